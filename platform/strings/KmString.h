@@ -1,0 +1,21 @@
+#pragma once
+// Bounded string copies and the small text utilities of the platform.
+// Every copy here stays inside the destination and leaves it terminated.
+#include <cstddef>
+#include <string>
+
+// Copies src into dst of dstSize bytes; a longer src is cut at dstSize-1.
+// Returns 0, or an errno value when dst/src is null or dstSize is 0.
+int strcpy_s(char* dst, size_t dstSize, const char* src);
+// Copies at most count characters of src into dst of dstSize bytes.
+int strncpy_s(char* dst, size_t dstSize, const char* src, size_t count);
+// The row framework's bounded copy: strcpy_s with the array's size.
+char* kmstrcpy(char* dst, const char* src, size_t dstSize);
+
+int _stricmp(const char* a, const char* b);
+long GetCurrentThreadId();
+
+class FXString {
+public:
+    static std::string ToString(const std::string& s) { return s; }
+};

@@ -1,0 +1,1 @@
+// Typed column values: out-of-line members.

@@ -1,0 +1,48 @@
+#include <cstring>
+#include "platform/lock/KmSemaphore.h"
+#include "platform/strings/KmString.h"
+
+#include <gtest/gtest.h>
+
+TEST(BoundedCopy, NeverOverflowsAndAlwaysTerminates)
+{
+    struct Case { const char* src; size_t size; const char* want; };
+    const Case cases[] = {
+        {"abc", 10, "abc"}, {"abcdef", 4, "abc"}, {"", 1, ""}, {"x", 1, ""}, {"abcd", 5, "abcd"},
+    };
+    for (const Case& c : cases) {
+        char buf[16];
+        std::memset(buf, 'Z', sizeof buf);
+        EXPECT_EQ(0, strcpy_s(buf, c.size, c.src));
+        EXPECT_STREQ(c.want, buf) << c.src << " into " << c.size;
+        EXPECT_EQ('Z', buf[c.size]) << "wrote past the destination";
+    }
+}
+
+TEST(BoundedCopy, CountLimitsAndBadArguments)
+{
+    char buf[8];
+    EXPECT_EQ(0, strncpy_s(buf, sizeof buf, "abcdef", 3));
+    EXPECT_STREQ("abc", buf);
+    EXPECT_NE(0, strncpy_s(buf, sizeof buf, nullptr, 3));
+    EXPECT_STREQ("", buf);
+    EXPECT_NE(0, strcpy_s(buf, 0, "x"));
+    EXPECT_STREQ("abcdefg", kmstrcpy(buf, "abcdefghij", sizeof buf));
+}
+
+TEST(TextUtilities, CaseInsensitiveCompareAndThreadId)
+{
+    EXPECT_EQ(0, _stricmp("TRUE", "true"));
+    EXPECT_LT(_stricmp("abc", "ABD"), 0);
+    EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
+    EXPECT_EQ("x y", FXString::ToString("x y"));
+}
+
+TEST(Semaphores, SimpleDBSemReleasesExactlyOnePermit)
+{
+    KMSimpleDBSem sem(1);
+    sem.wait();
+    EXPECT_EQ(0, sem.available());
+    sem.release(5);
+    EXPECT_EQ(1, sem.available());
+}
