@@ -1,0 +1,212 @@
+#pragma once
+// The database layer: table objects over tables, views, stored procedures and
+// cursors, and the transactions they join.
+#include "platform/db/DBResult.h"
+
+#include <boost/interprocess/sync/interprocess_recursive_mutex.hpp>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DBtran;
+class KMDBRowBase;
+class KMDBDataTypeBase;
+struct sqlite3_stmt;
+
+namespace kmdb {
+class Connection;
+struct CursorState;
+}
+
+// Where one column of a row struct lives. group is the struct-def letter:
+// i f b x t s u; size is N for sN/uN and 0 for the owned texts s/u.
+struct KMDBColumnDesc {
+    const char* name;
+    char group;
+    int size;
+    size_t offset;
+};
+
+// A NULL column is marked with this indicator after a read; setting it before
+// a write stores NULL.
+constexpr long long KMDB_NULL_DATA = -1;
+
+enum DB_Hint : int32_t { DB_HINT_NONE = 0 };
+
+class KMSimpleDBConnObject {
+public:
+    void setExtIndicatorArray(void* p) { m_indicators = static_cast<long long*>(p); }
+    long long* indicators() const { return m_indicators; }
+
+private:
+    long long* m_indicators = nullptr;
+};
+
+class FXLockableResource {
+public:
+    void SetLockOwner();
+    void ClearLockOwner() { m_owner = 0; }
+    uint32_t owner() const { return m_owner; }
+
+protected:
+    uint32_t m_owner = 0;
+};
+
+// Process-wide recursive lock; a failure to lock is swallowed (the caller goes on).
+class FXCriticalSection : public FXLockableResource {
+public:
+    void Lock();
+    void Unlock();
+
+private:
+    boost::interprocess::interprocess_recursive_mutex m_mutex;
+};
+
+class DBtable {
+public:
+    // selector: 0 main database, 5 history database.
+    DBtable(const char* name, int selector, DBtran* tran);
+    virtual ~DBtable();
+    DBtable(const DBtable&) = delete;
+    DBtable& operator=(const DBtable&) = delete;
+
+    // ---- statement parts ----
+    // The condition (without WHERE) of the next read, update or delete.
+    int setWhere(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Appends a condition joined by `conjunction` (e.g. " AND ").
+    int setCatWhere(const char* conjunction, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    void setOrderBy(const char* text);
+    void setTop(int rows);   // 0 or less: no limit
+    void setIsolationType(int type) { m_isolation = type; }
+    const char* getTableName() const { return m_tableName.c_str(); }
+    const char* getWhereClause() const { return m_whereText; }
+
+    // ---- statements ----
+    int rowInsert(bool fetchSerial = true);
+    int rowUpdate();                                   // writes the held row
+    int rowUpdate(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    int rowDelete();
+    long long getRowsInTable(int* code, bool);
+    int openCursor();
+    int fetchCursor(bool fetchFlag = true);
+    int closeCursor();
+    // A procedure's whole result as one text (its first column, row after row).
+    int fetchXml(std::string& out);
+
+    static std::string getErrorStr(int code);
+
+    // Typed binding (non-zero) or text-list binding (0) of procedure inputs,
+    // and typed column schemas in table objects.
+    static int b_newDBBase;
+    static FXCriticalSection DBCriticalSection;
+
+    // ---- input binding and text building (generated code) ----
+    void ClearBoundInputs();
+    int BindInput(KMDBDataTypeBase* value);   // takes ownership
+    int valuesClauseCheck(size_t size);
+    int querySizeCheck(size_t size, bool);
+    int whereClauseCheck(size_t size);
+    int CallDBsprintf(char* buffer, size_t size, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    int CallDBsprintfWrapper(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void dataBindClearFirstTime();
+    void dataBindClear();
+    void setExtIndicatorArray(void* p);
+    void setRowLayout(void* row, const KMDBColumnDesc* columns, int count);
+
+    // ---- what was built, for diagnostics and tests ----
+    size_t reservedValuesSize() const { return m_valuesReserved; }
+    size_t reservedQuerySize() const { return m_queryReserved; }
+    size_t reservedWhereSize() const { return m_whereReserved; }
+    const std::string& valuesText() const { return m_valuesText; }
+    const std::string& queryText() const { return m_queryText; }
+    size_t boundInputCount() const { return m_boundInputs.size(); }
+    KMDBRowBase* rowSchema() const { return m_rowSchema; }
+    DBtran* transaction() const { return m_tran; }
+    int kind() const { return m_kind; }
+
+protected:
+    const char* m_message = nullptr;
+    int m_kind = 1;
+    const char* m_columnList = "";
+    void* m_serialField = nullptr;
+    uint64_t m_serialAux = 0;
+    const char* m_serialName = nullptr;
+    char m_procStamp[21] = {};
+    KMDBRowBase* m_rowSchema = nullptr;
+    bool m_inputsBound = false;
+
+    DBtran* m_tran;
+    std::string m_tableName;
+    char* m_whereText;
+    size_t m_whereSize;
+    KMSimpleDBConnObject* m_conn;
+
+private:
+    std::shared_ptr<kmdb::Connection> connection(int* rc);
+    bool inTransaction(const kmdb::Connection& conn) const;
+    int fail(int code);
+    int runWrite(const std::string& sql, int firstLiteral, const void* literals, bool bindRow, bool countChanges);
+    int bindRowValues(sqlite3_stmt* stmt, bool skipSerial);
+    void readRow(sqlite3_stmt* stmt);
+    int openTableCursor();
+    int openBatchCursor(const std::string& batch, const void* inputs);
+    int openProcedureCursor();
+    int stepCursor();
+    int runPendingStatements();
+    int writeBackSerial(kmdb::Connection& conn);
+    void appendWhere(const std::string& text);
+    std::string tailClauses(bool withOrder) const;
+
+    int m_selector;
+    int m_isolation = 0;
+    int m_top = 0;
+    std::string m_orderBy;
+    std::vector<char> m_whereBuffer;
+    std::string m_valuesText;
+    std::string m_queryText;
+    size_t m_valuesReserved = 0;
+    size_t m_queryReserved = 0;
+    size_t m_whereReserved = 0;
+    std::vector<std::unique_ptr<KMDBDataTypeBase>> m_boundInputs;
+    void* m_rowPtr = nullptr;
+    const KMDBColumnDesc* m_columns = nullptr;
+    int m_columnCount = 0;
+    KMSimpleDBConnObject m_connObject;
+    std::unique_ptr<kmdb::CursorState> m_cursor;
+};
+
+class DBtran {
+public:
+    explicit DBtran(bool = false);
+    ~DBtran();   // an open transaction is rolled back
+    DBtran(const DBtran&) = delete;
+    DBtran& operator=(const DBtran&) = delete;
+
+    // Begins a write transaction on the calling thread's connection (a
+    // savepoint when that thread already has one open). 0 or a result code.
+    int startTran();
+    int commitTran(bool = false);
+    int rollbackTran();
+    void addObject(DBtable* table);
+    void setHint(DB_Hint h) { m_hint = h; }
+    DB_Hint getHint() const { return m_hint; }
+
+    bool isActive() const { return m_level > 0; }
+    const std::shared_ptr<kmdb::Connection>& connection() const { return m_conn; }
+
+private:
+    int end(bool commit);
+
+    DB_Hint m_hint = DB_HINT_NONE;
+    std::shared_ptr<kmdb::Connection> m_conn;
+    int m_level = 0;
+    std::vector<DBtable*> m_objects;
+};
+
+// Reads the first matching row into the table object's row: 0 row, 100 none.
+int getOneRow(DBtable* table, bool, int, int);
+// Reads the next row; *state starts at 0. 0 row, 100 end (then closeCursor).
+int getNextRow(DBtable* table, int* state, int, int);

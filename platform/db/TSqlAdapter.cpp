@@ -1,0 +1,858 @@
+#include "platform/db/TSqlAdapter.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+namespace kmdb {
+
+namespace {
+
+// SQLite's own bound on host parameters (SQLITE_MAX_VARIABLE_NUMBER); past it
+// literals stay in the text.
+constexpr size_t kMaxParameters = 32000;
+
+enum class Tok { Word, QuotedIdent, Number, String, Variable, Punct };
+
+struct Token {
+    Tok type;
+    std::string text;     // words/punct as written; strings and quoted names unquoted
+    size_t begin = 0;     // offset in the source
+    size_t end = 0;
+    bool keep = false;    // a literal that must stay literal
+};
+
+bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
+bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
+
+bool is(const Token& t, const char* word)
+{
+    return t.type == Tok::Word && strcasecmp(t.text.c_str(), word) == 0;
+}
+bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct && t.text == p; }
+
+// Tokenizes T-SQL; comments vanish. Returns false with an error text on an
+// unterminated literal or name.
+bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error)
+{
+    size_t i = 0;
+    const size_t n = s.size();
+    while (i < n) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            ++i;
+            continue;
+        }
+        if (c == '-' && i + 1 < n && s[i + 1] == '-') {
+            while (i < n && s[i] != '\n')
+                ++i;
+            continue;
+        }
+        if (c == '/' && i + 1 < n && s[i + 1] == '*') {
+            const size_t e = s.find("*/", i + 2);
+            i = e == std::string::npos ? n : e + 2;
+            continue;
+        }
+        Token t;
+        t.begin = i;
+        if (c == '\'' || ((c == 'N' || c == 'n') && i + 1 < n && s[i + 1] == '\'')) {
+            size_t j = c == '\'' ? i + 1 : i + 2;
+            std::string v;
+            for (;;) {
+                if (j >= n) {
+                    error = "Unclosed quotation mark after the character string '" + v + "'.";
+                    return false;
+                }
+                if (s[j] == '\'') {
+                    if (j + 1 < n && s[j + 1] == '\'') {
+                        v += '\'';
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                v += s[j++];
+            }
+            t.type = Tok::String;
+            t.text = std::move(v);
+            i = j;
+        } else if (c == '[' || c == '"') {
+            const char close = c == '[' ? ']' : '"';
+            size_t j = i + 1;
+            std::string v;
+            for (;;) {
+                if (j >= n) {
+                    error = "Unclosed quoted name.";
+                    return false;
+                }
+                if (s[j] == close) {
+                    if (j + 1 < n && s[j + 1] == close) {
+                        v += close;
+                        j += 2;
+                        continue;
+                    }
+                    ++j;
+                    break;
+                }
+                v += s[j++];
+            }
+            t.type = Tok::QuotedIdent;
+            t.text = std::move(v);
+            i = j;
+        } else if (std::isdigit(c) || (c == '.' && i + 1 < n && std::isdigit(static_cast<unsigned char>(s[i + 1])))) {
+            size_t j = i;
+            if (c == '0' && j + 1 < n && (s[j + 1] == 'x' || s[j + 1] == 'X')) {
+                j += 2;
+                while (j < n && std::isxdigit(static_cast<unsigned char>(s[j])))
+                    ++j;
+            } else {
+                while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
+                    ++j;
+                if (j < n && (s[j] == 'e' || s[j] == 'E')) {
+                    size_t k = j + 1;
+                    if (k < n && (s[k] == '+' || s[k] == '-'))
+                        ++k;
+                    if (k < n && std::isdigit(static_cast<unsigned char>(s[k]))) {
+                        j = k;
+                        while (j < n && std::isdigit(static_cast<unsigned char>(s[j])))
+                            ++j;
+                    }
+                }
+            }
+            t.type = Tok::Number;
+            t.text = s.substr(i, j - i);
+            i = j;
+        } else if (c == '@') {
+            size_t j = i + 1;
+            while (j < n && (isWordChar(static_cast<unsigned char>(s[j])) || s[j] == '@'))
+                ++j;
+            t.type = Tok::Variable;
+            t.text = s.substr(i, j - i);
+            i = j;
+        } else if (isWordStart(c)) {
+            size_t j = i + 1;
+            while (j < n && isWordChar(static_cast<unsigned char>(s[j])))
+                ++j;
+            t.type = Tok::Word;
+            t.text = s.substr(i, j - i);
+            i = j;
+        } else {
+            static const char* const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||", "::", "==", "<<", ">>"};
+            t.type = Tok::Punct;
+            t.text = s.substr(i, 1);
+            for (const char* p : twoChar)
+                if (i + 1 < n && s[i] == p[0] && s[i + 1] == p[1]) {
+                    t.text = p;
+                    break;
+                }
+            i += t.text.size();
+        }
+        t.end = i;
+        out.push_back(std::move(t));
+    }
+    return true;
+}
+
+Token punct(const char* p)
+{
+    Token t;
+    t.type = Tok::Punct;
+    t.text = p;
+    return t;
+}
+Token word(const std::string& w)
+{
+    Token t;
+    t.type = Tok::Word;
+    t.text = w;
+    return t;
+}
+Token number(const std::string& v, bool keep = true)
+{
+    Token t;
+    t.type = Tok::Number;
+    t.text = v;
+    t.keep = keep;
+    return t;
+}
+
+// Index of the parenthesis closing the one at `open`, or npos.
+size_t matchParen(const std::vector<Token>& t, size_t open)
+{
+    int depth = 0;
+    for (size_t i = open; i < t.size(); ++i) {
+        if (isPunct(t[i], "("))
+            ++depth;
+        else if (isPunct(t[i], ")") && --depth == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+bool isTableHint(const Token& t)
+{
+    static const char* const hints[] = {"NOLOCK", "READUNCOMMITTED", "UPDLOCK", "ROWLOCK", "HOLDLOCK",
+                                        "READPAST", "NOWAIT", "TABLOCK", "TABLOCKX", "PAGLOCK",
+                                        "XLOCK", "READCOMMITTED", "REPEATABLEREAD", "SERIALIZABLE"};
+    if (t.type != Tok::Word)
+        return false;
+    for (const char* h : hints)
+        if (strcasecmp(t.text.c_str(), h) == 0)
+            return true;
+    return false;
+}
+
+// True when tokens (open, close) hold only table hints separated by commas.
+bool onlyHints(const std::vector<Token>& t, size_t open, size_t close)
+{
+    if (close <= open + 1)
+        return false;
+    for (size_t i = open + 1; i < close; ++i) {
+        const bool expectHint = ((i - open - 1) % 2) == 0;
+        if (expectHint ? !isTableHint(t[i]) : !isPunct(t[i], ","))
+            return false;
+    }
+    return true;
+}
+
+void removeTableHints(std::vector<Token>& t)
+{
+    std::vector<Token> out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (is(t[i], "WITH") && i + 1 < t.size() && isPunct(t[i + 1], "(")) {
+            const size_t close = matchParen(t, i + 1);
+            if (close != std::string::npos && onlyHints(t, i + 1, close)) {
+                i = close;
+                continue;
+            }
+        }
+        if (isPunct(t[i], "(") && !out.empty() &&
+            (out.back().type == Tok::Word || out.back().type == Tok::QuotedIdent)) {
+            const size_t close = matchParen(t, i);
+            if (close != std::string::npos && onlyHints(t, i, close)) {
+                i = close;
+                continue;
+            }
+        }
+        out.push_back(std::move(t[i]));
+    }
+    t.swap(out);
+}
+
+struct SqlType {
+    enum Kind { None, Text, Integer, Real, Numeric, Other } kind = None;
+    long long length = -2; // -2 none given, -1 MAX
+};
+
+// Reads a type name with optional arguments at t[i]; returns the index after it.
+size_t readType(const std::vector<Token>& t, size_t i, size_t limit, SqlType& type)
+{
+    if (i >= limit || t[i].type != Tok::Word)
+        return i;
+    const std::string& w = t[i].text;
+    auto eq = [&](const char* x) { return strcasecmp(w.c_str(), x) == 0; };
+    if (eq("varchar") || eq("nvarchar") || eq("char") || eq("nchar") || eq("text") || eq("ntext") ||
+        eq("sysname") || eq("uniqueidentifier") || eq("xml"))
+        type.kind = SqlType::Text;
+    else if (eq("int") || eq("bigint") || eq("smallint") || eq("tinyint") || eq("bit") || eq("integer"))
+        type.kind = SqlType::Integer;
+    else if (eq("float") || eq("real"))
+        type.kind = SqlType::Real;
+    else if (eq("decimal") || eq("numeric") || eq("money") || eq("smallmoney"))
+        type.kind = SqlType::Numeric;
+    else
+        type.kind = SqlType::Other;
+    if (eq("sysname"))
+        type.length = 128;
+    else if (eq("text") || eq("ntext") || eq("xml") || eq("uniqueidentifier"))
+        type.length = -1;
+    ++i;
+    if (i < limit && isPunct(t[i], "(")) {
+        const size_t close = matchParen(t, i);
+        if (close == std::string::npos || close > limit)
+            return i;
+        if (close > i + 1) {
+            if (is(t[i + 1], "MAX"))
+                type.length = -1;
+            else if (t[i + 1].type == Tok::Number)
+                type.length = std::atoll(t[i + 1].text.c_str());
+        }
+        i = close + 1;
+    }
+    return i;
+}
+
+// Emits CAST(expr AS type) the way SQL Server evaluates it.
+void emitCast(std::vector<Token>& out, std::vector<Token> expr, const SqlType& type,
+              const std::vector<Token>& typeTokens)
+{
+    if (type.kind == SqlType::Text) {
+        // varchar without a length is varchar(30) in CAST and CONVERT.
+        const long long len = type.length == -2 ? 30 : type.length;
+        out.push_back(word("tsql_varchar"));
+        out.push_back(punct("("));
+        for (Token& e : expr)
+            out.push_back(std::move(e));
+        out.push_back(punct(","));
+        out.push_back(number(std::to_string(len)));
+        out.push_back(punct(")"));
+        return;
+    }
+    out.push_back(word("CAST"));
+    out.push_back(punct("("));
+    for (Token& e : expr)
+        out.push_back(std::move(e));
+    out.push_back(word("AS"));
+    switch (type.kind) {
+    case SqlType::Integer: out.push_back(word("INTEGER")); break;
+    case SqlType::Real: out.push_back(word("REAL")); break;
+    case SqlType::Numeric: out.push_back(word("NUMERIC")); break;
+    default:
+        for (const Token& tt : typeTokens)
+            out.push_back(tt);
+    }
+    out.push_back(punct(")"));
+}
+
+// CAST(x AS type), CONVERT(type, x[, style]), ISNULL( -> IFNULL(. Runs
+// innermost-first by recursing into the arguments.
+std::vector<Token> rewriteFunctions(std::vector<Token> t)
+{
+    std::vector<Token> out;
+    out.reserve(t.size());
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool call = i + 1 < t.size() && isPunct(t[i + 1], "(");
+        if (call && is(t[i], "ISNULL")) {
+            out.push_back(word("IFNULL"));
+            continue;
+        }
+        if (call && (is(t[i], "CAST") || is(t[i], "CONVERT"))) {
+            const size_t close = matchParen(t, i + 1);
+            if (close == std::string::npos)
+                break;
+            const bool isCast = is(t[i], "CAST");
+            // Find the top-level AS (CAST) or comma (CONVERT) inside.
+            size_t sep = std::string::npos, sep2 = close;
+            int depth = 0;
+            for (size_t k = i + 2; k < close; ++k) {
+                if (isPunct(t[k], "("))
+                    ++depth;
+                else if (isPunct(t[k], ")"))
+                    --depth;
+                else if (depth == 0) {
+                    if (isCast && sep == std::string::npos && is(t[k], "AS"))
+                        sep = k;
+                    else if (!isCast && isPunct(t[k], ",")) {
+                        if (sep == std::string::npos)
+                            sep = k;
+                        else if (sep2 == close)
+                            sep2 = k;
+                    }
+                }
+            }
+            if (sep != std::string::npos) {
+                SqlType type;
+                std::vector<Token> expr, typeTokens;
+                if (isCast) {
+                    expr.assign(t.begin() + i + 2, t.begin() + sep);
+                    readType(t, sep + 1, close, type);
+                    typeTokens.assign(t.begin() + sep + 1, t.begin() + close);
+                } else {
+                    expr.assign(t.begin() + sep + 1, t.begin() + sep2);
+                    readType(t, i + 2, sep, type);
+                    typeTokens.assign(t.begin() + i + 2, t.begin() + sep);
+                }
+                emitCast(out, rewriteFunctions(std::move(expr)), type, typeTokens);
+                i = close;
+                continue;
+            }
+        }
+        out.push_back(std::move(t[i]));
+    }
+    return out;
+}
+
+// SELECT [DISTINCT] TOP n / TOP (n) -> LIMIT at the end of that SELECT.
+bool rewriteTop(std::vector<Token>& t, std::string& error)
+{
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!is(t[i], "SELECT"))
+            continue;
+        size_t j = i + 1;
+        if (j < t.size() && (is(t[j], "DISTINCT") || is(t[j], "ALL")))
+            ++j;
+        if (j >= t.size() || !is(t[j], "TOP"))
+            continue;
+        std::vector<Token> limit;
+        size_t after;
+        if (j + 1 < t.size() && isPunct(t[j + 1], "(")) {
+            const size_t close = matchParen(t, j + 1);
+            if (close == std::string::npos) {
+                error = "Incorrect syntax near 'TOP'.";
+                return false;
+            }
+            limit.assign(t.begin() + j + 1, t.begin() + close + 1);
+            after = close + 1;
+        } else if (j + 1 < t.size() && (t[j + 1].type == Tok::Number || t[j + 1].type == Tok::Variable)) {
+            limit.push_back(t[j + 1]);
+            after = j + 2;
+        } else {
+            error = "Incorrect syntax near 'TOP'.";
+            return false;
+        }
+        if (after < t.size() && is(t[after], "PERCENT")) {
+            error = "TOP ... PERCENT is not supported.";
+            return false;
+        }
+        // End of this SELECT: a ')' closing an enclosing group, or the end.
+        int depth = 0;
+        size_t end = t.size();
+        for (size_t k = after; k < t.size(); ++k) {
+            if (isPunct(t[k], "("))
+                ++depth;
+            else if (isPunct(t[k], ")")) {
+                if (depth == 0) {
+                    end = k;
+                    break;
+                }
+                --depth;
+            } else if (depth == 0 && isPunct(t[k], ";")) {
+                end = k;
+                break;
+            }
+        }
+        std::vector<Token> out(t.begin(), t.begin() + j);
+        out.insert(out.end(), t.begin() + after, t.begin() + end);
+        out.push_back(word("LIMIT"));
+        for (Token& l : limit)
+            l.keep = true;
+        out.insert(out.end(), limit.begin(), limit.end());
+        out.insert(out.end(), t.begin() + end, t.end());
+        t.swap(out);
+    }
+    return true;
+}
+
+bool findEmptyIn(const std::vector<Token>& t)
+{
+    for (size_t i = 0; i + 2 < t.size(); ++i)
+        if (is(t[i], "IN") && isPunct(t[i + 1], "(") && isPunct(t[i + 2], ")"))
+            return true;
+    return false;
+}
+
+bool isSegmentBreak(const Token& t)
+{
+    static const char* const words[] = {"SELECT", "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "LIMIT",
+                                        "UNION", "EXCEPT", "INTERSECT", "ON", "JOIN", "SET", "VALUES",
+                                        "WHEN", "THEN", "ELSE", "END", "CASE", "AS", "INTO", "BY"};
+    if (isPunct(t, ",") || isPunct(t, ";"))
+        return true;
+    if (t.type != Tok::Word)
+        return false;
+    for (const char* w : words)
+        if (strcasecmp(t.text.c_str(), w) == 0)
+            return true;
+    return false;
+}
+
+void emitBalanced(std::vector<Token>& out, const std::vector<std::vector<Token>>& terms, size_t l, size_t r)
+{
+    out.push_back(punct("("));
+    if (r - l == 1) {
+        out.insert(out.end(), terms[l].begin(), terms[l].end());
+    } else {
+        const size_t m = l + (r - l) / 2;
+        emitBalanced(out, terms, l, m);
+        out.push_back(word("OR"));
+        emitBalanced(out, terms, m, r);
+    }
+    out.push_back(punct(")"));
+}
+
+// Long flat OR chains become a balanced tree: SQLite caps expression depth
+// at 1000 and a chain of n ORs is n deep.
+std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, size_t to, size_t threshold)
+{
+    std::vector<Token> out;
+    out.reserve(to - from);
+    size_t i = from;
+    while (i < to) {
+        // A segment starts after WHERE/ON/HAVING/WHEN or '(' and runs to the
+        // next break at its own depth.
+        const Token& start = t[i];
+        const bool opens = isPunct(start, "(");
+        const bool condStart = opens || is(start, "WHERE") || is(start, "ON") || is(start, "HAVING") || is(start, "WHEN");
+        if (opens) {
+            const size_t close = matchParen(t, i);
+            if (close == std::string::npos || close > to) {
+                out.insert(out.end(), t.begin() + i, t.begin() + to);
+                break;
+            }
+            // Try the whole group as one condition; else recurse inside it.
+            std::vector<std::vector<Token>> terms(1);
+            bool clean = true;
+            int depth = 0;
+            for (size_t k = i + 1; k < close; ++k) {
+                if (isPunct(t[k], "("))
+                    ++depth;
+                else if (isPunct(t[k], ")"))
+                    --depth;
+                if (depth == 0 && is(t[k], "OR")) {
+                    terms.emplace_back();
+                    continue;
+                }
+                if (depth == 0 && isSegmentBreak(t[k]))
+                    clean = false;
+                terms.back().push_back(t[k]);
+            }
+            out.push_back(t[i]);
+            if (clean && terms.size() > threshold) {
+                for (auto& term : terms)
+                    term = balanceOrChains(term, 0, term.size(), threshold);
+                emitBalanced(out, terms, 0, terms.size());
+            } else {
+                std::vector<Token> inner = balanceOrChains(t, i + 1, close, threshold);
+                out.insert(out.end(), inner.begin(), inner.end());
+            }
+            out.push_back(t[close]);
+            i = close + 1;
+            continue;
+        }
+        out.push_back(start);
+        ++i;
+        if (!condStart)
+            continue;
+        // Collect the condition after WHERE/ON/HAVING/WHEN at this depth.
+        size_t k = i;
+        int depth = 0;
+        std::vector<std::vector<Token>> terms(1);
+        bool clean = true;
+        for (; k < to; ++k) {
+            if (isPunct(t[k], "("))
+                ++depth;
+            else if (isPunct(t[k], ")")) {
+                if (depth == 0)
+                    break;
+                --depth;
+            }
+            if (depth == 0 && isSegmentBreak(t[k])) {
+                if (is(t[k], "CASE") || is(t[k], "END") || is(t[k], "SELECT") || isPunct(t[k], ","))
+                    clean = false;
+                break;
+            }
+            if (depth == 0 && is(t[k], "OR")) {
+                terms.emplace_back();
+                continue;
+            }
+            terms.back().push_back(t[k]);
+        }
+        if (clean && terms.size() > threshold) {
+            for (auto& term : terms)
+                term = balanceOrChains(term, 0, term.size(), threshold);
+            emitBalanced(out, terms, 0, terms.size());
+            i = k;
+        }
+    }
+    return out;
+}
+
+bool startsDdl(const std::vector<Token>& t)
+{
+    return !t.empty() && (is(t[0], "CREATE") || is(t[0], "ALTER") || is(t[0], "DROP") || is(t[0], "PRAGMA"));
+}
+
+// Marks literals that must stay in the text: ORDER/GROUP BY positions, aliases,
+// everything in DDL.
+void markKeptLiterals(std::vector<Token>& t)
+{
+    if (startsDdl(t)) {
+        for (Token& x : t)
+            x.keep = true;
+        return;
+    }
+    // Depths at which an ORDER BY / GROUP BY list is open.
+    std::vector<int> byDepths;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        Token& x = t[i];
+        if (isPunct(x, "(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(x, ")")) {
+            while (!byDepths.empty() && byDepths.back() >= depth)
+                byDepths.pop_back();
+            --depth;
+            continue;
+        }
+        if (is(x, "BY") && i > 0 && (is(t[i - 1], "ORDER") || is(t[i - 1], "GROUP"))) {
+            byDepths.push_back(depth);
+            continue;
+        }
+        if (x.type == Tok::Word && !byDepths.empty() && byDepths.back() == depth &&
+            (is(x, "LIMIT") || is(x, "OFFSET") || is(x, "UNION") || is(x, "HAVING") || is(x, "EXCEPT") ||
+             is(x, "INTERSECT") || is(x, "ORDER")))
+            byDepths.pop_back();
+        if (x.type != Tok::Number && x.type != Tok::String)
+            continue;
+        const Token* prev = i > 0 ? &t[i - 1] : nullptr;
+        if (prev && is(*prev, "AS"))
+            x.keep = true;
+        if (x.type == Tok::Number && prev && !byDepths.empty() && byDepths.back() == depth &&
+            (is(*prev, "BY") || isPunct(*prev, ",")))
+            x.keep = true;
+        if (x.type == Tok::Number && x.text.size() > 1 && (x.text[1] == 'x' || x.text[1] == 'X'))
+            x.keep = true;
+    }
+}
+
+bool parseNumber(const std::string& s, SqlLiteral& lit)
+{
+    errno = 0;
+    char* end = nullptr;
+    if (s.find_first_of(".eE") == std::string::npos) {
+        const long long v = std::strtoll(s.c_str(), &end, 10);
+        if (errno == 0 && end && *end == '\0') {
+            lit.kind = SqlLiteral::Integer;
+            lit.i = v;
+            return true;
+        }
+        errno = 0;
+    }
+    const double d = std::strtod(s.c_str(), &end);
+    if (errno != 0 || !end || *end != '\0')
+        return false;
+    lit.kind = SqlLiteral::Real;
+    lit.d = d;
+    return true;
+}
+
+void appendQuoted(std::string& out, const std::string& v, char q)
+{
+    out += q;
+    for (char c : v) {
+        out += c;
+        if (c == q)
+            out += q;
+    }
+    out += q;
+}
+
+bool needsSpace(const std::string& out, const Token& t)
+{
+    if (out.empty())
+        return false;
+    const char last = out.back();
+    if (last == '(' || last == '.')
+        return false;
+    if (t.type == Tok::Punct && (t.text == ")" || t.text == "," || t.text == "." || t.text == ";"))
+        return false;
+    if (t.type == Tok::Punct && t.text == "(" && (std::isalnum(static_cast<unsigned char>(last)) || last == '_'))
+        return false;
+    return true;
+}
+
+} // namespace
+
+AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
+{
+    AdaptedSql result;
+    std::vector<Token> t;
+    if (!tokenize(text, t, result.error))
+        return result;
+    if (findEmptyIn(t)) {
+        result.error = "Incorrect syntax near ')'.";
+        return result;
+    }
+    removeTableHints(t);
+    t = rewriteFunctions(std::move(t));
+    if (!rewriteTop(t, result.error))
+        return result;
+    t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
+    markKeptLiterals(t);
+
+    size_t literalCount = 0;
+    for (const Token& x : t)
+        if ((x.type == Tok::Number || x.type == Tok::String) && !x.keep)
+            ++literalCount;
+    const bool parameterize = options.parameterize && literalCount <= kMaxParameters;
+
+    std::string& out = result.sql;
+    out.reserve(text.size() + 16);
+    for (const Token& x : t) {
+        if (needsSpace(out, x))
+            out += ' ';
+        switch (x.type) {
+        case Tok::Word:
+        case Tok::Punct:
+        case Tok::Variable:
+            out += x.text;
+            break;
+        case Tok::QuotedIdent:
+            appendQuoted(out, x.text, '"');
+            break;
+        case Tok::Number: {
+            SqlLiteral lit;
+            if (parameterize && !x.keep && parseNumber(x.text, lit)) {
+                out += '?';
+                out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
+                result.literals.push_back(std::move(lit));
+            } else {
+                out += x.text;
+            }
+            break;
+        }
+        case Tok::String:
+            if (parameterize && !x.keep) {
+                out += '?';
+                out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
+                SqlLiteral lit;
+                lit.kind = SqlLiteral::Text;
+                lit.text = x.text;
+                result.literals.push_back(std::move(lit));
+            } else {
+                appendQuoted(out, x.text, '\'');
+            }
+            break;
+        }
+    }
+    return result;
+}
+
+std::vector<std::string> splitTSqlBatch(const std::string& batch)
+{
+    std::vector<Token> t;
+    std::string error;
+    if (!tokenize(batch, t, error))
+        return {batch}; // let the statement itself report the fault
+
+    std::vector<std::string> out;
+    size_t stmtStart = 0;      // token index
+    int depth = 0;
+    bool sawSet = false, sawSelect = false;
+    auto flush = [&](size_t endTok) {
+        if (endTok <= stmtStart)
+            return;
+        const Token& first = t[stmtStart];
+        // Session options mean nothing here.
+        const bool option = is(first, "SET") && stmtStart + 1 < endTok &&
+                            t[stmtStart + 1].type == Tok::Word && !is(t[stmtStart + 1], "ROWCOUNT") &&
+                            (is(t[stmtStart + 1], "TRANSACTION") || is(t[endTok - 1], "ON") || is(t[endTok - 1], "OFF"));
+        if (!option) {
+            size_t endOff = t[endTok - 1].end;
+            std::string s = batch.substr(first.begin, endOff - first.begin);
+            out.push_back(std::move(s));
+        }
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& x = t[i];
+        if (isPunct(x, "("))
+            ++depth;
+        else if (isPunct(x, ")"))
+            --depth;
+        if (depth != 0)
+            continue;
+        if (isPunct(x, ";")) {
+            flush(i);
+            stmtStart = i + 1;
+            sawSet = sawSelect = false;
+            continue;
+        }
+        if (i == stmtStart || x.type != Tok::Word)
+            continue;
+        const Token& first = t[stmtStart];
+        const Token& prev = t[i - 1];
+        bool boundary = false;
+        if (is(x, "SELECT")) {
+            const bool continues = is(prev, "UNION") || is(prev, "ALL") || is(prev, "EXCEPT") ||
+                                   is(prev, "INTERSECT") || is(prev, "FOR") ||
+                                   ((is(first, "INSERT") || is(first, "WITH")) && !sawSelect);
+            boundary = !continues;
+            sawSelect = true;
+        } else if (is(x, "SET")) {
+            boundary = !(is(first, "UPDATE") && !sawSet) && !is(prev, "DELETE") && !is(prev, "UPDATE");
+            sawSet = true;
+        } else if (is(x, "INSERT") || is(x, "UPDATE") || is(x, "DELETE")) {
+            boundary = !is(prev, "ON") && !is(prev, "FOR") && !is(prev, "AFTER") && !is(prev, "INSTEAD");
+        } else if (is(x, "DECLARE") || is(x, "CREATE") || is(x, "DROP") || is(x, "TRUNCATE") ||
+                   is(x, "EXEC") || is(x, "EXECUTE")) {
+            boundary = true;
+        }
+        if (boundary) {
+            flush(i);
+            stmtStart = i;
+            sawSet = is(x, "SET");
+            sawSelect = is(x, "SELECT");
+        }
+    }
+    flush(t.size());
+    return out;
+}
+
+bool parseValueList(const std::string& text, std::vector<SqlLiteral>& values, std::string& error)
+{
+    values.clear();
+    std::vector<Token> t;
+    if (!tokenize(text, t, error))
+        return false;
+    size_t i = 0;
+    while (i < t.size()) {
+        bool negative = false;
+        if (isPunct(t[i], "-") || isPunct(t[i], "+")) {
+            negative = t[i].text == "-";
+            ++i;
+        }
+        if (i >= t.size()) {
+            error = "input list ends after a sign";
+            return false;
+        }
+        SqlLiteral lit;
+        if (t[i].type == Tok::Number && parseNumber(t[i].text, lit)) {
+            if (negative) {
+                lit.i = -lit.i;
+                lit.d = -lit.d;
+            }
+        } else if (t[i].type == Tok::String && !negative) {
+            lit.kind = SqlLiteral::Text;
+            lit.text = t[i].text;
+        } else if (is(t[i], "NULL") && !negative) {
+            lit.kind = SqlLiteral::Null;
+        } else {
+            error = "input list item '" + t[i].text + "' is not a value";
+            return false;
+        }
+        values.push_back(std::move(lit));
+        ++i;
+        if (i < t.size()) {
+            if (!isPunct(t[i], ",")) {
+                error = "input list expects a comma before '" + t[i].text + "'";
+                return false;
+            }
+            ++i;
+            if (i == t.size()) {
+                error = "input list ends with a comma";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+std::string escapeSqlText(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (char c : text) {
+        out += c;
+        if (c == '\'')
+            out += '\'';
+    }
+    return out;
+}
+
+} // namespace kmdb

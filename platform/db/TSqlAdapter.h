@@ -1,0 +1,46 @@
+#pragma once
+// Turns the library's SQL Server texts into statements SQLite runs, and pulls
+// literal values out so one prepared statement serves every value.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kmdb {
+
+struct SqlLiteral {
+    enum Kind { Integer, Real, Text, Null } kind = Integer;
+    long long i = 0;
+    double d = 0;
+    std::string text;
+};
+
+struct AdaptedSql {
+    std::string sql;                  // SQLite text with ? for each pulled literal
+    std::vector<SqlLiteral> literals; // values for the ?, in order
+    std::string error;                // non-empty: the text cannot run (as SQL Server refuses it)
+};
+
+struct AdaptOptions {
+    bool parameterize = true;
+    // Chains of OR longer than this are regrouped so the expression tree stays shallow.
+    size_t orBalanceThreshold = 64;
+    // Pulled literals become ?N numbered from here, so a caller can bind its
+    // own values in front of them.
+    int firstParameter = 1;
+};
+
+// Adapts one statement or fragment (a WHERE condition, an ORDER BY list).
+AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = AdaptOptions());
+
+// Splits a batch into statements; drops SET NOCOUNT and SET TRANSACTION
+// ISOLATION LEVEL, which mean nothing here.
+std::vector<std::string> splitTSqlBatch(const std::string& batch);
+
+// Reads a procedure's input list as the text-list binding formats it:
+// numbers, 'text', N'text' and NULL separated by commas.
+bool parseValueList(const std::string& text, std::vector<SqlLiteral>& values, std::string& error);
+
+// Doubles single quotes, for text pasted between quotes in SQL.
+std::string escapeSqlText(const std::string& text);
+
+} // namespace kmdb

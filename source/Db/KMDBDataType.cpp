@@ -1,1 +1,0 @@
-// Typed column values: out-of-line members.

@@ -1,0 +1,173 @@
+#include "Db/KMDBSchema.h"
+
+#include "Db/KMDBFamily.h"
+#include "platform/db/Database.h"
+#include "platform/db/DBResult.h"
+
+// Every family header, listed by the build: a new header needs no edit here.
+#include "KMDBAllFamilies.inc"
+
+#include <algorithm>
+#include <set>
+
+namespace kmdb {
+
+namespace {
+
+std::string trim(const char* s)
+{
+    std::string t(s ? s : "");
+    const size_t a = t.find_first_not_of(' ');
+    return a == std::string::npos ? std::string() : t.substr(a);
+}
+
+const char* schemaOf(const FamilyInfo& f) { return f.database == 5 ? kHistorySchema : "main"; }
+
+std::vector<std::string> keyColumns(const FamilyInfo& f)
+{
+    std::vector<std::string> keys;
+    for (const char* k : f.keys)
+        keys.push_back(trim(k));
+    return keys;
+}
+
+bool serialIsRowId(const FamilyInfo& f)
+{
+    if (!f.serial)
+        return false;
+    const std::vector<std::string> keys = keyColumns(f);
+    return keys.empty() || (keys.size() == 1 && keys[0] == f.serial);
+}
+
+// The parent's key, as a set of column names.
+std::set<std::string> parentKey(const FamilyInfo& parent)
+{
+    std::set<std::string> key;
+    for (const std::string& k : keyColumns(parent))
+        key.insert(k);
+    if (key.empty() && parent.serial)
+        key.insert(parent.serial);
+    return key;
+}
+
+std::string columnType(const KMDBColumnDesc& c)
+{
+    switch (c.group) {
+    case 'i':
+    case 'b':
+    case 'x': return "INTEGER";
+    case 'f': return "REAL";
+    case 't': return "TEXT";
+    default: return "TEXT COLLATE NOCASE";
+    }
+}
+
+} // namespace
+
+std::string schemaDdl()
+{
+    std::string ddl;
+    std::string tempTriggers;
+    for (const FamilyInfo& f : families()) {
+        if (f.headerType != KMDB_TABLE)
+            continue;
+        const std::string schema = schemaOf(f);
+        const std::vector<std::string> keys = keyColumns(f);
+        const bool rowIdSerial = serialIsRowId(f);
+        ddl += "CREATE TABLE IF NOT EXISTS " + schema + "." + f.name + " (";
+        for (int i = 0; i < f.columnCount; ++i) {
+            const KMDBColumnDesc& c = f.columns[i];
+            ddl += i ? ", " : "";
+            ddl += c.name;
+            if (rowIdSerial && f.serial && std::strcmp(c.name, f.serial) == 0) {
+                ddl += " INTEGER PRIMARY KEY AUTOINCREMENT";
+                continue;
+            }
+            ddl += " " + columnType(c);
+            // A serial column that is not the row id is filled by a trigger
+            // after the insert, so it may be NULL for that moment.
+            const bool serial = f.serial && std::strcmp(c.name, f.serial) == 0;
+            if (!serial && std::find(keys.begin(), keys.end(), c.name) != keys.end())
+                ddl += " NOT NULL";
+        }
+        if (!keys.empty() && !rowIdSerial) {
+            ddl += ", PRIMARY KEY (";
+            for (size_t k = 0; k < keys.size(); ++k)
+                ddl += (k ? ", " : "") + keys[k];
+            ddl += ")";
+        }
+        std::vector<std::string> fkIndexes;
+        for (const KMDBForeignKey& fk : f.foreignKeys) {
+            const FamilyInfo* parent = findFamily(fk.table);
+            if (!parent || parent->headerType != KMDB_TABLE)
+                continue; // the referenced object is not ours to check
+            std::string local, remote, match;
+            std::set<std::string> referenced;
+            for (const auto& p : fk.pairs) {
+                if (!p[0])
+                    continue;
+                local += (local.empty() ? "" : ", ") + trim(p[0]);
+                remote += (remote.empty() ? "" : ", ") + trim(p[1]);
+                match += (match.empty() ? "" : " AND ") + trim(p[1]) + " = OLD." + trim(p[1]);
+                referenced.insert(trim(p[1]));
+            }
+            fkIndexes.push_back(local);
+            // Only ownership becomes a constraint: other references (a zorbit,
+            // a parent zorbit) hold 0 for "none" in rows the system writes.
+            if (!fk.cascade)
+                continue;
+            if (referenced != parentKey(*parent))
+                continue; // SQLite enforces keys only against a parent key
+            if (parent->database == f.database) {
+                ddl += ", FOREIGN KEY (" + local + ") REFERENCES " + fk.table + " (" + remote + ")";
+                if (fk.cascade)
+                    ddl += " ON DELETE CASCADE";
+            } else if (fk.cascade) {
+                // Keys cannot cross database files: a per-connection trigger
+                // removes the children instead.
+                std::string childMatch;
+                for (const auto& p : fk.pairs)
+                    if (p[0])
+                        childMatch += (childMatch.empty() ? "" : " AND ") + trim(p[0]) + " = OLD." + trim(p[1]);
+                tempTriggers += "CREATE TEMP TRIGGER IF NOT EXISTS kmdb_cascade_" + std::string(f.name) + "_" +
+                                fk.table + " AFTER DELETE ON " + schemaOf(*parent) + "." + fk.table +
+                                " BEGIN DELETE FROM " + schema + "." + f.name + " WHERE " + childMatch + "; END;";
+            }
+        }
+        ddl += ");\n";
+        int n = 0;
+        auto index = [&](const std::string& cols) {
+            ddl += "CREATE INDEX IF NOT EXISTS " + schema + ".ix_" + f.name + "_" + std::to_string(++n) + " ON " +
+                   f.name + " (" + cols + ");\n";
+        };
+        for (const std::string& cols : fkIndexes)
+            index(cols);
+        for (const char* cols : f.indexes)
+            index(cols);
+        if (f.serial && !rowIdSerial) {
+            // Identity on a column that is not the row id.
+            ddl += "CREATE TRIGGER IF NOT EXISTS " + schema + ".kmdb_serial_" + f.name + " AFTER INSERT ON " +
+                   f.name + " WHEN NEW." + f.serial + " IS NULL BEGIN UPDATE " + f.name + " SET " + f.serial +
+                   " = (SELECT IFNULL(MAX(" + f.serial + "), 0) + 1 FROM " + f.name +
+                   ") WHERE rowid = NEW.rowid; END;\n";
+        }
+    }
+    if (!tempTriggers.empty())
+        ddl += "-- per connection\n" + tempTriggers + "\n";
+    return ddl;
+}
+
+int installSchema(std::string* error)
+{
+    const std::string ddl = schemaDdl();
+    const size_t split = ddl.find("-- per connection\n");
+    const std::string persistent = ddl.substr(0, split);
+    const std::string perConnection = split == std::string::npos ? std::string() : ddl.substr(split + 18);
+    const int rc = executeNative(persistent, error);
+    if (rc != DB_OK)
+        return rc;
+    setConnectionSetupSql(perConnection);
+    return DB_OK;
+}
+
+} // namespace kmdb
