@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <strings.h>
 #include <unordered_map>
 
 using kmdb::AdaptedSql;
@@ -75,13 +76,16 @@ int bindLiterals(sqlite3_stmt* stmt, int first, const std::vector<SqlLiteral>& l
     return SQLITE_OK;
 }
 
-void bindNamedInputs(sqlite3_stmt* stmt, const kmdb::CursorState& c)
+// Binds procedure inputs to the @variables of one statement, by name.
+void bindNamedInputs(sqlite3_stmt* stmt, const AdaptedSql& s, int firstParameter, const kmdb::CursorState& c)
 {
-    for (size_t i = 0; i < c.inputNames.size() && i < c.inputs.size(); ++i) {
-        const int index = sqlite3_bind_parameter_index(stmt, c.inputNames[i].c_str());
-        if (index > 0)
-            bindLiteral(stmt, index, c.inputs[i]);
-    }
+    const int first = firstParameter + static_cast<int>(s.literals.size());
+    for (size_t v = 0; v < s.variables.size(); ++v)
+        for (size_t i = 0; i < c.inputNames.size() && i < c.inputs.size(); ++i)
+            if (strcasecmp(s.variables[v].c_str(), c.inputNames[i].c_str()) == 0) {
+                bindLiteral(stmt, first + static_cast<int>(v), c.inputs[i]);
+                break;
+            }
 }
 
 // A typed value as a literal to bind.
@@ -723,7 +727,7 @@ int DBtable::openTableCursor()
         conn->checkin(sql, stmt);
         return rc;
     }
-    m_cursor.reset(new kmdb::CursorState());
+    m_cursor = takeCursor();
     m_cursor->conn = std::move(conn);
     m_cursor->stmt = stmt;
     m_cursor->key = std::move(sql);
@@ -814,7 +818,7 @@ int DBtable::openProcedureCursor()
                                              std::to_string(inputs.size()) + ".");
         return DB_BAD_INPUT;
     }
-    m_cursor.reset(new kmdb::CursorState());
+    m_cursor = takeCursor();
     m_cursor->conn = conn;
     m_cursor->inputs = std::move(inputs);
     m_cursor->inputNames = def->params;
@@ -831,13 +835,13 @@ int DBtable::openBatchCursor(const std::string& batch, const void* prepared)
         std::shared_ptr<Connection> conn = connection(&rc);
         if (!conn)
             return fail(rc);
-        m_cursor.reset(new kmdb::CursorState());
+        m_cursor = takeCursor();
         m_cursor->conn = std::move(conn);
         for (const std::string& s : kmdb::splitTSqlBatch(batch)) {
             m_cursor->pending.push_back(kmdb::adaptTSql(s));
             if (!m_cursor->pending.back().error.empty()) {
                 kmdb::setLastError(DB_STATEMENT, m_cursor->pending.back().error);
-                m_cursor.reset();
+                releaseCursor();
                 return DB_STATEMENT;
             }
         }
@@ -857,7 +861,7 @@ int DBtable::openBatchCursor(const std::string& batch, const void* prepared)
     c.pending = std::move(before);
     int rc = runPendingStatements();
     if (rc != DB_OK) {
-        m_cursor.reset();
+        releaseCursor();
         return rc;
     }
     if (rest.empty())
@@ -866,11 +870,13 @@ int DBtable::openBatchCursor(const std::string& batch, const void* prepared)
     sqlite3_stmt* stmt = nullptr;
     rc = c.conn->checkout(head.sql, &stmt);
     if (rc != DB_OK) {
-        m_cursor.reset();
+        releaseCursor();
         return rc;
     }
+    if (!head.variables.empty())
+        sqlite3_clear_bindings(stmt); // a variable no input names reads as NULL
     bindLiterals(stmt, 1, head.literals);
-    bindNamedInputs(stmt, c);
+    bindNamedInputs(stmt, head, 1, c);
     c.stmt = stmt;
     c.key = head.sql;
     c.pending.assign(rest.begin() + 1, rest.end());
@@ -887,8 +893,10 @@ int DBtable::runPendingStatements()
         int rc = c.conn->checkout(s.sql, &stmt);
         if (rc != DB_OK)
             return rc;
+        if (!s.variables.empty())
+            sqlite3_clear_bindings(stmt);
         bindLiterals(stmt, 1, s.literals);
-        bindNamedInputs(stmt, c);
+        bindNamedInputs(stmt, s, 1, c);
         const bool needLock = !sqlite3_stmt_readonly(stmt) && !inTransaction(*c.conn);
         if (needLock && kmdb::writerLock().acquire(kmdb::writerTimeoutMs()) != DB_OK) {
             c.conn->checkin(s.sql, stmt);
@@ -969,8 +977,30 @@ int DBtable::closeCursor()
     if (c.stmt)
         c.conn->checkin(c.key, c.stmt);
     c.stmt = nullptr;
-    m_cursor.reset();
+    releaseCursor();
     return DB_OK;
+}
+
+std::unique_ptr<kmdb::CursorState> DBtable::takeCursor()
+{
+    if (m_spareCursor)
+        return std::move(m_spareCursor);
+    return std::unique_ptr<kmdb::CursorState>(new kmdb::CursorState());
+}
+
+// Keeps the cursor state for the next open: reads in a loop allocate nothing.
+void DBtable::releaseCursor()
+{
+    if (!m_cursor)
+        return;
+    kmdb::CursorState& c = *m_cursor;
+    c.conn.reset();
+    c.stmt = nullptr;
+    c.key.clear();
+    c.pending.clear();
+    c.inputs.clear();
+    c.inputNames.clear();
+    m_spareCursor = std::move(m_cursor);
 }
 
 // ---- input binding and text building ----

@@ -175,7 +175,11 @@ private:
     const KMDBColumnDesc* m_columns = nullptr;
     int m_columnCount = 0;
     KMSimpleDBConnObject m_connObject;
+    std::unique_ptr<kmdb::CursorState> takeCursor();
+    void releaseCursor();
+
     std::unique_ptr<kmdb::CursorState> m_cursor;
+    std::unique_ptr<kmdb::CursorState> m_spareCursor;
 };
 
 class DBtran {

@@ -316,8 +316,7 @@ void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
 {
     if (!stmt)
         return;
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
+    sqlite3_reset(stmt); // every user binds all its parameters again
     if (!m_db || sql.size() > 64 * 1024) { // huge one-off texts are not worth keeping
         sqlite3_finalize(stmt);
         return;

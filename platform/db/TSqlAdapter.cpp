@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <unordered_map>
 
 namespace kmdb {
 
@@ -16,21 +17,168 @@ constexpr size_t kMaxParameters = 32000;
 
 enum class Tok { Word, QuotedIdent, Number, String, Variable, Punct };
 
+enum Kw : uint8_t {
+    KW_NONE,
+    KW_HINT, // a table hint word
+    KW_AFTER,
+    KW_ALL,
+    KW_ALTER,
+    KW_AND,
+    KW_AS,
+    KW_BY,
+    KW_CASE,
+    KW_CAST,
+    KW_CONVERT,
+    KW_CREATE,
+    KW_DECLARE,
+    KW_DELETE,
+    KW_DISTINCT,
+    KW_DROP,
+    KW_ELSE,
+    KW_END,
+    KW_EXCEPT,
+    KW_EXEC,
+    KW_EXECUTE,
+    KW_FOR,
+    KW_FROM,
+    KW_GROUP,
+    KW_HAVING,
+    KW_IN,
+    KW_INSERT,
+    KW_INSTEAD,
+    KW_INTERSECT,
+    KW_INTO,
+    KW_ISNULL,
+    KW_JOIN,
+    KW_LIMIT,
+    KW_MAX,
+    KW_NOT,
+    KW_NULL,
+    KW_OFF,
+    KW_OFFSET,
+    KW_ON,
+    KW_OR,
+    KW_ORDER,
+    KW_PERCENT,
+    KW_PRAGMA,
+    KW_ROWCOUNT,
+    KW_SELECT,
+    KW_SET,
+    KW_THEN,
+    KW_TOP,
+    KW_TRANSACTION,
+    KW_TRUNCATE,
+    KW_UNION,
+    KW_UPDATE,
+    KW_VALUES,
+    KW_WHEN,
+    KW_WHERE,
+    KW_WITH,
+};
+
+
 struct Token {
     Tok type;
     std::string text;     // words/punct as written; strings and quoted names unquoted
     size_t begin = 0;     // offset in the source
     size_t end = 0;
     bool keep = false;    // a literal that must stay literal
+    Kw kw = KW_NONE;      // words: which keyword, if any
 };
+
+const std::unordered_map<std::string, Kw>& keywords()
+{
+    static const std::unordered_map<std::string, Kw> map = {
+        {"AFTER", KW_AFTER},
+        {"ALL", KW_ALL},
+        {"ALTER", KW_ALTER},
+        {"AND", KW_AND},
+        {"AS", KW_AS},
+        {"BY", KW_BY},
+        {"CASE", KW_CASE},
+        {"CAST", KW_CAST},
+        {"CONVERT", KW_CONVERT},
+        {"CREATE", KW_CREATE},
+        {"DECLARE", KW_DECLARE},
+        {"DELETE", KW_DELETE},
+        {"DISTINCT", KW_DISTINCT},
+        {"DROP", KW_DROP},
+        {"ELSE", KW_ELSE},
+        {"END", KW_END},
+        {"EXCEPT", KW_EXCEPT},
+        {"EXEC", KW_EXEC},
+        {"EXECUTE", KW_EXECUTE},
+        {"FOR", KW_FOR},
+        {"FROM", KW_FROM},
+        {"GROUP", KW_GROUP},
+        {"HAVING", KW_HAVING},
+        {"IN", KW_IN},
+        {"INSERT", KW_INSERT},
+        {"INSTEAD", KW_INSTEAD},
+        {"INTERSECT", KW_INTERSECT},
+        {"INTO", KW_INTO},
+        {"ISNULL", KW_ISNULL},
+        {"JOIN", KW_JOIN},
+        {"LIMIT", KW_LIMIT},
+        {"MAX", KW_MAX},
+        {"NOT", KW_NOT},
+        {"NULL", KW_NULL},
+        {"OFF", KW_OFF},
+        {"OFFSET", KW_OFFSET},
+        {"ON", KW_ON},
+        {"OR", KW_OR},
+        {"ORDER", KW_ORDER},
+        {"PERCENT", KW_PERCENT},
+        {"PRAGMA", KW_PRAGMA},
+        {"ROWCOUNT", KW_ROWCOUNT},
+        {"SELECT", KW_SELECT},
+        {"SET", KW_SET},
+        {"THEN", KW_THEN},
+        {"TOP", KW_TOP},
+        {"TRANSACTION", KW_TRANSACTION},
+        {"TRUNCATE", KW_TRUNCATE},
+        {"UNION", KW_UNION},
+        {"UPDATE", KW_UPDATE},
+        {"VALUES", KW_VALUES},
+        {"WHEN", KW_WHEN},
+        {"WHERE", KW_WHERE},
+        {"WITH", KW_WITH},
+        {"NOLOCK", KW_HINT}, {"READUNCOMMITTED", KW_HINT}, {"UPDLOCK", KW_HINT}, {"ROWLOCK", KW_HINT},
+        {"HOLDLOCK", KW_HINT}, {"READPAST", KW_HINT}, {"NOWAIT", KW_HINT}, {"TABLOCK", KW_HINT},
+        {"TABLOCKX", KW_HINT}, {"PAGLOCK", KW_HINT}, {"XLOCK", KW_HINT}, {"READCOMMITTED", KW_HINT},
+        {"REPEATABLEREAD", KW_HINT}, {"SERIALIZABLE", KW_HINT},
+    };
+    return map;
+}
+
+// Keywords by length, so a name is compared with few candidates.
+const std::vector<std::pair<const char*, Kw>>* keywordsByLength()
+{
+    static const auto* table = [] {
+        auto* t = new std::vector<std::pair<const char*, Kw>>[17];
+        for (const auto& kv : keywords())
+            t[kv.first.size()].emplace_back(kv.first.c_str(), kv.second);
+        return t;
+    }();
+    return table;
+}
+
+Kw classify(const std::string& word)
+{
+    if (word.size() > 16)
+        return KW_NONE;
+    const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    for (const auto& candidate : keywordsByLength()[word.size()])
+        if (candidate.first[0] == first && strcasecmp(candidate.first, word.c_str()) == 0)
+            return candidate.second;
+    return KW_NONE;
+}
+
 
 bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
 bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
 
-bool is(const Token& t, const char* word)
-{
-    return t.type == Tok::Word && strcasecmp(t.text.c_str(), word) == 0;
-}
+
 bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct && t.text == p; }
 
 // Tokenizes T-SQL; comments vanish. Returns false with an error text on an
@@ -138,6 +286,7 @@ bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error)
                 ++j;
             t.type = Tok::Word;
             t.text = s.substr(i, j - i);
+            t.kw = classify(t.text);
             i = j;
         } else {
             static const char* const twoChar[] = {"<=", ">=", "<>", "!=", "!<", "!>", "||", "::", "==", "<<", ">>"};
@@ -168,6 +317,7 @@ Token word(const std::string& w)
     Token t;
     t.type = Tok::Word;
     t.text = w;
+    t.kw = classify(w);
     return t;
 }
 Token number(const std::string& v, bool keep = true)
@@ -192,18 +342,7 @@ size_t matchParen(const std::vector<Token>& t, size_t open)
     return std::string::npos;
 }
 
-bool isTableHint(const Token& t)
-{
-    static const char* const hints[] = {"NOLOCK", "READUNCOMMITTED", "UPDLOCK", "ROWLOCK", "HOLDLOCK",
-                                        "READPAST", "NOWAIT", "TABLOCK", "TABLOCKX", "PAGLOCK",
-                                        "XLOCK", "READCOMMITTED", "REPEATABLEREAD", "SERIALIZABLE"};
-    if (t.type != Tok::Word)
-        return false;
-    for (const char* h : hints)
-        if (strcasecmp(t.text.c_str(), h) == 0)
-            return true;
-    return false;
-}
+bool isTableHint(const Token& t) { return t.kw == KW_HINT; }
 
 // True when tokens (open, close) hold only table hints separated by commas.
 bool onlyHints(const std::vector<Token>& t, size_t open, size_t close)
@@ -223,7 +362,7 @@ void removeTableHints(std::vector<Token>& t)
     std::vector<Token> out;
     out.reserve(t.size());
     for (size_t i = 0; i < t.size(); ++i) {
-        if (is(t[i], "WITH") && i + 1 < t.size() && isPunct(t[i + 1], "(")) {
+        if ((t[i]).kw == KW_WITH && i + 1 < t.size() && isPunct(t[i + 1], "(")) {
             const size_t close = matchParen(t, i + 1);
             if (close != std::string::npos && onlyHints(t, i + 1, close)) {
                 i = close;
@@ -276,7 +415,7 @@ size_t readType(const std::vector<Token>& t, size_t i, size_t limit, SqlType& ty
         if (close == std::string::npos || close > limit)
             return i;
         if (close > i + 1) {
-            if (is(t[i + 1], "MAX"))
+            if ((t[i + 1]).kw == KW_MAX)
                 type.length = -1;
             else if (t[i + 1].type == Tok::Number)
                 type.length = std::atoll(t[i + 1].text.c_str());
@@ -326,15 +465,15 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
     out.reserve(t.size());
     for (size_t i = 0; i < t.size(); ++i) {
         const bool call = i + 1 < t.size() && isPunct(t[i + 1], "(");
-        if (call && is(t[i], "ISNULL")) {
+        if (call && (t[i]).kw == KW_ISNULL) {
             out.push_back(word("IFNULL"));
             continue;
         }
-        if (call && (is(t[i], "CAST") || is(t[i], "CONVERT"))) {
+        if (call && ((t[i]).kw == KW_CAST || (t[i]).kw == KW_CONVERT)) {
             const size_t close = matchParen(t, i + 1);
             if (close == std::string::npos)
                 break;
-            const bool isCast = is(t[i], "CAST");
+            const bool isCast = (t[i]).kw == KW_CAST;
             // Find the top-level AS (CAST) or comma (CONVERT) inside.
             size_t sep = std::string::npos, sep2 = close;
             int depth = 0;
@@ -344,7 +483,7 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
                 else if (isPunct(t[k], ")"))
                     --depth;
                 else if (depth == 0) {
-                    if (isCast && sep == std::string::npos && is(t[k], "AS"))
+                    if (isCast && sep == std::string::npos && (t[k]).kw == KW_AS)
                         sep = k;
                     else if (!isCast && isPunct(t[k], ",")) {
                         if (sep == std::string::npos)
@@ -380,12 +519,12 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
 bool rewriteTop(std::vector<Token>& t, std::string& error)
 {
     for (size_t i = 0; i < t.size(); ++i) {
-        if (!is(t[i], "SELECT"))
+        if ((t[i]).kw != KW_SELECT)
             continue;
         size_t j = i + 1;
-        if (j < t.size() && (is(t[j], "DISTINCT") || is(t[j], "ALL")))
+        if (j < t.size() && ((t[j]).kw == KW_DISTINCT || (t[j]).kw == KW_ALL))
             ++j;
-        if (j >= t.size() || !is(t[j], "TOP"))
+        if (j >= t.size() || (t[j]).kw != KW_TOP)
             continue;
         std::vector<Token> limit;
         size_t after;
@@ -404,7 +543,7 @@ bool rewriteTop(std::vector<Token>& t, std::string& error)
             error = "Incorrect syntax near 'TOP'.";
             return false;
         }
-        if (after < t.size() && is(t[after], "PERCENT")) {
+        if (after < t.size() && (t[after]).kw == KW_PERCENT) {
             error = "TOP ... PERCENT is not supported.";
             return false;
         }
@@ -440,24 +579,24 @@ bool rewriteTop(std::vector<Token>& t, std::string& error)
 bool findEmptyIn(const std::vector<Token>& t)
 {
     for (size_t i = 0; i + 2 < t.size(); ++i)
-        if (is(t[i], "IN") && isPunct(t[i + 1], "(") && isPunct(t[i + 2], ")"))
+        if ((t[i]).kw == KW_IN && isPunct(t[i + 1], "(") && isPunct(t[i + 2], ")"))
             return true;
     return false;
 }
 
 bool isSegmentBreak(const Token& t)
 {
-    static const char* const words[] = {"SELECT", "FROM", "WHERE", "GROUP", "ORDER", "HAVING", "LIMIT",
-                                        "UNION", "EXCEPT", "INTERSECT", "ON", "JOIN", "SET", "VALUES",
-                                        "WHEN", "THEN", "ELSE", "END", "CASE", "AS", "INTO", "BY"};
     if (isPunct(t, ",") || isPunct(t, ";"))
         return true;
-    if (t.type != Tok::Word)
+    switch (t.kw) {
+    case KW_SELECT: case KW_FROM: case KW_WHERE: case KW_GROUP: case KW_ORDER: case KW_HAVING:
+    case KW_LIMIT: case KW_UNION: case KW_EXCEPT: case KW_INTERSECT: case KW_ON: case KW_JOIN:
+    case KW_SET: case KW_VALUES: case KW_WHEN: case KW_THEN: case KW_ELSE: case KW_END:
+    case KW_CASE: case KW_AS: case KW_INTO: case KW_BY:
+        return true;
+    default:
         return false;
-    for (const char* w : words)
-        if (strcasecmp(t.text.c_str(), w) == 0)
-            return true;
-    return false;
+    }
 }
 
 void emitBalanced(std::vector<Token>& out, const std::vector<std::vector<Token>>& terms, size_t l, size_t r)
@@ -486,7 +625,7 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
         // next break at its own depth.
         const Token& start = t[i];
         const bool opens = isPunct(start, "(");
-        const bool condStart = opens || is(start, "WHERE") || is(start, "ON") || is(start, "HAVING") || is(start, "WHEN");
+        const bool condStart = opens || (start).kw == KW_WHERE || (start).kw == KW_ON || (start).kw == KW_HAVING || (start).kw == KW_WHEN;
         if (opens) {
             const size_t close = matchParen(t, i);
             if (close == std::string::npos || close > to) {
@@ -502,7 +641,7 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
                     ++depth;
                 else if (isPunct(t[k], ")"))
                     --depth;
-                if (depth == 0 && is(t[k], "OR")) {
+                if (depth == 0 && (t[k]).kw == KW_OR) {
                     terms.emplace_back();
                     continue;
                 }
@@ -541,11 +680,11 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
                 --depth;
             }
             if (depth == 0 && isSegmentBreak(t[k])) {
-                if (is(t[k], "CASE") || is(t[k], "END") || is(t[k], "SELECT") || isPunct(t[k], ","))
+                if ((t[k]).kw == KW_CASE || (t[k]).kw == KW_END || (t[k]).kw == KW_SELECT || isPunct(t[k], ","))
                     clean = false;
                 break;
             }
-            if (depth == 0 && is(t[k], "OR")) {
+            if (depth == 0 && (t[k]).kw == KW_OR) {
                 terms.emplace_back();
                 continue;
             }
@@ -563,7 +702,7 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
 
 bool startsDdl(const std::vector<Token>& t)
 {
-    return !t.empty() && (is(t[0], "CREATE") || is(t[0], "ALTER") || is(t[0], "DROP") || is(t[0], "PRAGMA"));
+    return !t.empty() && ((t[0]).kw == KW_CREATE || (t[0]).kw == KW_ALTER || (t[0]).kw == KW_DROP || (t[0]).kw == KW_PRAGMA);
 }
 
 // Marks literals that must stay in the text: ORDER/GROUP BY positions, aliases,
@@ -590,21 +729,21 @@ void markKeptLiterals(std::vector<Token>& t)
             --depth;
             continue;
         }
-        if (is(x, "BY") && i > 0 && (is(t[i - 1], "ORDER") || is(t[i - 1], "GROUP"))) {
+        if ((x).kw == KW_BY && i > 0 && ((t[i - 1]).kw == KW_ORDER || (t[i - 1]).kw == KW_GROUP)) {
             byDepths.push_back(depth);
             continue;
         }
         if (x.type == Tok::Word && !byDepths.empty() && byDepths.back() == depth &&
-            (is(x, "LIMIT") || is(x, "OFFSET") || is(x, "UNION") || is(x, "HAVING") || is(x, "EXCEPT") ||
-             is(x, "INTERSECT") || is(x, "ORDER")))
+            ((x).kw == KW_LIMIT || (x).kw == KW_OFFSET || (x).kw == KW_UNION || (x).kw == KW_HAVING || (x).kw == KW_EXCEPT ||
+             (x).kw == KW_INTERSECT || (x).kw == KW_ORDER))
             byDepths.pop_back();
         if (x.type != Tok::Number && x.type != Tok::String)
             continue;
         const Token* prev = i > 0 ? &t[i - 1] : nullptr;
-        if (prev && is(*prev, "AS"))
+        if (prev && (*prev).kw == KW_AS)
             x.keep = true;
         if (x.type == Tok::Number && prev && !byDepths.empty() && byDepths.back() == depth &&
-            (is(*prev, "BY") || isPunct(*prev, ",")))
+            ((*prev).kw == KW_BY || isPunct(*prev, ",")))
             x.keep = true;
         if (x.type == Tok::Number && x.text.size() > 1 && (x.text[1] == 'x' || x.text[1] == 'X'))
             x.keep = true;
@@ -665,59 +804,95 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
     std::vector<Token> t;
     if (!tokenize(text, t, result.error))
         return result;
-    if (findEmptyIn(t)) {
+    // Only the passes this text needs.
+    bool in = false, hint = false, func = false, top = false;
+    size_t ors = 0;
+    for (const Token& x : t) {
+        switch (x.kw) {
+        case KW_IN: in = true; break;
+        case KW_HINT: hint = true; break;
+        case KW_ISNULL:
+        case KW_CAST:
+        case KW_CONVERT: func = true; break;
+        case KW_TOP: top = true; break;
+        case KW_OR: ++ors; break;
+        default: break;
+        }
+    }
+    if (in && findEmptyIn(t)) {
         result.error = "Incorrect syntax near ')'.";
         return result;
     }
-    removeTableHints(t);
-    t = rewriteFunctions(std::move(t));
-    if (!rewriteTop(t, result.error))
+    if (hint)
+        removeTableHints(t);
+    if (func)
+        t = rewriteFunctions(std::move(t));
+    if (top && !rewriteTop(t, result.error))
         return result;
-    t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
+    if (ors >= options.orBalanceThreshold)
+        t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
     markKeptLiterals(t);
 
+    // Which literals become parameters; past SQLite's bound none do.
+    std::vector<SqlLiteral> values(t.size());
+    std::vector<char> pulled(t.size(), 0);
     size_t literalCount = 0;
-    for (const Token& x : t)
-        if ((x.type == Tok::Number || x.type == Tok::String) && !x.keep)
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& x = t[i];
+        if (x.keep)
+            continue;
+        if (x.type == Tok::Number && parseNumber(x.text, values[i])) {
+            pulled[i] = 1;
             ++literalCount;
+        } else if (x.type == Tok::String) {
+            values[i].kind = SqlLiteral::Text;
+            values[i].text = x.text;
+            pulled[i] = 1;
+            ++literalCount;
+        }
+    }
     const bool parameterize = options.parameterize && literalCount <= kMaxParameters;
+    const int firstVariable = options.firstParameter + (parameterize ? static_cast<int>(literalCount) : 0);
 
     std::string& out = result.sql;
     out.reserve(text.size() + 16);
-    for (const Token& x : t) {
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& x = t[i];
         if (needsSpace(out, x))
             out += ' ';
+        if (parameterize && pulled[i]) {
+            out += '?';
+            out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
+            if (x.type == Tok::String)
+                out += " COLLATE NOCASE";
+            result.literals.push_back(std::move(values[i]));
+            continue;
+        }
         switch (x.type) {
         case Tok::Word:
         case Tok::Punct:
-        case Tok::Variable:
             out += x.text;
             break;
+        case Tok::Variable: {
+            size_t v = 0;
+            while (v < result.variables.size() && strcasecmp(result.variables[v].c_str(), x.text.c_str()) != 0)
+                ++v;
+            if (v == result.variables.size())
+                result.variables.push_back(x.text);
+            out += '?';
+            out += std::to_string(firstVariable + static_cast<int>(v));
+            break;
+        }
         case Tok::QuotedIdent:
             appendQuoted(out, x.text, '"');
             break;
-        case Tok::Number: {
-            SqlLiteral lit;
-            if (parameterize && !x.keep && parseNumber(x.text, lit)) {
-                out += '?';
-                out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
-                result.literals.push_back(std::move(lit));
-            } else {
-                out += x.text;
-            }
+        case Tok::Number:
+            out += x.text;
             break;
-        }
         case Tok::String:
-            if (parameterize && !x.keep) {
-                out += '?';
-                out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
-                SqlLiteral lit;
-                lit.kind = SqlLiteral::Text;
-                lit.text = x.text;
-                result.literals.push_back(std::move(lit));
-            } else {
-                appendQuoted(out, x.text, '\'');
-            }
+            appendQuoted(out, x.text, '\'');
+            if (!x.keep)
+                out += " COLLATE NOCASE";
             break;
         }
     }
@@ -740,9 +915,9 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
             return;
         const Token& first = t[stmtStart];
         // Session options mean nothing here.
-        const bool option = is(first, "SET") && stmtStart + 1 < endTok &&
-                            t[stmtStart + 1].type == Tok::Word && !is(t[stmtStart + 1], "ROWCOUNT") &&
-                            (is(t[stmtStart + 1], "TRANSACTION") || is(t[endTok - 1], "ON") || is(t[endTok - 1], "OFF"));
+        const bool option = (first).kw == KW_SET && stmtStart + 1 < endTok &&
+                            t[stmtStart + 1].type == Tok::Word && (t[stmtStart + 1]).kw != KW_ROWCOUNT &&
+                            ((t[stmtStart + 1]).kw == KW_TRANSACTION || (t[endTok - 1]).kw == KW_ON || (t[endTok - 1]).kw == KW_OFF);
         if (!option) {
             size_t endOff = t[endTok - 1].end;
             std::string s = batch.substr(first.begin, endOff - first.begin);
@@ -768,26 +943,26 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
         const Token& first = t[stmtStart];
         const Token& prev = t[i - 1];
         bool boundary = false;
-        if (is(x, "SELECT")) {
-            const bool continues = is(prev, "UNION") || is(prev, "ALL") || is(prev, "EXCEPT") ||
-                                   is(prev, "INTERSECT") || is(prev, "FOR") ||
-                                   ((is(first, "INSERT") || is(first, "WITH")) && !sawSelect);
+        if ((x).kw == KW_SELECT) {
+            const bool continues = (prev).kw == KW_UNION || (prev).kw == KW_ALL || (prev).kw == KW_EXCEPT ||
+                                   (prev).kw == KW_INTERSECT || (prev).kw == KW_FOR ||
+                                   (((first).kw == KW_INSERT || (first).kw == KW_WITH) && !sawSelect);
             boundary = !continues;
             sawSelect = true;
-        } else if (is(x, "SET")) {
-            boundary = !(is(first, "UPDATE") && !sawSet) && !is(prev, "DELETE") && !is(prev, "UPDATE");
+        } else if ((x).kw == KW_SET) {
+            boundary = !((first).kw == KW_UPDATE && !sawSet) && (prev).kw != KW_DELETE && (prev).kw != KW_UPDATE;
             sawSet = true;
-        } else if (is(x, "INSERT") || is(x, "UPDATE") || is(x, "DELETE")) {
-            boundary = !is(prev, "ON") && !is(prev, "FOR") && !is(prev, "AFTER") && !is(prev, "INSTEAD");
-        } else if (is(x, "DECLARE") || is(x, "CREATE") || is(x, "DROP") || is(x, "TRUNCATE") ||
-                   is(x, "EXEC") || is(x, "EXECUTE")) {
+        } else if ((x).kw == KW_INSERT || (x).kw == KW_UPDATE || (x).kw == KW_DELETE) {
+            boundary = (prev).kw != KW_ON && (prev).kw != KW_FOR && (prev).kw != KW_AFTER && (prev).kw != KW_INSTEAD;
+        } else if ((x).kw == KW_DECLARE || (x).kw == KW_CREATE || (x).kw == KW_DROP || (x).kw == KW_TRUNCATE ||
+                   (x).kw == KW_EXEC || (x).kw == KW_EXECUTE) {
             boundary = true;
         }
         if (boundary) {
             flush(i);
             stmtStart = i;
-            sawSet = is(x, "SET");
-            sawSelect = is(x, "SELECT");
+            sawSet = (x).kw == KW_SET;
+            sawSelect = (x).kw == KW_SELECT;
         }
     }
     flush(t.size());
@@ -820,7 +995,7 @@ bool parseValueList(const std::string& text, std::vector<SqlLiteral>& values, st
         } else if (t[i].type == Tok::String && !negative) {
             lit.kind = SqlLiteral::Text;
             lit.text = t[i].text;
-        } else if (is(t[i], "NULL") && !negative) {
+        } else if ((t[i]).kw == KW_NULL && !negative) {
             lit.kind = SqlLiteral::Null;
         } else {
             error = "input list item '" + t[i].text + "' is not a value";

@@ -16,7 +16,10 @@ struct SqlLiteral {
 
 struct AdaptedSql {
     std::string sql;                  // SQLite text with ? for each pulled literal
-    std::vector<SqlLiteral> literals; // values for the ?, in order
+    std::vector<SqlLiteral> literals; // values for ?N, numbered from firstParameter
+    // @variables, numbered right after the literals (variables[i] is
+    // ?(firstParameter + literals.size() + i)); unbound ones read as NULL.
+    std::vector<std::string> variables;
     std::string error;                // non-empty: the text cannot run (as SQL Server refuses it)
 };
 
@@ -30,6 +33,7 @@ struct AdaptOptions {
 };
 
 // Adapts one statement or fragment (a WHERE condition, an ORDER BY list).
+// Text literals compare without case, as on SQL Server's default collation.
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = AdaptOptions());
 
 // Splits a batch into statements; drops SET NOCOUNT and SET TRANSACTION

@@ -1,0 +1,276 @@
+#include "platform/log/EvDebug.h"
+#include "platform/log/EvLogCapture.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <mutex>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace {
+
+std::atomic<int> g_logLevel{EvDebug::kInitialLogLevel};
+
+// Innermost live capture of this thread.
+thread_local EvLogCapture* t_capture = nullptr;
+
+struct LogSink {
+    std::mutex mutex;
+    FILE* file = nullptr;  // null: stderr
+    std::string path;
+    std::string clientName;
+    std::string applicationName;
+};
+
+// Never destroyed: objects destroyed at exit may still log.
+LogSink& sink()
+{
+    static LogSink* s = new LogSink;
+    return *s;
+}
+
+std::string formatText(const char* fmt, va_list args)
+{
+    if (fmt == nullptr)
+        return std::string();
+    char small[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string("<unformattable log text: ") + fmt + ">";
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string text(static_cast<size_t>(n), '\0');
+    std::vsnprintf(&text[0], text.size() + 1, fmt, args);
+    return text;
+}
+
+std::string linePrefix(int level, const char* tag, long long jobId)
+{
+    using namespace std::chrono;
+    const auto now = system_clock::now();
+    const std::time_t secs = system_clock::to_time_t(now);
+    const long ms = static_cast<long>(duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm tm{};
+    localtime_r(&secs, &tm);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", &tm);
+    char head[96];
+    std::snprintf(head, sizeof head, "%s.%03ld %d %ld %d [", stamp, ms, static_cast<int>(getpid()),
+                  static_cast<long>(syscall(SYS_gettid)), level);
+    std::string line(head);
+    line += tag;
+    line += "] ";
+    line += std::to_string(jobId);
+    line += ' ';
+    return line;
+}
+
+void writeLine(int level, const char* tag, long long jobId, const char* file, int lineNo,
+               const std::string& text)
+{
+    std::string line = linePrefix(level, tag, jobId);
+    if (file != nullptr) {
+        line += file;
+        line += ':';
+        line += std::to_string(lineNo);
+        line += ' ';
+    }
+    line += text;
+    if (line.empty() || line.back() != '\n')
+        line += '\n';
+
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    FILE* out = s.file != nullptr ? s.file : stderr;
+    std::fwrite(line.data(), 1, line.size(), out);
+    std::fflush(out);
+}
+
+}  // namespace
+
+EvLogCapture::EvLogCapture(bool passThrough) : m_passThrough(passThrough), m_outer(t_capture)
+{
+    t_capture = this;
+}
+
+EvLogCapture::~EvLogCapture() { t_capture = m_outer; }
+
+std::vector<std::string> EvLogCapture::texts() const
+{
+    std::vector<std::string> out;
+    out.reserve(m_records.size());
+    for (const EvLogRecord& r : m_records)
+        out.push_back(r.text);
+    return out;
+}
+
+void EvDebug::write(int level, const char* tag, long long jobId, const char* file, int line,
+                    const char* fmt, va_list args)
+{
+    const bool toOutput = level <= g_logLevel.load(std::memory_order_relaxed) &&
+                          (t_capture == nullptr || t_capture->m_passThrough);
+    if (!toOutput && t_capture == nullptr)
+        return;
+    if (tag == nullptr)
+        tag = "";
+
+    const std::string text = formatText(fmt, args);
+    for (EvLogCapture* c = t_capture; c != nullptr; c = c->m_outer)
+        c->m_records.push_back(EvLogRecord{level, tag, jobId, text, file != nullptr ? file : "",
+                                           file != nullptr ? line : 0});
+    if (toOutput)
+        writeLine(level, tag, jobId, file, line, text);
+}
+
+bool EvDebug::setLogFile(const std::string& path)
+{
+    FILE* file = nullptr;
+    if (!path.empty()) {
+        file = std::fopen(path.c_str(), "a");
+        if (file == nullptr) {
+            const int err = errno;
+            char msg[64];
+            std::snprintf(msg, sizeof msg, "errno %d", err);
+            writeLine(kErrorLevel, "EvDebug", 0, nullptr, 0,
+                      "Cannot open log file [" + path + "] (" + msg + "); logging to stderr");
+        }
+    }
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.file != nullptr)
+        std::fclose(s.file);
+    s.file = file;
+    s.path = file != nullptr ? path : std::string();
+    return path.empty() || file != nullptr;
+}
+
+std::string EvDebug::getLogFile()
+{
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.path;
+}
+
+void EvDebug::setLogLevel(int level) { g_logLevel.store(level, std::memory_order_relaxed); }
+
+int EvDebug::getLogLevel() { return g_logLevel.load(std::memory_order_relaxed); }
+
+bool EvDebug::isEnabled(int level) { return t_capture != nullptr || level <= getLogLevel(); }
+
+void EvDebug::setClientName(const std::string& name)
+{
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.clientName = name;
+}
+
+void EvDebug::setApplicationName(const std::string& name)
+{
+    LogSink& s = sink();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.applicationName = name;
+}
+
+std::string EvDebug::getClientName()
+{
+    {
+        LogSink& s = sink();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.clientName.empty())
+            return s.clientName;
+    }
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return std::string();
+    return host;
+}
+
+std::string EvDebug::getApplicationName()
+{
+    {
+        LogSink& s = sink();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.applicationName.empty())
+            return s.applicationName;
+    }
+    return program_invocation_short_name != nullptr ? program_invocation_short_name : "";
+}
+
+void EvDebug::DebugJob(const char* tag, long long jobId, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(kDefaultLevel, tag, jobId, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::DebugJob(int level, const char* tag, long long jobId, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(level, tag, jobId, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::DebugLvl(int level, const char* tag, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(level, tag, 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::debugLvl(int level, const char* tag, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(level, tag, 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::Debug(const char* tag, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(kDefaultLevel, tag, 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::Error(const char* tag, const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(kErrorLevel, tag, 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::debug(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(kDefaultLevel, "", 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void EvDebug::error(const char* fmt, ...)
+{
+    va_list args;
+    va_start(args, fmt);
+    write(kErrorLevel, "", 0, nullptr, 0, fmt, args);
+    va_end(args);
+}
+
+void log_error(const char* file, int line, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    EvDebug::write(EvDebug::kErrorLevel, "", 0, file != nullptr ? file : "", line, format, args);
+    va_end(args);
+}

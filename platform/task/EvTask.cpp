@@ -1,0 +1,146 @@
+#include "platform/task/EvTask.h"
+
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+static_assert(sizeof(long) == 8, "getOptionLong is one of the 64-bit getters");
+
+namespace {
+
+struct OptionStore {
+    std::mutex mutex;
+    // (task id, mode, option id) -> value
+    std::map<std::tuple<unsigned long long, int, unsigned long long>, long long> values;
+};
+
+OptionStore& store()
+{
+    static OptionStore* s = new OptionStore;
+    return *s;
+}
+
+}  // namespace
+
+EvTask::EvTask(unsigned long long id, int mode, void*, bool) : m_id(id), m_mode(mode) {}
+
+EvTask::~EvTask() = default;
+
+int EvTask::failure(int code, unsigned long long optionId) const
+{
+    char text[128];
+    if (code == EV_TASK_OPTION_NOT_SET)
+        std::snprintf(text, sizeof text, "Option [%llu] is not set for task [%llu] mode [%d]", optionId, m_id, m_mode);
+    else
+        std::snprintf(text, sizeof text, "Option [%llu] of task [%llu] mode [%d] does not fit the type asked for",
+                      optionId, m_id, m_mode);
+    m_errorString = text;
+    return code;
+}
+
+int EvTask::readOption(unsigned long long optionId, long long& value) const
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.values.find(std::make_tuple(m_id, m_mode, optionId));
+    if (it == s.values.end())
+        return failure(EV_TASK_OPTION_NOT_SET, optionId);
+    value = it->second;
+    return 0;
+}
+
+int EvTask::getOptionBool(unsigned long long optionId, bool& value, void*) const
+{
+    long long v = 0;
+    const int rc = readOption(optionId, v);
+    if (rc == 0)
+        value = v != 0;
+    return rc;
+}
+
+int EvTask::getOptionInt(unsigned long long optionId, int& value, void*) const
+{
+    long long v = 0;
+    const int rc = readOption(optionId, v);
+    if (rc != 0)
+        return rc;
+    if (v < INT_MIN || v > INT_MAX)
+        return failure(EV_TASK_OPTION_OUT_OF_RANGE, optionId);
+    value = static_cast<int>(v);
+    return 0;
+}
+
+int EvTask::getOptionLong(unsigned long long optionId, long& value, void*) const
+{
+    long long v = 0;
+    const int rc = readOption(optionId, v);
+    if (rc == 0)
+        value = static_cast<long>(v);
+    return rc;
+}
+
+int EvTask::getOptionInt64(unsigned long long optionId, long long& value, void*) const
+{
+    return readOption(optionId, value);
+}
+
+void EvTask::setOption(unsigned long long optionId, long long value) { setStoredOption(m_id, m_mode, optionId, value); }
+
+void EvTask::removeOption(unsigned long long optionId)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values.erase(std::make_tuple(m_id, m_mode, optionId));
+}
+
+void EvTask::setStoredOption(unsigned long long id, int mode, unsigned long long optionId, long long value)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values[std::make_tuple(id, mode, optionId)] = value;
+}
+
+void EvTask::clearStoredOptions()
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.values.clear();
+}
+
+TaskFileList::TaskFileList(const TaskFileList& other)
+{
+    m_list.reserve(other.m_list.size());
+    try {
+        for (const TaskFile* f : other.m_list)
+            m_list.push_back(new TaskFile(*f));
+    } catch (...) {
+        clear();
+        throw;
+    }
+}
+
+TaskFileList& TaskFileList::operator=(const TaskFileList& other)
+{
+    if (this != &other) {
+        TaskFileList copy(other);
+        m_list.swap(copy.m_list);
+    }
+    return *this;
+}
+
+TaskFileList::~TaskFileList() { clear(); }
+
+void TaskFileList::add(unsigned long long optionId, const std::string& value)
+{
+    m_list.reserve(m_list.size() + 1);
+    m_list.push_back(new TaskFile(optionId, value));
+}
+
+void TaskFileList::clear()
+{
+    for (const TaskFile* f : m_list)
+        delete f;
+    m_list.clear();
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Task options of a job, read by numeric option id, and the file entries of
+// a task. Options live in a process-wide store keyed by the task's id and
+// mode, so that every task object made for the same task sees the same options.
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+// Results of the option getters besides 0 (read).
+constexpr int EV_TASK_OPTION_NOT_SET = 1;
+constexpr int EV_TASK_OPTION_OUT_OF_RANGE = 2;
+
+class EvTask {
+public:
+    static constexpr unsigned long long kOptionTaskType = 140016;
+    static constexpr unsigned long long kOptionUserId = 140019;
+    static constexpr unsigned long long kOptionTaskId = 140026;
+
+    // With mode 0 the id is a job id; with mode 1 a task id.
+    explicit EvTask(unsigned long long id = 0, int mode = 0, void* tran = nullptr, bool flag = false);
+    virtual ~EvTask();
+
+    // Typed getters: 0 when the option was read into value; otherwise value
+    // keeps what it held and the error text says why. tran is not used.
+    virtual int getOptionBool(unsigned long long optionId, bool& value, void* tran = nullptr) const;
+    virtual int getOptionInt(unsigned long long optionId, int& value, void* tran = nullptr) const;
+    virtual int getOptionLong(unsigned long long optionId, long& value, void* tran = nullptr) const;
+    virtual int getOptionInt64(unsigned long long optionId, long long& value, void* tran = nullptr) const;
+
+    long long getUserId() const
+    {
+        long value = 0;
+        getOptionLong(kOptionUserId, value, nullptr);
+        return value;
+    }
+    long long getTaskType() const
+    {
+        long long value = 0;
+        getOptionInt64(kOptionTaskType, value, nullptr);
+        return value;
+    }
+    long long getTaskId() const
+    {
+        int value = 0;
+        getOptionInt(kOptionTaskId, value, nullptr);
+        return value;
+    }
+    std::string& getErrorString() { return m_errorString; }
+    const std::string& getErrorString() const { return m_errorString; }
+
+    unsigned long long getId() const { return m_id; }
+    int getMode() const { return m_mode; }
+
+    // Writes an option of this task into the store.
+    void setOption(unsigned long long optionId, long long value);
+    void removeOption(unsigned long long optionId);
+
+    // The store itself, for hosts and tests that prepare options before
+    // the code under test builds its own task object.
+    static void setStoredOption(unsigned long long id, int mode, unsigned long long optionId, long long value);
+    static void clearStoredOptions();
+
+private:
+    int readOption(unsigned long long optionId, long long& value) const;
+    int failure(int code, unsigned long long optionId) const;
+
+    unsigned long long m_id;
+    int m_mode;
+    mutable std::string m_errorString;
+};
+
+class TaskFile {
+public:
+    TaskFile(unsigned long long optionId, std::string value) : m_optionId(optionId), m_value(std::move(value)) {}
+    unsigned long long getOptionId() const { return m_optionId; }
+    const std::string& getValue() const { return m_value; }
+
+private:
+    unsigned long long m_optionId;
+    std::string m_value;
+};
+
+// Owns its entries.
+class TaskFileList {
+public:
+    TaskFileList() = default;
+    TaskFileList(const TaskFileList& other);
+    TaskFileList& operator=(const TaskFileList& other);
+    ~TaskFileList();
+
+    void add(unsigned long long optionId, const std::string& value);
+    void clear();
+    const std::vector<const TaskFile*>& getList() const { return m_list; }
+    size_t size() const { return m_list.size(); }
+
+private:
+    std::vector<const TaskFile*> m_list;
+};

@@ -1,0 +1,127 @@
+// The T-SQL adapter: what SQLite is handed for each SQL Server form.
+#include "platform/db/TSqlAdapter.h"
+
+#include <gtest/gtest.h>
+
+using kmdb::adaptTSql;
+
+TEST(TSqlAdapter, Translations)
+{
+    struct Case {
+        const char* tsql;
+        const char* sqlite;
+    } cases[] = {
+        // table hints in every spelling
+        {"SELECT a FROM T(NOLOCK) WHERE b = 1", "SELECT a FROM T WHERE b = ?1"},
+        {"SELECT a FROM T (NOLOCK)", "SELECT a FROM T"},
+        {"SELECT a FROM T WITH(NOLOCK)", "SELECT a FROM T"},
+        {"SELECT a FROM T x WITH (READUNCOMMITTED) JOIN U WITH (NOLOCK, ROWLOCK) ON x.a = U.a",
+         "SELECT a FROM T x JOIN U ON x.a = U.a"},
+        {"SELECT count(a) FROM T", "SELECT count(a) FROM T"},
+        // functions and literals
+        {"SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, ?1) FROM T"},
+        {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ?1 COLLATE NOCASE"},
+        {"SELECT DATALENGTH(a) FROM T", "SELECT DATALENGTH(a) FROM T"},
+        {"SELECT CONVERT(int, a) FROM T", "SELECT CAST(a AS INTEGER) FROM T"},
+        {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(a, 20) FROM T"},
+        {"SELECT CAST(a AS varchar(5)) FROM T", "SELECT tsql_varchar(a, 5) FROM T"},
+        {"SELECT CAST(a AS nvarchar) FROM T", "SELECT tsql_varchar(a, 30) FROM T"},
+        {"SELECT CAST(a AS varchar(max)) FROM T", "SELECT tsql_varchar(a, -1) FROM T"},
+        {"SELECT CAST(CAST(a AS bigint) AS varchar(3)) FROM T", "SELECT tsql_varchar(CAST(a AS INTEGER), 3) FROM T"},
+        {"SELECT CAST(a AS float) FROM T", "SELECT CAST(a AS REAL) FROM T"},
+        // TOP becomes LIMIT, in sub-selects too
+        {"SELECT TOP 1 a FROM T ORDER BY a DESC", "SELECT a FROM T ORDER BY a DESC LIMIT 1"},
+        {"SELECT DISTINCT TOP (5) a FROM T", "SELECT DISTINCT a FROM T LIMIT(5)"},
+        {"SELECT a FROM T WHERE b = (SELECT TOP 1 c FROM U ORDER BY c) AND d = 2",
+         "SELECT a FROM T WHERE b = (SELECT c FROM U ORDER BY c LIMIT 1) AND d = ?1"},
+        // ORDER BY positions and aliases stay literal
+        {"SELECT a, 'x' AS 'k' FROM T ORDER BY 1, 2 DESC", "SELECT a, ?1 COLLATE NOCASE AS 'k' FROM T ORDER BY 1, 2 DESC"},
+        {"SELECT a FROM T GROUP BY a HAVING count(*) > 3 ORDER BY 1", "SELECT a FROM T GROUP BY a HAVING count(*) > ?1 ORDER BY 1"},
+        // names and comments
+        {"SELECT [my col] FROM [T] -- note\n/* x */ WHERE a <> -2",
+         "SELECT \"my col\" FROM \"T\" WHERE a <> - ?1"},
+        {"SELECT a FROM T WHERE b = @id AND c = @Id AND d = @other", "SELECT a FROM T WHERE b = ?1 AND c = ?1 AND d = ?2"},
+        {"CREATE TABLE x (a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')", "CREATE TABLE x(a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')"},
+    };
+    for (const Case& c : cases) {
+        const kmdb::AdaptedSql a = adaptTSql(c.tsql);
+        EXPECT_TRUE(a.error.empty()) << c.tsql << ": " << a.error;
+        EXPECT_EQ(c.sqlite, a.sql) << c.tsql;
+    }
+}
+
+TEST(TSqlAdapter, LiteralsArePulledOutSoTheTextRepeats)
+{
+    const kmdb::AdaptedSql a = adaptTSql("jobId = 5 AND name = 'O''Neil' AND r > 1.5");
+    const kmdb::AdaptedSql b = adaptTSql("jobId = 6 AND name = 'x' AND r > 2.25");
+    EXPECT_EQ(a.sql, b.sql);
+    ASSERT_EQ(3u, a.literals.size());
+    EXPECT_EQ(kmdb::SqlLiteral::Integer, a.literals[0].kind);
+    EXPECT_EQ(5, a.literals[0].i);
+    EXPECT_EQ("O'Neil", a.literals[1].text);
+    EXPECT_DOUBLE_EQ(1.5, a.literals[2].d);
+
+    kmdb::AdaptOptions from10;
+    from10.firstParameter = 10;
+    EXPECT_EQ("a = ?10 AND b = ?11", adaptTSql("a = 1 AND b = 2", from10).sql);
+    const kmdb::AdaptedSql v = adaptTSql("a = @x AND b = 2 AND c = @x");
+    EXPECT_EQ("a = ?2 AND b = ?1 AND c = ?2", v.sql) << "literals first, then variables";
+    EXPECT_EQ(std::vector<std::string>{"@x"}, v.variables);
+}
+
+TEST(TSqlAdapter, RefusesWhatSqlServerRefuses)
+{
+    const char* bad[] = {"a IN ()", "a IN ( )", "name = 'unterminated", "SELECT TOP a FROM T", "[open name"};
+    for (const char* text : bad)
+        EXPECT_FALSE(adaptTSql(text).error.empty()) << text;
+    EXPECT_EQ("Incorrect syntax near ')'.", adaptTSql("x = 1 AND y IN ()").error);
+}
+
+TEST(TSqlAdapter, LongOrChainsAreBalanced)
+{
+    std::string where = "WHERE ";
+    for (int i = 0; i < 5000; ++i)
+        where += (i ? " OR " : "") + std::string("(jobId = ") + std::to_string(i) + " AND zorbitId = 2)";
+    const kmdb::AdaptedSql a = adaptTSql(where);
+    ASSERT_TRUE(a.error.empty());
+    EXPECT_EQ(10000u, a.literals.size());
+    // Nesting depth of the output stays logarithmic.
+    int depth = 0, maxDepth = 0;
+    for (char c : a.sql) {
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        maxDepth = std::max(maxDepth, depth);
+    }
+    EXPECT_EQ(0, depth);
+    EXPECT_LT(maxDepth, 40);
+    // Short chains and chains mixed with CASE are left alone.
+    EXPECT_EQ("WHERE a = ?1 OR b = ?2", adaptTSql("WHERE a = 1 OR b = 2").sql);
+}
+
+TEST(TSqlAdapter, ValueListsAndBatches)
+{
+    std::vector<kmdb::SqlLiteral> v;
+    std::string error;
+    ASSERT_TRUE(kmdb::parseValueList("12,-3,'it''s',N'n',NULL,2.5", v, error)) << error;
+    ASSERT_EQ(6u, v.size());
+    EXPECT_EQ(-3, v[1].i);
+    EXPECT_EQ("it's", v[2].text);
+    EXPECT_EQ("n", v[3].text);
+    EXPECT_EQ(kmdb::SqlLiteral::Null, v[4].kind);
+    const char* bad[] = {"1,", "1 2", "abc", "'x", ",1"};
+    for (const char* b : bad)
+        EXPECT_FALSE(kmdb::parseValueList(b, v, error)) << b;
+    EXPECT_TRUE(kmdb::parseValueList("", v, error));
+    EXPECT_TRUE(v.empty());
+
+    const auto s = kmdb::splitTSqlBatch(
+        "SET NOCOUNT ON \n\tSET TRANSACTION ISOLATION LEVEL READ UNCOMMITTED\n"
+        "UPDATE T SET a = 1 WHERE b IN (SELECT c FROM U)\n"
+        "INSERT INTO T (a) SELECT a FROM U UNION ALL SELECT 2\n"
+        "SELECT COUNT(*) FROM T; SELECT 1\n\tSET NOCOUNT OFF");
+    ASSERT_EQ(4u, s.size());
+    EXPECT_EQ("UPDATE T SET a = 1 WHERE b IN (SELECT c FROM U)", s[0]);
+    EXPECT_EQ("INSERT INTO T (a) SELECT a FROM U UNION ALL SELECT 2", s[1]);
+    EXPECT_EQ("SELECT COUNT(*) FROM T", s[2]);
+    EXPECT_EQ("SELECT 1", s[3]);
+    EXPECT_EQ("it''s", kmdb::escapeSqlText("it's"));
+}
