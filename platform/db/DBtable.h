@@ -125,6 +125,7 @@ public:
     size_t boundInputCount() const { return m_boundInputs.size(); }
     KMDBRowBase* rowSchema() const { return m_rowSchema; }
     DBtran* transaction() const { return m_tran; }
+    void* rowData() const { return m_rowPtr; }
     int kind() const { return m_kind; }
 
 protected:

@@ -96,7 +96,7 @@ std::string schemaDdl()
                 ddl += (k ? ", " : "") + keys[k];
             ddl += ")";
         }
-        std::vector<std::string> fkIndexes;
+        std::vector<std::string> fkIndexes; // child columns, looked up on every parent delete
         for (const KMDBForeignKey& fk : f.foreignKeys) {
             const FamilyInfo* parent = findFamily(fk.table);
             if (!parent || parent->headerType != KMDB_TABLE)
@@ -136,7 +136,23 @@ std::string schemaDdl()
         }
         ddl += ");\n";
         int n = 0;
+        std::set<std::string> indexed; // column lists already served by an index
+        auto norm = [](std::string c) {
+            std::string out;
+            for (char ch : c)
+                if (ch != ' ')
+                    out += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+            return out;
+        };
+        for (size_t k = 1; k <= keys.size(); ++k) {
+            std::string prefix;
+            for (size_t j = 0; j < k; ++j)
+                prefix += (j ? "," : "") + keys[j];
+            indexed.insert(norm(prefix));
+        }
         auto index = [&](const std::string& cols) {
+            if (!indexed.insert(norm(cols)).second)
+                return;
             ddl += "CREATE INDEX IF NOT EXISTS " + schema + ".ix_" + f.name + "_" + std::to_string(++n) + " ON " +
                    f.name + " (" + cols + ");\n";
         };

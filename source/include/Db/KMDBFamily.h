@@ -90,12 +90,16 @@ inline void copy(char*& dst, char* const& src)
 // ---- input binding of procedures ----
 struct InInt {
     using type = int;
+    static constexpr char code = 'i';
+    static int sample() { return -7; }
     using value_type = KMDB_int;
     static size_t reserve(int) { return 14; }
     static int pass(int v) { return v; }
 };
 struct InInt64 {
     using type = long long;
+    static constexpr char code = 'b';
+    static long long sample() { return 1LL << 40; }
     using value_type = KMDB_int64;
     static size_t reserve(long long) { return 26; }
     static long long pass(long long v) { return v; }
@@ -112,6 +116,8 @@ inline const char* orEmpty(const char* s) { return s ? s : ""; }
 
 struct InText {
     using type = const char*;
+    static constexpr char code = 't';
+    static const char* sample() { return "it's"; }
     using value_type = KMDB_string;
     static size_t reserve(const char* s) { return std::strlen(orEmpty(s)) + 4; }
     static EscapedText pass(const char* s);
@@ -119,6 +125,8 @@ struct InText {
 // Text formatted N'%s'.
 struct InNText {
     using type = const char*;
+    static constexpr char code = 'n';
+    static const char* sample() { return "na\xC3\xAFve 'x'"; }
     using value_type = KMDB_string;
     static size_t reserve(const char* s) { return std::strlen(orEmpty(s)) + 5; }
     static EscapedText pass(const char* s);
@@ -135,23 +143,31 @@ template <class In> typename In::value_type* makeInput(typename In::type v)
 // ---- cursor batch arguments ----
 struct CurInt {
     using type = int;
+    static constexpr char code = 'i';
+    static int sample() { return 3; }
     static size_t reserve(int) { return 12; }
     static int pass(int v) { return v; }
 };
 struct CurInt64 {
     using type = long long;
+    static constexpr char code = 'b';
+    static long long sample() { return 1LL << 40; }
     static size_t reserve(long long) { return 22; }
     static long long pass(long long v) { return v; }
 };
 // Text placed between quotes in the template: escaped.
 struct CurText {
     using type = const char*;
+    static constexpr char code = 't';
+    static const char* sample() { return "it's"; }
     static size_t reserve(const char* s) { return std::strlen(orEmpty(s)); }
     static EscapedText pass(const char* s);
 };
 // Text placed bare (a table name, a condition): a statement fragment, unchanged.
 struct CurSql {
     using type = const char*;
+    static constexpr char code = 's';
+    static const char* sample() { return "1 = 1"; }
     static size_t reserve(const char* s) { return std::strlen(orEmpty(s)); }
     static const char* pass(const char* s) { return orEmpty(s); }
 };
@@ -181,6 +197,16 @@ struct FamilyInfo {
     size_t rowSize;
     DBtable* (*create)(DBtran*);
     KMDBRowBase* (*createSchema)();
+    // Rows apart from a table object; clone/assign are null when the row
+    // struct offers no such copy.
+    void* (*newRow)();
+    void (*deleteRow)(void*);
+    void* (*cloneRow)(const void*);
+    void (*assignRow)(void*, const void*);
+    // Procedures and cursors: their inputs (i int, b 64-bit, t text '%s',
+    // n text N'%s', s bare statement text) and setValues with sample values.
+    const char* inputKinds;
+    void (*bindSample)(DBtable*);
 };
 
 bool registerFamily(const FamilyInfo& info);
@@ -520,6 +546,9 @@ public:
         this->ClearBoundInputs();
         (this->BindInput(values), ...);
     }
+
+    static constexpr char kmdbInputKinds[] = {In::code..., '\0'};
+    static void kmdbBindSample(DBtable* t) { static_cast<KMDBProcedure*>(t)->setValues(In::sample()...); }
 };
 
 // A procedure without inputs has no setValues.
@@ -527,6 +556,9 @@ template <class Def, class Schema>
 class KMDBProcedure<Def, Schema> : public KMDBTable<Def, Schema> {
 public:
     using KMDBTable<Def, Schema>::KMDBTable;
+
+    static constexpr char kmdbInputKinds[] = "";
+    static void kmdbBindSample(DBtable*) {}
 };
 
 // ---- cursors ----
@@ -541,10 +573,16 @@ public:
         this->querySizeCheck(size, false);
         this->CallDBsprintfWrapper(Def::cursorTemplate, kmdb::unwrap(Arg::pass(args))...);
     }
+
+    static constexpr char kmdbInputKinds[] = {Arg::code..., '\0'};
+    static void kmdbBindSample(DBtable* t) { static_cast<KMDBCursor*>(t)->setValues(Arg::sample()...); }
 };
 
 // ---- registration ----
 namespace kmdb {
+template <class T> constexpr auto hasSampleBinder(int) -> decltype(&T::kmdbBindSample, bool()) { return true; }
+template <class T> constexpr bool hasSampleBinder(...) { return false; }
+
 template <class Def, class Schema, class Table> FamilyInfo familyInfo()
 {
     FamilyInfo f{};
@@ -568,6 +606,17 @@ template <class Def, class Schema, class Table> FamilyInfo familyInfo()
     f.rowSize = sizeof(typename Def::Row);
     f.create = [](DBtran* tran) -> DBtable* { return new Table(tran); };
     f.createSchema = []() -> KMDBRowBase* { return new Schema; };
+    using Row = typename Def::Row;
+    f.newRow = []() -> void* { return new Row; };
+    f.deleteRow = [](void* r) { delete static_cast<Row*>(r); };
+    if constexpr (std::is_copy_constructible_v<Row>)
+        f.cloneRow = [](const void* r) -> void* { return new Row(*static_cast<const Row*>(r)); };
+    if constexpr (std::is_copy_assignable_v<Row>)
+        f.assignRow = [](void* d, const void* r) { *static_cast<Row*>(d) = *static_cast<const Row*>(r); };
+    if constexpr (hasSampleBinder<Table>(0)) {
+        f.inputKinds = Table::kmdbInputKinds;
+        f.bindSample = &Table::kmdbBindSample;
+    }
     return f;
 }
 } // namespace kmdb
