@@ -1,6 +1,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/TableFunctions.h"
 
 #include <algorithm>
 #include <atomic>
@@ -148,6 +149,7 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_function(db, "LEN", 1, flags, nullptr, fnLen, nullptr, nullptr);
     sqlite3_create_function(db, "GETDATE", 0, SQLITE_UTF8, nullptr, fnGetdate, nullptr, nullptr);
     sqlite3_create_function(db, "GETUTCDATE", 0, SQLITE_UTF8, nullptr, fnGetdate, nullptr, nullptr);
+    registerTableFunctions(db);
 }
 
 int execOn(sqlite3* db, const std::string& sql, std::string* error)

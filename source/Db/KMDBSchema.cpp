@@ -131,7 +131,7 @@ std::string schemaDdl()
                         childMatch += (childMatch.empty() ? "" : " AND ") + trim(p[0]) + " = OLD." + trim(p[1]);
                 tempTriggers += "CREATE TEMP TRIGGER IF NOT EXISTS kmdb_cascade_" + std::string(f.name) + "_" +
                                 fk.table + " AFTER DELETE ON " + schemaOf(*parent) + "." + fk.table +
-                                " BEGIN DELETE FROM " + schema + "." + f.name + " WHERE " + childMatch + "; END;";
+                                " BEGIN DELETE FROM " + f.name + " WHERE " + childMatch + "; END;"; // trigger bodies name tables unqualified
             }
         }
         ddl += ");\n";
@@ -179,7 +179,12 @@ int installSchema(std::string* error)
     const size_t split = ddl.find("-- per connection\n");
     const std::string persistent = ddl.substr(0, split);
     const std::string perConnection = split == std::string::npos ? std::string() : ddl.substr(split + 18);
-    const int rc = executeNative(persistent, error);
+    static const char* const invented =
+#include "KMDBInventedSchema.inc"
+        ;
+    int rc = executeNative(persistent, error);
+    if (rc == DB_OK)
+        rc = executeNative(invented, error);
     if (rc != DB_OK)
         return rc;
     setConnectionSetupSql(perConnection);

@@ -141,3 +141,27 @@ public:
     using KMDBCursor::KMDBCursor;
 };
 KMDB_REGISTER(KMTestNamed);
+
+// A history-file row hanging on a job's master row in the main file.
+#define KMTestHistoryRow_COLUMNS(COL) COL(jobId, i) COL(zorbitId, i) COL(note, s, 33)
+KMDB_ROW_STRUCT(KMTestHistoryRow, KMTestHistoryRow_COLUMNS, KMDB_COPY_MEMBERWISE);
+struct KMTestHistoryRow_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(KMTestHistoryRow);
+    static constexpr const char* name = "KMTestHistoryRow";
+    static constexpr int headerType = KMDB_TABLE;
+    static constexpr int database = 5;
+    static constexpr const char* headerPath = "tests/db/KMTestHistoryRow";
+    static constexpr const char* revision = "1.0.0.3";
+    static constexpr const char* columnList = "jobId, zorbitId, note";
+    static constexpr const char* structDef = "i|i|s33|";
+    static constexpr const char* keys[] = {"jobId", " zorbitId"};
+    static constexpr KMDBForeignKey foreignKeys[] = {
+        {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true},
+    };
+};
+KMDB_SCHEMA_CLASS(KMTestHistoryRow);
+class KMTestHistoryRow : public KMDBTable<KMTestHistoryRow_def, KMTestHistoryRow_t2> {
+public:
+    using KMDBTable::KMDBTable;
+};
+KMDB_REGISTER(KMTestHistoryRow);

@@ -476,3 +476,24 @@ TEST(LayerState, NoDatabaseOpenIsAClearError)
     DBtran tran;
     EXPECT_EQ(DB_MISUSE, tran.startTran());
 }
+
+TEST_P(Layer, HistoryRowsGoWithTheirJobAcrossFiles)
+{
+    ASSERT_EQ(0, insertJob(20));
+    ASSERT_EQ(0, insertJob(21));
+    for (int job : {20, 21}) {
+        KMTestHistoryRow h(nullptr);
+        h.getDataPtr()->jobId = job;
+        h.getDataPtr()->zorbitId = 2;
+        ASSERT_EQ(0, h.rowInsert(true));
+    }
+    JMJobStats j(nullptr);
+    j.setWhere("jobId = %d", 20);
+    ASSERT_EQ(0, j.rowDelete());
+    int code = -1;
+    KMTestHistoryRow left(nullptr);
+    left.setWhere("jobId = 20");
+    EXPECT_EQ(0, left.getRowsInTable(&code, true));
+    left.setWhere("jobId = 21");
+    EXPECT_EQ(1, left.getRowsInTable(&code, true));
+}

@@ -62,7 +62,7 @@ inline void init(int& v) { v = 0; }
 inline void init(float& v) { v = 0; }
 inline void init(long long& v) { v = 0; }
 inline void init(DB_DATETIME& v) { v.clear(); }
-template <size_t N> void init(char (&v)[N]) { v[0] = '\0'; }
+template <size_t N> void init(char (&v)[N]) { std::memset(v, 0, N); } // zero-filled, not just emptied
 inline void init(char*& v) { v = nullptr; }
 
 template <class T> void release(T&) {}

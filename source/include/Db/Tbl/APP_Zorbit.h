@@ -21,7 +21,7 @@
     COL(txGUID, s, 81) \
     COL(type, i)
 
-KMDB_ROW_STRUCT(APP_Zorbit, APP_Zorbit_COLUMNS, KMDB_COPY_MEMBERWISE);
+KMDB_ROW_STRUCT(APP_Zorbit, APP_Zorbit_COLUMNS, KMDB_COPY_NONE);
 
 struct APP_Zorbit_def : KMDBFamilyDefaults {
     KMDB_DEF_COLUMNS(APP_Zorbit);

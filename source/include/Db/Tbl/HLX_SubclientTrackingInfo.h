@@ -8,7 +8,7 @@
     COL(trackingId, b) \
     COL(trackingTime, x)
 
-KMDB_ROW_STRUCT(HLX_SubclientTrackingInfo, HLX_SubclientTrackingInfo_COLUMNS, KMDB_COPY_MEMBERWISE);
+KMDB_ROW_STRUCT(HLX_SubclientTrackingInfo, HLX_SubclientTrackingInfo_COLUMNS, KMDB_COPY_NONE);
 
 struct HLX_SubclientTrackingInfo_def : KMDBFamilyDefaults {
     KMDB_DEF_COLUMNS(HLX_SubclientTrackingInfo);

@@ -17,7 +17,7 @@
     COL(token, s, 65) \
     COL(zorbitId, i)
 
-KMDB_ROW_STRUCT(JMJobUpdateMsg, JMJobUpdateMsg_COLUMNS, KMDB_COPY_MEMBERWISE);
+KMDB_ROW_STRUCT(JMJobUpdateMsg, JMJobUpdateMsg_COLUMNS, KMDB_COPY_NONE);
 
 struct JMJobUpdateMsg_def : KMDBFamilyDefaults {
     KMDB_DEF_COLUMNS(JMJobUpdateMsg);

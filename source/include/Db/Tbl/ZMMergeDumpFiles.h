@@ -12,7 +12,7 @@
     COL(reservedint, i) \
     COL(reservedchar, s, 257)
 
-KMDB_ROW_STRUCT(ZMMergeDumpFiles, ZMMergeDumpFiles_COLUMNS, KMDB_COPY_MEMBERWISE);
+KMDB_ROW_STRUCT(ZMMergeDumpFiles, ZMMergeDumpFiles_COLUMNS, KMDB_COPY_NONE);
 
 struct ZMMergeDumpFiles_def : KMDBFamilyDefaults {
     KMDB_DEF_COLUMNS(ZMMergeDumpFiles);
