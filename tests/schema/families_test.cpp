@@ -129,6 +129,7 @@ TEST(Families, EveryFamilyOfTheTwoPiecesIsDeclared)
     };
     for (const char* name : expected)
         EXPECT_NE(nullptr, kmdb::findFamily(name)) << name;
+    EXPECT_EQ(std::size(expected), kmdb::families().size()) << "a family is declared but not listed here";
 }
 
 TEST(Families, DeclaredValuesAgreeWithColumns)
@@ -265,7 +266,7 @@ TEST_P(FamilyRows, EveryTableStoresAndReturnsAFullRow)
             }
         }
     }
-    EXPECT_EQ(25, tables);
+    EXPECT_EQ(25, tables) << "the tables among the families listed above";
 }
 
 TEST_P(FamilyRows, EveryProcedureBindsItsInputs)
