@@ -798,6 +798,61 @@ bool needsSpace(const std::string& out, const Token& t)
 
 } // namespace
 
+// DELETE [FROM] target FROM sources [WHERE cond], SQL Server's delete through
+// a join, becomes DELETE FROM table WHERE rowid IN (SELECT target.rowid FROM
+// sources [WHERE cond]); target may be an alias of a source.
+void rewriteDeleteJoin(std::vector<Token>& t)
+{
+    if (t.empty() || t[0].kw != KW_DELETE)
+        return;
+    size_t i = 1;
+    if (i < t.size() && t[i].kw == KW_FROM)
+        ++i;
+    if (i + 1 >= t.size() || (t[i].type != Tok::Word && t[i].type != Tok::QuotedIdent) || t[i + 1].kw != KW_FROM)
+        return;
+    const Token target = t[i];
+    const size_t sources = i + 2;
+    // The target's table: itself, or the table it names as an alias.
+    Token table = target;
+    int depth = 0;
+    for (size_t k = sources; k < t.size(); ++k) {
+        if (isPunct(t[k], "("))
+            ++depth;
+        else if (isPunct(t[k], ")"))
+            --depth;
+        if (depth != 0 || k == sources)
+            continue;
+        const bool aliasHere = (t[k].type == Tok::Word || t[k].type == Tok::QuotedIdent) &&
+                               strcasecmp(t[k].text.c_str(), target.text.c_str()) == 0;
+        if (!aliasHere)
+            continue;
+        size_t prev = k - 1;
+        if (t[prev].kw == KW_AS && prev > sources)
+            --prev;
+        if ((t[prev].type == Tok::Word && t[prev].kw == KW_NONE) || t[prev].type == Tok::QuotedIdent) {
+            table = t[prev];
+            break;
+        }
+    }
+    std::vector<Token> out;
+    out.reserve(t.size() + 12);
+    out.push_back(word("DELETE"));
+    out.push_back(word("FROM"));
+    out.push_back(table);
+    out.push_back(word("WHERE"));
+    out.push_back(word("rowid"));
+    out.push_back(word("IN"));
+    out.push_back(punct("("));
+    out.push_back(word("SELECT"));
+    out.push_back(target);
+    out.push_back(punct("."));
+    out.push_back(word("rowid"));
+    out.push_back(word("FROM"));
+    out.insert(out.end(), t.begin() + static_cast<long>(sources), t.end());
+    out.push_back(punct(")"));
+    t.swap(out);
+}
+
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
 {
     AdaptedSql result;
@@ -829,6 +884,7 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
         t = rewriteFunctions(std::move(t));
     if (top && !rewriteTop(t, result.error))
         return result;
+    rewriteDeleteJoin(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
     markKeptLiterals(t);
@@ -950,10 +1006,14 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
             boundary = !continues;
             sawSelect = true;
         } else if ((x).kw == KW_SET) {
-            boundary = !((first).kw == KW_UPDATE && !sawSet) && (prev).kw != KW_DELETE && (prev).kw != KW_UPDATE;
+            // ON DELETE SET NULL inside a CREATE does not start a statement.
+            const bool ddl = first.kw == KW_CREATE || first.kw == KW_ALTER;
+            boundary = !(first.kw == KW_UPDATE && !sawSet) &&
+                       !(ddl && (prev.kw == KW_DELETE || prev.kw == KW_UPDATE));
             sawSet = true;
         } else if ((x).kw == KW_INSERT || (x).kw == KW_UPDATE || (x).kw == KW_DELETE) {
-            boundary = (prev).kw != KW_ON && (prev).kw != KW_FOR && (prev).kw != KW_AFTER && (prev).kw != KW_INSTEAD;
+            const bool ddl = first.kw == KW_CREATE || first.kw == KW_ALTER;
+            boundary = !(ddl && prev.kw == KW_ON) && prev.kw != KW_FOR && prev.kw != KW_AFTER && prev.kw != KW_INSTEAD;
         } else if ((x).kw == KW_DECLARE || (x).kw == KW_CREATE || (x).kw == KW_DROP || (x).kw == KW_TRUNCATE ||
                    (x).kw == KW_EXEC || (x).kw == KW_EXECUTE) {
             boundary = true;

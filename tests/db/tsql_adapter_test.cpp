@@ -42,6 +42,11 @@ TEST(TSqlAdapter, Translations)
          "SELECT \"my col\" FROM \"T\" WHERE a <> - ?1"},
         {"SELECT a FROM T WHERE b = @id AND c = @Id AND d = @other", "SELECT a FROM T WHERE b = ?1 AND c = ?1 AND d = ?2"},
         {"CREATE TABLE x (a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')", "CREATE TABLE x(a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')"},
+        // delete through a join
+        {"DELETE FROM T FROM T INNER JOIN U ON U.id = T.id WHERE U.k = 3",
+         "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?1)"},
+        {"DELETE a FROM T AS a JOIN U ON U.id = a.id", "DELETE FROM T WHERE rowid IN(SELECT a.rowid FROM T AS a JOIN U ON U.id = a.id)"},
+        {"DELETE FROM T WHERE a = 1", "DELETE FROM T WHERE a = ?1"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);
@@ -124,4 +129,9 @@ TEST(TSqlAdapter, ValueListsAndBatches)
     EXPECT_EQ("SELECT COUNT(*) FROM T", s[2]);
     EXPECT_EQ("SELECT 1", s[3]);
     EXPECT_EQ("it''s", kmdb::escapeSqlText("it's"));
+
+    const auto d = kmdb::splitTSqlBatch("SET NOCOUNT ON \n\tDELETE FROM T WHERE a = 1 \n select 0 SET NOCOUNT OFF");
+    EXPECT_EQ((std::vector<std::string>{"DELETE FROM T WHERE a = 1", "select 0"}), d);
+    const auto c = kmdb::splitTSqlBatch("CREATE TABLE x (a INTEGER REFERENCES y ON DELETE SET NULL) INSERT INTO x VALUES (1)");
+    EXPECT_EQ(2u, c.size());
 }

@@ -200,6 +200,15 @@ TEST(Families, SchemaStaticsAndTableObjectsFollowTheDeclaration)
             if (std::strcmp(f.columns[i].name, f.serial) == 0)
                 serial = i;
         EXPECT_EQ(serial, schema->getSerialColNum());
+        KMDBForeignKeyMap declared; // a later group to the same table replaces an earlier one
+        for (const KMDBForeignKey& fk : f.foreignKeys) {
+            std::map<std::string, std::string> pairs;
+            for (const auto& p : fk.pairs)
+                if (p[0])
+                    pairs[p[0]] = p[1];
+            declared[fk.table] = pairs;
+        }
+        EXPECT_EQ(declared, f.foreignKeyMap(schema.get()));
         std::unique_ptr<DBtable> table(f.create(nullptr));
         EXPECT_EQ(f.headerType == KMDB_PROCEDURE ? 2 : f.headerType == KMDB_CURSOR ? 3 : 1, table->kind());
         EXPECT_STREQ(f.name, table->getTableName());
@@ -208,15 +217,22 @@ TEST(Families, SchemaStaticsAndTableObjectsFollowTheDeclaration)
 
 TEST(Families, CursorTemplatesKeepTheirTexts)
 {
-    const std::map<std::string, size_t> lengths = {{"JMGetRowCount", 67}, {"JMDeleteJMJobStats", 223}};
+    const std::map<std::string, std::pair<const char*, size_t>> expected = {
+        {"JMGetRowCount", {"SET NOCOUNT ON \n\tSELECT COUNT(*) FROM %s WHERE %s \n\tSET NOCOUNT OFF", 67}},
+        {"JMDeleteJMJobStats",
+         {"SET NOCOUNT ON \n\tDELETE FROM JMJobStats FROM JMJobStats \n\tINNER JOIN JMRestoreStats ON "
+          "JMRestoreStats.jobId = JMJobStats.jobId AND JMRestoreStats.zorbitId = JMJobStats.zorbitId \n\tWHERE %s "
+          "\n        select 0 \n\tSET NOCOUNT OFF",
+          223}},
+    };
     for (const kmdb::FamilyInfo& f : kmdb::families()) {
         if (f.headerType != KMDB_CURSOR)
             continue;
         SCOPED_TRACE(f.name);
         ASSERT_NE(nullptr, f.cursorTemplate);
-        if (lengths.count(f.name)) {
-            EXPECT_EQ(lengths.at(f.name), std::strlen(f.cursorTemplate));
-        }
+        ASSERT_EQ(1u, expected.count(f.name)) << "a cursor without its expected text here";
+        EXPECT_STREQ(expected.at(f.name).first, f.cursorTemplate);
+        EXPECT_EQ(expected.at(f.name).second, std::strlen(f.cursorTemplate));
         std::unique_ptr<DBtable> c(f.create(nullptr));
         f.bindSample(c.get());
         EXPECT_EQ(std::string::npos, c->queryText().find("%s")) << c->queryText();

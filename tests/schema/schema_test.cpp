@@ -1,7 +1,9 @@
 // The installed schema: ownership between job rows, the invented objects and
 // the SQL of the Parts that reads them.
 #include "DbFixture.h"
+#include "Db/Cursor/JMDeleteJMJobStats.h"
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/JMRestoreStats.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -120,4 +122,20 @@ TEST_P(Schema, InventedObjectsAnswerTheirQueries)
     EXPECT_EQ(1, count("JMReferenceCopy", "refAppId=12 and refJobId =5 and zorbitId =2 and tempRefTime > 0 and "
                                           "flag IN (1,2,4)"));
     EXPECT_EQ(1, count("APP_OVUName", "clientId = 12 and appTypeId = 33"));
+}
+
+TEST_P(Schema, RestoreHistoryDeletionRunsThroughItsJoin)
+{
+    for (int job : {1, 2, 3})
+        ASSERT_EQ(0, insertJobRow<JMJobStats>(job));
+    for (int job : {1, 2})
+        ASSERT_EQ(0, insertJobRow<JMRestoreStats>(job));
+    JMDeleteJMJobStats del(nullptr);
+    del.setValues("JMJobStats.jobId IN (1, 3) AND JMJobStats.zorbitId = 2");
+    ASSERT_EQ(0, getOneRow(&del, false, -1, 0)) << DBtable::getErrorStr(DB_STATEMENT);
+    EXPECT_EQ(0, del.getDataPtr()->errorCode);
+    EXPECT_EQ(0, count("JMJobStats", "jobId = 1")) << "a restore job in the list goes";
+    EXPECT_EQ(1, count("JMJobStats", "jobId = 3")) << "a job without restore history stays";
+    EXPECT_EQ(0, count("JMRestoreStats", "jobId = 1")) << "its history row goes with it";
+    EXPECT_EQ(1, count("JMRestoreStats", "jobId = 2"));
 }

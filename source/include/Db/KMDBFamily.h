@@ -197,6 +197,7 @@ struct FamilyInfo {
     size_t rowSize;
     DBtable* (*create)(DBtran*);
     KMDBRowBase* (*createSchema)();
+    KMDBForeignKeyMap (*foreignKeyMap)(KMDBRowBase*);   // of a schema createSchema made
     // Rows apart from a table object; clone/assign are null when the row
     // struct offers no such copy.
     void* (*newRow)();
@@ -606,6 +607,7 @@ template <class Def, class Schema, class Table> FamilyInfo familyInfo()
     f.rowSize = sizeof(typename Def::Row);
     f.create = [](DBtran* tran) -> DBtable* { return new Table(tran); };
     f.createSchema = []() -> KMDBRowBase* { return new Schema; };
+    f.foreignKeyMap = [](KMDBRowBase* s) { return static_cast<Schema*>(s)->getForeignKeyMap(); };
     using Row = typename Def::Row;
     f.newRow = []() -> void* { return new Row; };
     f.deleteRow = [](void* r) { delete static_cast<Row*>(r); };
