@@ -37,21 +37,19 @@ struct CursorState {
 
 namespace {
 
-std::string vformat(const char* format, va_list args)
+std::string vformat(const char* format, va_list args) { return formatString(format, args); }
+
+KMTIMESTAMP_STRUCT timestampOf(const DB_DATETIME& d)
 {
-    char small[256];
-    va_list copy;
-    va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
-    va_end(copy);
-    if (n < 0)
-        return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string out(static_cast<size_t>(n) + 1, '\0');
-    std::vsnprintf(&out[0], out.size(), format, args);
-    out.resize(static_cast<size_t>(n));
-    return out;
+    KMTIMESTAMP_STRUCT ts;
+    ts.year = static_cast<int16_t>(d.year);
+    ts.month = d.month;
+    ts.day = d.day;
+    ts.hour = d.hour;
+    ts.minute = d.minute;
+    ts.second = d.second;
+    ts.fraction = d.fraction;
+    return ts;
 }
 
 int bindLiteral(sqlite3_stmt* stmt, int index, const SqlLiteral& lit)
@@ -364,15 +362,7 @@ int DBtable::bindRowValues(sqlite3_stmt* stmt, bool skipSerial)
                 }
                 case 4: v->setData(reinterpret_cast<const char*>(&lit.i), 0, sizeof lit.i, false); break;
                 case 5: {
-                    const DB_DATETIME& d = *reinterpret_cast<const DB_DATETIME*>(field);
-                    KMTIMESTAMP_STRUCT ts;
-                    ts.year = static_cast<int16_t>(d.year);
-                    ts.month = d.month;
-                    ts.day = d.day;
-                    ts.hour = d.hour;
-                    ts.minute = d.minute;
-                    ts.second = d.second;
-                    ts.fraction = d.fraction;
+                    const KMTIMESTAMP_STRUCT ts = timestampOf(*reinterpret_cast<const DB_DATETIME*>(field));
                     v->setData(reinterpret_cast<const char*>(&ts), 0, sizeof ts, false);
                     break;
                 }
@@ -451,14 +441,7 @@ void DBtable::readRow(sqlite3_stmt* stmt)
             } else {
                 parseDatetime(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)), d);
                 if (v) {
-                    KMTIMESTAMP_STRUCT ts;
-                    ts.year = static_cast<int16_t>(d.year);
-                    ts.month = d.month;
-                    ts.day = d.day;
-                    ts.hour = d.hour;
-                    ts.minute = d.minute;
-                    ts.second = d.second;
-                    ts.fraction = d.fraction;
+                    const KMTIMESTAMP_STRUCT ts = timestampOf(d);
                     v->setData(reinterpret_cast<const char*>(&ts), 0, sizeof ts, false);
                 }
             }

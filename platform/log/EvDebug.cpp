@@ -1,4 +1,5 @@
 #include "platform/log/EvDebug.h"
+#include "platform/strings/KmString.h"
 #include "platform/log/EvLogCapture.h"
 
 #include <atomic>
@@ -37,17 +38,19 @@ std::string formatText(const char* fmt, va_list args)
 {
     if (fmt == nullptr)
         return std::string();
-    char small[512];
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, fmt, copy);
+    std::string text = formatString(fmt, copy);
     va_end(copy);
-    if (n < 0)
-        return std::string("<unformattable log text: ") + fmt + ">";
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
-    std::string text(static_cast<size_t>(n), '\0');
-    std::vsnprintf(&text[0], text.size() + 1, fmt, args);
+    if (text.empty() && fmt[0] != '\0') {
+        // An empty result from a non-empty format can be a real empty text.
+        char probe[1];
+        va_copy(copy, args);
+        const int n = std::vsnprintf(probe, sizeof probe, fmt, copy);
+        va_end(copy);
+        if (n < 0)
+            return std::string("<unformattable log text: ") + fmt + ">";
+    }
     return text;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/strings/KmString.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <pthread.h>
 #include <strings.h>
@@ -31,6 +32,24 @@ char* kmstrcpy(char* dst, const char* src, size_t dstSize)
 {
     strcpy_s(dst, dstSize, src);
     return dst;
+}
+
+std::string formatString(const char* format, va_list args)
+{
+    if (format == nullptr)
+        return std::string();
+    char small[256];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return std::string();
+    if (static_cast<size_t>(n) < sizeof small)
+        return std::string(small, static_cast<size_t>(n));
+    std::string out(static_cast<size_t>(n), '\0');
+    std::vsnprintf(&out[0], out.size() + 1, format, args);
+    return out;
 }
 
 int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }

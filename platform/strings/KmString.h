@@ -1,6 +1,7 @@
 #pragma once
 // Bounded string copies and the small text utilities of the platform.
 // Every copy here stays inside the destination and leaves it terminated.
+#include <cstdarg>
 #include <cstddef>
 #include <string>
 
@@ -11,6 +12,9 @@ int strcpy_s(char* dst, size_t dstSize, const char* src);
 int strncpy_s(char* dst, size_t dstSize, const char* src, size_t count);
 // The row framework's bounded copy: strcpy_s with the array's size.
 char* kmstrcpy(char* dst, const char* src, size_t dstSize);
+
+// printf into a string of exactly the needed size; empty when the format fails.
+std::string formatString(const char* format, va_list args);
 
 int _stricmp(const char* a, const char* b);
 long GetCurrentThreadId();

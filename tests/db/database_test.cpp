@@ -1,5 +1,5 @@
 // The database layer against a real database file, in both binding modes.
-#include "DbFixture.h"
+#include "support/DbFixture.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/APP_Zorbit.h"
 #include "Db/Tbl/JMJobStats.h"

@@ -1,7 +1,7 @@
 // Walks every declared family: its values agree with its columns, its schema
 // statics with its declaration, and every table stores and returns a full row
 // in both binding modes.
-#include "DbFixture.h"
+#include "support/DbFixture.h"
 #include "Db/KMDBFamily.h"
 #include "platform/db/TSqlAdapter.h"
 

@@ -1,6 +1,6 @@
 // The installed schema: ownership between job rows, the invented objects and
 // the SQL of the Parts that reads them.
-#include "DbFixture.h"
+#include "support/DbFixture.h"
 #include "Db/Cursor/JMDeleteJMJobStats.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMRestoreStats.h"
