@@ -183,6 +183,8 @@ private:
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
 };
 
+// A transaction belongs to the thread that started it: its table objects run
+// their statements on that thread's connection.
 class DBtran {
 public:
     explicit DBtran(bool = false);

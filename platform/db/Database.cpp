@@ -475,6 +475,11 @@ int openDatabase(const DatabaseOptions& options)
     }
     Environment& e = env();
     e.writerTimeoutMs = options.writerTimeoutMs;
+    // Creating the files and the layer's tables is a write like any other.
+    theWriterLock().acquireBlocking();
+    struct Release {
+        ~Release() { theWriterLock().release(); }
+    } release;
     sqlite3* db = nullptr;
     int rc = openConnection(options, &db);
     if (rc != DB_OK)
