@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <vector>
 #include <map>
 #include <string>
 #include <unistd.h>
@@ -168,9 +170,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
+        // The median of the repetitions when there are several, else the one run.
         for (const Run& r : runs)
-            if (r.iterations > 0)
-                times[r.benchmark_name()] = r.GetAdjustedRealTime();
+            if (r.run_type == Run::RT_Iteration ? !r.report_big_o && times.count(r.run_name.function_name) == 0
+                                                : r.aggregate_name == "median")
+                times[r.run_name.function_name] = r.GetAdjustedRealTime();
         ConsoleReporter::ReportRuns(runs);
     }
     std::map<std::string, double> times;
@@ -180,6 +184,16 @@ public:
 
 int main(int argc, char** argv)
 {
+    // Syscall-bound timings vary from run to run: by default repeat and compare medians.
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    if (argc == 1 || (argc == 2 && std::strncmp(argv[1], "--benchmark_counters", 20) == 0)) {
+        args.push_back(repetitions);
+        args.push_back(aggregates);
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     setUpDatabase();
     RatioReporter reporter;

@@ -74,6 +74,32 @@ TEST(TSqlAdapter, LiteralsArePulledOutSoTheTextRepeats)
     EXPECT_EQ(std::vector<std::string>{"@x"}, v.variables);
 }
 
+TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
+{
+    // The second text of a shape is served from the shape cache.
+    for (int round = 0; round < 2; ++round) {
+        const kmdb::AdaptedSql a = adaptTSql("WHERE jobId = 41 AND name = N'a''b' ORDER BY jobId");
+        ASSERT_EQ(2u, a.literals.size());
+        EXPECT_EQ(41, a.literals[0].i);
+        EXPECT_EQ("a'b", a.literals[1].text);
+        const kmdb::AdaptedSql b = adaptTSql("WHERE jobId = 7 AND name = 'x' ORDER BY jobId");
+        EXPECT_EQ(a.sql, b.sql);
+        EXPECT_EQ(7, b.literals[0].i);
+        EXPECT_EQ("x", b.literals[1].text);
+    }
+    // Literals that stay in the text never share a cached shape.
+    EXPECT_EQ("SELECT a FROM T ORDER BY 1", adaptTSql("SELECT a FROM T ORDER BY 1").sql);
+    EXPECT_EQ("SELECT a FROM T ORDER BY 2", adaptTSql("SELECT a FROM T ORDER BY 2").sql);
+    EXPECT_EQ("SELECT a FROM T LIMIT 3", adaptTSql("SELECT TOP 3 a FROM T").sql);
+    EXPECT_EQ("SELECT a FROM T LIMIT 4", adaptTSql("SELECT TOP 4 a FROM T").sql);
+    EXPECT_EQ("SELECT tsql_varchar(a, 9) FROM T", adaptTSql("SELECT CAST(a AS varchar(9)) FROM T").sql);
+    EXPECT_EQ("SELECT tsql_varchar(a, 8) FROM T", adaptTSql("SELECT CAST(a AS varchar(8)) FROM T").sql);
+    kmdb::AdaptOptions from5;
+    from5.firstParameter = 5;
+    EXPECT_EQ("a = ?5", adaptTSql("a = 1", from5).sql);
+    EXPECT_EQ("a = ?1", adaptTSql("a = 1").sql);
+}
+
 TEST(TSqlAdapter, RefusesWhatSqlServerRefuses)
 {
     const char* bad[] = {"a IN ()", "a IN ( )", "name = 'unterminated", "SELECT TOP a FROM T", "[open name"};
