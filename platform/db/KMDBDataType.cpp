@@ -55,7 +55,7 @@ std::string KMDB_string::toString(int) const
 int KMDB_datetime::setData(const char* src, int offset, int length, bool)
 {
     const int size = static_cast<int>(sizeof m_value);
-    if (offset < 0 || length < 0 || offset + length > size)
+    if (offset < 0 || length < 0 || offset > size || length > size - offset)
         return 0;
     std::memcpy(reinterpret_cast<char*>(&m_value) + offset, src, static_cast<size_t>(length));
     m_textValid = false;

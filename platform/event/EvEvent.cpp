@@ -1,5 +1,8 @@
 #include "platform/event/EvEvent.h"
 
+#include <atomic>
+#include <cstdint>
+
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -208,14 +211,25 @@ void EvEventRecorder::clear()
 
 // ---- EvEvent ----
 
+namespace {
+// A thread's token is never reused, unlike its id, so a later thread cannot
+// pick up arguments an ended thread appended and never raised.
+uint64_t threadToken()
+{
+    static std::atomic<uint64_t> next{1};
+    thread_local const uint64_t token = next.fetch_add(1, std::memory_order_relaxed);
+    return token;
+}
+} // namespace
+
 struct EvEvent::State {
     mutable std::mutex mutex;
     // Pending arguments per thread; an entry goes when its event is raised.
-    std::vector<std::pair<std::thread::id, ArgumentInfo>> pending;
+    std::vector<std::pair<uint64_t, ArgumentInfo>> pending;
 
     ArgumentInfo& forThisThread()
     {
-        const std::thread::id me = std::this_thread::get_id();
+        const uint64_t me = threadToken();
         for (auto& p : pending)
             if (p.first == me)
                 return p.second;
@@ -225,7 +239,7 @@ struct EvEvent::State {
 
     ArgumentInfo takeForThisThread()
     {
-        const std::thread::id me = std::this_thread::get_id();
+        const uint64_t me = threadToken();
         for (auto it = pending.begin(); it != pending.end(); ++it) {
             if (it->first == me) {
                 ArgumentInfo args(std::move(it->second));
@@ -248,7 +262,7 @@ EvEvent::EvEvent(const EvEvent& other) : EvDebug(other), m_state(std::make_uniqu
 EvEvent& EvEvent::operator=(const EvEvent& other)
 {
     if (this != &other) {
-        std::vector<std::pair<std::thread::id, ArgumentInfo>> copy;
+        std::vector<std::pair<uint64_t, ArgumentInfo>> copy;
         {
             std::lock_guard<std::mutex> lock(other.m_state->mutex);
             copy = other.m_state->pending;
@@ -288,7 +302,7 @@ void EvEvent::addArgument(const void* data, int type, long long size)
 
 ArgumentInfo EvEvent::pendingArguments() const
 {
-    const std::thread::id me = std::this_thread::get_id();
+    const uint64_t me = threadToken();
     std::lock_guard<std::mutex> lock(m_state->mutex);
     for (const auto& p : m_state->pending)
         if (p.first == me)

@@ -103,7 +103,20 @@ EvLogCapture::EvLogCapture(bool passThrough) : m_passThrough(passThrough), m_out
     t_capture = this;
 }
 
-EvLogCapture::~EvLogCapture() { t_capture = m_outer; }
+// Captures normally end innermost first; one that ends out of order is
+// unlinked from wherever it sits so no line reaches a freed capture.
+EvLogCapture::~EvLogCapture()
+{
+    if (t_capture == this) {
+        t_capture = m_outer;
+        return;
+    }
+    for (EvLogCapture* c = t_capture; c != nullptr; c = c->m_outer)
+        if (c->m_outer == this) {
+            c->m_outer = m_outer;
+            return;
+        }
+}
 
 std::vector<std::string> EvLogCapture::texts() const
 {

@@ -1,5 +1,6 @@
 #include "platform/msg/WXMessageBase.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -51,7 +52,8 @@ bool isPlainUtf8(const std::string& s)
     size_t i = 0;
     while (i < n) {
         const unsigned char c = p[i];
-        if (c == 0)
+        // XML 1.0 has no place for control characters but tab and line ends.
+        if (c == 0 || (c < 0x20 && c != '\t' && c != '\n' && c != '\r'))
             return false;
         if (c < 0x80) {
             ++i;
@@ -106,6 +108,8 @@ bool fromHex(const char* hex, std::string& out)
     std::string bytes;
     bytes.reserve(n / 2);
     for (size_t i = 0; i < n; i += 2) {
+        if (!std::isxdigit(static_cast<unsigned char>(hex[i])) || !std::isxdigit(static_cast<unsigned char>(hex[i + 1])))
+            return false; // from_chars would take a sign
         int v = 0;
         const auto r = std::from_chars(hex + i, hex + i + 2, v, 16);
         if (r.ec != std::errc() || r.ptr != hex + i + 2)
@@ -679,7 +683,7 @@ bool WXMessageBase::operator==(const WXMessageBase& other) const
         return false;
     if (fieldCount() != other.fieldCount())
         return false;
-    if (!m_fields)
+    if (fieldCount() == 0) // either side may hold an emptied store or none
         return true;
     auto a = m_fields->values.begin();
     auto b = other.m_fields->values.begin();

@@ -1,5 +1,7 @@
 #include "platform/task/EvTask.h"
 
+#include <memory>
+
 #include <climits>
 #include <cstdio>
 #include <map>
@@ -134,8 +136,9 @@ TaskFileList::~TaskFileList() { clear(); }
 
 void TaskFileList::add(unsigned long long optionId, const std::string& value)
 {
-    m_list.reserve(m_list.size() + 1);
-    m_list.push_back(new TaskFile(optionId, value));
+    std::unique_ptr<TaskFile> file(new TaskFile(optionId, value));
+    m_list.push_back(file.get()); // may throw; the file is then freed
+    file.release();
 }
 
 void TaskFileList::clear()

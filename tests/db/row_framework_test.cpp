@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <thread>
 
 namespace {
@@ -78,6 +79,17 @@ TEST(TypedValues, SetDataReplacesOnlyTheNamedBytes)
     EXPECT_EQ(0x0102030400000000LL, v.m_value);
     EXPECT_TRUE(v.m_isNull); // setData never touches the null flag
     EXPECT_FALSE(v.m_textValid);
+}
+
+TEST(TypedValues, DatetimeSetDataStaysInsideTheValue)
+{
+    KMDB_datetime d;
+    const char bytes[16] = {1};
+    EXPECT_EQ(0, d.setData(bytes, 8, INT_MAX, false));
+    EXPECT_EQ(0, d.setData(bytes, -1, 2, false));
+    EXPECT_EQ(0, d.setData(bytes, 0, static_cast<int>(sizeof(KMTIMESTAMP_STRUCT)) + 1, false));
+    EXPECT_EQ(1, d.setData(bytes, 0, 2, false));
+    EXPECT_EQ(1, d.m_value.year);
 }
 
 TEST(TypedValues, SetStringFormatsAndCutsAt99)

@@ -264,3 +264,16 @@ TEST(LogIdentity, HostGivenNamesWinOverTheMachineNames)
     EvDebug::setClientName("");
     EvDebug::setApplicationName("");
 }
+
+TEST(LogCapture, CapturesEndingOutOfOrderLoseNothingAndTouchNothingFreed)
+{
+    EvDebug log;
+    auto* a = new EvLogCapture();
+    auto* b = new EvLogCapture();
+    delete a; // not the innermost
+    EvLogCapture c;
+    delete b;
+    log.Debug("Tag       ", "after");
+    ASSERT_EQ(1u, c.size());
+    EXPECT_EQ("after", c.texts()[0]);
+}

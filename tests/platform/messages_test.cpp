@@ -148,6 +148,7 @@ TEST(TaggedMessages, BadTextsFailClearlyAndLeaveTheMessageAlone)
         {"empty number", head + "<f id=\"1\" t=\"dbl\" v=\"\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
         {"bad bool", head + "<f id=\"1\" t=\"bool\" v=\"yes\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
         {"odd hex", head + "<f id=\"1\" t=\"str\" hex=\"abc\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
+        {"signed hex", head + "<f id=\"1\" t=\"str\" hex=\"-1-f\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
         {"text without value", head + "<f id=\"1\" t=\"str\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
         {"missing id", head + "<f t=\"i32\" v=\"1\"/></WXMessage>", WXMSG_ERR_BAD_FIELD},
         {"duplicate id", head + "<f id=\"1\" t=\"i32\" v=\"1\"/><f id=\"1\" t=\"i32\" v=\"2\"/></WXMessage>",
@@ -263,4 +264,24 @@ TEST(TaggedMessages, ClassesCarryTheirNumbersAndNames)
         EXPECT_EQ(c.name, c.message.getTagName());
     }
     EXPECT_EQ("WXMessage 21/191", WXMessageBase(21, 191).getTagName());
+}
+
+TEST(TaggedMessages, EmptiedAndFreshMessagesCompareEqual)
+{
+    JobManager::MemberClient a, b;
+    a.setInt(1, 5);
+    a.remove(1);
+    EXPECT_TRUE(a == b);
+    EXPECT_TRUE(b == a);
+}
+
+TEST(TaggedMessages, ControlCharactersStayOutOfTheXmlText)
+{
+    JobManager::MemberClient m;
+    m.setString(1, "bell\x07 and escape\x1b");
+    const std::string text = serialized(m);
+    EXPECT_EQ(std::string::npos, text.find("&#")) << text;
+    JobManager::MemberClient back;
+    ASSERT_EQ(WXMSG_OK, back.unserialize(text));
+    EXPECT_EQ("bell\x07 and escape\x1b", back.getString(1, ""));
 }
