@@ -52,6 +52,10 @@ public:
     uint64_t generation() const { return m_generation; }
 
     int txDepth = 0;            // open DBtran levels on this connection
+    // The DBtran owning each open level, outermost first: a DBtran whose level
+    // an outer rollback has undone no longer finds itself here.
+    std::vector<uint64_t> levelOwners;
+    uint64_t nextTranId = 1;
     uint64_t setupVersion = 0;  // connection setup SQL applied
 
 private:

@@ -142,6 +142,21 @@ void parseDatetime(const char* text, DB_DATETIME& d)
     }
 }
 
+bool isCleared(const DB_DATETIME& d);
+
+// The value a NULL column reads as.
+bool holdsNullImage(const KMDBColumnDesc& c, const char* field)
+{
+    switch (c.group) {
+    case 'i': return *reinterpret_cast<const int*>(field) == 0;
+    case 'b':
+    case 'x': return *reinterpret_cast<const long long*>(field) == 0;
+    case 'f': return *reinterpret_cast<const float*>(field) == 0.0f;
+    case 't': return isCleared(*reinterpret_cast<const DB_DATETIME*>(field));
+    default: return c.size > 0 ? field[0] == '\0' : *reinterpret_cast<char* const*>(field) == nullptr;
+    }
+}
+
 bool isCleared(const DB_DATETIME& d)
 {
     return d.year == 0 && d.month == 0 && d.day == 0 && d.hour == 0 && d.minute == 0 && d.second == 0 &&
@@ -160,6 +175,7 @@ bool startsWithWord(const std::string& sql, const char* word)
 // Procedure bodies, parsed once per body text.
 struct ProcedureDef {
     std::string body;
+    std::string paramText;
     std::vector<std::string> params;
     std::vector<AdaptedSql> statements;
     std::string error;
@@ -341,7 +357,9 @@ int DBtable::bindRowValues(sqlite3_stmt* stmt, bool skipSerial)
             }
         }
         }
-        if (markedNull)
+        // A NULL read leaves the marker: it stands while the field still holds
+        // what the NULL read left there, so a value set since is written.
+        if (markedNull && holdsNullImage(c, field))
             lit.kind = SqlLiteral::Null;
         if (typed) {
             // Typed binding: the value travels through the column's typed value.
@@ -460,7 +478,10 @@ void DBtable::readRow(sqlite3_stmt* stmt)
             if (!isNull)
                 indicator = static_cast<long long>(len);
             if (c.size > 0) {
-                const size_t n = len < static_cast<size_t>(c.size) ? len : static_cast<size_t>(c.size) - 1;
+                size_t n = len < static_cast<size_t>(c.size) ? len : static_cast<size_t>(c.size) - 1;
+                if (n < len) // a cut text ends on a whole UTF-8 character
+                    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+                        --n;
                 if (n)
                     std::memcpy(field, text, n);
                 field[n] = '\0';
@@ -752,12 +773,13 @@ int DBtable::openProcedureCursor()
         std::lock_guard<std::mutex> lock(g_procMutex);
         auto& cache = procedureCache();
         auto it = cache.find(m_tableName);
-        if (it != cache.end() && it->second->body == body)
+        if (it != cache.end() && it->second->body == body && it->second->paramText == params)
             def = it->second;
     }
     if (!def) {
         auto fresh = std::make_shared<ProcedureDef>();
         fresh->body = body;
+        fresh->paramText = params;
         size_t start = 0;
         while (start <= params.size()) {
             size_t comma = params.find(',', start);
@@ -960,8 +982,10 @@ int DBtable::closeCursor()
     if (c.stmt)
         c.conn->checkin(c.key, c.stmt);
     c.stmt = nullptr;
+    // The rest of a batch runs even when its rows were not all read.
+    const int rc = c.pending.empty() ? DB_OK : runPendingStatements();
     releaseCursor();
-    return DB_OK;
+    return rc;
 }
 
 std::unique_ptr<kmdb::CursorState> DBtable::takeCursor()
@@ -1111,12 +1135,22 @@ DBtran::~DBtran()
         rollbackTran();
 }
 
+bool DBtran::isActive() const
+{
+    if (m_level <= 0 || !m_conn)
+        return false;
+    const auto& owners = m_conn->levelOwners;
+    return static_cast<size_t>(m_level) <= owners.size() && owners[static_cast<size_t>(m_level) - 1] == m_id;
+}
+
 int DBtran::startTran()
 {
     if (isActive()) {
         kmdb::setLastError(DB_MISUSE, "the transaction is already started");
         return DB_MISUSE;
     }
+    m_level = 0;
+    m_conn.reset();
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = kmdb::threadConnection(&rc);
     if (!conn)
@@ -1137,6 +1171,8 @@ int DBtran::startTran()
         if (rc != DB_OK)
             return rc;
     }
+    m_id = conn->nextTranId++;
+    conn->levelOwners.push_back(m_id);
     m_level = ++conn->txDepth;
     m_conn = std::move(conn);
     return DB_OK;
@@ -1145,30 +1181,24 @@ int DBtran::startTran()
 int DBtran::end(bool commit)
 {
     if (!isActive()) {
-        kmdb::setLastError(DB_MISUSE, "the transaction is not started");
+        // Never started, ended already, or undone by an outer rollback.
+        m_level = 0;
+        m_conn.reset();
+        kmdb::setLastError(DB_MISUSE, "the transaction is not open");
         return DB_MISUSE;
     }
     Connection& conn = *m_conn;
-    if (!conn.db() || m_level > conn.txDepth) {
-        // Closed underneath us, or already undone by an outer rollback.
-        m_level = 0;
-        m_conn.reset();
-        kmdb::setLastError(DB_MISUSE, "the transaction was already ended");
+    if (m_level < conn.txDepth && commit) {
+        kmdb::setLastError(DB_MISUSE, "an inner transaction is still open");
         return DB_MISUSE;
     }
-    if (m_level < conn.txDepth) {
-        if (commit) {
-            kmdb::setLastError(DB_MISUSE, "an inner transaction is still open");
-            return DB_MISUSE;
-        }
-        conn.txDepth = m_level; // rolling back the outer level undoes the inner ones too
-    }
+    // Rolling back an outer level undoes the inner ones too.
+    conn.txDepth = m_level;
     int rc;
     if (m_level == 1) {
         rc = execOnConnection(conn, commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit)
             execOnConnection(conn, "ROLLBACK");
-        conn.txDepth = 0;
         kmdb::writerLock().release();
     } else {
         const std::string name = "kmdb_sp" + std::to_string(m_level);
@@ -1180,8 +1210,9 @@ int DBtran::end(bool commit)
             if (rc == DB_OK)
                 rc = rel;
         }
-        conn.txDepth = m_level - 1;
     }
+    conn.txDepth = m_level - 1;
+    conn.levelOwners.resize(static_cast<size_t>(conn.txDepth));
     m_level = 0;
     m_conn.reset();
     return rc;

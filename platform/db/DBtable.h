@@ -201,7 +201,8 @@ public:
     void setHint(DB_Hint h) { m_hint = h; }
     DB_Hint getHint() const { return m_hint; }
 
-    bool isActive() const { return m_level > 0; }
+    // Started, and not ended by itself or by an outer rollback.
+    bool isActive() const;
     const std::shared_ptr<kmdb::Connection>& connection() const { return m_conn; }
 
 private:
@@ -210,6 +211,7 @@ private:
     DB_Hint m_hint = DB_HINT_NONE;
     std::shared_ptr<kmdb::Connection> m_conn;
     int m_level = 0;
+    uint64_t m_id = 0;
     std::vector<DBtable*> m_objects;
 };
 

@@ -21,7 +21,6 @@ struct Environment {
     bool open = false;
     std::atomic<uint64_t> generation{0};
     std::atomic<int> writerTimeoutMs{30000};
-    std::vector<std::weak_ptr<Connection>> connections;
     std::string setupSql;
     std::atomic<uint64_t> setupVersion{0};
 };
@@ -41,17 +40,12 @@ WriterLock& theWriterLock()
 thread_local int t_lastCode = 0;
 thread_local std::string t_lastDetail;
 
-// Holds the thread's connection; closes it when the thread ends.
+// Holds the thread's connection. Only its own thread closes it, when the
+// thread ends or finds the database reopened; connections never checkpoint on
+// close (checkpoints run at commit, behind the writer lock), so closing
+// needs no lock.
 struct ThreadSlot {
     std::shared_ptr<Connection> conn;
-    ~ThreadSlot()
-    {
-        if (conn && conn.use_count() == 1) {
-            theWriterLock().acquireBlocking(); // closing may checkpoint
-            conn->close();
-            theWriterLock().release();
-        }
-    }
 };
 thread_local ThreadSlot t_slot;
 
@@ -134,7 +128,10 @@ void fnGetdate(sqlite3_context* ctx, int, sqlite3_value**)
     const long long ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
     std::tm tm{};
-    gmtime_r(&secs, &tm);
+    if (sqlite3_user_data(ctx) != nullptr)
+        gmtime_r(&secs, &tm);
+    else
+        localtime_r(&secs, &tm);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%03lld", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
@@ -147,8 +144,9 @@ void registerFunctions(sqlite3* db)
     sqlite3_create_function(db, "tsql_varchar", 2, flags, nullptr, fnVarchar, nullptr, nullptr);
     sqlite3_create_function(db, "DATALENGTH", 1, flags, nullptr, fnDatalength, nullptr, nullptr);
     sqlite3_create_function(db, "LEN", 1, flags, nullptr, fnLen, nullptr, nullptr);
+    static int utc = 1; // GETDATE is the server's local time, GETUTCDATE UTC
     sqlite3_create_function(db, "GETDATE", 0, SQLITE_UTF8, nullptr, fnGetdate, nullptr, nullptr);
-    sqlite3_create_function(db, "GETUTCDATE", 0, SQLITE_UTF8, nullptr, fnGetdate, nullptr, nullptr);
+    sqlite3_create_function(db, "GETUTCDATE", 0, SQLITE_UTF8, &utc, fnGetdate, nullptr, nullptr);
     registerTableFunctions(db);
 }
 
@@ -179,6 +177,7 @@ int openConnection(const DatabaseOptions& o, sqlite3** out)
         return code;
     }
     sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     sqlite3_busy_timeout(db, env().writerTimeoutMs.load());
     std::string error;
     const std::string setup = "PRAGMA foreign_keys = ON;"
@@ -411,10 +410,6 @@ std::shared_ptr<Connection> threadConnection(int* rc)
         return nullptr;
     }
     auto conn = std::make_shared<Connection>(db, gen, options.statementCacheSize);
-    {
-        std::lock_guard<std::mutex> lock(e.mutex);
-        e.connections.push_back(conn);
-    }
     applySetup(*conn);
     t_slot.conn = conn;
     return conn;
@@ -507,23 +502,30 @@ int openDatabase(const DatabaseOptions& options)
 void closeDatabase()
 {
     Environment& e = env();
-    std::vector<std::shared_ptr<Connection>> live;
+    std::string folder;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         if (!e.open)
             return;
         e.open = false;
         e.generation.fetch_add(1, std::memory_order_release);
-        for (auto& w : e.connections)
-            if (auto c = w.lock())
-                live.push_back(std::move(c));
-        e.connections.clear();
+        folder = e.options.folder;
     }
-    theWriterLock().acquireBlocking();
-    for (auto& c : live)
-        c->close();
-    theWriterLock().release();
+    // Other threads close their own connections when they next reach the
+    // layer or end; a statement still running on one finishes on the old files.
     t_slot.conn.reset();
+    // Fold the log into the database files, behind the writer lock.
+    theWriterLock().acquireBlocking();
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
+        SQLITE_OK) {
+        std::string ignored;
+        execOn(db, "ATTACH DATABASE '" + escapeSqlText(folder + "/history.db") + "' AS " + kHistorySchema +
+                       "; PRAGMA main.wal_checkpoint(PASSIVE); PRAGMA history.wal_checkpoint(PASSIVE);",
+               &ignored);
+    }
+    sqlite3_close_v2(db);
+    theWriterLock().release();
 }
 
 bool isDatabaseOpen()

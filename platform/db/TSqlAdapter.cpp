@@ -50,6 +50,12 @@ enum Kw : uint8_t {
     KW_INTO,
     KW_ISNULL,
     KW_JOIN,
+    KW_LEFT,
+    KW_RIGHT,
+    KW_INNER,
+    KW_OUTER,
+    KW_CROSS,
+    KW_FULL,
     KW_LIMIT,
     KW_MAX,
     KW_NOT,
@@ -119,6 +125,12 @@ const std::unordered_map<std::string, Kw>& keywords()
         {"INTO", KW_INTO},
         {"ISNULL", KW_ISNULL},
         {"JOIN", KW_JOIN},
+        {"LEFT", KW_LEFT},
+        {"RIGHT", KW_RIGHT},
+        {"INNER", KW_INNER},
+        {"OUTER", KW_OUTER},
+        {"CROSS", KW_CROSS},
+        {"FULL", KW_FULL},
         {"LIMIT", KW_LIMIT},
         {"MAX", KW_MAX},
         {"NOT", KW_NOT},
@@ -146,18 +158,21 @@ const std::unordered_map<std::string, Kw>& keywords()
         {"NOLOCK", KW_HINT}, {"READUNCOMMITTED", KW_HINT}, {"UPDLOCK", KW_HINT}, {"ROWLOCK", KW_HINT},
         {"HOLDLOCK", KW_HINT}, {"READPAST", KW_HINT}, {"NOWAIT", KW_HINT}, {"TABLOCK", KW_HINT},
         {"TABLOCKX", KW_HINT}, {"PAGLOCK", KW_HINT}, {"XLOCK", KW_HINT}, {"READCOMMITTED", KW_HINT},
-        {"REPEATABLEREAD", KW_HINT}, {"SERIALIZABLE", KW_HINT},
+        {"REPEATABLEREAD", KW_HINT}, {"SERIALIZABLE", KW_HINT}, {"FORCESEEK", KW_HINT}, {"NOEXPAND", KW_HINT},
+        {"FORCESCAN", KW_HINT}, {"READCOMMITTEDLOCK", KW_HINT}, {"SNAPSHOT", KW_HINT},
     };
     return map;
 }
 
 // Keywords by length, so a name is compared with few candidates.
+constexpr size_t kMaxKeyword = 24;
 const std::vector<std::pair<const char*, Kw>>* keywordsByLength()
 {
     static const auto* table = [] {
-        auto* t = new std::vector<std::pair<const char*, Kw>>[17];
+        auto* t = new std::vector<std::pair<const char*, Kw>>[kMaxKeyword + 1];
         for (const auto& kv : keywords())
-            t[kv.first.size()].emplace_back(kv.first.c_str(), kv.second);
+            if (kv.first.size() <= kMaxKeyword)
+                t[kv.first.size()].emplace_back(kv.first.c_str(), kv.second);
         return t;
     }();
     return table;
@@ -165,7 +180,7 @@ const std::vector<std::pair<const char*, Kw>>* keywordsByLength()
 
 Kw classify(const std::string& word)
 {
-    if (word.size() > 16)
+    if (word.size() > kMaxKeyword)
         return KW_NONE;
     const char first = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
     for (const auto& candidate : keywordsByLength()[word.size()])
@@ -349,12 +364,32 @@ bool onlyHints(const std::vector<Token>& t, size_t open, size_t close)
 {
     if (close <= open + 1)
         return false;
+    bool any = false;
     for (size_t i = open + 1; i < close; ++i) {
-        const bool expectHint = ((i - open - 1) % 2) == 0;
-        if (expectHint ? !isTableHint(t[i]) : !isPunct(t[i], ","))
-            return false;
+        if (isPunct(t[i], ","))
+            continue;
+        if (isTableHint(t[i])) {
+            any = true;
+            continue;
+        }
+        if (t[i].type == Tok::Word && strcasecmp(t[i].text.c_str(), "INDEX") == 0) {
+            // INDEX(a, b) or INDEX = a
+            if (i + 1 < close && isPunct(t[i + 1], "(")) {
+                const size_t end = matchParen(t, i + 1);
+                if (end == std::string::npos || end >= close)
+                    return false;
+                i = end;
+            } else if (i + 2 < close && isPunct(t[i + 1], "=")) {
+                i += 2;
+            } else {
+                return false;
+            }
+            any = true;
+            continue;
+        }
+        return false;
     }
-    return true;
+    return any;
 }
 
 void removeTableHints(std::vector<Token>& t)
@@ -383,7 +418,7 @@ void removeTableHints(std::vector<Token>& t)
 }
 
 struct SqlType {
-    enum Kind { None, Text, Integer, Real, Numeric, Other } kind = None;
+    enum Kind { None, Text, Integer, Real, Numeric, DateTime, Other } kind = None;
     long long length = -2; // -2 none given, -1 MAX
 };
 
@@ -403,6 +438,9 @@ size_t readType(const std::vector<Token>& t, size_t i, size_t limit, SqlType& ty
         type.kind = SqlType::Real;
     else if (eq("decimal") || eq("numeric") || eq("money") || eq("smallmoney"))
         type.kind = SqlType::Numeric;
+    else if (eq("datetime") || eq("date") || eq("smalldatetime") || eq("datetime2") || eq("datetimeoffset") ||
+             eq("time"))
+        type.kind = SqlType::DateTime; // held as text, compared as text
     else
         type.kind = SqlType::Other;
     if (eq("sysname"))
@@ -450,9 +488,12 @@ void emitCast(std::vector<Token>& out, std::vector<Token> expr, const SqlType& t
     case SqlType::Integer: out.push_back(word("INTEGER")); break;
     case SqlType::Real: out.push_back(word("REAL")); break;
     case SqlType::Numeric: out.push_back(word("NUMERIC")); break;
+    case SqlType::DateTime: out.push_back(word("TEXT")); break;
     default:
-        for (const Token& tt : typeTokens)
-            out.push_back(tt);
+        for (Token tt : typeTokens) {
+            tt.keep = true; // binary(16): the length is part of the type
+            out.push_back(std::move(tt));
+        }
     }
     out.push_back(punct(")"));
 }
@@ -591,6 +632,7 @@ bool isSegmentBreak(const Token& t)
     switch (t.kw) {
     case KW_SELECT: case KW_FROM: case KW_WHERE: case KW_GROUP: case KW_ORDER: case KW_HAVING:
     case KW_LIMIT: case KW_UNION: case KW_EXCEPT: case KW_INTERSECT: case KW_ON: case KW_JOIN:
+    case KW_LEFT: case KW_RIGHT: case KW_INNER: case KW_OUTER: case KW_CROSS: case KW_FULL:
     case KW_SET: case KW_VALUES: case KW_WHEN: case KW_THEN: case KW_ELSE: case KW_END:
     case KW_CASE: case KW_AS: case KW_INTO: case KW_BY:
         return true;
@@ -1089,7 +1131,7 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
     std::vector<std::string> out;
     size_t stmtStart = 0;      // token index
     int depth = 0;
-    bool sawSet = false, sawSelect = false;
+    bool sawSet = false, sawSelect = false, sawValues = false;
     auto flush = [&](size_t endTok) {
         if (endTok <= stmtStart)
             return;
@@ -1115,18 +1157,20 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
         if (isPunct(x, ";")) {
             flush(i);
             stmtStart = i + 1;
-            sawSet = sawSelect = false;
+            sawSet = sawSelect = sawValues = false;
             continue;
         }
         if (i == stmtStart || x.type != Tok::Word)
             continue;
+        if (x.kw == KW_VALUES)
+            sawValues = true;
         const Token& first = t[stmtStart];
         const Token& prev = t[i - 1];
         bool boundary = false;
         if ((x).kw == KW_SELECT) {
             const bool continues = (prev).kw == KW_UNION || (prev).kw == KW_ALL || (prev).kw == KW_EXCEPT ||
                                    (prev).kw == KW_INTERSECT || (prev).kw == KW_FOR ||
-                                   (((first).kw == KW_INSERT || (first).kw == KW_WITH) && !sawSelect);
+                                   (((first).kw == KW_INSERT || (first).kw == KW_WITH) && !sawSelect && !sawValues);
             boundary = !continues;
             sawSelect = true;
         } else if ((x).kw == KW_SET) {
@@ -1147,6 +1191,7 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch)
             stmtStart = i;
             sawSet = (x).kw == KW_SET;
             sawSelect = (x).kw == KW_SELECT;
+            sawValues = false;
         }
     }
     flush(t.size());

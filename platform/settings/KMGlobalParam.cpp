@@ -66,7 +66,7 @@ bool parseInteger(const std::string& text, long long& out)
 {
     errno = 0;
     char* end = nullptr;
-    const long long v = std::strtoll(text.c_str(), &end, 0);
+    const long long v = std::strtoll(text.c_str(), &end, 10);
     if (errno != 0 || end == text.c_str())
         return false;
     while (*end == ' ')

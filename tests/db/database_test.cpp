@@ -423,6 +423,8 @@ TEST_P(Layer, TSqlFunctionsRunEndToEnd)
         {"CONVERT(int, note) = 12345", 1},
         {"KMTestItem.itemKey = 1 AND name LIKE 'ABC%'", 1},
         {"LEN(N'ab  ') = 2", 1},
+        {"stamp < CAST('2025-01-01 00:00:00' AS datetime)", 1},
+        {"stamp > CONVERT(datetime, '2024-02-29 00:00:00')", 1},
     };
     for (const Case& c : cases) {
         KMTestItem t(nullptr);
@@ -496,4 +498,119 @@ TEST_P(Layer, HistoryRowsGoWithTheirJobAcrossFiles)
     EXPECT_EQ(0, left.getRowsInTable(&code, true));
     left.setWhere("jobId = 21");
     EXPECT_EQ(1, left.getRowsInTable(&code, true));
+}
+
+TEST_P(Layer, ThreadsEndFreelyWhileAnotherHoldsATransaction)
+{
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    ASSERT_EQ(0, insertItem(1, "held", nullptr, &tran));
+    std::atomic<int> seen{-1};
+    std::thread reader([&] { seen = countItems(); });
+    reader.join(); // its connection closes without waiting for the writer
+    EXPECT_EQ(0, seen.load());
+    ASSERT_EQ(0, tran.commitTran(false));
+}
+
+TEST_P(Layer, ReopeningUnderAnOpenCursorOrTransactionLosesNothing)
+{
+    for (int k = 1; k <= 3; ++k)
+        ASSERT_EQ(0, insertItem(k, "n"));
+    std::promise<void> opened, reopened;
+    std::thread reader([&] {
+        KMTestItem t(nullptr);
+        int state = 0, rows = 0;
+        EXPECT_EQ(0, getNextRow(&t, &state, -1, 0));
+        ++rows;
+        opened.set_value();
+        reopened.get_future().wait();
+        while (getNextRow(&t, &state, -1, 0) == 0)
+            ++rows;
+        EXPECT_EQ(3, rows) << "a cursor finishes on the files it started on";
+    });
+    opened.get_future().wait();
+    {
+        DBtran tran;
+        ASSERT_EQ(0, tran.startTran());
+        ASSERT_EQ(0, insertItem(4, "in flight", nullptr, &tran));
+        kmdb::DatabaseOptions options;
+        options.folder = m_folder;
+        options.writerTimeoutMs = 500;
+        // Reopening while this thread's transaction is open: it still ends,
+        // and releases the writer.
+        ASSERT_EQ(0, kmdb::openDatabase(options));
+        EXPECT_EQ(0, tran.rollbackTran());
+    }
+    reopened.set_value();
+    reader.join();
+    std::thread other([] {
+        DBtran t;
+        EXPECT_EQ(0, t.startTran()) << "the writer lock is free";
+        EXPECT_EQ(0, t.commitTran(false));
+    });
+    other.join();
+    EXPECT_EQ(3, countItems());
+}
+
+TEST_P(Layer, AnInnerTransactionUndoneByItsOuterOneStaysEnded)
+{
+    DBtran outer, inner;
+    ASSERT_EQ(0, outer.startTran());
+    ASSERT_EQ(0, inner.startTran());
+    ASSERT_EQ(0, outer.rollbackTran());
+    EXPECT_FALSE(inner.isActive());
+
+    DBtran t3, t4;
+    ASSERT_EQ(0, t3.startTran());
+    ASSERT_EQ(0, t4.startTran());
+    ASSERT_EQ(0, insertItem(1, "t4", nullptr, &t4));
+    EXPECT_EQ(DB_MISUSE, inner.rollbackTran()) << "touches nothing of the newer transactions";
+    EXPECT_EQ(0, t4.commitTran(false));
+    EXPECT_EQ(0, t3.commitTran(false));
+    EXPECT_EQ(1, countItems());
+}
+
+TEST_P(Layer, AValueSetAfterANullReadIsWritten)
+{
+    KMTestItem w(nullptr);
+    fillItem(*w.getDataPtr(), 1, "n", nullptr);
+    ASSERT_EQ(0, w.rowInsert(true));
+    exec("UPDATE KMTestItem SET amount = NULL");
+    KMTestItem t(nullptr);
+    t.setWhere("itemKey = 1");
+    ASSERT_EQ(0, getOneRow(&t, false, -1, 0));
+    EXPECT_EQ(0, t.getDataPtr()->amount);
+    t.getDataPtr()->amount = 42;
+    t.getDataPtr()->note = new char[6];
+    std::strcpy(t.getDataPtr()->note, "hello");
+    ASSERT_EQ(0, t.rowUpdate());
+    KMTestItem r(nullptr);
+    r.setWhere("itemKey = 1 AND amount = 42 AND note = 'hello' AND wideOwned IS NULL");
+    EXPECT_EQ(0, getOneRow(&r, false, -1, 0)) << "set values are written; untouched NULLs stay NULL";
+}
+
+TEST_P(Layer, ProcedureStatementsAfterItsRowsStillRun)
+{
+    exec("INSERT INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', '@id, @big, @text, @ntext',"
+         " 'SELECT @id, @big, @text, @ntext UPDATE KMTestItem SET name = @text WHERE itemKey = @id')");
+    ASSERT_EQ(0, insertItem(5, "before"));
+    KMTestEcho p(nullptr);
+    p.setValues(5, 0, "after", "");
+    ASSERT_EQ(0, getOneRow(&p, false, -1, 0));
+    EXPECT_EQ(1, countItems("name = 'after'"));
+
+    // The parameter list of a body counts as much as the body.
+    exec("UPDATE KMDBProcedure SET params = '@big, @id, @text, @ntext' WHERE name = 'KMTestEcho'");
+    KMTestEcho q(nullptr);
+    q.setValues(6, 5, "again", "");
+    ASSERT_EQ(0, getOneRow(&q, false, -1, 0));
+    EXPECT_EQ(6, q.getDataPtr()->o_big) << "inputs bind to the renamed parameters";
+}
+
+TEST_P(Layer, BoundedTextsAreCutOnWholeCharacters)
+{
+    exec("INSERT INTO KMTestItem (itemKey, name) VALUES (1, 'abcdefgé')"); // é straddles the 8-byte bound
+    KMTestItem t(nullptr);
+    ASSERT_EQ(0, getOneRow(&t, false, -1, 0));
+    EXPECT_STREQ("abcdefg", t.getDataPtr()->name);
 }

@@ -42,6 +42,10 @@ TEST(TSqlAdapter, Translations)
          "SELECT \"my col\" FROM \"T\" WHERE a <> - ?1"},
         {"SELECT a FROM T WHERE b = @id AND c = @Id AND d = @other", "SELECT a FROM T WHERE b = ?1 AND c = ?1 AND d = ?2"},
         {"CREATE TABLE x (a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')", "CREATE TABLE x(a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')"},
+        {"SELECT a FROM T WITH (NOLOCK READPAST) JOIN U WITH (INDEX(ix_u), NOLOCK) ON T.a = U.a WITH (INDEX = ix2)",
+         "SELECT a FROM T JOIN U ON T.a = U.a"},
+        {"SELECT CAST(a AS datetime) FROM T", "SELECT CAST(a AS TEXT) FROM T"},
+        {"SELECT CAST(a AS binary(16)) FROM T", "SELECT CAST(a AS binary(16)) FROM T"},
         // delete through a join
         {"DELETE FROM T FROM T INNER JOIN U ON U.id = T.id WHERE U.k = 3",
          "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?1)"},
@@ -124,6 +128,13 @@ TEST(TSqlAdapter, LongOrChainsAreBalanced)
     }
     EXPECT_EQ(0, depth);
     EXPECT_LT(maxDepth, 40);
+    // A chain in ON stops at the next join.
+    std::string on = "SELECT 1 FROM T JOIN U ON ";
+    for (int i = 0; i < 100; ++i)
+        on += (i ? " OR " : "") + std::string("U.a = ") + std::to_string(i);
+    on += " LEFT JOIN V ON V.a = U.a";
+    const std::string joined = adaptTSql(on).sql;
+    EXPECT_NE(std::string::npos, joined.find(") LEFT JOIN V ON V.a = U.a")) << joined;
     // Short chains and chains mixed with CASE are left alone.
     EXPECT_EQ("WHERE a = ?1 OR b = ?2", adaptTSql("WHERE a = 1 OR b = 2").sql);
 }
@@ -158,6 +169,8 @@ TEST(TSqlAdapter, ValueListsAndBatches)
 
     const auto d = kmdb::splitTSqlBatch("SET NOCOUNT ON \n\tDELETE FROM T WHERE a = 1 \n select 0 SET NOCOUNT OFF");
     EXPECT_EQ((std::vector<std::string>{"DELETE FROM T WHERE a = 1", "select 0"}), d);
+    const auto ins = kmdb::splitTSqlBatch("INSERT INTO T (a) VALUES (@id) SELECT a FROM T");
+    EXPECT_EQ((std::vector<std::string>{"INSERT INTO T (a) VALUES (@id)", "SELECT a FROM T"}), ins);
     const auto c = kmdb::splitTSqlBatch("CREATE TABLE x (a INTEGER REFERENCES y ON DELETE SET NULL) INSERT INTO x VALUES (1)");
     EXPECT_EQ(2u, c.size());
 }
