@@ -50,6 +50,7 @@ enum Kw : uint8_t {
     KW_INTO,
     KW_ISNULL,
     KW_JOIN,
+    KW_DBO,
     KW_LEFT,
     KW_RIGHT,
     KW_INNER,
@@ -125,6 +126,7 @@ const std::unordered_map<std::string, Kw>& keywords()
         {"INTO", KW_INTO},
         {"ISNULL", KW_ISNULL},
         {"JOIN", KW_JOIN},
+        {"DBO", KW_DBO},
         {"LEFT", KW_LEFT},
         {"RIGHT", KW_RIGHT},
         {"INNER", KW_INNER},
@@ -902,10 +904,11 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
     if (!tokenize(text, t, result.error))
         return result;
     // Only the passes this text needs.
-    bool in = false, hint = false, func = false, top = false;
+    bool in = false, hint = false, func = false, top = false, dbo = false;
     size_t ors = 0;
     for (const Token& x : t) {
         switch (x.kw) {
+        case KW_DBO: dbo = true; break;
         case KW_IN: in = true; break;
         case KW_HINT: hint = true; break;
         case KW_ISNULL:
@@ -915,6 +918,20 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
         case KW_OR: ++ors; break;
         default: break;
         }
+    }
+    if (dbo) {
+        // The owner schema: every object here is the database's own.
+        std::vector<Token> out;
+        out.reserve(t.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            if (t[i].kw == KW_DBO && i + 1 < t.size() && isPunct(t[i + 1], ".") &&
+                (i == 0 || !isPunct(t[i - 1], "."))) {
+                ++i;
+                continue;
+            }
+            out.push_back(std::move(t[i]));
+        }
+        t.swap(out);
     }
     if (in && findEmptyIn(t)) {
         result.error = "Incorrect syntax near ')'.";

@@ -46,6 +46,7 @@ TEST(TSqlAdapter, Translations)
          "SELECT a FROM T JOIN U ON T.a = U.a"},
         {"SELECT CAST(a AS datetime) FROM T", "SELECT CAST(a AS TEXT) FROM T"},
         {"SELECT CAST(a AS binary(16)) FROM T", "SELECT CAST(a AS binary(16)) FROM T"},
+        {"SELECT dbo.getUnixTime(a) FROM dbo.T", "SELECT getUnixTime(a) FROM T"},
         // delete through a join
         {"DELETE FROM T FROM T INNER JOIN U ON U.id = T.id WHERE U.k = 3",
          "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?1)"},
