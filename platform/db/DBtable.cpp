@@ -144,6 +144,18 @@ void parseDatetime(const char* text, DB_DATETIME& d)
 
 bool isCleared(const DB_DATETIME& d);
 
+// A fetched number into the row, through the column's typed value when there is one.
+template <class T, class Typed> void readNumber(char* field, KMDBDataTypeBase* v, bool isNull, T x)
+{
+    if (isNull)
+        x = T();
+    else if (v) {
+        v->setData(reinterpret_cast<const char*>(&x), 0, sizeof x, false);
+        x = static_cast<Typed*>(v)->m_value;
+    }
+    *reinterpret_cast<T*>(field) = x;
+}
+
 // The value a NULL column reads as.
 bool holdsNullImage(const KMDBColumnDesc& c, const char* field)
 {
@@ -424,34 +436,10 @@ void DBtable::readRow(sqlite3_stmt* stmt)
         }
         long long indicator = isNull ? KMDB_NULL_DATA : 0;
         switch (c.group) {
-        case 'i': {
-            int x = isNull ? 0 : static_cast<int>(sqlite3_column_int64(stmt, i));
-            if (v && !isNull) {
-                v->setData(reinterpret_cast<const char*>(&x), 0, sizeof x, false);
-                x = static_cast<KMDB_int*>(v)->m_value;
-            }
-            *reinterpret_cast<int*>(field) = x;
-            break;
-        }
+        case 'i': readNumber<int, KMDB_int>(field, v, isNull, static_cast<int>(sqlite3_column_int64(stmt, i))); break;
         case 'b':
-        case 'x': {
-            long long x = isNull ? 0 : sqlite3_column_int64(stmt, i);
-            if (v && !isNull) {
-                v->setData(reinterpret_cast<const char*>(&x), 0, sizeof x, false);
-                x = static_cast<KMDB_int64*>(v)->m_value;
-            }
-            *reinterpret_cast<long long*>(field) = x;
-            break;
-        }
-        case 'f': {
-            float x = isNull ? 0.0f : static_cast<float>(sqlite3_column_double(stmt, i));
-            if (v && !isNull) {
-                v->setData(reinterpret_cast<const char*>(&x), 0, sizeof x, false);
-                x = static_cast<KMDB_float*>(v)->m_value;
-            }
-            *reinterpret_cast<float*>(field) = x;
-            break;
-        }
+        case 'x': readNumber<long long, KMDB_int64>(field, v, isNull, sqlite3_column_int64(stmt, i)); break;
+        case 'f': readNumber<float, KMDB_float>(field, v, isNull, static_cast<float>(sqlite3_column_double(stmt, i))); break;
         case 't': {
             DB_DATETIME& d = *reinterpret_cast<DB_DATETIME*>(field);
             if (isNull) {
