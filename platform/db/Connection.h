@@ -79,6 +79,21 @@ std::shared_ptr<Connection> threadConnection(int* rc);
 WriterLock& writerLock();
 int writerTimeoutMs();
 
+// Holds the writer lock for a write made outside a transaction (a transaction
+// holds it already). rc is 0, or 1025 with the thread's error text set.
+class WriteScope {
+public:
+    WriteScope(const Connection& conn, bool writes = true);
+    ~WriteScope();
+    WriteScope(const WriteScope&) = delete;
+    WriteScope& operator=(const WriteScope&) = delete;
+
+    int rc = DB_OK;
+
+private:
+    bool m_held = false;
+};
+
 // Maps a SQLite result to a result code and records the detail text as the
 // thread's last error.
 int mapSqliteResult(int sqliteRc, sqlite3* db);

@@ -113,13 +113,6 @@ SqlLiteral literalOf(const KMDBDataTypeBase& v)
     return lit;
 }
 
-std::string datetimeText(const DB_DATETIME& d)
-{
-    char buf[48];
-    std::snprintf(buf, sizeof buf, "%04u-%02u-%02u %02u:%02u:%02u.%03u", d.year, d.month, d.day, d.hour, d.minute,
-                  d.second, d.fraction / 1000000u);
-    return buf;
-}
 
 void parseDatetime(const char* text, DB_DATETIME& d)
 {
@@ -240,11 +233,9 @@ int DBtable::fail(int code)
     return code;
 }
 
-void DBtable::appendWhere(const std::string& text)
+void DBtable::replaceWhere(const std::string& text)
 {
-    const std::string current(m_whereText);
-    const std::string next = current + text;
-    m_whereBuffer.assign(next.begin(), next.end());
+    m_whereBuffer.assign(text.begin(), text.end());
     m_whereBuffer.push_back('\0');
     m_whereText = m_whereBuffer.data();
     m_whereSize = m_whereBuffer.size();
@@ -259,10 +250,7 @@ int DBtable::setWhere(const char* format, ...)
         text = vformat(format, args);
         va_end(args);
     }
-    m_whereBuffer.assign(text.begin(), text.end());
-    m_whereBuffer.push_back('\0');
-    m_whereText = m_whereBuffer.data();
-    m_whereSize = m_whereBuffer.size();
+    replaceWhere(text);
     return DB_OK;
 }
 
@@ -279,7 +267,7 @@ int DBtable::setCatWhere(const char* conjunction, const char* format, ...)
         return DB_OK;
     if (m_whereText[0] != '\0' && conjunction)
         text = conjunction + text;
-    appendWhere(text);
+    replaceWhere(m_whereText + text);
     return DB_OK;
 }
 
@@ -292,8 +280,6 @@ std::shared_ptr<Connection> DBtable::connection(int* rc)
         return m_tran->connection();
     return kmdb::threadConnection(rc);
 }
-
-bool DBtable::inTransaction(const Connection& conn) const { return conn.txDepth > 0; }
 
 std::string DBtable::tailClauses(bool withOrder) const
 {
@@ -336,7 +322,7 @@ int DBtable::bindRowValues(sqlite3_stmt* stmt, bool skipSerial)
     int index = 1;
     for (int i = 0; i < m_columnCount; ++i) {
         const KMDBColumnDesc& c = m_columns[i];
-        if (skipSerial && m_serialName && m_serialName[0] && std::strcmp(c.name, m_serialName) == 0)
+        if (skipSerial && isSerial(c))
             continue;
         const char* field = row + c.offset;
         const bool markedNull = indicators && indicators[i] == KMDB_NULL_DATA;
@@ -355,7 +341,7 @@ int DBtable::bindRowValues(sqlite3_stmt* stmt, bool skipSerial)
                 lit.kind = SqlLiteral::Null;
             } else {
                 lit.kind = SqlLiteral::Text;
-                lit.text = datetimeText(d);
+                lit.text = kmdbDatetimeText(timestampOf(d));
             }
             break;
         }
@@ -501,11 +487,9 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
-    const bool needLock = !inTransaction(*conn);
-    if (needLock && kmdb::writerLock().acquire(kmdb::writerTimeoutMs()) != DB_OK) {
-        kmdb::setLastError(DB_DEADLOCK, "timed out waiting for another writer");
-        return DB_DEADLOCK;
-    }
+    kmdb::WriteScope write(*conn);
+    if (write.rc != DB_OK)
+        return write.rc;
     sqlite3_stmt* stmt = nullptr;
     rc = conn->checkout(sql, &stmt);
     if (rc == DB_OK) {
@@ -527,8 +511,6 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
         if (rc == DB_OK && bindRow && m_serialField)
             rc = writeBackSerial(*conn);
     }
-    if (needLock)
-        kmdb::writerLock().release();
     return rc;
 }
 
@@ -536,7 +518,7 @@ int DBtable::writeBackSerial(Connection& conn)
 {
     const KMDBColumnDesc* serial = nullptr;
     for (int i = 0; i < m_columnCount; ++i)
-        if (m_serialName && std::strcmp(m_columns[i].name, m_serialName) == 0)
+        if (isSerial(m_columns[i]))
             serial = &m_columns[i];
     if (!serial)
         return DB_OK;
@@ -560,25 +542,43 @@ int DBtable::writeBackSerial(Connection& conn)
     return rc;
 }
 
+bool DBtable::isSerial(const KMDBColumnDesc& c) const
+{
+    return m_serialName && m_serialName[0] && std::strcmp(c.name, m_serialName) == 0;
+}
+
+// The INSERT and the full-row UPDATE of a family, built on its first use on
+// this thread: every column but the serial one, bound ?1, ?2, ...
+const DBtable::RowStatements& DBtable::rowStatements() const
+{
+    thread_local std::unordered_map<const KMDBColumnDesc*, RowStatements> built;
+    RowStatements& r = built[m_columns];
+    if (r.columns > 0 || m_columnCount == 0)
+        return r;
+    std::string cols, values, set;
+    int n = 0;
+    for (int i = 0; i < m_columnCount; ++i) {
+        if (isSerial(m_columns[i]))
+            continue;
+        const std::string param = "?" + std::to_string(++n);
+        const char* sep = n > 1 ? ", " : "";
+        cols += sep + std::string(m_columns[i].name);
+        values += sep + param;
+        set += sep + std::string(m_columns[i].name) + " = " + param;
+    }
+    r.insert = "INSERT INTO " + m_tableName + " (" + cols + ") VALUES (" + values + ")";
+    r.update = "UPDATE " + m_tableName + " SET " + set + " ";
+    r.columns = n;
+    return r;
+}
+
 int DBtable::rowInsert(bool fetchSerial)
 {
     if (!m_rowPtr || m_columnCount == 0) {
         kmdb::setLastError(DB_MISUSE, "rowInsert on an object without columns");
         return DB_MISUSE;
     }
-    std::string cols, values;
-    int n = 0;
-    for (int i = 0; i < m_columnCount; ++i) {
-        if (m_serialName && m_serialName[0] && std::strcmp(m_columns[i].name, m_serialName) == 0)
-            continue;
-        if (n++) {
-            cols += ", ";
-            values += ", ";
-        }
-        cols += m_columns[i].name;
-        values += "?" + std::to_string(n);
-    }
-    const std::string sql = "INSERT INTO " + m_tableName + " (" + cols + ") VALUES (" + values + ")";
+    const std::string& sql = rowStatements().insert;
     void* serial = m_serialField;
     if (!fetchSerial)
         m_serialField = nullptr;
@@ -593,16 +593,8 @@ int DBtable::rowUpdate()
         kmdb::setLastError(DB_MISUSE, "rowUpdate on an object without columns");
         return DB_MISUSE;
     }
-    std::string set;
-    int n = 0;
-    for (int i = 0; i < m_columnCount; ++i) {
-        if (m_serialName && m_serialName[0] && std::strcmp(m_columns[i].name, m_serialName) == 0)
-            continue;
-        if (n++)
-            set += ", ";
-        set += m_columns[i].name;
-        set += " = ?" + std::to_string(n);
-    }
+    const RowStatements& row = rowStatements();
+    const int n = row.columns;
     kmdb::AdaptOptions options;
     options.firstParameter = n + 1;
     AdaptedSql where = kmdb::adaptTSql(tailClauses(false), options);
@@ -610,7 +602,7 @@ int DBtable::rowUpdate()
         kmdb::setLastError(DB_STATEMENT, where.error);
         return DB_STATEMENT;
     }
-    const std::string sql = "UPDATE " + m_tableName + " SET " + set + " " + where.sql;
+    const std::string sql = row.update + where.sql;
     void* serial = m_serialField;
     m_serialField = nullptr;
     const int rc = runWrite(sql, n + 1, &where.literals, true, true);
@@ -890,19 +882,17 @@ int DBtable::runPendingStatements()
             sqlite3_clear_bindings(stmt);
         bindLiterals(stmt, 1, s.literals);
         bindNamedInputs(stmt, s, 1, c);
-        const bool needLock = !sqlite3_stmt_readonly(stmt) && !inTransaction(*c.conn);
-        if (needLock && kmdb::writerLock().acquire(kmdb::writerTimeoutMs()) != DB_OK) {
-            c.conn->checkin(s.sql, stmt);
-            kmdb::setLastError(DB_DEADLOCK, "timed out waiting for another writer");
-            return DB_DEADLOCK;
+        {
+            kmdb::WriteScope write(*c.conn, !sqlite3_stmt_readonly(stmt));
+            rc = write.rc;
+            if (rc == DB_OK) {
+                int src;
+                while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
+                }
+                rc = src == SQLITE_DONE ? DB_OK : kmdb::mapSqliteResult(src, c.conn->db());
+            }
         }
-        int src;
-        while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
-        }
-        rc = src == SQLITE_DONE ? DB_OK : kmdb::mapSqliteResult(src, c.conn->db());
         c.conn->checkin(s.sql, stmt);
-        if (needLock)
-            kmdb::writerLock().release();
         if (rc != DB_OK)
             return rc;
     }

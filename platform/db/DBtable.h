@@ -147,7 +147,13 @@ protected:
 
 private:
     std::shared_ptr<kmdb::Connection> connection(int* rc);
-    bool inTransaction(const kmdb::Connection& conn) const;
+    struct RowStatements {
+        std::string insert;
+        std::string update; // "UPDATE t SET a = ?1, ... " awaiting its WHERE
+        int columns = 0;
+    };
+    const RowStatements& rowStatements() const;
+    bool isSerial(const KMDBColumnDesc& c) const;
     int fail(int code);
     int runWrite(const std::string& sql, int firstLiteral, const void* literals, bool bindRow, bool countChanges);
     int bindRowValues(sqlite3_stmt* stmt, bool skipSerial);
@@ -158,7 +164,7 @@ private:
     int stepCursor();
     int runPendingStatements();
     int writeBackSerial(kmdb::Connection& conn);
-    void appendWhere(const std::string& text);
+    void replaceWhere(const std::string& text);
     std::string tailClauses(bool withOrder) const;
 
     int m_selector;

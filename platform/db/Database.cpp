@@ -262,6 +262,24 @@ bool WriterLock::heldByCurrentThread() const
 }
 
 WriterLock& writerLock() { return theWriterLock(); }
+
+WriteScope::WriteScope(const Connection& conn, bool writes)
+{
+    if (!writes || conn.txDepth > 0)
+        return;
+    if (theWriterLock().acquire(writerTimeoutMs()) != DB_OK) {
+        setLastError(DB_DEADLOCK, "timed out waiting for another writer");
+        rc = DB_DEADLOCK;
+        return;
+    }
+    m_held = true;
+}
+
+WriteScope::~WriteScope()
+{
+    if (m_held)
+        theWriterLock().release();
+}
 int writerTimeoutMs() { return env().writerTimeoutMs.load(); }
 
 // ---- Connection ----
@@ -544,15 +562,14 @@ int executeNative(const std::string& sql, std::string* error)
     std::shared_ptr<Connection> conn = threadConnection(&rc);
     if (!conn)
         return rc;
-    const bool inTx = conn->txDepth > 0;
-    if (!inTx && writerLock().acquire(writerTimeoutMs()) != DB_OK) {
-        setLastError(DB_DEADLOCK, "timed out waiting for the writer lock");
-        return DB_DEADLOCK;
-    }
     std::string msg;
-    const int src = execOn(conn->db(), sql, &msg);
-    if (!inTx)
-        writerLock().release();
+    int src;
+    {
+        WriteScope write(*conn);
+        if (write.rc != DB_OK)
+            return write.rc;
+        src = execOn(conn->db(), sql, &msg);
+    }
     if (src != SQLITE_OK) {
         const int code = mapSqliteResult(src, conn->db());
         setLastError(code, msg);

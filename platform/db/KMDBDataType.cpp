@@ -62,11 +62,12 @@ int KMDB_datetime::setData(const char* src, int offset, int length, bool)
     return 1;
 }
 
-void KMDB_datetime::setString() const
+std::string kmdbDatetimeText(const KMTIMESTAMP_STRUCT& t)
 {
     char buf[64];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u.%03u", m_value.year,
-                  m_value.month, m_value.day, m_value.hour, m_value.minute, m_value.second,
-                  m_value.fraction / 1000000u);
-    m_text = buf;
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u %02u:%02u:%02u.%03u", t.year, t.month, t.day, t.hour, t.minute,
+                  t.second, t.fraction / 1000000u);
+    return buf;
 }
+
+void KMDB_datetime::setString() const { m_text = kmdbDatetimeText(m_value); }

@@ -39,9 +39,9 @@ int writeText(const std::string& name, const std::string* value)
     std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
     if (!conn)
         return rc;
-    const bool needLock = conn->txDepth == 0;
-    if (needLock && kmdb::writerLock().acquire(kmdb::writerTimeoutMs()) != DB_OK)
-        return DB_DEADLOCK;
+    kmdb::WriteScope write(*conn);
+    if (write.rc != DB_OK)
+        return write.rc;
     const std::string sql = value ? "INSERT INTO KMGlobalParam (name, value) VALUES (?1, ?2) "
                                     "ON CONFLICT (name) DO UPDATE SET value = excluded.value"
                                   : "DELETE FROM KMGlobalParam WHERE name = ?1";
@@ -57,8 +57,6 @@ int writeText(const std::string& name, const std::string* value)
             rc = KM_PROP_NOT_FOUND;
         conn->checkin(sql, stmt);
     }
-    if (needLock)
-        kmdb::writerLock().release();
     return rc;
 }
 

@@ -133,6 +133,9 @@ public:
     std::string toString(int) const override;
 };
 
+// "YYYY-MM-DD hh:mm:ss.fff": how the database stores a datetime.
+std::string kmdbDatetimeText(const KMTIMESTAMP_STRUCT& t);
+
 class KMDB_datetime : public KMDBCompositeType<KMTIMESTAMP_STRUCT, 5> {
 public:
     KMDB_datetime() = default;
