@@ -1,38 +1,22 @@
 #pragma once
-// Internal to the database layer: per-thread connections, the process-wide
-// writer lock and the prepared-statement cache.
+// Internal to the database layer: one thread's SQLite connection, its
+// prepared-statement cache and the transaction levels open on it.
 #include "platform/db/DBResult.h"
+#include "platform/db/Errors.h"
+#include "platform/db/WriterLock.h"
 
 #include <sqlite3.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kmdb {
-
-// Serialises every write and checkpoint of the process (SQLite 3.40 can
-// corrupt a WAL database when two connections write or checkpoint at once).
-// Recursive for its owning thread.
-class WriterLock {
-public:
-    // 0, or DB_DEADLOCK after timeoutMs.
-    int acquire(int timeoutMs);
-    void acquireBlocking();
-    void release();
-    bool heldByCurrentThread() const;
-
-private:
-    mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
-    std::thread::id m_owner;
-    int m_count = 0;
-};
 
 class Connection {
 public:
@@ -46,10 +30,33 @@ public:
     int checkout(const std::string& sql, sqlite3_stmt** stmt);
     // Gives it back, reset, for the next user of the same text.
     void checkin(const std::string& sql, sqlite3_stmt* stmt);
+    // Closes the handle; an open transaction is rolled back first.
     void close();
 
     sqlite3* db() const { return m_db; }
     uint64_t generation() const { return m_generation; }
+    // The thread the connection belongs to; only that thread uses it.
+    uint64_t thread() const { return m_thread; }
+
+    // The result code of a failed SQLite call. When SQLite has rolled the
+    // open transaction back by itself (full disk, I/O error, out of memory,
+    // a ROLLBACK conflict), the transaction levels end here too.
+    int fail(int sqliteRc);
+    // False when SQLite has ended the open transaction behind our back.
+    bool transactionIntact();
+    bool wasAborted(uint64_t tranId) const;
+    void forgetAborted(uint64_t tranId);
+
+    // Transaction levels (Transaction.cpp). begin: BEGIN IMMEDIATE behind the
+    // writer lock, or a savepoint; end: commit or roll back `level` and every
+    // level inside it.
+    int beginLevel(uint64_t tranId);
+    int endLevel(int level, bool commit);
+
+    // A DBtran destroyed on another thread leaves its level to the owner,
+    // which rolls it back the next time it reaches the layer.
+    void requestRollback(int level, uint64_t tranId);
+    void runRequestedRollbacks();
 
     int txDepth = 0;            // open DBtran levels on this connection
     // The DBtran owning each open level, outermost first: a DBtran whose level
@@ -57,9 +64,18 @@ public:
     std::vector<uint64_t> levelOwners;
     uint64_t nextTranId = 1;
     uint64_t setupVersion = 0;  // connection setup SQL applied
+    // While a writer starts its statement, SQLite's own busy waits end at the
+    // same deadline as the writer lock's.
+    SteadyTime busyDeadline{};
+    // Temporary tables of read-ahead cursors still to drop.
+    std::vector<std::string> spillGarbage;
+    uint64_t nextSpill = 1;
 
 private:
+    friend int busyHandler(void*, int);
     void evict();
+    void abortLevels();
+    int exec(const char* sql);
 
     struct Entry {
         std::vector<sqlite3_stmt*> idle;
@@ -67,23 +83,26 @@ private:
     };
     sqlite3* m_db;
     uint64_t m_generation;
+    uint64_t m_thread;
     unsigned m_cacheSize;
     uint64_t m_clock = 0;
+    SteadyTime m_busyStart{};
     std::unordered_map<std::string, Entry> m_cache;
+    std::vector<uint64_t> m_aborted;   // DBtran ids SQLite rolled back
+    std::mutex m_requestMutex;
+    std::vector<std::pair<int, uint64_t>> m_requests;
+    std::atomic<bool> m_hasRequests{false};
 };
 
 // The calling thread's connection to the open database (opened on first use).
 // Null with *rc set when no database is open or the open failed.
 std::shared_ptr<Connection> threadConnection(int* rc);
 
-WriterLock& writerLock();
-int writerTimeoutMs();
-
 // Holds the writer lock for a write made outside a transaction (a transaction
 // holds it already). rc is 0, or 1025 with the thread's error text set.
 class WriteScope {
 public:
-    WriteScope(const Connection& conn, bool writes = true);
+    WriteScope(Connection& conn, bool writes = true);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;
@@ -91,14 +110,7 @@ public:
     int rc = DB_OK;
 
 private:
-    bool m_held = false;
+    Connection* m_conn = nullptr;
 };
-
-// Maps a SQLite result to a result code and records the detail text as the
-// thread's last error.
-int mapSqliteResult(int sqliteRc, sqlite3* db);
-void setLastError(int code, const std::string& detail);
-// The detail recorded for code on this thread, or empty.
-std::string lastErrorDetail(int code);
 
 } // namespace kmdb

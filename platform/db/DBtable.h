@@ -5,6 +5,7 @@
 
 #include <boost/interprocess/sync/interprocess_recursive_mutex.hpp>
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -55,7 +56,8 @@ protected:
     uint32_t m_owner = 0;
 };
 
-// Process-wide recursive lock; a failure to lock is swallowed (the caller goes on).
+// Process-wide recursive lock; a failure to lock is swallowed (the caller goes
+// on), and the Unlock that follows it then leaves the mutex alone.
 class FXCriticalSection : public FXLockableResource {
 public:
     void Lock();
@@ -63,7 +65,13 @@ public:
 
 private:
     boost::interprocess::interprocess_recursive_mutex m_mutex;
+    std::atomic<uint64_t> m_holder{0}; // thread token of the holder
+    int m_depth = 0;                   // the holder's Lock calls that took it
 };
+
+namespace kmdb {
+struct RowLayout;
+}
 
 class DBtable {
 public:
@@ -146,7 +154,9 @@ protected:
     KMSimpleDBConnObject* m_conn;
 
 private:
+    friend int getOneRow(DBtable*, bool, int, int);
     std::shared_ptr<kmdb::Connection> connection(int* rc);
+    kmdb::RowLayout layout() const;
     struct RowStatements {
         std::string insert;
         std::string update; // "UPDATE t SET a = ?1, ... " awaiting its WHERE
@@ -156,12 +166,12 @@ private:
     bool isSerial(const KMDBColumnDesc& c) const;
     int fail(int code);
     int runWrite(const std::string& sql, int firstLiteral, const void* literals, bool bindRow, bool countChanges);
-    int bindRowValues(sqlite3_stmt* stmt, bool skipSerial);
-    void readRow(sqlite3_stmt* stmt);
     int openTableCursor();
     int openBatchCursor(const std::string& batch, const void* inputs);
     int openProcedureCursor();
-    int stepCursor();
+    int stepSource();
+    void readAhead();
+    int fetchAhead();
     int runPendingStatements();
     int writeBackSerial(kmdb::Connection& conn);
     void replaceWhere(const std::string& text);
@@ -187,10 +197,12 @@ private:
 
     std::unique_ptr<kmdb::CursorState> m_cursor;
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
+    bool m_oneRow = false; // getOneRow: the cursor reads one row, no read-ahead
 };
 
 // A transaction belongs to the thread that started it: its table objects run
-// their statements on that thread's connection.
+// their statements on that thread's connection, and any other thread gets
+// DB_MISUSE from it and changes nothing.
 class DBtran {
 public:
     explicit DBtran(bool = false);
@@ -207,17 +219,25 @@ public:
     void setHint(DB_Hint h) { m_hint = h; }
     DB_Hint getHint() const { return m_hint; }
 
-    // Started, and not ended by itself or by an outer rollback.
+    // Started on this thread, and not ended by itself, by an outer rollback
+    // or by the database.
     bool isActive() const;
     const std::shared_ptr<kmdb::Connection>& connection() const { return m_conn; }
+    // Where a table object's statement runs: 0 in this transaction (conn
+    // set), DB_NO_DATA on its own (never started, or ended), or a refusal
+    // code (another thread's transaction, or one the database rolled back).
+    int statementConnection(std::shared_ptr<kmdb::Connection>& conn) const;
 
 private:
     int end(bool commit);
+    bool onOwnerThread() const;
+    void reset();
 
     DB_Hint m_hint = DB_HINT_NONE;
     std::shared_ptr<kmdb::Connection> m_conn;
     int m_level = 0;
     uint64_t m_id = 0;
+    uint64_t m_thread = 0; // token of the thread that started it
     std::vector<DBtable*> m_objects;
 };
 

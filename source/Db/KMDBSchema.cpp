@@ -3,6 +3,7 @@
 #include "Db/KMDBFamily.h"
 #include "platform/db/Database.h"
 #include "platform/db/DBResult.h"
+#include "platform/db/DBtable.h"
 
 // Every family header, listed by the build: a new header needs no edit here.
 #include "KMDBAllFamilies.inc"
@@ -21,7 +22,9 @@ std::string trim(const char* s)
     return a == std::string::npos ? std::string() : t.substr(a);
 }
 
-const char* schemaOf(const FamilyInfo& f) { return f.database == 5 ? kHistorySchema : "main"; }
+// The history tables share the main file (one file commits atomically); the
+// SQL still names them history.X, which the adapter resolves.
+const char* schemaOf(const FamilyInfo&) { return "main"; }
 
 std::vector<std::string> keyColumns(const FamilyInfo& f)
 {
@@ -66,8 +69,7 @@ std::string columnType(const KMDBColumnDesc& c)
 
 std::string schemaDdl()
 {
-    std::string ddl;
-    std::string tempTriggers;
+    std::string ddl = "CREATE TABLE IF NOT EXISTS main.kmdb_identity (name TEXT PRIMARY KEY, last INTEGER NOT NULL);\n";
     for (const FamilyInfo& f : families()) {
         if (f.headerType != KMDB_TABLE)
             continue;
@@ -101,14 +103,13 @@ std::string schemaDdl()
             const FamilyInfo* parent = findFamily(fk.table);
             if (!parent || parent->headerType != KMDB_TABLE)
                 continue; // the referenced object is not ours to check
-            std::string local, remote, match;
+            std::string local, remote;
             std::set<std::string> referenced;
             for (const auto& p : fk.pairs) {
                 if (!p[0])
                     continue;
                 local += (local.empty() ? "" : ", ") + trim(p[0]);
                 remote += (remote.empty() ? "" : ", ") + trim(p[1]);
-                match += (match.empty() ? "" : " AND ") + trim(p[1]) + " = OLD." + trim(p[1]);
                 referenced.insert(trim(p[1]));
             }
             fkIndexes.push_back(local);
@@ -118,21 +119,7 @@ std::string schemaDdl()
                 continue;
             if (referenced != parentKey(*parent))
                 continue; // SQLite enforces keys only against a parent key
-            if (parent->database == f.database) {
-                ddl += ", FOREIGN KEY (" + local + ") REFERENCES " + fk.table + " (" + remote + ")";
-                if (fk.cascade)
-                    ddl += " ON DELETE CASCADE";
-            } else if (fk.cascade) {
-                // Keys cannot cross database files: a per-connection trigger
-                // removes the children instead.
-                std::string childMatch;
-                for (const auto& p : fk.pairs)
-                    if (p[0])
-                        childMatch += (childMatch.empty() ? "" : " AND ") + trim(p[0]) + " = OLD." + trim(p[1]);
-                tempTriggers += "CREATE TEMP TRIGGER IF NOT EXISTS kmdb_cascade_" + std::string(f.name) + "_" +
-                                fk.table + " AFTER DELETE ON " + schemaOf(*parent) + "." + fk.table +
-                                " BEGIN DELETE FROM " + f.name + " WHERE " + childMatch + "; END;"; // trigger bodies name tables unqualified
-            }
+            ddl += ", FOREIGN KEY (" + local + ") REFERENCES " + fk.table + " (" + remote + ") ON DELETE CASCADE";
         }
         ddl += ");\n";
         int n = 0;
@@ -161,34 +148,42 @@ std::string schemaDdl()
         for (const char* cols : f.indexes)
             index(cols);
         if (f.serial && !rowIdSerial) {
-            // Identity on a column that is not the row id.
-            ddl += "CREATE TRIGGER IF NOT EXISTS " + schema + ".kmdb_serial_" + f.name + " AFTER INSERT ON " +
-                   f.name + " WHEN NEW." + f.serial + " IS NULL BEGIN UPDATE " + f.name + " SET " + f.serial +
-                   " = (SELECT IFNULL(MAX(" + f.serial + "), 0) + 1 FROM " + f.name +
-                   ") WHERE rowid = NEW.rowid; END;\n";
+            // Identity on a column that is not the row id: a counter that only
+            // grows, as SQL Server's identity does, so that a deleted row's id
+            // is never handed out again (stored id lists may still name it).
+            // An explicit value moves the counter past it.
+            const std::string n = f.name, c = f.serial;
+            ddl += "INSERT OR IGNORE INTO main.kmdb_identity (name, last) SELECT '" + n + "', IFNULL(MAX(" + c +
+                   "), 0) FROM " + n + ";\n";
+            ddl += "DROP TRIGGER IF EXISTS " + schema + ".kmdb_serial_" + n + ";\n";
+            ddl += "CREATE TRIGGER IF NOT EXISTS " + schema + ".kmdb_identity_" + n + " AFTER INSERT ON " + n +
+                   " BEGIN UPDATE kmdb_identity SET last = CASE WHEN NEW." + c + " IS NULL THEN last + 1 ELSE MAX(last, NEW." +
+                   c + ") END WHERE name = '" + n + "'; UPDATE " + n + " SET " + c +
+                   " = (SELECT last FROM kmdb_identity WHERE name = '" + n + "') WHERE rowid = NEW.rowid AND NEW." + c +
+                   " IS NULL; END;\n";
         }
     }
-    if (!tempTriggers.empty())
-        ddl += "-- per connection\n" + tempTriggers + "\n";
     return ddl;
 }
 
 int installSchema(std::string* error)
 {
-    const std::string ddl = schemaDdl();
-    const size_t split = ddl.find("-- per connection\n");
-    const std::string persistent = ddl.substr(0, split);
-    const std::string perConnection = split == std::string::npos ? std::string() : ddl.substr(split + 18);
+    const std::string persistent = schemaDdl();
     static const char* const invented =
 #include "KMDBInventedSchema.inc"
         ;
-    int rc = executeNative(persistent, error);
+    // All or nothing: a failure half-way leaves the schema as it was.
+    DBtran tran;
+    int rc = tran.startTran();
+    if (rc == DB_OK)
+        rc = executeNative(persistent, error);
     if (rc == DB_OK)
         rc = executeNative(invented, error);
-    if (rc != DB_OK)
+    if (rc != DB_OK) {
+        tran.rollbackTran();
         return rc;
-    setConnectionSetupSql(perConnection);
-    return DB_OK;
+    }
+    return tran.commitTran(false);
 }
 
 } // namespace kmdb

@@ -438,9 +438,10 @@ TEST_P(Layer, TSqlFunctionsRunEndToEnd)
     EXPECT_EQ(1, hinted.getDataPtr()->rowCount);
 }
 
-TEST_P(Layer, HistoryDatabaseIsAttached)
+// The history tables share the main file; SQL still reaches them as history.X.
+TEST_P(Layer, HistoryTablesAnswerToTheHistoryName)
 {
-    exec("CREATE TABLE IF NOT EXISTS history.KMTestHist (a INTEGER)");
+    exec("CREATE TABLE IF NOT EXISTS KMTestHist (a INTEGER)");
     exec("INSERT INTO KMTestHist (a) VALUES (1)");
     JMGetRowCount c(nullptr);
     c.setValues("history.KMTestHist", "a = 1");

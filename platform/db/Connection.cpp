@@ -1,0 +1,222 @@
+#include "platform/db/Connection.h"
+
+#include "platform/db/Database.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace kmdb {
+
+// SQLite's busy wait: until the deadline of the writer that is starting, or
+// for the current timeout (read anew, so a changed timeout reaches open
+// connections).
+int busyHandler(void* p, int count)
+{
+    Connection& c = *static_cast<Connection*>(p);
+    const SteadyTime now = std::chrono::steady_clock::now();
+    if (count == 0)
+        c.m_busyStart = now;
+    const SteadyTime deadline = c.busyDeadline != SteadyTime{}
+                                    ? c.busyDeadline
+                                    : c.m_busyStart + std::chrono::milliseconds(writerTimeoutMs());
+    if (now >= deadline)
+        return 0;
+    const auto pause = std::chrono::milliseconds(count < 10 ? 1 : 5);
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+    return 1;
+}
+
+Connection::Connection(sqlite3* db, uint64_t generation, unsigned cacheSize)
+    : m_db(db), m_generation(generation), m_thread(currentThreadToken()), m_cacheSize(cacheSize == 0 ? 1 : cacheSize)
+{
+    sqlite3_busy_handler(m_db, busyHandler, this);
+}
+
+Connection::~Connection() { close(); }
+
+int Connection::exec(const char* sql)
+{
+    char* msg = nullptr;
+    const int src = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
+    int code = DB_OK;
+    if (src != SQLITE_OK) {
+        code = mapSqliteResult(src, m_db);
+        if (msg)
+            setLastError(code, msg);
+    }
+    sqlite3_free(msg);
+    return code;
+}
+
+void Connection::close()
+{
+    if (!m_db)
+        return;
+    runRequestedRollbacks();
+    if (txDepth > 0) {
+        // The thread ends inside a transaction: undo it and free the writer.
+        exec("ROLLBACK");
+        abortLevels();
+    }
+    for (auto& kv : m_cache)
+        for (sqlite3_stmt* s : kv.second.idle)
+            sqlite3_finalize(s);
+    m_cache.clear();
+    sqlite3_close_v2(m_db);
+    m_db = nullptr;
+}
+
+int Connection::checkout(const std::string& sql, sqlite3_stmt** stmt)
+{
+    *stmt = nullptr;
+    if (!m_db) {
+        setLastError(DB_MISUSE, "the database is closed");
+        return DB_MISUSE;
+    }
+    auto it = m_cache.find(sql);
+    if (it != m_cache.end() && !it->second.idle.empty()) {
+        *stmt = it->second.idle.back();
+        it->second.idle.pop_back();
+        it->second.lastUse = ++m_clock;
+        return DB_OK;
+    }
+    const int rc = sqlite3_prepare_v3(m_db, sql.c_str(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                                      stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        const int code = mapSqliteResult(rc, m_db);
+        *stmt = nullptr;
+        return code == DB_OK ? DB_STATEMENT : code;
+    }
+    if (*stmt == nullptr) {
+        setLastError(DB_STATEMENT, "empty statement");
+        return DB_STATEMENT;
+    }
+    return DB_OK;
+}
+
+void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
+{
+    if (!stmt)
+        return;
+    sqlite3_reset(stmt); // every user binds all its parameters again
+    if (!m_db || sql.size() > 64 * 1024) { // huge one-off texts are not worth keeping
+        sqlite3_finalize(stmt);
+        return;
+    }
+    Entry& e = m_cache[sql];
+    e.lastUse = ++m_clock;
+    if (e.idle.size() >= 4) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    e.idle.push_back(stmt);
+    if (m_cache.size() > m_cacheSize)
+        evict();
+}
+
+void Connection::evict()
+{
+    // Drop the least recently used quarter in one pass.
+    std::vector<uint64_t> uses;
+    uses.reserve(m_cache.size());
+    for (auto& kv : m_cache)
+        uses.push_back(kv.second.lastUse);
+    std::nth_element(uses.begin(), uses.begin() + uses.size() / 4, uses.end());
+    const uint64_t cutoff = uses[uses.size() / 4];
+    for (auto it = m_cache.begin(); it != m_cache.end();) {
+        if (it->second.lastUse <= cutoff) {
+            for (sqlite3_stmt* s : it->second.idle)
+                sqlite3_finalize(s);
+            it = m_cache.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+int Connection::fail(int sqliteRc)
+{
+    const int code = mapSqliteResult(sqliteRc, m_db);
+    if (!transactionIntact())
+        appendLastError(code, "the database rolled the transaction back");
+    return code;
+}
+
+bool Connection::transactionIntact()
+{
+    if (txDepth == 0 || !m_db || !sqlite3_get_autocommit(m_db))
+        return true;
+    abortLevels();
+    return false;
+}
+
+void Connection::abortLevels()
+{
+    m_aborted.insert(m_aborted.end(), levelOwners.begin(), levelOwners.end());
+    levelOwners.clear();
+    txDepth = 0;
+    writerLock().release(m_thread);
+}
+
+bool Connection::wasAborted(uint64_t tranId) const
+{
+    return std::find(m_aborted.begin(), m_aborted.end(), tranId) != m_aborted.end();
+}
+
+void Connection::forgetAborted(uint64_t tranId)
+{
+    m_aborted.erase(std::remove(m_aborted.begin(), m_aborted.end(), tranId), m_aborted.end());
+}
+
+void Connection::requestRollback(int level, uint64_t tranId)
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_requests.emplace_back(level, tranId);
+    m_hasRequests.store(true, std::memory_order_release);
+}
+
+void Connection::runRequestedRollbacks()
+{
+    if (!m_hasRequests.load(std::memory_order_acquire))
+        return;
+    std::vector<std::pair<int, uint64_t>> requests;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        requests.swap(m_requests);
+        m_hasRequests.store(false, std::memory_order_release);
+    }
+    // The outermost abandoned level that is still open takes the others with it.
+    int outermost = 0;
+    for (const auto& r : requests)
+        if (r.first >= 1 && static_cast<size_t>(r.first) <= levelOwners.size() &&
+            levelOwners[static_cast<size_t>(r.first) - 1] == r.second && (outermost == 0 || r.first < outermost))
+            outermost = r.first;
+    for (const auto& r : requests)
+        forgetAborted(r.second);
+    if (outermost > 0)
+        endLevel(outermost, false);
+}
+
+// ---- WriteScope ----
+
+WriteScope::WriteScope(Connection& conn, bool writes)
+{
+    if (!writes || conn.txDepth > 0)
+        return;
+    const SteadyTime deadline = writerDeadline();
+    rc = writerLock().acquire(conn.thread(), deadline);
+    if (rc != DB_OK)
+        return;
+    m_conn = &conn;
+    conn.busyDeadline = deadline;
+}
+
+WriteScope::~WriteScope()
+{
+    if (!m_conn)
+        return;
+    m_conn->busyDeadline = SteadyTime{};
+    writerLock().release(m_conn->thread());
+}
+
+} // namespace kmdb

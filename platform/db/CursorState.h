@@ -1,0 +1,46 @@
+#pragma once
+// Internal: what an open cursor of a table object holds.
+#include "platform/db/Connection.h"
+#include "platform/db/TSqlAdapter.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kmdb {
+
+struct CursorState {
+    std::shared_ptr<Connection> conn;
+    sqlite3_stmt* stmt = nullptr;        // the statement yielding the rows
+    std::string key;                     // its text in the statement cache
+    std::vector<AdaptedSql> pending;     // statements that follow the rows
+    std::vector<SqlLiteral> inputs;      // procedure inputs, bound by name
+    std::vector<std::string> inputNames;
+
+    // Outside a transaction the first fetch takes every row (the first into
+    // the row struct, the rest here or, past the memory budget, into a
+    // temporary table), so no read snapshot outlives it: a snapshot held
+    // open would make the thread's next write fail once another connection
+    // commits, and would keep the write-ahead log from being reset.
+    bool readAhead = false;
+    bool ahead = false;                  // the rows are taken
+    int columns = 0;
+    std::vector<sqlite3_value*> held;    // row after row, `columns` each
+    size_t heldBytes = 0;
+    size_t next = 0;                     // next held row to hand out
+    std::string spillTable;              // temp table of a large result
+    sqlite3_stmt* spillInsert = nullptr;
+    sqlite3_stmt* spill = nullptr;       // reads the temp table back
+    int deferred = DB_OK;                // an error met while reading ahead
+
+    void clearHeld()
+    {
+        for (sqlite3_value* v : held)
+            sqlite3_value_free(v);
+        held.clear();
+        heldBytes = 0;
+        next = 0;
+    }
+};
+
+} // namespace kmdb

@@ -1,0 +1,215 @@
+// Transactions: DBtran and the levels it opens on its thread's connection,
+// and the critical section table objects join them under.
+#include "platform/db/Connection.h"
+#include "platform/db/DBtable.h"
+#include "platform/strings/KmString.h"
+
+#include <string>
+
+// ---- FXCriticalSection ----
+
+void FXLockableResource::SetLockOwner() { m_owner = static_cast<uint32_t>(GetCurrentThreadId()); }
+
+void FXCriticalSection::Lock()
+{
+    try {
+        m_mutex.lock();
+    } catch (const boost::interprocess::interprocess_exception&) {
+        return;
+    }
+    m_holder.store(kmdb::currentThreadToken(), std::memory_order_relaxed);
+    ++m_depth;
+    SetLockOwner();
+}
+
+void FXCriticalSection::Unlock()
+{
+    // Only a Lock that took the mutex is undone.
+    if (m_holder.load(std::memory_order_relaxed) != kmdb::currentThreadToken() || m_depth == 0)
+        return;
+    if (--m_depth == 0) {
+        m_holder.store(0, std::memory_order_relaxed);
+        ClearLockOwner();
+    }
+    m_mutex.unlock();
+}
+
+// ---- transaction levels on a connection ----
+
+namespace kmdb {
+
+int Connection::beginLevel(uint64_t tranId)
+{
+    runRequestedRollbacks();
+    transactionIntact();
+    int rc;
+    if (txDepth == 0) {
+        const SteadyTime deadline = writerDeadline();
+        rc = writerLock().acquire(m_thread, deadline);
+        if (rc != DB_OK)
+            return rc;
+        busyDeadline = deadline;
+        rc = exec("BEGIN IMMEDIATE");
+        busyDeadline = SteadyTime{};
+        if (rc != DB_OK) {
+            writerLock().release(m_thread);
+            return rc;
+        }
+    } else {
+        rc = exec(("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1)).c_str());
+        if (rc != DB_OK)
+            return rc;
+    }
+    levelOwners.push_back(tranId);
+    ++txDepth;
+    return DB_OK;
+}
+
+int Connection::endLevel(int level, bool commit)
+{
+    if (level < txDepth && commit) {
+        setLastError(DB_MISUSE, "an inner transaction is still open");
+        return DB_MISUSE;
+    }
+    // Rolling back an outer level undoes the inner ones too.
+    txDepth = level;
+    int rc;
+    if (level == 1) {
+        rc = exec(commit ? "COMMIT" : "ROLLBACK");
+        if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
+            exec("ROLLBACK");
+        writerLock().release(m_thread);
+    } else {
+        const std::string name = "kmdb_sp" + std::to_string(level);
+        if (commit) {
+            rc = exec(("RELEASE " + name).c_str());
+        } else {
+            rc = exec(("ROLLBACK TO " + name).c_str());
+            const int rel = exec(("RELEASE " + name).c_str());
+            if (rc == DB_OK)
+                rc = rel;
+        }
+    }
+    txDepth = level - 1;
+    levelOwners.resize(static_cast<size_t>(txDepth));
+    return rc;
+}
+
+} // namespace kmdb
+
+// ---- DBtran ----
+
+using kmdb::Connection;
+
+namespace {
+int refuse(const char* why)
+{
+    kmdb::setLastError(DB_MISUSE, why);
+    return DB_MISUSE;
+}
+const char* const kOtherThread = "the transaction belongs to another thread";
+const char* const kRolledBack = "the database rolled the transaction back after an earlier error";
+} // namespace
+
+DBtran::DBtran(bool) {}
+
+DBtran::~DBtran()
+{
+    if (m_level <= 0 || !m_conn)
+        return;
+    if (onOwnerThread()) {
+        if (isActive())
+            end(false);
+        else
+            m_conn->forgetAborted(m_id);
+    } else {
+        // Only the owner may touch its connection: it rolls the level back
+        // the next time it reaches the layer, or when it ends.
+        m_conn->requestRollback(m_level, m_id);
+    }
+}
+
+bool DBtran::onOwnerThread() const { return m_thread == kmdb::currentThreadToken(); }
+
+void DBtran::reset()
+{
+    if (m_conn)
+        m_conn->forgetAborted(m_id);
+    m_level = 0;
+    m_conn.reset();
+}
+
+bool DBtran::isActive() const
+{
+    if (m_level <= 0 || !m_conn || !onOwnerThread())
+        return false;
+    const auto& owners = m_conn->levelOwners;
+    return static_cast<size_t>(m_level) <= owners.size() && owners[static_cast<size_t>(m_level) - 1] == m_id;
+}
+
+int DBtran::statementConnection(std::shared_ptr<Connection>& conn) const
+{
+    if (m_level <= 0 || !m_conn)
+        return DB_NO_DATA;
+    if (!onOwnerThread())
+        return refuse(kOtherThread);
+    const bool active = isActive();
+    if (m_conn->wasAborted(m_id) || (active && !m_conn->transactionIntact()))
+        return refuse(kRolledBack);
+    if (!active)
+        return DB_NO_DATA; // undone by an outer rollback: statements stand alone
+    conn = m_conn;
+    return DB_OK;
+}
+
+int DBtran::startTran()
+{
+    if (m_level > 0 && m_conn) {
+        if (!onOwnerThread())
+            return refuse(kOtherThread);
+        if (isActive())
+            return refuse("the transaction is already started");
+    }
+    reset();
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn = kmdb::threadConnection(&rc);
+    if (!conn)
+        return rc;
+    const uint64_t id = conn->nextTranId++;
+    rc = conn->beginLevel(id);
+    if (rc != DB_OK)
+        return rc;
+    m_id = id;
+    m_level = conn->txDepth;
+    m_thread = kmdb::currentThreadToken();
+    m_conn = std::move(conn);
+    return DB_OK;
+}
+
+int DBtran::end(bool commit)
+{
+    if (m_level <= 0 || !m_conn)
+        return refuse("the transaction is not open");
+    if (!onOwnerThread())
+        return refuse(kOtherThread);
+    if (m_conn->wasAborted(m_id) || (isActive() && !m_conn->transactionIntact())) {
+        // Nothing is left to undo; a commit must not look like success.
+        reset();
+        return commit ? refuse(kRolledBack) : DB_OK;
+    }
+    if (!isActive()) {
+        // Ended already, or undone by an outer rollback.
+        reset();
+        return refuse("the transaction is not open");
+    }
+    const int rc = m_conn->endLevel(m_level, commit);
+    if (rc == DB_MISUSE && m_conn->txDepth > m_level)
+        return rc; // an inner level is still open: nothing changed
+    reset();
+    return rc;
+}
+
+int DBtran::commitTran(bool) { return end(true); }
+int DBtran::rollbackTran() { return end(false); }
+
+void DBtran::addObject(DBtable* table) { m_objects.push_back(table); }

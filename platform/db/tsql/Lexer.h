@@ -1,0 +1,68 @@
+#pragma once
+// T-SQL tokens and the keywords the adapter's passes look for.
+#include "platform/db/TSqlAdapter.h"
+
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Every word the passes recognise, once: K(name) is a keyword of its own,
+// H(name) a table hint (all hints share one value). Yields both the Kw enum
+// and the name lookup, so the two cannot drift apart.
+#define KMDB_TSQL_KEYWORDS(K, H)                                                                          \
+    K(AFTER) K(ALL) K(ALTER) K(AND) K(AS) K(BY) K(CASE) K(CAST) K(CONVERT) K(CREATE) K(DECLARE)          \
+    K(DELETE) K(DISTINCT) K(DROP) K(ELSE) K(END) K(EXCEPT) K(EXEC) K(EXECUTE) K(FOR) K(FROM) K(GROUP)   \
+    K(HAVING) K(IN) K(INSERT) K(INSTEAD) K(INTERSECT) K(INTO) K(ISNULL) K(JOIN) K(DBO) K(HISTORY) K(LEFT) K(RIGHT) \
+    K(INNER) K(OUTER) K(CROSS) K(FULL) K(LIMIT) K(MAX) K(NOT) K(NULL) K(OFF) K(OFFSET) K(ON) K(OR)      \
+    K(ORDER) K(PERCENT) K(PRAGMA) K(ROWCOUNT) K(SELECT) K(SET) K(THEN) K(TOP) K(TRANSACTION)            \
+    K(TRUNCATE) K(UNION) K(UPDATE) K(VALUES) K(WHEN) K(WHERE) K(WITH)                                   \
+    H(NOLOCK) H(READUNCOMMITTED) H(UPDLOCK) H(ROWLOCK) H(HOLDLOCK) H(READPAST) H(NOWAIT) H(TABLOCK)     \
+    H(TABLOCKX) H(PAGLOCK) H(XLOCK) H(READCOMMITTED) H(REPEATABLEREAD) H(SERIALIZABLE) H(FORCESEEK)     \
+    H(NOEXPAND) H(FORCESCAN) H(READCOMMITTEDLOCK) H(SNAPSHOT)
+
+namespace kmdb::tsql {
+
+enum class Tok { Word, QuotedIdent, Number, String, Variable, Punct };
+
+#define KMDB_TSQL_KW_ENUM(name) KW_##name,
+#define KMDB_TSQL_KW_SKIP(name)
+enum Kw : uint8_t {
+    KW_NONE,
+    KW_HINT, // a table hint word
+    KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_ENUM, KMDB_TSQL_KW_SKIP)
+};
+#undef KMDB_TSQL_KW_ENUM
+#undef KMDB_TSQL_KW_SKIP
+
+struct Token {
+    Tok type;
+    std::string text;     // words/punct as written; strings and quoted names unquoted
+    size_t begin = 0;     // offset in the source
+    size_t end = 0;
+    bool keep = false;    // a literal that must stay literal
+    Kw kw = KW_NONE;      // words: which keyword, if any
+};
+
+inline bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }
+inline bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
+
+inline bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct && t.text == p; }
+
+// Tokenizes T-SQL; comments vanish. Returns false with an error text on an
+// unterminated literal or name.
+bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error);
+
+// Tokens made by the passes rather than read from the text.
+Token punct(const char* p);
+Token word(const std::string& w);
+Token number(const std::string& v, bool keep = true);
+
+// Index of the parenthesis closing the one at `open`, or npos.
+size_t matchParen(const std::vector<Token>& t, size_t open);
+
+// The value of a number as written: integer when it has no point or
+// exponent and fits, else real. False when it is not a number.
+bool parseNumber(const std::string& s, SqlLiteral& lit);
+
+} // namespace kmdb::tsql

@@ -1,0 +1,206 @@
+#include "platform/db/tsql/Rewrite.h"
+
+#include <cctype>
+#include <strings.h>
+
+namespace kmdb::tsql {
+
+namespace {
+
+bool startsDdl(const std::vector<Token>& t)
+{
+    return !t.empty() && ((t[0]).kw == KW_CREATE || (t[0]).kw == KW_ALTER || (t[0]).kw == KW_DROP || (t[0]).kw == KW_PRAGMA);
+}
+
+// Marks literals that must stay in the text: ORDER/GROUP BY positions, aliases,
+// everything in DDL.
+void markKeptLiterals(std::vector<Token>& t)
+{
+    if (startsDdl(t)) {
+        for (Token& x : t)
+            x.keep = true;
+        return;
+    }
+    // Depths at which an ORDER BY / GROUP BY list is open.
+    std::vector<int> byDepths;
+    int depth = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        Token& x = t[i];
+        if (isPunct(x, "(")) {
+            ++depth;
+            continue;
+        }
+        if (isPunct(x, ")")) {
+            while (!byDepths.empty() && byDepths.back() >= depth)
+                byDepths.pop_back();
+            --depth;
+            continue;
+        }
+        if ((x).kw == KW_BY && i > 0 && ((t[i - 1]).kw == KW_ORDER || (t[i - 1]).kw == KW_GROUP)) {
+            byDepths.push_back(depth);
+            continue;
+        }
+        if (x.type == Tok::Word && !byDepths.empty() && byDepths.back() == depth &&
+            ((x).kw == KW_LIMIT || (x).kw == KW_OFFSET || (x).kw == KW_UNION || (x).kw == KW_HAVING || (x).kw == KW_EXCEPT ||
+             (x).kw == KW_INTERSECT || (x).kw == KW_ORDER))
+            byDepths.pop_back();
+        if (x.type != Tok::Number && x.type != Tok::String)
+            continue;
+        const Token* prev = i > 0 ? &t[i - 1] : nullptr;
+        if (prev && (*prev).kw == KW_AS)
+            x.keep = true;
+        if (x.type == Tok::Number && prev && !byDepths.empty() && byDepths.back() == depth &&
+            ((*prev).kw == KW_BY || isPunct(*prev, ",")))
+            x.keep = true;
+        if (x.type == Tok::Number && x.text.size() > 1 && (x.text[1] == 'x' || x.text[1] == 'X'))
+            x.keep = true;
+    }
+}
+
+void appendQuoted(std::string& out, const std::string& v, char q)
+{
+    out += q;
+    for (char c : v) {
+        out += c;
+        if (c == q)
+            out += q;
+    }
+    out += q;
+}
+
+bool needsSpace(const std::string& out, const Token& t)
+{
+    if (out.empty())
+        return false;
+    const char last = out.back();
+    if (last == '(' || last == '.')
+        return false;
+    if (t.type == Tok::Punct && (t.text == ")" || t.text == "," || t.text == "." || t.text == ";"))
+        return false;
+    if (t.type == Tok::Punct && t.text == "(" && (std::isalnum(static_cast<unsigned char>(last)) || last == '_'))
+        return false;
+    return true;
+}
+
+} // namespace
+
+AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
+{
+    AdaptedSql result;
+    std::vector<Token> t;
+    if (!tokenize(text, t, result.error))
+        return result;
+    // Only the passes this text needs.
+    bool in = false, hint = false, func = false, top = false, dbo = false;
+    size_t ors = 0;
+    for (const Token& x : t) {
+        switch (x.kw) {
+        case KW_DBO:
+        case KW_HISTORY: dbo = true; break;
+        case KW_IN: in = true; break;
+        case KW_HINT: hint = true; break;
+        case KW_ISNULL:
+        case KW_CAST:
+        case KW_CONVERT: func = true; break;
+        case KW_TOP: top = true; break;
+        case KW_OR: ++ors; break;
+        default: break;
+        }
+    }
+    if (dbo) {
+        // The owner schema: every object here is the database's own. The
+        // history tables live in the main file under their own names.
+        std::vector<Token> out;
+        out.reserve(t.size());
+        for (size_t i = 0; i < t.size(); ++i) {
+            if ((t[i].kw == KW_DBO || t[i].kw == KW_HISTORY) && i + 1 < t.size() && isPunct(t[i + 1], ".") &&
+                (i == 0 || !isPunct(t[i - 1], "."))) {
+                ++i;
+                continue;
+            }
+            out.push_back(std::move(t[i]));
+        }
+        t.swap(out);
+    }
+    if (in && findEmptyIn(t)) {
+        result.error = "Incorrect syntax near ')'.";
+        return result;
+    }
+    if (hint)
+        removeTableHints(t);
+    if (func)
+        t = rewriteFunctions(std::move(t));
+    if (top && !rewriteTop(t, result.error))
+        return result;
+    rewriteDeleteJoin(t);
+    if (ors >= options.orBalanceThreshold)
+        t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
+    markKeptLiterals(t);
+
+    // Which literals become parameters; past SQLite's bound none do.
+    std::vector<SqlLiteral> values(t.size());
+    std::vector<char> pulled(t.size(), 0);
+    size_t literalCount = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& x = t[i];
+        if (x.keep)
+            continue;
+        if (x.type == Tok::Number && parseNumber(x.text, values[i])) {
+            pulled[i] = 1;
+            ++literalCount;
+        } else if (x.type == Tok::String) {
+            values[i].kind = SqlLiteral::Text;
+            values[i].text = x.text;
+            pulled[i] = 1;
+            ++literalCount;
+        }
+    }
+    const bool parameterize = options.parameterize && literalCount <= kMaxParameters;
+    const int firstVariable = options.firstParameter + (parameterize ? static_cast<int>(literalCount) : 0);
+
+    std::string& out = result.sql;
+    out.reserve(text.size() + 16);
+    for (size_t i = 0; i < t.size(); ++i) {
+        const Token& x = t[i];
+        if (needsSpace(out, x))
+            out += ' ';
+        if (parameterize && pulled[i]) {
+            out += '?';
+            out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
+            if (x.type == Tok::String)
+                out += " COLLATE NOCASE";
+            result.literals.push_back(std::move(values[i]));
+            continue;
+        }
+        switch (x.type) {
+        case Tok::Word:
+        case Tok::Punct:
+            out += x.text;
+            break;
+        case Tok::Variable: {
+            size_t v = 0;
+            while (v < result.variables.size() && strcasecmp(result.variables[v].c_str(), x.text.c_str()) != 0)
+                ++v;
+            if (v == result.variables.size())
+                result.variables.push_back(x.text);
+            out += '?';
+            out += std::to_string(firstVariable + static_cast<int>(v));
+            break;
+        }
+        case Tok::QuotedIdent:
+            appendQuoted(out, x.text, '"');
+            break;
+        case Tok::Number:
+            out += x.text;
+            break;
+        case Tok::String:
+            appendQuoted(out, x.text, '\'');
+            if (!x.keep)
+                out += " COLLATE NOCASE";
+            break;
+        }
+    }
+    return result;
+}
+
+} // namespace kmdb::tsql
