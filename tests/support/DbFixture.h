@@ -31,14 +31,20 @@ protected:
     {
         kmdb::closeDatabase();
         removeFolder(m_folder);
+        m_folder.clear();
         DBtable::b_newDBBase = 1;
     }
-    void openFresh(int writerTimeoutMs = 5000)
+    void openFresh(int writerTimeoutMs = 5000, size_t cursorMemoryBytes = kmdb::DatabaseOptions().cursorMemoryBytes)
     {
+        if (!m_folder.empty()) {
+            kmdb::closeDatabase();
+            removeFolder(m_folder);
+        }
         m_folder = makeTempFolder();
         kmdb::DatabaseOptions options;
         options.folder = m_folder;
         options.writerTimeoutMs = writerTimeoutMs;
+        options.cursorMemoryBytes = cursorMemoryBytes;
         ASSERT_EQ(0, kmdb::openDatabase(options));
         std::string error;
         ASSERT_EQ(0, kmdb::installSchema(&error)) << error;

@@ -1,0 +1,57 @@
+#pragma once
+// Rows the layer tests write and count.
+#include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/JMJobStats.h"
+#include "TestFamilies.h"
+#include "platform/strings/KmString.h"
+
+#include <cstring>
+
+inline void fillItem(KMTestItem_t& r, int key, const char* name, const char* note)
+{
+    r.itemKey = key;
+    kmstrcpy(r.name, name, sizeof r.name);
+    delete[] r.note;
+    r.note = nullptr;
+    if (note) {
+        r.note = new char[std::strlen(note) + 1];
+        std::strcpy(r.note, note);
+    }
+    r.amount = (1LL << 40) + key;
+    r.ratio = 0.25f * static_cast<float>(key);
+    r.stamp.year = 2024;
+    r.stamp.month = 2;
+    r.stamp.day = 29;
+    r.stamp.hour = 23;
+    r.stamp.minute = 59;
+    r.stamp.second = 58;
+    r.stamp.fraction = 123000000;
+    r.whenAt = 1700000000LL + key;
+    kmstrcpy(r.wide, "héllo wörld", sizeof r.wide);
+}
+
+inline int insertItem(int key, const char* name, const char* note = "a note", DBtran* tran = nullptr)
+{
+    KMTestItem t(tran);
+    fillItem(*t.getDataPtr(), key, name, note);
+    return t.rowInsert(true);
+}
+
+inline int countItems(const char* condition = "1 = 1")
+{
+    JMGetRowCount c(nullptr);
+    c.setIsolationType(4);
+    c.setValues("KMTestItem", condition);
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+inline int insertJob(int jobId, int zorbitId = 2, DBtran* tran = nullptr)
+{
+    JMJobStats t(tran);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->status = 1;
+    return t.rowInsert(true);
+}
+

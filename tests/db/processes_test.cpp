@@ -1,0 +1,167 @@
+// The database layer with more than one process on the same folder: one
+// writer at a time across processes, one timeout for the whole wait, and
+// transactions over live and history rows that a kill cannot split.
+#include "support/DbFixture.h"
+#include "LayerHelpers.h"
+#include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/JMJobStats.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <csignal>
+#include <random>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1; // the child's stdout
+
+    // Reads one line of the child's output ("" at its end).
+    std::string readLine()
+    {
+        std::string line;
+        char c;
+        while (::read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+};
+
+Child spawn(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    std::string path = JM_DB_CHILD;
+    argv.push_back(path.data());
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child c;
+    if (posix_spawn(&c.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    c.out = fds[0];
+    return c;
+}
+
+// A count through the layer, on this process's own connection.
+int count(const char* table, const char* condition = "1 = 1")
+{
+    JMGetRowCount c(nullptr);
+    c.setValues(table, condition);
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+// PRAGMA integrity_check through a connection of its own.
+std::string integrity(const std::string& folder)
+{
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            result += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
+
+} // namespace
+
+class Processes : public DbTest {};
+
+TEST_F(Processes, TwoProcessesWriteAtOnceWithoutLossOrDamage)
+{
+    const int perChild = 300;
+    Child a = spawn({"write", m_folder, "1", std::to_string(perChild), "30000"});
+    Child b = spawn({"write", m_folder, "100001", std::to_string(perChild), "30000"});
+    ASSERT_GT(a.pid, 0);
+    ASSERT_GT(b.pid, 0);
+    // This process writes too, in between.
+    int mine = 0;
+    for (int job = 200001; job < 200001 + perChild; ++job)
+        mine += insertJob(job) == 0;
+    const std::string expected = "committed " + std::to_string(perChild) + " deadlocks 0 errors 0";
+    EXPECT_EQ(expected, a.readLine());
+    EXPECT_EQ(expected, b.readLine());
+    EXPECT_EQ(0, a.wait());
+    EXPECT_EQ(0, b.wait());
+    EXPECT_EQ(perChild, mine);
+    EXPECT_EQ(3 * perChild, count("JMJobStats"));
+    EXPECT_EQ(2 * perChild, count("history.JMJobInfoHistory"));
+    EXPECT_EQ("ok", integrity(m_folder));
+}
+
+TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
+{
+    EXPECT_EQ(0, count("JMJobStats")); // this thread's connection is open before the change below
+    Child holder = spawn({"hold", m_folder, "4000"});
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ("holding", holder.readLine());
+    kmdb::setWriterTimeoutMs(800);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DB_DEADLOCK, insertJob(7));
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    // One budget for both waits (the lock file, then SQLite's busy wait),
+    // well before the holder lets go.
+    EXPECT_GE(waited.count(), 700);
+    EXPECT_LT(waited.count(), 1500);
+    kmdb::setWriterTimeoutMs(30000);
+    EXPECT_EQ(0, insertJob(8)) << "waits for the holder to commit";
+    EXPECT_EQ(0, holder.wait());
+    EXPECT_EQ(2, count("JMJobStats"));
+}
+
+// A child commits transactions that write a live row and its history row
+// until it is killed at a random moment; after each kill both rows of every
+// job are there, or neither.
+TEST_F(Processes, AKillNeverSplitsALiveRowFromItsHistoryRow)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<int> pause(1, 40);
+    int committed = 0;
+    for (int round = 0; round < 100; ++round) {
+        Child child = spawn({"loop", m_folder, std::to_string(1 + round * 100000)});
+        ASSERT_GT(child.pid, 0);
+        ASSERT_EQ("looping", child.readLine());
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
+        ::kill(child.pid, SIGKILL);
+        EXPECT_EQ(-SIGKILL, child.wait());
+        ASSERT_EQ(0, count("JMJobStats",
+                           "jobId NOT IN (SELECT jobId FROM history.JMJobInfoHistory)"))
+            << "round " << round;
+        ASSERT_EQ(0, count("history.JMJobInfoHistory", "jobId NOT IN (SELECT jobId FROM JMJobStats)"))
+            << "round " << round;
+        committed = count("JMJobStats");
+    }
+    EXPECT_GT(committed, 100) << "the child got to commit between kills";
+    EXPECT_EQ("ok", integrity(m_folder));
+}
