@@ -52,7 +52,7 @@ void Connection::close()
 {
     if (!m_db)
         return;
-    runRequestedRollbacks();
+    runRequests();
     if (txDepth > 0) {
         // The thread ends inside a transaction: undo it and free the writer.
         exec("ROLLBACK");
@@ -175,16 +175,27 @@ void Connection::requestRollback(int level, uint64_t tranId)
     m_hasRequests.store(true, std::memory_order_release);
 }
 
-void Connection::runRequestedRollbacks()
+void Connection::releaseLater(sqlite3_stmt* stmt)
+{
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    m_orphans.push_back(stmt);
+    m_hasRequests.store(true, std::memory_order_release);
+}
+
+void Connection::runRequests()
 {
     if (!m_hasRequests.load(std::memory_order_acquire))
         return;
     std::vector<std::pair<int, uint64_t>> requests;
+    std::vector<sqlite3_stmt*> orphans;
     {
         std::lock_guard<std::mutex> lock(m_requestMutex);
         requests.swap(m_requests);
+        orphans.swap(m_orphans);
         m_hasRequests.store(false, std::memory_order_release);
     }
+    for (sqlite3_stmt* stmt : orphans)
+        sqlite3_finalize(stmt);
     // The outermost abandoned level that is still open takes the others with it.
     int outermost = 0;
     for (const auto& r : requests)

@@ -53,10 +53,12 @@ public:
     int beginLevel(uint64_t tranId);
     int endLevel(int level, bool commit);
 
-    // A DBtran destroyed on another thread leaves its level to the owner,
-    // which rolls it back the next time it reaches the layer.
+    // What other threads leave to the owner, which does it the next time it
+    // reaches the layer: the level of a DBtran destroyed elsewhere to roll
+    // back, statements of table objects destroyed elsewhere to finalize.
     void requestRollback(int level, uint64_t tranId);
-    void runRequestedRollbacks();
+    void releaseLater(sqlite3_stmt* stmt);
+    void runRequests();
 
     int txDepth = 0;            // open DBtran levels on this connection
     // The DBtran owning each open level, outermost first: a DBtran whose level
@@ -91,6 +93,7 @@ private:
     std::vector<uint64_t> m_aborted;   // DBtran ids SQLite rolled back
     std::mutex m_requestMutex;
     std::vector<std::pair<int, uint64_t>> m_requests;
+    std::vector<sqlite3_stmt*> m_orphans;
     std::atomic<bool> m_hasRequests{false};
 };
 

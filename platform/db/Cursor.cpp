@@ -70,45 +70,90 @@ int DBtable::openCursor()
 
 int DBtable::openTableCursor()
 {
-    kmdb::AdaptOptions options;
-    AdaptedSql tail = kmdb::adaptTSql(tailClauses(true), options);
-    if (!tail.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, tail.error);
-        return DB_STATEMENT;
-    }
-    std::string sql;
-    sql.reserve(std::strlen(m_columnList) + m_tableName.size() + tail.sql.size() + 32);
-    sql += "SELECT ";
-    sql += m_columnList[0] ? m_columnList : "*";
-    sql += " FROM ";
-    sql += m_tableName;
-    if (!tail.sql.empty()) {
-        sql += ' ';
-        sql += tail.sql;
-    }
-    if (m_top > 0) {
-        sql += " LIMIT ";
-        sql += std::to_string(m_top);
-    }
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
+    if (!m_readMemo)
+        m_readMemo.reset(new kmdb::TableReadMemo());
+    kmdb::TableReadMemo& m = *m_readMemo;
+    buildTail(m.tail, true);
+    // A read of the shape read last time reuses its text and statement.
+    const bool shaped = kmdb::shapeOf(m.tail, m.shape, m.literals);
     sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc != DB_OK)
-        return rc;
-    const int src = kmdb::bindLiterals(stmt, 1, tail.literals);
+    const std::vector<SqlLiteral>* literals = &m.literals;
+    AdaptedSql tail;
+    bool memo = false;
+    if (shaped && m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape) {
+        stmt = m.stmt;
+        m.stmt = nullptr;
+        memo = true;
+    } else {
+        tail = kmdb::adaptTSql(m.tail);
+        if (!tail.error.empty()) {
+            kmdb::setLastError(DB_STATEMENT, tail.error);
+            return DB_STATEMENT;
+        }
+        std::string sql;
+        sql.reserve(std::strlen(m_columnList) + m_tableName.size() + tail.sql.size() + 32);
+        sql += "SELECT ";
+        sql += m_columnList[0] ? m_columnList : "*";
+        sql += " FROM ";
+        sql += m_tableName;
+        if (!tail.sql.empty()) {
+            sql += ' ';
+            sql += tail.sql;
+        }
+        if (m_top > 0) {
+            sql += " LIMIT ";
+            sql += std::to_string(m_top);
+        }
+        rc = conn->checkout(sql, &stmt);
+        if (rc != DB_OK)
+            return rc;
+        literals = &tail.literals;
+        if (shaped && kmdb::sameLiterals(tail.literals, m.literals)) {
+            m.drop();
+            m.lastShape = m.shape;
+            m.top = m_top;
+            m.sql = std::move(sql);
+            m.conn = conn;
+            memo = true;
+        } else {
+            m_cursor = takeCursor();
+            m_cursor->key = std::move(sql);
+        }
+    }
+    if (!m_cursor)
+        m_cursor = takeCursor();
+    kmdb::CursorState& c = *m_cursor;
+    c.conn = std::move(conn);
+    c.stmt = stmt;
+    c.memoStmt = memo;
+    const int src = kmdb::bindLiterals(stmt, 1, *literals);
     if (src != SQLITE_OK) {
-        rc = conn->fail(src);
-        conn->checkin(sql, stmt);
+        rc = c.conn->fail(src);
+        releaseCursor();
         return rc;
     }
-    m_cursor = takeCursor();
-    m_cursor->conn = std::move(conn);
-    m_cursor->stmt = stmt;
-    m_cursor->key = std::move(sql);
     return DB_OK;
+}
+
+// The statement that yielded the rows goes back where it came from.
+void DBtable::giveBack(CursorState& c)
+{
+    if (!c.stmt)
+        return;
+    if (c.memoStmt && m_readMemo && !m_readMemo->stmt) {
+        sqlite3_reset(c.stmt);
+        m_readMemo->stmt = c.stmt;
+    } else if (c.memoStmt) {
+        c.conn->checkin(m_readMemo ? m_readMemo->sql : c.key, c.stmt);
+    } else {
+        c.conn->checkin(c.key, c.stmt);
+    }
+    c.stmt = nullptr;
+    c.memoStmt = false;
 }
 
 int DBtable::openProcedureCursor()
@@ -247,8 +292,7 @@ int DBtable::stepSource()
     if (src == SQLITE_ROW)
         return DB_OK;
     const int rc = src == SQLITE_DONE ? DB_NO_DATA : c.conn->fail(src);
-    c.conn->checkin(c.key, c.stmt);
-    c.stmt = nullptr;
+    giveBack(c);
     return rc;
 }
 
@@ -306,9 +350,7 @@ int DBtable::closeCursor()
     if (!m_cursor)
         return DB_OK;
     CursorState& c = *m_cursor;
-    if (c.stmt)
-        c.conn->checkin(c.key, c.stmt);
-    c.stmt = nullptr;
+    giveBack(c);
     kmdb::releaseSpill(c);
     c.clearHeld();
     // The rest of a batch runs even when its rows were not all read.
@@ -332,8 +374,11 @@ void DBtable::releaseCursor()
     CursorState& c = *m_cursor;
     kmdb::releaseSpill(c);
     c.clearHeld();
+    if (c.stmt && c.conn)
+        giveBack(c);
     c.conn.reset();
     c.stmt = nullptr;
+    c.memoStmt = false;
     c.key.clear();
     c.pending.clear();
     c.inputs.clear();

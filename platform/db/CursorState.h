@@ -33,6 +33,8 @@ struct CursorState {
     sqlite3_stmt* spill = nullptr;       // reads the temp table back
     int deferred = DB_OK;                // an error met while reading ahead
 
+    bool memoStmt = false;               // stmt belongs to the table object's read memo
+
     void clearHeld()
     {
         for (sqlite3_value* v : held)
@@ -41,6 +43,33 @@ struct CursorState {
         heldBytes = 0;
         next = 0;
     }
+};
+
+// The last table read of a table object: a read of the same shape (only the
+// values differ, as in a loop over keys) reuses its SQL text and keeps its
+// prepared statement between reads.
+struct TableReadMemo {
+    std::string tail, shape, lastShape, sql;
+    std::vector<SqlLiteral> literals;
+    int top = -1;
+    std::shared_ptr<Connection> conn;
+    sqlite3_stmt* stmt = nullptr; // idle and reset between reads
+
+    // Gives the statement back to its connection: to the cache on the
+    // connection's own thread, else for the owner to finalize.
+    void drop()
+    {
+        if (stmt && conn) {
+            if (conn->thread() == currentThreadToken())
+                conn->checkin(sql, stmt);
+            else
+                conn->releaseLater(stmt);
+        }
+        stmt = nullptr;
+        conn.reset();
+        lastShape.clear();
+    }
+    ~TableReadMemo() { drop(); }
 };
 
 } // namespace kmdb

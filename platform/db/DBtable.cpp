@@ -10,6 +10,7 @@
 #include "platform/strings/KmString.h"
 
 #include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -99,9 +100,9 @@ std::shared_ptr<Connection> DBtable::connection(int* rc)
     return kmdb::threadConnection(rc);
 }
 
-std::string DBtable::tailClauses(bool withOrder) const
+void DBtable::buildTail(std::string& tail, bool withOrder) const
 {
-    std::string tail;
+    tail.clear();
     if (m_whereText[0] != '\0') {
         tail += " WHERE ";
         tail += m_whereText;
@@ -110,6 +111,12 @@ std::string DBtable::tailClauses(bool withOrder) const
         tail += " ORDER BY ";
         tail += m_orderBy;
     }
+}
+
+std::string DBtable::tailClauses(bool withOrder) const
+{
+    std::string tail;
+    buildTail(tail, withOrder);
     return tail;
 }
 
@@ -376,17 +383,26 @@ int DBtable::CallDBsprintf(char* buffer, size_t size, const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    const std::string text = vformat(format, args);
-    va_end(args);
-    if (buffer == m_whereText) {
+    if (buffer == m_whereText && format) {
         // Our own WHERE text grows rather than being cut: a cut condition
         // could select the wrong rows.
-        const size_t reserved = m_whereReserved;
-        whereClauseCheck(text.size());
-        m_whereReserved = reserved;
-        std::memcpy(m_whereText, text.c_str(), text.size() + 1);
-        return static_cast<int>(text.size());
+        va_list again;
+        va_copy(again, args);
+        int n = std::vsnprintf(m_whereBuffer.data(), m_whereBuffer.size(), format, args);
+        if (n >= 0 && static_cast<size_t>(n) >= m_whereBuffer.size()) {
+            m_whereBuffer.assign(static_cast<size_t>(n) + 1, '\0');
+            n = std::vsnprintf(m_whereBuffer.data(), m_whereBuffer.size(), format, again);
+        }
+        va_end(again);
+        va_end(args);
+        if (n < 0)
+            m_whereBuffer.assign(1, '\0');
+        m_whereText = m_whereBuffer.data();
+        m_whereSize = m_whereBuffer.size();
+        return n;
     }
+    const std::string text = vformat(format, args);
+    va_end(args);
     if (!buffer || size == 0)
         return -1;
     strcpy_s(buffer, size, text.c_str());

@@ -20,6 +20,7 @@ struct sqlite3_stmt;
 namespace kmdb {
 class Connection;
 struct CursorState;
+struct TableReadMemo;
 }
 
 // Where one column of a row struct lives. group is the struct-def letter:
@@ -198,6 +199,9 @@ private:
     std::unique_ptr<kmdb::CursorState> m_cursor;
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
     bool m_oneRow = false; // getOneRow: the cursor reads one row, no read-ahead
+    std::unique_ptr<kmdb::TableReadMemo> m_readMemo;
+    void buildTail(std::string& out, bool withOrder) const;
+    void giveBack(kmdb::CursorState& c);
 };
 
 // A transaction belongs to the thread that started it: its table objects run

@@ -189,7 +189,7 @@ std::shared_ptr<Connection> threadConnection(int* rc)
     Environment& e = env();
     const uint64_t gen = e.generation.load(std::memory_order_acquire);
     if (t_slot.conn && t_slot.conn->generation() == gen && t_slot.conn->db()) {
-        t_slot.conn->runRequestedRollbacks();
+        t_slot.conn->runRequests();
         if (t_slot.conn->setupVersion != e.setupVersion.load(std::memory_order_acquire))
             applySetup(*t_slot.conn);
         return t_slot.conn;

@@ -135,8 +135,7 @@ void DBtable::readAhead()
                 break;
         }
     }
-    c.conn->checkin(c.key, c.stmt);
-    c.stmt = nullptr;
+    giveBack(c);
     if (c.spillInsert) {
         sqlite3_finalize(c.spillInsert);
         c.spillInsert = nullptr;

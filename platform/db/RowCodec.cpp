@@ -142,10 +142,9 @@ template <class Source> void decodeRow(const Source& src, const RowLayout& layou
             size_t len = isNull ? 0 : static_cast<size_t>(src.bytes(i));
             if (!text)
                 len = 0;
-            std::string viaTyped;
             if (v && !isNull) {
                 v->setData(text, 0, static_cast<int>(len), false);
-                viaTyped = static_cast<KMDB_string*>(v)->m_value;
+                const std::string& viaTyped = static_cast<KMDB_string*>(v)->m_value;
                 text = viaTyped.c_str();
                 len = viaTyped.size();
             }

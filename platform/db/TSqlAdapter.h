@@ -36,6 +36,13 @@ struct AdaptOptions {
 // Text literals compare without case, as on SQL Server's default collation.
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = AdaptOptions());
 
+// The shape of a text: its literals replaced by markers and pulled out, in
+// order. Texts of one shape adapt alike, with the literals bound in order
+// whenever the adapted text's own literals are sameLiterals as these. False
+// when the text has something the scan does not follow.
+bool shapeOf(const std::string& text, std::string& shape, std::vector<SqlLiteral>& literals);
+bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral>& b);
+
 // Splits a batch into statements; drops SET NOCOUNT and SET TRANSACTION
 // ISOLATION LEVEL, which mean nothing here.
 std::vector<std::string> splitTSqlBatch(const std::string& batch);

@@ -40,7 +40,7 @@ namespace kmdb {
 
 int Connection::beginLevel(uint64_t tranId)
 {
-    runRequestedRollbacks();
+    runRequests();
     transactionIntact();
     int rc;
     if (txDepth == 0) {

@@ -2,84 +2,119 @@
 #include "platform/db/tsql/Lexer.h"
 #include "platform/db/tsql/Rewrite.h"
 
+#include <array>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
 #include <unordered_map>
 
 namespace kmdb {
 
 using namespace tsql;
 
-namespace {
-
 // The shape of a text: its literals replaced by a marker, their values pulled
 // out. Texts of one shape adapt alike, so the adapted SQL is kept per shape and
 // a text that repeats with other values is only scanned, not re-adapted.
 // False when the text has something the scan does not follow.
-bool scanShape(const std::string& s, std::string& shape, std::vector<SqlLiteral>& literals)
+namespace {
+
+// What a character may start, for the scan below: most are plain text.
+enum : uint8_t { kPlain, kQuote, kDigit, kMaybeN, kRefuse, kMaybeComment };
+const std::array<uint8_t, 256> kClass = [] {
+    std::array<uint8_t, 256> t{};
+    t['\''] = kQuote;
+    for (int d = '0'; d <= '9'; ++d)
+        t[static_cast<size_t>(d)] = kDigit;
+    t['N'] = t['n'] = kMaybeN;
+    t['['] = t['"'] = t[1] = t[2] = kRefuse;
+    t['-'] = t['/'] = kMaybeComment;
+    return t;
+}();
+
+bool afterWordChar(const char* p, size_t i)
+{
+    if (i == 0)
+        return false;
+    const unsigned char c = static_cast<unsigned char>(p[i - 1]);
+    return isWordChar(c) || c == '@';
+}
+
+} // namespace
+
+bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& literals)
 {
     shape.clear();
     literals.clear();
     shape.reserve(s.size());
     const size_t n = s.size();
+    const char* p = s.data();
     size_t i = 0;
-    auto wordChar = [](unsigned char c) { return isWordChar(c) || c == '@'; };
+    size_t copied = 0; // plain text before i not yet in shape
     while (i < n) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const bool afterWord = i > 0 && wordChar(static_cast<unsigned char>(s[i - 1]));
-        if (c == '\'' || ((c == 'N' || c == 'n') && !afterWord && i + 1 < n && s[i + 1] == '\'')) {
-            size_t j = c == '\'' ? i + 1 : i + 2;
-            SqlLiteral lit;
-            lit.kind = SqlLiteral::Text;
-            for (;;) {
-                if (j >= n)
-                    return false;
-                if (s[j] == '\'') {
-                    if (j + 1 < n && s[j + 1] == '\'') {
-                        lit.text += '\'';
-                        j += 2;
-                        continue;
-                    }
-                    ++j;
-                    break;
-                }
-                lit.text += s[j++];
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        const uint8_t kind = kClass[c];
+        if (kind == kPlain || (kind == kMaybeN && !(i + 1 < n && p[i + 1] == '\'' && !afterWordChar(p, i))) ||
+            (kind == kMaybeComment && !(i + 1 < n && p[i + 1] == (c == '-' ? '-' : '*')))) {
+            ++i;
+            continue;
+        }
+        if (kind == kRefuse || kind == kMaybeComment)
+            return false; // quoted names and comments may hold anything
+        if (kind == kDigit) {
+            if (afterWordChar(p, i)) {
+                ++i;
+                continue;
             }
-            shape += '\x01';
-            literals.push_back(std::move(lit));
-            i = j;
-        } else if (std::isdigit(c) && !afterWord) {
             size_t j = i;
-            while (j < n && (std::isdigit(static_cast<unsigned char>(s[j])) || s[j] == '.'))
-                ++j;
-            if (j < n && (wordChar(static_cast<unsigned char>(s[j])) || s[j] == '.'))
+            bool whole = true;
+            for (; j < n && ((p[j] >= '0' && p[j] <= '9') || p[j] == '.'); ++j)
+                if (p[j] == '.')
+                    whole = false;
+            if (j < n && (isWordChar(static_cast<unsigned char>(p[j])) || p[j] == '@' || p[j] == '.'))
                 return false; // exponents, hex, odd forms: leave to the full pass
             SqlLiteral lit;
-            if (!parseNumber(s.substr(i, j - i), lit))
+            if (whole && j - i < 19) {
+                long long v = 0;
+                for (size_t k = i; k < j; ++k)
+                    v = v * 10 + (p[k] - '0');
+                lit.i = v;
+            } else if (!parseNumber(std::string(p + i, j - i), lit)) {
                 return false;
+            }
+            shape.append(p + copied, i - copied);
             shape += '\x02';
             literals.push_back(std::move(lit));
-            i = j;
-        } else if (c == '[' || c == '"' || c == '-' || c == '/' || c == 1 || c == 2) {
-            // Quoted names and comments may hold anything; a minus is fine
-            // unless it starts a comment.
-            if (c == '-' && !(i + 1 < n && s[i + 1] == '-')) {
-                shape += '-';
-                ++i;
-                continue;
-            }
-            if (c == '/' && !(i + 1 < n && s[i + 1] == '*')) {
-                shape += '/';
-                ++i;
-                continue;
-            }
-            return false;
-        } else {
-            shape += static_cast<char>(c);
-            ++i;
+            i = copied = j;
+            continue;
         }
+        // A text literal, 'x' or N'x'.
+        shape.append(p + copied, i - copied);
+        size_t j = c == '\'' ? i + 1 : i + 2;
+        literals.emplace_back();
+        SqlLiteral& lit = literals.back();
+        lit.kind = SqlLiteral::Text;
+        for (;;) {
+            const void* q = j < n ? std::memchr(p + j, '\'', n - j) : nullptr;
+            if (!q)
+                return false;
+            const size_t k = static_cast<size_t>(static_cast<const char*>(q) - p);
+            lit.text.append(p + j, k - j);
+            if (k + 1 < n && p[k + 1] == '\'') {
+                lit.text += '\'';
+                j = k + 2;
+                continue;
+            }
+            j = k + 1;
+            break;
+        }
+        shape += '\x01';
+        i = copied = j;
     }
+    shape.append(p + copied, n - copied);
     return true;
 }
+
+namespace {
 
 struct ShapeEntry {
     std::string sql;
@@ -88,6 +123,8 @@ struct ShapeEntry {
 
 constexpr size_t kShapeCacheSize = 2048;
 thread_local std::unordered_map<std::string, ShapeEntry> t_shapes;
+
+} // namespace
 
 bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral>& b)
 {
@@ -102,15 +139,13 @@ bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral
     return true;
 }
 
-} // namespace
-
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
 {
     if (!options.parameterize || options.orBalanceThreshold != AdaptOptions().orBalanceThreshold)
         return adaptFully(text, options);
     std::string key;
     std::vector<SqlLiteral> literals;
-    if (!scanShape(text, key, literals) || literals.size() > kMaxParameters)
+    if (!shapeOf(text, key, literals) || literals.size() > kMaxParameters)
         return adaptFully(text, options);
     key += '\x03';
     key += std::to_string(options.firstParameter);
