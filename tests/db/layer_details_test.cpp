@@ -90,3 +90,20 @@ TEST_F(LayerDetails, AValueThatCannotBeBoundIsAnError)
     sqlite3_limit(conn->db(), SQLITE_LIMIT_LENGTH, 1000000000);
     EXPECT_EQ(1, countItems());
 }
+
+// A procedure's statements after its row run when getOneRow closes it; their
+// failure is the call's failure.
+TEST_F(LayerDetails, AFailingStatementAfterTheRowFailsTheRead)
+{
+    exec("INSERT INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', '@id, @big, @text, @ntext',"
+         " 'SELECT @id, @big, @text, @ntext UPDATE KMTestItem SET itemKey = @big WHERE itemKey = @id')");
+    ASSERT_EQ(0, insertItem(1, "a"));
+    ASSERT_EQ(0, insertItem(2, "b"));
+    KMTestEcho clash(nullptr);
+    clash.setValues(1, 2, "x", "");
+    EXPECT_EQ(DB_DUP_PRIMARY, getOneRow(&clash, false, -1, 0));
+    KMTestEcho fine(nullptr);
+    fine.setValues(1, 3, "x", "");
+    EXPECT_EQ(0, getOneRow(&fine, false, -1, 0));
+    EXPECT_EQ(1, countItems("itemKey = 3"));
+}
