@@ -110,26 +110,53 @@ struct RowDeleter {
 };
 using RowPtr = std::unique_ptr<void, RowDeleter>;
 
+
+// Every family the pieces declare, with its kind, and the text of every
+// cursor, one file per group of families.
+struct ExpectedFamily {
+    const char* name;
+    int kind;
+};
+const ExpectedFamily kExpectedFamilies[] = {
+#define KMDB_EXPECT_FAMILY(name, kind) {#name, KMDB_##kind},
+#define KMDB_EXPECT_CURSOR(name, text, length)
+#include "expected/piece01_02.inc"
+#include "expected/piece03_config.inc"
+#include "expected/piece03_dependencies.inc"
+#include "expected/piece03_tasks.inc"
+#include "expected/piece04_running.inc"
+#include "expected/piece04_checks.inc"
+#undef KMDB_EXPECT_FAMILY
+#undef KMDB_EXPECT_CURSOR
+};
+
+const std::map<std::string, std::pair<const char*, size_t>>& expectedCursorTexts()
+{
+    static const std::map<std::string, std::pair<const char*, size_t>> texts = {
+#define KMDB_EXPECT_FAMILY(name, kind)
+#define KMDB_EXPECT_CURSOR(name, text, length) {#name, {text, length}},
+#include "expected/piece01_02.inc"
+#include "expected/piece03_config.inc"
+#include "expected/piece03_dependencies.inc"
+#include "expected/piece03_tasks.inc"
+#include "expected/piece04_running.inc"
+#include "expected/piece04_checks.inc"
+#undef KMDB_EXPECT_FAMILY
+#undef KMDB_EXPECT_CURSOR
+    };
+    return texts;
+}
+
 } // namespace
 
-TEST(Families, EveryFamilyOfTheTwoPiecesIsDeclared)
+TEST(Families, EveryExpectedFamilyIsDeclaredWithItsKind)
 {
-    const char* expected[] = {
-        "APP_Zorbit", "JMJobInfo", "JMJobStats", "JMBkpJobInfo", "JMBkpAttemptInfo", "JMRstJobInfo",
-        "JMRstAttemptInfo", "JMMisc", "JMJobControlInfo", "JMRpxJobs", "JMJobUpdateMsg", "JMAdminJobInfoTable",
-        "JMAdminJobAttemptInfoTable", "JMPhase", "JMZorbitInfoForAppId", "JMGetCurrentMaxJobId",
-        "JMUpdateXMLJobInfo", "JMGetRestartStringForJob", "JMGetFailedFilesExistStatus", "JMGetClientPriority",
-        "JMGetDynamicPriorityConfig", "JMGetRowCount", "TM_GetNextJobId", "JMBkpStats", "JMBkpAtmptStats",
-        "JMJobInfoHistory", "ZMCaptureEntities", "ZMMergeDumpFiles", "HLX_SubclientTrackingInfo", "JMRestoreStats",
-        "JMAdminJobStatsTable", "JMDeleteJMJobStats", "JMStubRecallJobs", "JMDataCopiedStatsTable",
-        "JMReferenceCopyJobStats", "JMCalculateDynamicPhasePercentages", "JMGetCommittedJobDetails",
-        "JMGetBkpJobIdsUpToEndTime", "JMGetNASBkpJobInfo", "JMGetLastSuccessfulBkpTimeForSysStateBkp",
-        "JMGetLastSuccessfulJobForAppId", "JMUpdateDataCopiedStats", "JMGetSnapJobInfoForBackupCpy",
-        "JMGetLastIncrJobWithBackupCopyDone", "JMGetLastJobWithBackupCopyDone", "JMGetSCCompletedJobs",
-    };
-    for (const char* name : expected)
-        EXPECT_NE(nullptr, kmdb::findFamily(name)) << name;
-    EXPECT_EQ(std::size(expected), kmdb::families().size()) << "a family is declared but not listed here";
+    for (const ExpectedFamily& e : kExpectedFamilies) {
+        const kmdb::FamilyInfo* f = kmdb::findFamily(e.name);
+        ASSERT_NE(nullptr, f) << e.name;
+        EXPECT_EQ(e.kind, f->headerType) << e.name;
+    }
+    EXPECT_EQ(std::size(kExpectedFamilies), kmdb::families().size()) << "a family is declared but not listed";
 }
 
 TEST(Families, DeclaredValuesAgreeWithColumns)
@@ -217,14 +244,7 @@ TEST(Families, SchemaStaticsAndTableObjectsFollowTheDeclaration)
 
 TEST(Families, CursorTemplatesKeepTheirTexts)
 {
-    const std::map<std::string, std::pair<const char*, size_t>> expected = {
-        {"JMGetRowCount", {"SET NOCOUNT ON \n\tSELECT COUNT(*) FROM %s WHERE %s \n\tSET NOCOUNT OFF", 67}},
-        {"JMDeleteJMJobStats",
-         {"SET NOCOUNT ON \n\tDELETE FROM JMJobStats FROM JMJobStats \n\tINNER JOIN JMRestoreStats ON "
-          "JMRestoreStats.jobId = JMJobStats.jobId AND JMRestoreStats.zorbitId = JMJobStats.zorbitId \n\tWHERE %s "
-          "\n        select 0 \n\tSET NOCOUNT OFF",
-          223}},
-    };
+    const auto& expected = expectedCursorTexts();
     for (const kmdb::FamilyInfo& f : kmdb::families()) {
         if (f.headerType != KMDB_CURSOR)
             continue;
@@ -247,11 +267,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, FamilyRows, ::testing::Values(1, 0), modeName);
 TEST_P(FamilyRows, EveryTableStoresAndReturnsAFullRow)
 {
     exec("PRAGMA foreign_keys = OFF"); // rows here stand alone; ownership is tested on its own
-    int tables = 0;
     for (const kmdb::FamilyInfo& f : kmdb::families()) {
         if (!isTable(f))
             continue;
-        ++tables;
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(std::string(f.name) + " pass " + std::to_string(pass));
             exec(std::string("DELETE FROM ") + f.name);
@@ -282,7 +300,6 @@ TEST_P(FamilyRows, EveryTableStoresAndReturnsAFullRow)
             }
         }
     }
-    EXPECT_EQ(25, tables) << "the tables among the families listed above";
 }
 
 TEST_P(FamilyRows, EveryProcedureBindsItsInputs)
