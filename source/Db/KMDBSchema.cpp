@@ -76,7 +76,7 @@ std::string schemaDdl()
         const std::string schema = schemaOf(f);
         const std::vector<std::string> keys = keyColumns(f);
         const bool rowIdSerial = serialIsRowId(f);
-        ddl += "CREATE TABLE IF NOT EXISTS " + schema + "." + f.name + " (";
+        ddl += "CREATE TABLE IF NOT EXISTS " + schema + "." + f.objectName + " (";
         for (int i = 0; i < f.columnCount; ++i) {
             const KMDBColumnDesc& c = f.columns[i];
             ddl += i ? ", " : "";
@@ -140,8 +140,8 @@ std::string schemaDdl()
         auto index = [&](const std::string& cols) {
             if (!indexed.insert(norm(cols)).second)
                 return;
-            ddl += "CREATE INDEX IF NOT EXISTS " + schema + ".ix_" + f.name + "_" + std::to_string(++n) + " ON " +
-                   f.name + " (" + cols + ");\n";
+            ddl += "CREATE INDEX IF NOT EXISTS " + schema + ".ix_" + f.objectName + "_" + std::to_string(++n) + " ON " +
+                   f.objectName + " (" + cols + ");\n";
         };
         for (const std::string& cols : fkIndexes)
             index(cols);
@@ -152,7 +152,7 @@ std::string schemaDdl()
             // grows, as SQL Server's identity does, so that a deleted row's id
             // is never handed out again (stored id lists may still name it).
             // An explicit value moves the counter past it.
-            const std::string n = f.name, c = f.serial;
+            const std::string n = f.objectName, c = f.serial;
             ddl += "INSERT OR IGNORE INTO main.kmdb_identity (name, last) SELECT '" + n + "', IFNULL(MAX(" + c +
                    "), 0) FROM " + n + ";\n";
             ddl += "DROP TRIGGER IF EXISTS " + schema + ".kmdb_serial_" + n + ";\n";

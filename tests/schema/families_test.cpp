@@ -213,7 +213,7 @@ TEST(Families, SchemaStaticsAndTableObjectsFollowTheDeclaration)
     for (const kmdb::FamilyInfo& f : kmdb::families()) {
         SCOPED_TRACE(f.name);
         std::unique_ptr<KMDBRowBase> schema(f.createSchema());
-        EXPECT_EQ(f.name, schema->getTableName());
+        EXPECT_EQ(f.objectName, schema->getTableName());
         EXPECT_EQ(f.headerType, schema->getHeaderType());
         EXPECT_EQ(KMDBRowBase::fillForTime(f.structDef), schema->getStructDef());
         ASSERT_EQ(static_cast<size_t>(f.columnCount), schema->getData().size());
@@ -238,7 +238,7 @@ TEST(Families, SchemaStaticsAndTableObjectsFollowTheDeclaration)
         EXPECT_EQ(declared, f.foreignKeyMap(schema.get()));
         std::unique_ptr<DBtable> table(f.create(nullptr));
         EXPECT_EQ(f.headerType == KMDB_PROCEDURE ? 2 : f.headerType == KMDB_CURSOR ? 3 : 1, table->kind());
-        EXPECT_STREQ(f.name, table->getTableName());
+        EXPECT_STREQ(f.objectName, table->getTableName());
     }
 }
 
@@ -272,7 +272,7 @@ TEST_P(FamilyRows, EveryTableStoresAndReturnsAFullRow)
             continue;
         for (int pass = 0; pass < 2; ++pass) {
             SCOPED_TRACE(std::string(f.name) + " pass " + std::to_string(pass));
-            exec(std::string("DELETE FROM ") + f.name);
+            exec(std::string("DELETE FROM ") + f.objectName);
             std::unique_ptr<DBtable> w(f.create(nullptr));
             char* row = static_cast<char*>(w->rowData());
             int owned = 0;

@@ -44,6 +44,8 @@ struct KMDBForeignKey {
 // Every value a family may give, with the value it has when the family is silent.
 struct KMDBFamilyDefaults {
     static constexpr int database = 0;                   // 0 main, 5 history
+    // The database object, when its name differs from the family's.
+    static constexpr const char* objectName = nullptr;
     static constexpr const char* revision = nullptr;     // tables and views
     static constexpr const char* procStamp = nullptr;    // procedures: 20 characters
     static constexpr const char* orderBy = "";           // tables and views
@@ -54,6 +56,9 @@ struct KMDBFamilyDefaults {
     static constexpr const char* cursorTemplate = nullptr;
     static constexpr const char* inputFormat = nullptr;  // procedures: text-list format
 };
+
+// The database object a family works on.
+template <class Def> constexpr const char* kmdbObjectName() { return Def::objectName ? Def::objectName : Def::name; }
 
 namespace kmdb {
 
@@ -178,6 +183,7 @@ KMDBDataTypeBase* newColumnValue(char group);
 // Runtime description of a family, for schema installation and tooling.
 struct FamilyInfo {
     const char* name;
+    const char* objectName; // the database object: the family's name unless it differs
     int headerType;
     int database;
     const char* headerPath;
@@ -344,7 +350,7 @@ public:
                 ~Unlock() { self->unLock(); }
             } unlock{this};
             if (!s_isInitialized.load(std::memory_order_relaxed)) {
-                setTableName(Def::name);
+                setTableName(kmdbObjectName<Def>());
                 m_type = Def::headerType;
                 structSchema = fillForTime(Def::structDef);
                 for (const KMDBForeignKey& fk : Def::foreignKeys) {
@@ -430,7 +436,7 @@ public:
     using Row = typename Def::Row;
     static constexpr int kKind = Def::headerType == KMDB_PROCEDURE ? 2 : Def::headerType == KMDB_CURSOR ? 3 : 1;
 
-    explicit KMDBTable(DBtran* tran) : DBtable(Def::name, Def::database, tran)
+    explicit KMDBTable(DBtran* tran) : DBtable(kmdbObjectName<Def>(), Def::database, tran)
     {
         m_kind = kKind;
         m_columnList = Def::columnList;
@@ -588,6 +594,7 @@ template <class Def, class Schema, class Table> FamilyInfo familyInfo()
 {
     FamilyInfo f{};
     f.name = Def::name;
+    f.objectName = kmdbObjectName<Def>();
     f.headerType = Def::headerType;
     f.database = Def::database;
     f.headerPath = Def::headerPath;
