@@ -15,52 +15,13 @@ using kmdb::Connection;
 using kmdb::CursorState;
 using kmdb::SqlLiteral;
 
-namespace {
-
-// Binds procedure inputs to the @variables of one statement, by name.
-int bindNamedInputs(sqlite3_stmt* stmt, const AdaptedSql& s, int firstParameter, const CursorState& c)
-{
-    const int first = firstParameter + static_cast<int>(s.literals.size());
-    for (size_t v = 0; v < s.variables.size(); ++v)
-        for (size_t i = 0; i < c.inputNames.size() && i < c.inputs.size(); ++i)
-            if (strcasecmp(s.variables[v].c_str(), c.inputNames[i].c_str()) == 0) {
-                const int rc = kmdb::bindLiteral(stmt, first + static_cast<int>(v), c.inputs[i]);
-                if (rc != SQLITE_OK)
-                    return rc;
-                break;
-            }
-    return SQLITE_OK;
-}
-
-// Literals and inputs of one batch statement; a variable no input names reads as NULL.
-int bindStatement(sqlite3_stmt* stmt, const AdaptedSql& s, const CursorState& c)
-{
-    if (!s.variables.empty())
-        sqlite3_clear_bindings(stmt);
-    int rc = kmdb::bindLiterals(stmt, 1, s.literals);
-    if (rc == SQLITE_OK)
-        rc = bindNamedInputs(stmt, s, 1, c);
-    return rc;
-}
-
-bool startsWithWord(const std::string& sql, const char* word)
-{
-    const size_t n = std::strlen(word);
-    size_t i = 0;
-    while (i < sql.size() && (sql[i] == ' ' || sql[i] == '('))
-        ++i;
-    return sql.size() >= i + n && strncasecmp(sql.c_str() + i, word, n) == 0;
-}
-
-} // namespace
-
 int DBtable::openCursor()
 {
     closeCursor();
     int rc;
     switch (m_kind) {
     case 2: rc = openProcedureCursor(); break;
-    case 3: rc = openBatchCursor(m_queryText, nullptr); break;
+    case 3: rc = openBatchCursor(m_queryText); break;
     default: rc = openTableCursor();
     }
     if (rc == DB_OK && m_cursor)
@@ -166,10 +127,6 @@ int DBtable::openProcedureCursor()
     rc = kmdb::findProcedure(*conn, m_tableName, &def);
     if (rc != DB_OK)
         return rc;
-    if (!def->error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, def->error);
-        return DB_STATEMENT;
-    }
     std::vector<SqlLiteral> inputs;
     if (!m_boundInputs.empty()) {
         for (const auto& v : m_boundInputs)
@@ -187,110 +144,52 @@ int DBtable::openProcedureCursor()
                                              std::to_string(inputs.size()) + ".");
         return DB_BAD_INPUT;
     }
+    return startRunner(def->program, conn, &def->params, &inputs);
+}
+
+int DBtable::openBatchCursor(const std::string& batch)
+{
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn = connection(&rc);
+    if (!conn)
+        return fail(rc);
+    return startRunner(kmdb::tsql::parseBatch(batch), conn, nullptr, nullptr);
+}
+
+// Runs a batch up to the statement that yields its rows, which stays open for
+// fetching; the rest of the batch runs when the rows end or the cursor closes.
+int DBtable::startRunner(std::shared_ptr<const kmdb::tsql::Program> program, std::shared_ptr<Connection> conn,
+                         const std::vector<std::string>* names, const std::vector<SqlLiteral>* values)
+{
     m_cursor = takeCursor();
-    m_cursor->conn = conn;
-    m_cursor->inputs = std::move(inputs);
-    m_cursor->inputNames = def->params;
-    m_cursor->pending = def->statements;
-    return openBatchCursor(std::string(), m_cursor.get());
-}
-
-// Runs the statements of a batch up to its row-producing one, which stays
-// open for fetching; statements after it run when the rows end.
-int DBtable::openBatchCursor(const std::string& batch, const void* prepared)
-{
-    if (!prepared) {
-        int rc = DB_OK;
-        std::shared_ptr<Connection> conn = connection(&rc);
-        if (!conn)
-            return fail(rc);
-        m_cursor = takeCursor();
-        m_cursor->conn = std::move(conn);
-        for (const std::string& s : kmdb::splitTSqlBatch(batch)) {
-            m_cursor->pending.push_back(kmdb::adaptTSql(s));
-            if (!m_cursor->pending.back().error.empty()) {
-                kmdb::setLastError(DB_STATEMENT, m_cursor->pending.back().error);
-                releaseCursor();
-                return DB_STATEMENT;
-            }
-        }
-    }
     CursorState& c = *m_cursor;
-    // The rows come from the last SELECT of the batch.
-    size_t result = c.pending.size();
-    for (size_t i = c.pending.size(); i-- > 0;)
-        if (startsWithWord(c.pending[i].sql, "SELECT") || startsWithWord(c.pending[i].sql, "WITH")) {
-            result = i;
-            break;
-        }
-    std::vector<AdaptedSql> rest(c.pending.begin() + static_cast<long>(result), c.pending.end());
-    c.pending.resize(result);
-    int rc = runPendingStatements();
-    if (rc != DB_OK) {
+    c.conn = conn;
+    c.runner.reset(new kmdb::tsql::Runner(std::move(program), std::move(conn)));
+    for (size_t i = 0; names && values && i < names->size() && i < values->size(); ++i)
+        c.runner->setInput((*names)[i], (*values)[i]);
+    const int rc = c.runner->start(&c.stmt, &c.key);
+    if (rc != DB_OK)
         releaseCursor();
-        return rc;
-    }
-    if (rest.empty())
-        return DB_OK; // nothing to fetch: the first fetch gives 100
-    const AdaptedSql& head = rest.front();
-    sqlite3_stmt* stmt = nullptr;
-    rc = c.conn->checkout(head.sql, &stmt);
-    if (rc == DB_OK) {
-        const int src = bindStatement(stmt, head, c);
-        if (src != SQLITE_OK) {
-            rc = c.conn->fail(src);
-            c.conn->checkin(head.sql, stmt);
-        }
-    }
-    if (rc != DB_OK) {
-        releaseCursor();
-        return rc;
-    }
-    c.stmt = stmt;
-    c.key = head.sql;
-    c.pending.assign(rest.begin() + 1, rest.end());
-    return DB_OK;
+    return rc;
 }
 
-int DBtable::runPendingStatements()
+// The rest of the batch, once: after the rows, or when the cursor closes.
+int DBtable::finishRunner()
 {
     CursorState& c = *m_cursor;
-    std::vector<AdaptedSql> statements;
-    statements.swap(c.pending);
-    for (const AdaptedSql& s : statements) {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = c.conn->checkout(s.sql, &stmt);
-        if (rc != DB_OK)
-            return rc;
-        int src = bindStatement(stmt, s, c);
-        if (src != SQLITE_OK) {
-            rc = c.conn->fail(src);
-        } else {
-            kmdb::WriteScope write(*c.conn, !sqlite3_stmt_readonly(stmt));
-            rc = write.rc;
-            if (rc == DB_OK) {
-                while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
-                }
-                rc = src == SQLITE_DONE ? DB_OK : c.conn->fail(src);
-            }
-        }
-        c.conn->checkin(s.sql, stmt);
-        if (rc != DB_OK)
-            return rc;
-    }
-    return DB_OK;
+    return c.runner ? c.runner->finish(c.rowsRead) : DB_OK;
 }
 
-// One step of the statement yielding the rows; at their end it goes back to
-// the cache.
 int DBtable::stepSource()
 {
     CursorState& c = *m_cursor;
     if (!c.stmt)
         return DB_NO_DATA;
     const int src = sqlite3_step(c.stmt);
-    if (src == SQLITE_ROW)
+    if (src == SQLITE_ROW) {
+        ++c.rowsRead;
         return DB_OK;
+    }
     const int rc = src == SQLITE_DONE ? DB_NO_DATA : c.conn->fail(src);
     giveBack(c);
     return rc;
@@ -315,11 +214,9 @@ int DBtable::fetchCursor(bool)
         }
     }
     if (rc == DB_NO_DATA) {
-        if (!c.pending.empty()) {
-            const int after = runPendingStatements();
-            if (after != DB_OK)
-                return after;
-        }
+        const int after = finishRunner();
+        if (after != DB_OK)
+            return after;
         kmdb::setLastError(DB_NO_DATA, std::string());
     }
     return rc;
@@ -335,7 +232,7 @@ int DBtable::fetchXml(std::string& out)
     for (;;) {
         const int rc = stepSource();
         if (rc == DB_NO_DATA)
-            return m_cursor->pending.empty() ? DB_OK : runPendingStatements();
+            return finishRunner();
         if (rc != DB_OK)
             return rc;
         const unsigned char* text = sqlite3_column_text(m_cursor->stmt, 0);
@@ -354,7 +251,7 @@ int DBtable::closeCursor()
     kmdb::releaseSpill(c);
     c.clearHeld();
     // The rest of a batch runs even when its rows were not all read.
-    const int rc = c.pending.empty() ? DB_OK : runPendingStatements();
+    const int rc = finishRunner();
     releaseCursor();
     return rc;
 }
@@ -380,9 +277,8 @@ void DBtable::releaseCursor()
     c.stmt = nullptr;
     c.memoStmt = false;
     c.key.clear();
-    c.pending.clear();
-    c.inputs.clear();
-    c.inputNames.clear();
+    c.runner.reset(); // an unfinished batch is undone
+    c.rowsRead = 0;
     c.readAhead = false;
     c.ahead = false;
     c.columns = 0;

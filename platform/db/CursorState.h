@@ -2,6 +2,7 @@
 // Internal: what an open cursor of a table object holds.
 #include "platform/db/Connection.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/tsql/Runner.h"
 
 #include <memory>
 #include <string>
@@ -13,9 +14,10 @@ struct CursorState {
     std::shared_ptr<Connection> conn;
     sqlite3_stmt* stmt = nullptr;        // the statement yielding the rows
     std::string key;                     // its text in the statement cache
-    std::vector<AdaptedSql> pending;     // statements that follow the rows
-    std::vector<SqlLiteral> inputs;      // procedure inputs, bound by name
-    std::vector<std::string> inputNames;
+    // The batch or procedure body behind the rows: the rest of it runs when
+    // the rows end or the cursor closes.
+    std::unique_ptr<tsql::Runner> runner;
+    long long rowsRead = 0;
 
     // Outside a transaction the first fetch takes every row (the first into
     // the row struct, the rest here or, past the memory budget, into a

@@ -21,6 +21,10 @@ namespace kmdb {
 class Connection;
 struct CursorState;
 struct TableReadMemo;
+struct SqlLiteral;
+namespace tsql {
+struct Program;
+}
 }
 
 // Where one column of a row struct lives. group is the struct-def letter:
@@ -168,12 +172,14 @@ private:
     int fail(int code);
     int runWrite(const std::string& sql, int firstLiteral, const void* literals, bool bindRow, bool countChanges);
     int openTableCursor();
-    int openBatchCursor(const std::string& batch, const void* inputs);
+    int openBatchCursor(const std::string& batch);
+    int startRunner(std::shared_ptr<const kmdb::tsql::Program> program, std::shared_ptr<kmdb::Connection> conn,
+                    const std::vector<std::string>* names, const std::vector<kmdb::SqlLiteral>* values);
+    int finishRunner();
     int openProcedureCursor();
     int stepSource();
     void readAhead();
     int fetchAhead();
-    int runPendingStatements();
     int writeBackSerial(kmdb::Connection& conn);
     void replaceWhere(const std::string& text);
     std::string tailClauses(bool withOrder) const;

@@ -33,11 +33,7 @@ std::shared_ptr<const ProcedureDef> parse(const std::string& params, const std::
             def->params.push_back(name[0] == '@' ? name : "@" + name);
         start = comma + 1;
     }
-    for (const std::string& s : splitTSqlBatch(body)) {
-        def->statements.push_back(adaptTSql(s));
-        if (!def->statements.back().error.empty() && def->error.empty())
-            def->error = def->statements.back().error;
-    }
+    def->program = tsql::parseBatch(body);
     return def;
 }
 

@@ -2,6 +2,7 @@
 // The procedure catalogue: stored procedures are rows of KMDBProcedure (name,
 // parameter names, T-SQL body), parsed once per body text.
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/tsql/Program.h"
 
 #include <memory>
 #include <string>
@@ -15,8 +16,7 @@ struct ProcedureDef {
     std::string body;
     std::string paramText;
     std::vector<std::string> params;     // "@name", in call order
-    std::vector<AdaptedSql> statements;  // the body, adapted
-    std::string error;                   // non-empty: the body cannot run
+    std::shared_ptr<const tsql::Program> program; // the body, parsed
 };
 
 // Looks the procedure up on conn. 0 with *def set, or a result code (an

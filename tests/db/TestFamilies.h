@@ -165,3 +165,22 @@ public:
     using KMDBTable::KMDBTable;
 };
 KMDB_REGISTER(KMTestHistoryRow);
+
+// Any batch, pasted whole, read by position: an int, a text and a 64-bit value.
+#define KMTestBatch_COLUMNS(COL) COL(a, i) COL(b, S) COL(c, b)
+KMDB_ROW_STRUCT(KMTestBatch, KMTestBatch_COLUMNS, KMDB_COPY_NONE);
+struct KMTestBatch_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(KMTestBatch);
+    static constexpr const char* name = "KMTestBatch";
+    static constexpr int headerType = KMDB_CURSOR;
+    static constexpr const char* headerPath = "tests/db/KMTestBatch";
+    static constexpr const char* columnList = "a, b, c";
+    static constexpr const char* structDef = "i|s|b|";
+    static constexpr const char* cursorTemplate = "%s";
+};
+KMDB_SCHEMA_CLASS(KMTestBatch);
+class KMTestBatch : public KMDBCursor<KMTestBatch_def, KMTestBatch_t2, kmdb::CurSql> {
+public:
+    using KMDBCursor::KMDBCursor;
+};
+KMDB_REGISTER(KMTestBatch);

@@ -1,0 +1,338 @@
+#include "platform/db/tsql/Runner.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/RowCodec.h"
+
+#include <algorithm>
+#include <cctype>
+
+namespace kmdb::tsql {
+
+namespace {
+
+std::string lower(const std::string& s)
+{
+    std::string out(s);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+    return out;
+}
+
+int statementError(const std::string& why)
+{
+    setLastError(DB_STATEMENT, why);
+    return DB_STATEMENT;
+}
+
+VarType typeOfValue(const SqlLiteral& v)
+{
+    VarType t;
+    t.kind = v.kind == SqlLiteral::Integer ? VarType::Integer
+           : v.kind == SqlLiteral::Real    ? VarType::Real
+           : v.kind == SqlLiteral::Text    ? VarType::VarText
+                                           : VarType::Other;
+    return t;
+}
+
+} // namespace
+
+Runner::Runner(std::shared_ptr<const Program> program, std::shared_ptr<Connection> conn)
+    : m_program(std::move(program)), m_conn(std::move(conn))
+{
+    m_identity.kind = SqlLiteral::Null;
+    m_stack.push_back({&m_program->root.children, 0});
+}
+
+Runner::~Runner()
+{
+    if (m_unitLevel > 0)
+        endUnit(false);
+}
+
+void Runner::setInput(const std::string& name, const SqlLiteral& value)
+{
+    m_vars[lower(name)] = Variable{typeOfValue(value), value};
+}
+
+Runner::Variable* Runner::find(const std::string& name)
+{
+    auto it = m_vars.find(lower(name));
+    return it == m_vars.end() ? nullptr : &it->second;
+}
+
+int Runner::start(sqlite3_stmt** rows, std::string* key)
+{
+    *rows = nullptr;
+    if (!m_program->error.empty())
+        return statementError(m_program->error);
+    if (m_program->writes) {
+        // All the batch's writes or none, inside the caller's transaction
+        // when there is one.
+        m_unitId = m_conn->nextTranId++;
+        const int rc = m_conn->beginLevel(m_unitId);
+        if (rc != DB_OK)
+            return rc;
+        m_unitLevel = m_conn->txDepth;
+    }
+    const int rc = run(rows, key);
+    if (rc != DB_OK)
+        endUnit(false);
+    return rc;
+}
+
+int Runner::finish(long long rowsRead)
+{
+    if (m_finished)
+        return DB_OK;
+    m_finished = true;
+    m_rowcount = rowsRead;
+    int rc = run(nullptr, nullptr);
+    const int ended = endUnit(rc == DB_OK);
+    return rc != DB_OK ? rc : ended;
+}
+
+int Runner::endUnit(bool commit)
+{
+    if (m_unitLevel == 0)
+        return DB_OK;
+    const int level = m_unitLevel;
+    m_unitLevel = 0;
+    // An outer rollback, or the database itself, may have ended it already.
+    if (!m_conn->transactionIntact() || static_cast<size_t>(level) > m_conn->levelOwners.size() ||
+        m_conn->levelOwners[static_cast<size_t>(level) - 1] != m_unitId)
+        return commit ? DB_MISUSE : DB_OK;
+    return m_conn->endLevel(level, commit);
+}
+
+int Runner::run(sqlite3_stmt** rows, std::string* key)
+{
+    while (!m_stack.empty()) {
+        Frame& f = m_stack.back();
+        if (f.next >= f.list->size()) {
+            m_stack.pop_back();
+            continue;
+        }
+        const Node& n = (*f.list)[f.next++];
+        const int rc = step(n, rows, key);
+        if (rc != DB_OK)
+            return rc;
+        if (rows && *rows)
+            return DB_OK; // the cursor reads the rows; the rest waits for finish
+    }
+    return DB_OK;
+}
+
+int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
+{
+    switch (n.kind) {
+    case Node::Block:
+        m_stack.push_back({&n.children, 0});
+        return DB_OK;
+    case Node::Declare:
+        for (size_t i = 0; i < n.names.size(); ++i) {
+            Variable v{n.types[i], SqlLiteral()};
+            v.value.kind = SqlLiteral::Null;
+            m_vars[lower(n.names[i])] = v;
+            if (!n.exprs[i].empty()) {
+                SqlLiteral value;
+                int rc = evaluate(n.exprs[i], value);
+                if (rc == DB_OK)
+                    rc = assign(n.names[i], value);
+                if (rc != DB_OK)
+                    return rc;
+            }
+        }
+        return DB_OK;
+    case Node::Set: {
+        SqlLiteral value;
+        int rc = evaluate(n.sql, value);
+        if (rc == DB_OK)
+            rc = assign(n.names[0], value);
+        m_rowcount = 1;
+        return rc;
+    }
+    case Node::SelectAssign:
+        return drain(n.sql, &n);
+    case Node::If: {
+        SqlLiteral truth;
+        const int rc = evaluate("CASE WHEN " + n.sql + " THEN 1 ELSE 0 END", truth);
+        if (rc != DB_OK)
+            return rc;
+        if (truth.kind == SqlLiteral::Integer && truth.i == 1)
+            m_stack.push_back({&n.children[0].children, 0});
+        else if (n.children.size() > 1)
+            m_stack.push_back({&n.children[1].children, 0});
+        return DB_OK;
+    }
+    case Node::Return:
+        m_stack.clear();
+        return DB_OK;
+    case Node::Option:
+        m_rowcount = 0;
+        return DB_OK;
+    case Node::Query:
+        if (rows && !m_resultGiven) {
+            m_resultGiven = true;
+            return prepare(n.sql, rows, key);
+        }
+        return drain(n.sql, nullptr);
+    case Node::Dml:
+        return runDml(n);
+    }
+    return DB_OK;
+}
+
+// Prepares one statement with its literals and the variables it names bound.
+int Runner::prepare(const std::string& tsql, sqlite3_stmt** stmt, std::string* key)
+{
+    *stmt = nullptr;
+    AdaptedSql a = adaptTSql(tsql);
+    if (!a.error.empty())
+        return statementError(a.error);
+    int rc = m_conn->checkout(a.sql, stmt);
+    if (rc != DB_OK)
+        return rc;
+    if (!a.variables.empty())
+        sqlite3_clear_bindings(*stmt);
+    int src = bindLiterals(*stmt, 1, a.literals);
+    const int first = 1 + static_cast<int>(a.literals.size());
+    for (size_t v = 0; src == SQLITE_OK && v < a.variables.size(); ++v) {
+        const std::string name = lower(a.variables[v]);
+        SqlLiteral value;
+        if (name == "@@rowcount") {
+            value.i = m_rowcount;
+        } else if (name == "@@error") {
+            value.i = 0; // a failing statement ends the batch
+        } else if (name == "@@identity") {
+            value = m_identity;
+        } else if (const Variable* var = find(name)) {
+            value = var->value;
+        } else {
+            m_conn->checkin(a.sql, *stmt);
+            *stmt = nullptr;
+            return statementError("Must declare the scalar variable \"" + a.variables[v] + "\".");
+        }
+        src = bindLiteral(*stmt, first + static_cast<int>(v), value);
+    }
+    if (src != SQLITE_OK) {
+        rc = m_conn->fail(src);
+        m_conn->checkin(a.sql, *stmt);
+        *stmt = nullptr;
+        return rc;
+    }
+    if (key)
+        *key = std::move(a.sql);
+    return DB_OK;
+}
+
+int Runner::evaluate(const std::string& expr, SqlLiteral& value)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string key;
+    int rc = prepare("SELECT " + expr, &stmt, &key);
+    if (rc != DB_OK)
+        return rc;
+    const int src = sqlite3_step(stmt);
+    if (src == SQLITE_ROW)
+        value = columnValue(stmt, 0);
+    else if (src == SQLITE_DONE)
+        value.kind = SqlLiteral::Null;
+    else
+        rc = m_conn->fail(src);
+    m_conn->checkin(key, stmt);
+    return rc;
+}
+
+int Runner::assign(const std::string& name, SqlLiteral value)
+{
+    Variable* var = find(name);
+    if (!var)
+        return statementError("Must declare the scalar variable \"" + name + "\".");
+    std::string why;
+    if (!convertTo(var->type, value, why))
+        return statementError(why);
+    var->value = std::move(value);
+    return DB_OK;
+}
+
+// Runs a statement to its end: its rows counted, or assigned to the node's
+// variables (the last row wins; no row leaves them as they were).
+int Runner::drain(const std::string& tsql, const Node* assignTo)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string key;
+    int rc = prepare(tsql, &stmt, &key);
+    if (rc != DB_OK)
+        return rc;
+    long long count = 0;
+    int src;
+    while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
+        ++count;
+        if (!assignTo)
+            continue;
+        const int columns = sqlite3_column_count(stmt);
+        for (size_t i = 0; i < assignTo->names.size() && rc == DB_OK; ++i)
+            rc = assign(assignTo->names[i],
+                        static_cast<int>(i) < columns ? columnValue(stmt, static_cast<int>(i)) : SqlLiteral());
+        if (rc != DB_OK)
+            break;
+    }
+    if (rc == DB_OK && src != SQLITE_DONE)
+        rc = m_conn->fail(src);
+    m_conn->checkin(key, stmt);
+    m_rowcount = count;
+    return rc;
+}
+
+int Runner::runDml(const Node& n)
+{
+    sqlite3_stmt* stmt = nullptr;
+    std::string key;
+    int rc = prepare(n.sql, &stmt, &key);
+    if (rc != DB_OK)
+        return rc;
+    int src;
+    while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    if (src != SQLITE_DONE)
+        rc = m_conn->fail(src);
+    m_conn->checkin(key, stmt);
+    if (rc != DB_OK)
+        return rc;
+    m_rowcount = sqlite3_changes(m_conn->db());
+    if (!n.target.empty() && m_rowcount > 0)
+        noteIdentity(n.target);
+    return DB_OK;
+}
+
+// @@IDENTITY after an insert: the identity this insert gave, or NULL when
+// the table has none.
+void Runner::noteIdentity(const std::string& table)
+{
+    m_identity = SqlLiteral();
+    m_identity.kind = SqlLiteral::Null;
+    sqlite3* db = m_conn->db();
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT last FROM kmdb_identity WHERE name = ?1 COLLATE NOCASE", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            m_identity = columnValue(stmt, 0);
+            sqlite3_finalize(stmt);
+            return;
+        }
+    }
+    sqlite3_finalize(stmt);
+    stmt = nullptr;
+    // A key column that is the row id keeps its counter in sqlite_sequence.
+    if (sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_sequence WHERE name = ?1 COLLATE NOCASE", -1, &stmt, nullptr) ==
+        SQLITE_OK) {
+        sqlite3_bind_text(stmt, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(stmt) == SQLITE_ROW) {
+            m_identity = SqlLiteral();
+            m_identity.i = sqlite3_last_insert_rowid(db);
+        }
+    }
+    sqlite3_finalize(stmt);
+}
+
+} // namespace kmdb::tsql
