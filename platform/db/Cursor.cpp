@@ -144,7 +144,39 @@ int DBtable::openProcedureCursor()
                                              std::to_string(inputs.size()) + ".");
         return DB_BAD_INPUT;
     }
+    if (def->native)
+        return runNative(*def, conn, inputs);
     return startRunner(def->program, conn, &def->params, &inputs);
+}
+
+// A native body gives all its rows at once; a writing one runs as one unit.
+int DBtable::runNative(const kmdb::ProcedureDef& def, std::shared_ptr<Connection> conn,
+                       const std::vector<SqlLiteral>& inputs)
+{
+    kmdb::NativeCall call{*conn, def.params, inputs, {}};
+    uint64_t unit = 0;
+    int level = 0;
+    if (def.nativeWrites) {
+        unit = conn->nextTranId++;
+        const int rc = conn->beginLevel(unit);
+        if (rc != DB_OK)
+            return rc;
+        level = conn->txDepth;
+    }
+    int rc = def.native(call);
+    if (level > 0 && conn->transactionIntact() && static_cast<size_t>(level) <= conn->levelOwners.size() &&
+        conn->levelOwners[static_cast<size_t>(level) - 1] == unit) {
+        const int ended = conn->endLevel(level, rc == DB_OK);
+        if (rc == DB_OK)
+            rc = ended;
+    }
+    if (rc != DB_OK)
+        return rc;
+    m_cursor = takeCursor();
+    m_cursor->conn = std::move(conn);
+    m_cursor->literalRows = std::move(call.rows);
+    m_cursor->ahead = true; // the rows are taken already
+    return DB_OK;
 }
 
 int DBtable::openBatchCursor(const std::string& batch)
@@ -203,7 +235,9 @@ int DBtable::fetchCursor(bool)
     }
     CursorState& c = *m_cursor;
     int rc;
-    if (c.ahead) {
+    if (m_kind != 1 && m_top > 0 && c.handedOut >= m_top) {
+        rc = DB_NO_DATA; // setTop on a batch or procedure: the rest is not read
+    } else if (c.ahead) {
         rc = fetchAhead();
     } else {
         rc = stepSource();
@@ -213,7 +247,10 @@ int DBtable::fetchCursor(bool)
                 readAhead();
         }
     }
+    if (rc == DB_OK)
+        ++c.handedOut;
     if (rc == DB_NO_DATA) {
+        giveBack(c);
         const int after = finishRunner();
         if (after != DB_OK)
             return after;
@@ -229,6 +266,9 @@ int DBtable::fetchXml(std::string& out)
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
     }
+    for (const auto& row : m_cursor->literalRows)
+        if (!row.empty() && row[0].kind == SqlLiteral::Text)
+            out += row[0].text;
     for (;;) {
         const int rc = stepSource();
         if (rc == DB_NO_DATA)
@@ -279,6 +319,7 @@ void DBtable::releaseCursor()
     c.key.clear();
     c.runner.reset(); // an unfinished batch is undone
     c.rowsRead = 0;
+    c.handedOut = 0;
     c.readAhead = false;
     c.ahead = false;
     c.columns = 0;

@@ -18,6 +18,9 @@ struct CursorState {
     // the rows end or the cursor closes.
     std::unique_ptr<tsql::Runner> runner;
     long long rowsRead = 0;
+    long long handedOut = 0;             // rows the caller has fetched
+    // The rows a native procedure body gave, handed out in order.
+    std::vector<std::vector<SqlLiteral>> literalRows;
 
     // Outside a transaction the first fetch takes every row (the first into
     // the row struct, the rest here or, past the memory budget, into a
@@ -44,6 +47,7 @@ struct CursorState {
         held.clear();
         heldBytes = 0;
         next = 0;
+        literalRows.clear();
     }
 };
 

@@ -22,6 +22,7 @@ class Connection;
 struct CursorState;
 struct TableReadMemo;
 struct SqlLiteral;
+struct ProcedureDef;
 namespace tsql {
 struct Program;
 }
@@ -176,6 +177,8 @@ private:
     int startRunner(std::shared_ptr<const kmdb::tsql::Program> program, std::shared_ptr<kmdb::Connection> conn,
                     const std::vector<std::string>* names, const std::vector<kmdb::SqlLiteral>* values);
     int finishRunner();
+    int runNative(const kmdb::ProcedureDef& def, std::shared_ptr<kmdb::Connection> conn,
+                  const std::vector<kmdb::SqlLiteral>& inputs);
     int openProcedureCursor();
     int stepSource();
     void readAhead();

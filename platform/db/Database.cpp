@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/DbFunctions.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -85,6 +86,7 @@ int openConnection(const DatabaseOptions& o, sqlite3** out)
         return DB_STORAGE;
     }
     registerSqlFunctions(db);
+    registerDbFunctions(db);
     *out = db;
     return DB_OK;
 }
@@ -248,7 +250,8 @@ int openDatabase(const DatabaseOptions& options)
     // The layer's own objects: stored procedure bodies and global settings.
     const char* setup = "PRAGMA journal_mode = WAL;"
                         "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE NOCASE,"
-                        " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL);"
+                        " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'tsql',"
+                        " number INTEGER);"
                         "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE,"
                         " value TEXT);";
     if (execOn(db, setup, &error) != SQLITE_OK) {
@@ -256,6 +259,10 @@ int openDatabase(const DatabaseOptions& options)
         setLastError(DB_STORAGE, error);
         return DB_STORAGE;
     }
+    // Catalogues of an earlier layout lack the kind and the number.
+    execOn(db, "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
+    execOn(db, "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
+    execOn(db, "CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)", nullptr);
     rc = moveHistoryFile(db, options);
     sqlite3_close_v2(db);
     if (rc != DB_OK)

@@ -1,8 +1,11 @@
 #include "platform/db/Procedures.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/RowCodec.h"
+#include "platform/db/tsql/Runner.h"
 
 #include <mutex>
+#include <strings.h>
 #include <unordered_map>
 
 namespace kmdb {
@@ -16,11 +19,23 @@ std::unordered_map<std::string, std::shared_ptr<const ProcedureDef>>& procedureC
     return *cache;
 }
 
-std::shared_ptr<const ProcedureDef> parse(const std::string& params, const std::string& body)
+std::vector<NativeEntry>& natives()
 {
-    auto def = std::make_shared<ProcedureDef>();
-    def->body = body;
-    def->paramText = params;
+    static auto* list = new std::vector<NativeEntry>();
+    return *list;
+}
+
+const NativeEntry* findNative(const std::string& name)
+{
+    for (const NativeEntry& e : natives())
+        if (strcasecmp(e.name.c_str(), name.c_str()) == 0)
+            return &e;
+    return nullptr;
+}
+
+std::vector<std::string> paramNames(const std::string& params)
+{
+    std::vector<std::string> names;
     size_t start = 0;
     while (start <= params.size()) {
         size_t comma = params.find(',', start);
@@ -30,32 +45,120 @@ std::shared_ptr<const ProcedureDef> parse(const std::string& params, const std::
         name.erase(0, name.find_first_not_of(" \t"));
         name.erase(name.find_last_not_of(" \t") + 1);
         if (!name.empty())
-            def->params.push_back(name[0] == '@' ? name : "@" + name);
+            names.push_back(name[0] == '@' ? name : "@" + name);
         start = comma + 1;
     }
-    def->program = tsql::parseBatch(body);
+    return names;
+}
+
+std::shared_ptr<const ProcedureDef> parse(const std::string& params, const std::string& body, const std::string& kind,
+                                          const std::string& name)
+{
+    auto def = std::make_shared<ProcedureDef>();
+    def->body = body;
+    def->paramText = params;
+    def->params = paramNames(params);
+    if (strcasecmp(kind.c_str(), "native") == 0) {
+        std::lock_guard<std::mutex> lock(g_procMutex);
+        if (const NativeEntry* e = findNative(name)) {
+            def->native = e->fn;
+            def->nativeWrites = e->writes;
+        }
+    }
+    if (!def->native) {
+        auto program = std::make_shared<tsql::Program>();
+        if (strcasecmp(kind.c_str(), "native") == 0)
+            program->error = "The native body of procedure '" + name + "' is not in this process.";
+        def->program = program->error.empty() ? tsql::parseBatch(body) : program;
+    }
     return def;
 }
 
 } // namespace
 
+bool registerNativeProcedure(const std::string& name, const std::string& params, NativeProcedure fn, bool writes,
+                             long long number)
+{
+    std::lock_guard<std::mutex> lock(g_procMutex);
+    natives().push_back(NativeEntry{name, params, fn, writes, number});
+    return true;
+}
+
+std::vector<NativeEntry> nativeProcedures()
+{
+    std::lock_guard<std::mutex> lock(g_procMutex);
+    return natives();
+}
+
+const SqlLiteral* NativeCall::input(const std::string& name) const
+{
+    const std::string want = name.empty() || name[0] == '@' ? name : "@" + name;
+    for (size_t i = 0; i < names.size() && i < inputs.size(); ++i)
+        if (strcasecmp(names[i].c_str(), want.c_str()) == 0)
+            return &inputs[i];
+    return nullptr;
+}
+
+int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::string, SqlLiteral>>& args,
+                      std::vector<LiteralRow>* out)
+{
+    const AdaptedSql a = adaptTSql(tsql);
+    if (!a.error.empty()) {
+        setLastError(DB_STATEMENT, a.error);
+        return DB_STATEMENT;
+    }
+    sqlite3_stmt* stmt = nullptr;
+    int rc = conn.checkout(a.sql, &stmt);
+    if (rc != DB_OK)
+        return rc;
+    sqlite3_clear_bindings(stmt);
+    int src = bindLiterals(stmt, 1, a.literals);
+    const int first = 1 + static_cast<int>(a.literals.size());
+    for (size_t v = 0; src == SQLITE_OK && v < a.variables.size(); ++v)
+        for (const auto& arg : args)
+            if (strcasecmp(arg.first.c_str(), a.variables[v].c_str()) == 0) {
+                src = bindLiteral(stmt, first + static_cast<int>(v), arg.second);
+                break;
+            }
+    if (src == SQLITE_OK) {
+        WriteScope write(conn, !sqlite3_stmt_readonly(stmt));
+        rc = write.rc;
+        while (rc == DB_OK && (src = sqlite3_step(stmt)) == SQLITE_ROW)
+            if (out) {
+                LiteralRow row;
+                for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                    row.push_back(tsql::columnValue(stmt, i));
+                out->push_back(std::move(row));
+            }
+        if (rc == DB_OK && src != SQLITE_DONE)
+            rc = conn.fail(src);
+    } else {
+        rc = conn.fail(src);
+    }
+    conn.checkin(a.sql, stmt);
+    return rc;
+}
+
 int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<const ProcedureDef>* def)
 {
     // The body and its parameter names live in the database.
-    static const std::string lookup = "SELECT params, body FROM KMDBProcedure WHERE name = ?1";
+    static const std::string lookup = "SELECT params, body, kind FROM KMDBProcedure WHERE name = ?1";
     sqlite3_stmt* stmt = nullptr;
     int rc = conn.checkout(lookup, &stmt);
     if (rc != DB_OK)
         return rc;
-    std::string params, body;
+    std::string params, body, kind;
     int src = sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     if (src == SQLITE_OK)
         src = sqlite3_step(stmt);
     if (src == SQLITE_ROW) {
-        const unsigned char* p = sqlite3_column_text(stmt, 0);
-        const unsigned char* b = sqlite3_column_text(stmt, 1);
-        params = p ? reinterpret_cast<const char*>(p) : "";
-        body = b ? reinterpret_cast<const char*>(b) : "";
+        auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(stmt, i);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "");
+        };
+        params = text(0);
+        body = text(1);
+        kind = text(2);
     } else if (src == SQLITE_DONE) {
         rc = DB_STATEMENT;
         setLastError(DB_STATEMENT, "Could not find stored procedure '" + name + "'.");
@@ -66,22 +169,44 @@ int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<con
     if (rc != DB_OK)
         return rc;
 
+    const std::string key = name + '\x01' + kind;
     {
         std::lock_guard<std::mutex> lock(g_procMutex);
         auto& cache = procedureCache();
-        auto it = cache.find(name);
+        auto it = cache.find(key);
         if (it != cache.end() && it->second->body == body && it->second->paramText == params) {
             *def = it->second;
             return DB_OK;
         }
     }
-    std::shared_ptr<const ProcedureDef> fresh = parse(params, body);
+    std::shared_ptr<const ProcedureDef> fresh = parse(params, body, kind, name);
     {
         std::lock_guard<std::mutex> lock(g_procMutex);
-        procedureCache()[name] = fresh;
+        procedureCache()[key] = fresh;
     }
     *def = fresh;
     return DB_OK;
+}
+
+int procedureNameByNumber(Connection& conn, long long number, std::string* name)
+{
+    static const std::string lookup = "SELECT name FROM KMDBProcedure WHERE number = ?1";
+    sqlite3_stmt* stmt = nullptr;
+    int rc = conn.checkout(lookup, &stmt);
+    if (rc != DB_OK)
+        return rc;
+    sqlite3_bind_int64(stmt, 1, number);
+    const int src = sqlite3_step(stmt);
+    if (src == SQLITE_ROW) {
+        *name = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+    } else if (src == SQLITE_DONE) {
+        rc = DB_STATEMENT;
+        setLastError(DB_STATEMENT, "Could not find stored procedure number " + std::to_string(number) + ".");
+    } else {
+        rc = conn.fail(src);
+    }
+    conn.checkin(lookup, stmt);
+    return rc;
 }
 
 } // namespace kmdb

@@ -105,6 +105,7 @@ void DBtable::readAhead()
                 c.deferred = c.conn->fail(src);
             break;
         }
+        ++c.rowsRead;
         if (!c.spillTable.empty()) {
             c.deferred = kmdb::spillRow(c);
             if (c.deferred != DB_OK)
@@ -149,6 +150,10 @@ void DBtable::readAhead()
 int DBtable::fetchAhead()
 {
     CursorState& c = *m_cursor;
+    if (c.next < c.literalRows.size()) {
+        kmdb::readRow(c.literalRows[c.next++], layout());
+        return DB_OK;
+    }
     if (c.spill) {
         const int src = sqlite3_step(c.spill);
         if (src == SQLITE_ROW) {

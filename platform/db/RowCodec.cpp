@@ -102,6 +102,47 @@ struct ValueRow {
     int bytes(int i) const { return sqlite3_value_bytes(values[i]); }
 };
 
+// A row of plain values (a native procedure's result), read as SQLite
+// would read the same values from a statement.
+struct LiteralRowSource {
+    const std::vector<SqlLiteral>& values;
+    mutable std::string scratch;
+    int available() const { return static_cast<int>(values.size()); }
+    bool isNull(int i) const { return values[static_cast<size_t>(i)].kind == SqlLiteral::Null; }
+    long long int64(int i) const
+    {
+        const SqlLiteral& v = values[static_cast<size_t>(i)];
+        return v.kind == SqlLiteral::Integer ? v.i
+             : v.kind == SqlLiteral::Real    ? static_cast<long long>(v.d)
+                                             : std::strtoll(v.text.c_str(), nullptr, 10);
+    }
+    double real(int i) const
+    {
+        const SqlLiteral& v = values[static_cast<size_t>(i)];
+        return v.kind == SqlLiteral::Integer ? static_cast<double>(v.i)
+             : v.kind == SqlLiteral::Real    ? v.d
+                                             : std::strtod(v.text.c_str(), nullptr);
+    }
+    const char* text(int i) const
+    {
+        const SqlLiteral& v = values[static_cast<size_t>(i)];
+        if (v.kind == SqlLiteral::Text)
+            return v.text.c_str();
+        char buf[64];
+        if (v.kind == SqlLiteral::Integer)
+            std::snprintf(buf, sizeof buf, "%lld", v.i);
+        else
+            std::snprintf(buf, sizeof buf, "%.15g", v.d);
+        scratch = buf;
+        return scratch.c_str();
+    }
+    int bytes(int i) const
+    {
+        const SqlLiteral& v = values[static_cast<size_t>(i)];
+        return static_cast<int>(v.kind == SqlLiteral::Text ? v.text.size() : std::strlen(text(i)));
+    }
+};
+
 template <class Source> void decodeRow(const Source& src, const RowLayout& layout)
 {
     if (!layout.row)
@@ -317,6 +358,11 @@ void readRow(sqlite3_stmt* stmt, const RowLayout& layout) { decodeRow(StatementR
 void readRow(sqlite3_value* const* values, int count, const RowLayout& layout)
 {
     decodeRow(ValueRow{values, count}, layout);
+}
+
+void readRow(const std::vector<SqlLiteral>& values, const RowLayout& layout)
+{
+    decodeRow(LiteralRowSource{values, std::string()}, layout);
 }
 
 } // namespace kmdb

@@ -36,5 +36,6 @@ int bindRow(sqlite3_stmt* stmt, const RowLayout& row, const char* skip);
 // row struct.
 void readRow(sqlite3_stmt* stmt, const RowLayout& row);
 void readRow(sqlite3_value* const* values, int count, const RowLayout& row);
+void readRow(const std::vector<SqlLiteral>& values, const RowLayout& row);
 
 } // namespace kmdb

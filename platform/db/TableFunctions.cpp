@@ -1,7 +1,10 @@
-// Table-valued functions the library's SQL calls, as SQLite virtual tables.
+// Table-valued functions the library's SQL calls, as SQLite virtual tables
+// (eponymous: used as GetAppTypesForAppGroup(g, f) and SplitIDs(list)).
 #include "platform/db/TableFunctions.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <vector>
 #include <initializer_list>
 
 namespace kmdb {
@@ -159,12 +162,134 @@ sqlite3_module makeAppGroupModule()
     return m;
 }
 
+// SplitIDs(list): one row per id of a failure-reason id list ("12,13,"), in
+// column _ID; empty and non-numeric pieces are skipped.
+struct SplitCursor {
+    sqlite3_vtab_cursor base;
+    std::vector<long long>* ids;
+    size_t at;
+};
+
+int splitConnect(sqlite3* db, void*, int, const char* const*, sqlite3_vtab** out, char**)
+{
+    const int rc = sqlite3_declare_vtab(db, "CREATE TABLE x(_ID INTEGER, list HIDDEN)");
+    if (rc != SQLITE_OK)
+        return rc;
+    auto* t = static_cast<sqlite3_vtab*>(sqlite3_malloc(sizeof(sqlite3_vtab)));
+    if (!t)
+        return SQLITE_NOMEM;
+    std::memset(t, 0, sizeof *t);
+    *out = t;
+    return SQLITE_OK;
+}
+
+int splitBestIndex(sqlite3_vtab*, sqlite3_index_info* info)
+{
+    info->idxNum = 0;
+    for (int i = 0; i < info->nConstraint; ++i) {
+        const auto& c = info->aConstraint[i];
+        if (c.usable && c.op == SQLITE_INDEX_CONSTRAINT_EQ && c.iColumn == 1) {
+            info->aConstraintUsage[i].argvIndex = 1;
+            info->aConstraintUsage[i].omit = 1;
+            info->idxNum = 1;
+            break;
+        }
+    }
+    info->estimatedCost = info->idxNum ? 10 : 1e9;
+    return SQLITE_OK;
+}
+
+int splitOpen(sqlite3_vtab*, sqlite3_vtab_cursor** out)
+{
+    auto* c = static_cast<SplitCursor*>(sqlite3_malloc(sizeof(SplitCursor)));
+    if (!c)
+        return SQLITE_NOMEM;
+    std::memset(c, 0, sizeof *c);
+    c->ids = new std::vector<long long>();
+    *out = &c->base;
+    return SQLITE_OK;
+}
+
+int splitClose(sqlite3_vtab_cursor* cur)
+{
+    auto* c = reinterpret_cast<SplitCursor*>(cur);
+    delete c->ids;
+    sqlite3_free(c);
+    return SQLITE_OK;
+}
+
+int splitFilter(sqlite3_vtab_cursor* cur, int idxNum, const char*, int argc, sqlite3_value** argv)
+{
+    auto* c = reinterpret_cast<SplitCursor*>(cur);
+    c->ids->clear();
+    c->at = 0;
+    const unsigned char* text = idxNum && argc > 0 ? sqlite3_value_text(argv[0]) : nullptr;
+    for (const char* p = reinterpret_cast<const char*>(text); p && *p;) {
+        char* end = nullptr;
+        const long long id = std::strtoll(p, &end, 10);
+        if (end == p) {
+            ++p;
+            continue;
+        }
+        c->ids->push_back(id);
+        p = end;
+    }
+    return SQLITE_OK;
+}
+
+int splitNext(sqlite3_vtab_cursor* cur)
+{
+    ++reinterpret_cast<SplitCursor*>(cur)->at;
+    return SQLITE_OK;
+}
+
+int splitEof(sqlite3_vtab_cursor* cur)
+{
+    auto* c = reinterpret_cast<SplitCursor*>(cur);
+    return c->at >= c->ids->size();
+}
+
+int splitColumn(sqlite3_vtab_cursor* cur, sqlite3_context* ctx, int col)
+{
+    auto* c = reinterpret_cast<SplitCursor*>(cur);
+    if (col == 0)
+        sqlite3_result_int64(ctx, (*c->ids)[c->at]);
+    else
+        sqlite3_result_null(ctx);
+    return SQLITE_OK;
+}
+
+int splitRowid(sqlite3_vtab_cursor* cur, sqlite3_int64* rowid)
+{
+    *rowid = static_cast<sqlite3_int64>(reinterpret_cast<SplitCursor*>(cur)->at);
+    return SQLITE_OK;
+}
+
+sqlite3_module makeSplitModule()
+{
+    sqlite3_module m;
+    std::memset(&m, 0, sizeof m);
+    m.xConnect = splitConnect; // eponymous only
+    m.xBestIndex = splitBestIndex;
+    m.xDisconnect = appGroupDisconnect;
+    m.xOpen = splitOpen;
+    m.xClose = splitClose;
+    m.xFilter = splitFilter;
+    m.xNext = splitNext;
+    m.xEof = splitEof;
+    m.xColumn = splitColumn;
+    m.xRowid = splitRowid;
+    return m;
+}
+
 } // namespace
 
 void registerTableFunctions(sqlite3* db)
 {
     static const sqlite3_module appGroupModule = makeAppGroupModule();
     sqlite3_create_module(db, "GetAppTypesForAppGroup", &appGroupModule, nullptr);
+    static const sqlite3_module splitModule = makeSplitModule();
+    sqlite3_create_module(db, "SplitIDs", &splitModule, nullptr);
 }
 
 } // namespace kmdb

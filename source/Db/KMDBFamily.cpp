@@ -3,6 +3,7 @@
 #include "platform/db/TSqlAdapter.h"
 
 #include <mutex>
+#include <strings.h>
 
 namespace kmdb {
 
@@ -49,8 +50,9 @@ const std::vector<FamilyInfo>& families() { return registry(); }
 
 const FamilyInfo* findFamily(const std::string& name)
 {
+    // Database names compare without case; a family is found by either name.
     for (const FamilyInfo& f : registry())
-        if (name == f.name)
+        if (strcasecmp(name.c_str(), f.name) == 0 || strcasecmp(name.c_str(), f.objectName) == 0)
             return &f;
     return nullptr;
 }

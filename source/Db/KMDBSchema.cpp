@@ -4,9 +4,13 @@
 #include "platform/db/Database.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
+#include "platform/db/Procedures.h"
+#include "platform/db/TSqlAdapter.h"
 
 // Every family header, listed by the build: a new header needs no edit here.
 #include "KMDBAllFamilies.inc"
+// Every native procedure body, so that the linker keeps its registration.
+#include "KMDBNativeProcedures.inc"
 
 #include <algorithm>
 #include <set>
@@ -51,6 +55,24 @@ std::set<std::string> parentKey(const FamilyInfo& parent)
     if (key.empty() && parent.serial)
         key.insert(parent.serial);
     return key;
+}
+
+std::vector<std::string> splitColumns(const char* list)
+{
+    std::vector<std::string> cols;
+    std::string col;
+    for (const char* p = list; ; ++p) {
+        if (*p == ',' || *p == '\0') {
+            if (!col.empty())
+                cols.push_back(col);
+            col.clear();
+            if (*p == '\0')
+                break;
+        } else if (*p != ' ') {
+            col += *p;
+        }
+    }
+    return cols;
 }
 
 std::string columnType(const KMDBColumnDesc& c)
@@ -143,9 +165,14 @@ std::string schemaDdl()
             ddl += "CREATE INDEX IF NOT EXISTS " + schema + ".ix_" + f.objectName + "_" + std::to_string(++n) + " ON " +
                    f.objectName + " (" + cols + ");\n";
         };
-        for (const std::string& cols : fkIndexes)
+        // Declared indexes first: a foreign key they already lead with needs none.
+        for (const char* cols : f.indexes) {
             index(cols);
-        for (const char* cols : f.indexes)
+            std::string prefix;
+            for (const std::string& col : splitColumns(cols))
+                indexed.insert(norm(prefix += (prefix.empty() ? "" : ",") + col));
+        }
+        for (const std::string& cols : fkIndexes)
             index(cols);
         if (f.serial && !rowIdSerial) {
             // Identity on a column that is not the row id: a counter that only
@@ -166,6 +193,57 @@ std::string schemaDdl()
     return ddl;
 }
 
+namespace {
+
+struct ProcedureFile {
+    const char* name;
+    const char* text;
+};
+const ProcedureFile kProcedureFiles[] = {
+#include "KMDBProcedureBodies.inc"
+    {nullptr, nullptr},
+};
+
+// A header line "-- key: value" of a body file, or empty.
+std::string headerValue(const std::string& text, const std::string& key)
+{
+    size_t at = 0;
+    while (at < text.size() && text.compare(at, 2, "--") == 0) {
+        const size_t end = text.find('\n', at);
+        const std::string line = text.substr(at + 2, end == std::string::npos ? std::string::npos : end - at - 2);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos && trim(line.substr(0, colon).c_str()) == key) {
+            std::string value = trim(line.substr(colon + 1).c_str());
+            value.erase(value.find_last_not_of(" \r") + 1);
+            return value;
+        }
+        if (end == std::string::npos)
+            break;
+        at = end + 1;
+    }
+    return std::string();
+}
+
+std::string quoted(const std::string& s) { return "'" + escapeSqlText(s) + "'"; }
+
+} // namespace
+
+std::string procedureSql()
+{
+    std::string sql;
+    for (const ProcedureFile* p = kProcedureFiles; p->name; ++p) {
+        const std::string text = p->text;
+        const std::string number = headerValue(text, "number");
+        sql += "INSERT OR REPLACE INTO KMDBProcedure (name, params, body, kind, number) VALUES (" + quoted(p->name) +
+               ", " + quoted(headerValue(text, "params")) + ", " + quoted(text) + ", 'tsql', " +
+               (number.empty() ? "NULL" : std::to_string(std::stoll(number, nullptr, 0))) + ");\n";
+    }
+    for (const NativeEntry& e : nativeProcedures())
+        sql += "INSERT OR REPLACE INTO KMDBProcedure (name, params, body, kind, number) VALUES (" + quoted(e.name) +
+               ", " + quoted(e.params) + ", '', 'native', " + (e.number ? std::to_string(e.number) : "NULL") + ");\n";
+    return sql;
+}
+
 int installSchema(std::string* error)
 {
     const std::string persistent = schemaDdl();
@@ -179,6 +257,8 @@ int installSchema(std::string* error)
         rc = executeNative(persistent, error);
     if (rc == DB_OK)
         rc = executeNative(invented, error);
+    if (rc == DB_OK)
+        rc = executeNative(procedureSql(), error);
     if (rc != DB_OK) {
         tran.rollbackTran();
         return rc;

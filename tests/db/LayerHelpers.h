@@ -6,6 +6,7 @@
 #include "platform/strings/KmString.h"
 
 #include <cstring>
+#include <string>
 
 inline void fillItem(KMTestItem_t& r, int key, const char* name, const char* note)
 {
@@ -53,5 +54,25 @@ inline int insertJob(int jobId, int zorbitId = 2, DBtran* tran = nullptr)
     t.getDataPtr()->zorbitId = zorbitId;
     t.getDataPtr()->status = 1;
     return t.rowInsert(true);
+}
+
+
+// The rows of a batch as "a|b|c" lines joined by ";", NULL texts as "NULL".
+inline int runBatch(const std::string& batch, std::string& rows, DBtran* tran = nullptr, int maxRows = -1)
+{
+    rows.clear();
+    KMTestBatch t(tran);
+    t.setValues(batch.c_str());
+    int state = 0, rc, n = 0;
+    while ((maxRows < 0 || n < maxRows) && (rc = getNextRow(&t, &state, -1, 0)) == 0) {
+        const KMTestBatch_t& r = *t.getDataPtr();
+        rows += (rows.empty() ? "" : ";") + std::to_string(r.a) + "|" + (r.b ? r.b : "NULL") + "|" +
+                std::to_string(r.c);
+        ++n;
+    }
+    if (maxRows >= 0 && n == maxRows)
+        rc = DB_NO_DATA;
+    const int closed = t.closeCursor();
+    return rc == DB_NO_DATA ? closed : rc;
 }
 

@@ -184,3 +184,23 @@ public:
     using KMDBCursor::KMDBCursor;
 };
 KMDB_REGISTER(KMTestBatch);
+
+// A procedure whose body is C++ (registered by the tests).
+#define KMTestNative_COLUMNS(COL) COL(o_id, i) COL(o_text, S)
+KMDB_ROW_STRUCT(KMTestNative, KMTestNative_COLUMNS, KMDB_COPY_NONE);
+struct KMTestNative_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(KMTestNative);
+    static constexpr const char* name = "KMTestNative";
+    static constexpr int headerType = KMDB_PROCEDURE;
+    static constexpr const char* headerPath = "tests/db/KMTestNative";
+    static constexpr const char* procStamp = "00010002000200020000";
+    static constexpr const char* columnList = "o_id, o_text";
+    static constexpr const char* structDef = "i|s|";
+    static constexpr const char* inputFormat = "%d,'%s'";
+};
+KMDB_SCHEMA_CLASS(KMTestNative);
+class KMTestNative : public KMDBProcedure<KMTestNative_def, KMTestNative_t2, kmdb::InInt, kmdb::InText> {
+public:
+    using KMDBProcedure::KMDBProcedure;
+};
+KMDB_REGISTER(KMTestNative);

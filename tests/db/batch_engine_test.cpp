@@ -10,25 +10,6 @@
 
 namespace {
 
-// The rows of a batch as "a|b|c" lines joined by ";", NULL texts as "NULL".
-int runBatch(const std::string& batch, std::string& rows, DBtran* tran = nullptr, int maxRows = -1)
-{
-    rows.clear();
-    KMTestBatch t(tran);
-    t.setValues(batch.c_str());
-    int state = 0, rc, n = 0;
-    while ((maxRows < 0 || n < maxRows) && (rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const KMTestBatch_t& r = *t.getDataPtr();
-        rows += (rows.empty() ? "" : ";") + std::to_string(r.a) + "|" + (r.b ? r.b : "NULL") + "|" +
-                std::to_string(r.c);
-        ++n;
-    }
-    if (maxRows >= 0 && n == maxRows)
-        rc = DB_NO_DATA;
-    const int closed = t.closeCursor();
-    return rc == DB_NO_DATA ? closed : rc;
-}
-
 struct BatchCase {
     const char* name;
     const char* batch;
@@ -233,4 +214,23 @@ TEST_P(BatchEngine, RandomAndTruncatedBatchesNeverCrash)
     }
     exec("DELETE FROM KMTestItem WHERE itemKey = 900");
     EXPECT_EQ(3, countItems()) << "the database still answers";
+}
+
+// A result read ahead still counts all its rows for the statements after it,
+// and setTop limits what a batch hands out.
+TEST_P(BatchEngine, RowCountsAndTopOfABatchResult)
+{
+    std::string rows;
+    ASSERT_EQ(0, runBatch("DECLARE @n int SELECT itemKey, name, 0 FROM KMTestItem "
+                          "INSERT INTO KMTestItem (itemKey, name) VALUES (@@ROWCOUNT + 100, 'count')",
+                          rows));
+    EXPECT_EQ(1, countItems("itemKey = 103")) << "three rows were read";
+
+    KMTestBatch top(nullptr);
+    top.setValues("SELECT itemKey, name, 0 FROM KMTestItem ORDER BY itemKey");
+    top.setTop(2);
+    int state = 0, n = 0;
+    while (getNextRow(&top, &state, -1, 0) == 0)
+        ++n;
+    EXPECT_EQ(2, n);
 }

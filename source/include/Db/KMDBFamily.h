@@ -47,7 +47,7 @@ struct KMDBFamilyDefaults {
     // The database object, when its name differs from the family's.
     static constexpr const char* objectName = nullptr;
     static constexpr const char* revision = nullptr;     // tables and views
-    static constexpr const char* procStamp = nullptr;    // procedures: 20 characters
+    static constexpr const char* procStamp = nullptr;    // procedures: up to 20 characters
     static constexpr const char* orderBy = "";           // tables and views
     static constexpr const char* keys[1] = {nullptr};    // key names as spelled
     static constexpr const char* serial = nullptr;       // serial (identity) column
@@ -350,7 +350,7 @@ public:
                 ~Unlock() { self->unLock(); }
             } unlock{this};
             if (!s_isInitialized.load(std::memory_order_relaxed)) {
-                setTableName(kmdbObjectName<Def>());
+                setTableName(Def::name); // the family's name; the table object runs the object
                 m_type = Def::headerType;
                 structSchema = fillForTime(Def::structDef);
                 for (const KMDBForeignKey& fk : Def::foreignKeys) {

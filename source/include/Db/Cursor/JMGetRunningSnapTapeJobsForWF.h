@@ -1,0 +1,51 @@
+#pragma once
+#include "Db/KMDBFamily.h"
+
+#define JMGetRunningSnapTapeJobsForWF_COLUMNS(COL) \
+    COL(jobId, i) \
+    COL(applicationId, i) \
+    COL(processedJobId, i) \
+    COL(childJobId, i) \
+    COL(submitStatus, i) \
+    COL(state, i) \
+    COL(childOpType, i) \
+    COL(step, i) \
+    COL(stepType, i)
+
+KMDB_ROW_STRUCT(JMGetRunningSnapTapeJobsForWF, JMGetRunningSnapTapeJobsForWF_COLUMNS, KMDB_COPY_MEMBERWISE);
+
+struct JMGetRunningSnapTapeJobsForWF_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(JMGetRunningSnapTapeJobsForWF);
+    static constexpr const char* name = "JMGetRunningSnapTapeJobsForWF";
+    static constexpr int headerType = KMDB_CURSOR;
+    static constexpr const char* headerPath = "source/include/Db/Cursor/JMGetRunningSnapTapeJobsForWF";
+    static constexpr const char* columnList = "jobId, applicationId, processedJobId, childJobId, submitStatus, state, childOpType, step, stepType";
+    static constexpr const char* structDef = "i|i|i|i|i|i|i|i|i|";
+    static constexpr const char* cursorTemplate =
+        "SET NOCOUNT ON \n"
+        "\tSET NOCOUNT ON \n"
+        "\tDECLARE @jobID integer \n"
+        "\tDECLARE @zorbitID integer \n"
+        "\tSET @jobID = %d \n"
+        "\tSET @zorbitID = %d \n"
+        "\tSELECT JMJobWF.jobId, JMJobWF.applicationId, JMJobWF.processedJobId, JMJobWF.childJobId, JMJobWF.submitStatus, "
+        "JMJobInfo.state, JMJobWF.childOpType, JMJobWF.step, JMJobWF.stepType \n"
+        "\tfrom JMJobWF, JMJobInfo where \n"
+        "\t\tJMJobWF.jobId = @jobID AND \n"
+        "\t\tJMJobWF.zorbitId = @zorbitID AND \n"
+        "\t\tJMJobWF.childJobId <> 0 AND \n"
+        "\t\tJMJobWF.childJobId = JMJobInfo.jobId AND \n"
+        "\t\tJMJobWF.zorbitId = JMJobInfo.zorbitId AND \n"
+        "\t\t%s \n"
+        "\tSET NOCOUNT OFF \n"
+        "\tSET NOCOUNT OFF";
+};
+KMDB_SCHEMA_CLASS(JMGetRunningSnapTapeJobsForWF);
+
+// The condition is pasted bare: callers pass fixed texts only.
+class JMGetRunningSnapTapeJobsForWF
+    : public KMDBCursor<JMGetRunningSnapTapeJobsForWF_def, JMGetRunningSnapTapeJobsForWF_t2, kmdb::CurInt, kmdb::CurInt, kmdb::CurSql> {
+public:
+    using KMDBCursor::KMDBCursor;
+};
+KMDB_REGISTER(JMGetRunningSnapTapeJobsForWF);

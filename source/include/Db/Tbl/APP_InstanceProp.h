@@ -1,0 +1,39 @@
+#pragma once
+#include "Db/KMDBFamily.h"
+
+#define APP_InstanceProp_COLUMNS(COL) \
+    COL(id, i) \
+    COL(componentNameId, i) \
+    COL(attrName, s, 2049) \
+    COL(attrType, i) \
+    COL(attrVal, S) \
+    COL(created, x) \
+    COL(modified, x) \
+    COL(zbpId, i)
+
+KMDB_ROW_STRUCT(APP_InstanceProp, APP_InstanceProp_COLUMNS, KMDB_COPY_NONE);
+
+struct APP_InstanceProp_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(APP_InstanceProp);
+    static constexpr const char* name = "APP_InstanceProp";
+    static constexpr int headerType = KMDB_TABLE;
+    static constexpr const char* headerPath = "source/include/Db/Tbl/APP_InstanceProp";
+    static constexpr const char* revision = "1.13.278.3";
+    static constexpr const char* orderBy = "id";
+    static constexpr const char* columnList = "id, componentNameId, attrName, attrType, attrVal, created, modified, zbpId";
+    static constexpr const char* structDef = "i|i|s2049|i|s|x|x|i|";
+    static constexpr const char* keys[] = {"id"};
+    static constexpr const char* serial = "id";
+    static constexpr KMDBForeignKey foreignKeys[] = {
+        {"APP_InstanceName", {{"componentNameId", "id"}}, false}
+    };
+    // The current value of a property: by owner and name, with modified = 0.
+    static constexpr const char* indexes[] = {"componentNameId, attrName, modified"};
+};
+KMDB_SCHEMA_CLASS(APP_InstanceProp);
+
+class APP_InstanceProp : public KMDBTable<APP_InstanceProp_def, APP_InstanceProp_t2> {
+public:
+    using KMDBTable::KMDBTable;
+};
+KMDB_REGISTER(APP_InstanceProp);

@@ -1,0 +1,12 @@
+-- Properties of backup sets, one row per attribute (attrName, attrType, attrVal),
+-- modified 0 for the current value. JMGetBackupSetForRepSet finds the source
+-- backup set of a replication set by its "FS FileReplication RepSet" property
+-- (type 7, the set's id as text) and joins its subclients on componentNameId.
+CREATE TABLE IF NOT EXISTS main.APP_BackupSetProp (
+    componentNameId INTEGER NOT NULL,
+    attrName TEXT COLLATE NOCASE,
+    attrType INTEGER,
+    attrVal TEXT COLLATE NOCASE,
+    modified INTEGER NOT NULL DEFAULT 0
+);
+CREATE INDEX IF NOT EXISTS main.ix_APP_BackupSetProp_attr ON APP_BackupSetProp (attrName, attrType, attrVal);

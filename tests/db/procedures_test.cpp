@@ -1,0 +1,106 @@
+// The procedure catalogue: native bodies, procedures called by number with an
+// XML request, and a native body that writes as one unit.
+#include "support/DbFixture.h"
+#include "LayerHelpers.h"
+#include "platform/db/App_ExecuteSP.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Procedures.h"
+
+#include <string>
+
+namespace {
+
+// Rows 1..@count, each with the text; @count < 0 writes an item and fails.
+int nativeRows(kmdb::NativeCall& call)
+{
+    const kmdb::SqlLiteral* count = call.input("count");
+    const kmdb::SqlLiteral* text = call.input("@text");
+    if (!count || !text)
+        return DB_BAD_INPUT;
+    if (count->i < 0) {
+        const int rc = call.query("INSERT INTO KMTestItem (itemKey, name) VALUES (@k, 'native')", {{"@k", *count}});
+        if (rc != DB_OK)
+            return rc;
+        kmdb::setLastError(DB_CONSTRAINT, "refused after writing");
+        return DB_CONSTRAINT;
+    }
+    for (long long i = 1; i <= count->i; ++i) {
+        kmdb::SqlLiteral id;
+        id.i = i;
+        call.rows.push_back({id, *text});
+    }
+    return DB_OK;
+}
+
+// An XML procedure: the response wraps the request and counts the items.
+int nativeXml(kmdb::NativeCall& call)
+{
+    std::vector<kmdb::LiteralRow> rows;
+    const int rc = call.query("SELECT COUNT(*) FROM KMTestItem", {}, &rows);
+    if (rc != DB_OK)
+        return rc;
+    kmdb::SqlLiteral out;
+    out.kind = kmdb::SqlLiteral::Text;
+    out.text = "<Resp items=\"" + std::to_string(rows.at(0).at(0).i) + "\">" + call.input("request")->text + "</Resp>";
+    call.rows.push_back({out});
+    return DB_OK;
+}
+
+const bool registered = kmdb::registerNativeProcedure("KMTestNative", "@count, @text", nativeRows, true) &&
+                        kmdb::registerNativeProcedure("KMTestNativeXml", "@request", nativeXml, false, 0x3084446C);
+
+} // namespace
+
+class Procedures : public DbModeTest {};
+INSTANTIATE_TEST_SUITE_P(Modes, Procedures, ::testing::Values(1, 0), modeName);
+
+TEST_P(Procedures, ANativeBodyYieldsItsRows)
+{
+    ASSERT_TRUE(registered);
+    KMTestNative p(nullptr);
+    p.setValues(3, "it's");
+    int state = 0, rows = 0;
+    while (getNextRow(&p, &state, -1, 0) == 0) {
+        ++rows;
+        EXPECT_EQ(rows, p.getDataPtr()->o_id);
+        EXPECT_STREQ("it's", p.getDataPtr()->o_text);
+    }
+    EXPECT_EQ(3, rows);
+    EXPECT_EQ(0, p.closeCursor());
+}
+
+TEST_P(Procedures, AWritingNativeBodyIsOneUnit)
+{
+    KMTestNative p(nullptr);
+    p.setValues(-7, "x");
+    EXPECT_EQ(DB_CONSTRAINT, getOneRow(&p, false, -1, 0));
+    EXPECT_EQ(0, countItems("itemKey = -7")) << "its write went with it";
+}
+
+TEST_P(Procedures, ProceduresAnswerByNumber)
+{
+    ASSERT_EQ(0, insertItem(1, "n"));
+    App_ExecuteSP sp;
+    std::string response;
+    ASSERT_EQ(0, sp.executeStoredProcedure(0x3084446C, "<Req a='1'/>", response, nullptr)) << sp.getErrorString();
+    EXPECT_EQ("<Resp items=\"1\"><Req a='1'/></Resp>", response);
+
+    // A T-SQL body answers the same way: its text result is the response.
+    exec("INSERT INTO KMDBProcedure (name, params, body, number) VALUES ('KMTestXmlBody', '@request',"
+         " 'SELECT ''<R>'' || @request || ''</R>''', 77)");
+    ASSERT_EQ(0, sp.executeGetStoredProcedure(77, "x'y", response, nullptr)) << sp.getErrorString();
+    EXPECT_EQ("<R>x'y</R>", response);
+
+    response = "unchanged";
+    EXPECT_NE(0, sp.executeStoredProcedure(12345, "<Req/>", response, nullptr));
+    EXPECT_NE(std::string::npos, sp.getErrorString().find("12345"));
+    EXPECT_EQ("unchanged", response);
+}
+
+TEST_P(Procedures, TheCatalogueListsNativeBodies)
+{
+    JMGetRowCount c(nullptr);
+    c.setValues("KMDBProcedure", "kind = 'native' AND name IN ('KMTestNative', 'KMTestNativeXml')");
+    ASSERT_EQ(0, getOneRow(&c, false, -1, 0));
+    EXPECT_EQ(2, c.getDataPtr()->rowCount);
+}
