@@ -165,6 +165,28 @@ void BM_RowCount_10000Rows(benchmark::State& state)
 }
 BENCHMARK(BM_RowCount_10000Rows);
 
+// The whole schema of every family, views and procedures, into a fresh folder.
+void BM_InstallSchemaFresh(benchmark::State& state)
+{
+    const kmdb::DatabaseOptions keep = kmdb::databaseOptions();
+    for (auto _ : state) {
+        state.PauseTiming();
+        char pattern[] = "/tmp/jmdb_bench_install_XXXXXX";
+        const std::string folder = mkdtemp(pattern);
+        kmdb::DatabaseOptions options;
+        options.folder = folder;
+        state.ResumeTiming();
+        if (kmdb::openDatabase(options) != 0 || kmdb::installSchema() != 0)
+            state.SkipWithError("install failed");
+        state.PauseTiming();
+        kmdb::closeDatabase();
+        std::system(("rm -rf '" + folder + "'").c_str());
+        state.ResumeTiming();
+    }
+    kmdb::openDatabase(keep);
+}
+BENCHMARK(BM_InstallSchemaFresh)->Unit(benchmark::kMillisecond)->Iterations(5);
+
 // Keeps each run's time per iteration so the ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:

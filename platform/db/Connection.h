@@ -100,6 +100,9 @@ private:
 // The calling thread's connection to the open database (opened on first use).
 // Null with *rc set when no database is open or the open failed.
 std::shared_ptr<Connection> threadConnection(int* rc);
+// The thread's connection as it is, without opening one or running what
+// other threads left to it: for lookups made in the middle of a statement.
+std::shared_ptr<Connection> currentThreadConnection(int* rc);
 
 // Holds the writer lock for a write made outside a transaction (a transaction
 // holds it already). rc is 0, or 1025 with the thread's error text set.

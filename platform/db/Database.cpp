@@ -222,6 +222,13 @@ std::shared_ptr<Connection> threadConnection(int* rc)
     return conn;
 }
 
+std::shared_ptr<Connection> currentThreadConnection(int* rc)
+{
+    if (t_slot.conn && t_slot.conn->db())
+        return t_slot.conn;
+    return threadConnection(rc);
+}
+
 int openDatabase(const DatabaseOptions& options)
 {
     closeDatabase();

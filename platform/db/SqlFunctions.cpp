@@ -2,6 +2,7 @@
 // functions of every connection.
 #include "platform/db/SqlFunctions.h"
 
+#include "platform/db/TSqlAdapter.h"
 #include "platform/db/TableFunctions.h"
 
 #include <chrono>
@@ -111,7 +112,10 @@ void registerSqlFunctions(sqlite3* db)
     static int utc = 1; // GETDATE is the server's local time, GETUTCDATE UTC
     sqlite3_create_function(db, "GETDATE", 0, SQLITE_UTF8, nullptr, fnGetdate, nullptr, nullptr);
     sqlite3_create_function(db, "GETUTCDATE", 0, SQLITE_UTF8, &utc, fnGetdate, nullptr, nullptr);
+    registerTsqlFunctions(db);
     registerTableFunctions(db);
+    // INSERT without a column list learns the identity column from here.
+    setIdentityColumnsLookup(identityColumnsFromSchema);
 }
 
 

@@ -43,6 +43,15 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = Adap
 bool shapeOf(const std::string& text, std::string& shape, std::vector<SqlLiteral>& literals);
 bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral>& b);
 
+// SQL Server fills a table's identity column itself and leaves it out of an
+// INSERT without a column list (INSERT INTO T VALUES / SELECT ...). For such
+// an INSERT the adapter asks this lookup for T's other columns, in order;
+// false when T has no identity column or is unknown, and the INSERT runs as
+// written. The database layer sets it (reading SQLite's schema on the calling
+// thread's connection); texts adapted with its answer are not kept per shape.
+using IdentityColumnsLookup = bool (*)(const std::string& table, std::vector<std::string>& otherColumns);
+void setIdentityColumnsLookup(IdentityColumnsLookup lookup);
+
 // Splits a batch into statements; drops SET NOCOUNT and SET TRANSACTION
 // ISOLATION LEVEL, which mean nothing here.
 std::vector<std::string> splitTSqlBatch(const std::string& batch);

@@ -21,6 +21,10 @@ TEST_F(DbFunctions, ScalarFunctionsAnswerAsTheirCallersExpect)
         {"SELECT 1, NULL, ISNULL(dbo.getUnixTime('not a date'), -1)", "1|NULL|-1"},
         {"SELECT 0, 'x', _ID FROM dbo.SplitIDs('12,13,,x,14,') ORDER BY _ID", "0|x|12;0|x|13;0|x|14"},
         {"SELECT COUNT(*), 'none', 0 FROM dbo.SplitIDs('')", "0|none|0"},
+        {"SELECT 0, 'xml', CONVERT(XML, CONVERT(VARCHAR(max), '<a><b id=\"7\"/><b id=\"8\"/></a>')).value('(a/b/@id)[2]', 'INTEGER')",
+         "0|xml|8"},
+        {"SELECT 0, 'xml', ISNULL(CONVERT(XML, '<a/>').value('(a/c/@id)[1]', 'INTEGER'), 0)", "0|xml|0"},
+        {"SELECT 0, 'cast', CAST('<j><m id=\"4\"/></j>' AS XML).value('(j/m/@id)[1]', 'int')", "0|cast|4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.batch);

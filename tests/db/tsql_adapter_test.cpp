@@ -23,7 +23,7 @@ TEST(TSqlAdapter, Translations)
         {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ?1 COLLATE NOCASE"},
         {"SELECT DATALENGTH(a) FROM T", "SELECT DATALENGTH(a) FROM T"},
         {"SELECT CONVERT(int, a) FROM T", "SELECT CAST(a AS INTEGER) FROM T"},
-        {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(a, 20) FROM T"},
+        {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(tsql_datestyle(a, ?1), 20) FROM T"},
         {"SELECT CAST(a AS varchar(5)) FROM T", "SELECT tsql_varchar(a, 5) FROM T"},
         {"SELECT CAST(a AS nvarchar) FROM T", "SELECT tsql_varchar(a, 30) FROM T"},
         {"SELECT CAST(a AS varchar(max)) FROM T", "SELECT tsql_varchar(a, -1) FROM T"},
@@ -52,6 +52,46 @@ TEST(TSqlAdapter, Translations)
          "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?1)"},
         {"DELETE a FROM T AS a JOIN U ON U.id = a.id", "DELETE FROM T WHERE rowid IN(SELECT a.rowid FROM T AS a JOIN U ON U.id = a.id)"},
         {"DELETE FROM T WHERE a = 1", "DELETE FROM T WHERE a = ?1"},
+        // select item `alias = expr`, only at select-list level
+        {"SELECT jobID = JMJobStats.jobId, name = c.name FROM JMJobStats JOIN c ON c.id = JMJobStats.jobId",
+         "SELECT JMJobStats.jobId AS \"jobID\", c.name AS \"name\" FROM JMJobStats JOIN c ON c.id = JMJobStats.jobId"},
+        {"SELECT TOP 5 'my name' = y, [q] = z FROM T WHERE a = b", "SELECT y AS \"my name\", z AS \"q\" FROM T WHERE a = b LIMIT 5"},
+        {"SELECT n = (SELECT k = b FROM U WHERE U.a = T.a) FROM T UNION SELECT v = c FROM U",
+         "SELECT(SELECT b AS \"k\" FROM U WHERE U.a = T.a) AS \"n\" FROM T UNION SELECT c AS \"v\" FROM U"},
+        {"SELECT x = CASE WHEN a = b THEN c END FROM T", "SELECT CASE WHEN a = b THEN c END AS \"x\" FROM T"},
+        {"UPDATE T SET a = b WHERE c = d", "UPDATE T SET a = b WHERE c = d"},
+        // + chooses add or join at run time; precedence kept
+        {"SELECT 'ab' + 'cd', 1 + 2 FROM T", "SELECT tsql_add(?1 COLLATE NOCASE, ?2 COLLATE NOCASE), ?3 + ?4 FROM T"},
+        {"SELECT a + b * c, -a + b, a - b + c, a + b - c + d FROM T",
+         "SELECT tsql_add(a, b * c), tsql_add(- a, b), tsql_add(a - b, c), tsql_add(tsql_add(a, b) - c, d) FROM T"},
+        {"SELECT a + b c, COUNT(*) + T.n FROM T WHERE x BETWEEN a + b AND (c) + d",
+         "SELECT tsql_add(a, b) c, tsql_add(COUNT(*), T.n) FROM T WHERE x BETWEEN tsql_add(a, b) AND tsql_add((c), d)"},
+        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(?1 COLLATE NOCASE, ?3, ?2 COLLATE NOCASE)"},
+        // TOP on DELETE and UPDATE, and on one arm of a UNION
+        {"DELETE TOP (5) FROM T WHERE a = b", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T WHERE a = b LIMIT(5))"},
+        {"DELETE TOP 2 T", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T LIMIT 2)"},
+        {"UPDATE TOP (3) T SET a = b WHERE c = d", "UPDATE T SET a = b WHERE rowid IN(SELECT rowid FROM T WHERE c = d LIMIT(3))"},
+        {"DELETE TOP (1) FROM T FROM T JOIN U ON U.id = T.id",
+         "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T JOIN U ON U.id = T.id LIMIT(1))"},
+        {"SELECT TOP 2 a FROM T UNION SELECT b FROM U ORDER BY a", "SELECT * FROM(SELECT a FROM T LIMIT 2) UNION SELECT b FROM U ORDER BY a"},
+        {"SELECT a FROM T UNION ALL SELECT TOP (0) b FROM U ORDER BY a DESC",
+         "SELECT a FROM T UNION ALL SELECT * FROM(SELECT b FROM U LIMIT(0)) ORDER BY a DESC"},
+        {"SELECT TOP 1 a.x, a.y FROM a UNION ALL SELECT b.x, b.y FROM b ORDER BY a.x DESC, 2",
+         "SELECT * FROM(SELECT a.x, a.y FROM a LIMIT 1) UNION ALL SELECT b.x, b.y FROM b ORDER BY 1 DESC, 2"},
+        {"(SELECT TOP 1 a FROM T ORDER BY a DESC) UNION (SELECT b FROM U)",
+         "SELECT * FROM(SELECT a FROM T ORDER BY a DESC LIMIT 1) UNION SELECT * FROM(SELECT b FROM U)"},
+        // UPDATE ... FROM naming its target
+        {"UPDATE x SET x.v = b.w FROM A x JOIN b ON x.id = b.id",
+         "UPDATE A SET v = \"_kmdb_u\".\"_v0\" FROM(SELECT x.rowid AS _kmdb_rowid, b.w AS _v0 FROM A x JOIN b ON x.id = b.id) AS "
+         "\"_kmdb_u\" WHERE A.rowid = \"_kmdb_u\".\"_kmdb_rowid\""},
+        {"UPDATE a SET v = b.w FROM b WHERE a.id = b.id", "UPDATE a SET v = b.w FROM b WHERE a.id = b.id"},
+        // CONVERT styles
+        {"SELECT CONVERT(varchar(10), d, 101), CONVERT(datetime, s, 103), CONVERT(date, s, 112), CONVERT(time, s, 108) FROM T",
+         "SELECT tsql_varchar(tsql_datestyle(d, ?1), 10), tsql_datetime(s, ?2), tsql_date(s, ?3), tsql_time(s, ?4) FROM T"},
+        // literal IN lists bind as one JSON array
+        {"SELECT a FROM T WHERE a IN (1, -2, 'x', N'y') AND b NOT IN (2.5)",
+         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?1)) AND b NOT IN(SELECT + value FROM json_each(?2))"},
+        {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);
@@ -105,9 +145,46 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
     EXPECT_EQ("a = ?1", adaptTSql("a = 1").sql);
 }
 
+// One statement for a literal IN list of any length, from the shape cache too.
+TEST(TSqlAdapter, LiteralInListsShareOneShape)
+{
+    std::string sql, shape;
+    for (int round = 0; round < 2; ++round)
+        for (int n = 1; n <= 12; ++n) {
+            std::string list, json = "[";
+            for (int i = 0; i < n; ++i) {
+                list += (i ? ", " : "") + std::to_string(i * 7 - 3);
+                json += (i ? "," : "") + std::to_string(i * 7 - 3);
+            }
+            const std::string text = "WHERE jobId IN (" + list + ") AND name IN ('a''b', N'c\"') AND k = 2";
+            const kmdb::AdaptedSql a = adaptTSql(text);
+            ASSERT_TRUE(a.error.empty()) << a.error;
+            if (sql.empty())
+                sql = a.sql;
+            EXPECT_EQ(sql, a.sql) << text;
+            ASSERT_EQ(3u, a.literals.size()) << a.sql;
+            EXPECT_EQ(json + "]", a.literals[0].text);
+            EXPECT_EQ("[\"a'b\",\"c\\\"\"]", a.literals[1].text);
+            EXPECT_EQ(2, a.literals[2].i);
+            std::string s;
+            std::vector<kmdb::SqlLiteral> lits;
+            ASSERT_TRUE(kmdb::shapeOf(text, s, lits));
+            if (shape.empty())
+                shape = s;
+            EXPECT_EQ(shape, s);
+            EXPECT_TRUE(kmdb::sameLiterals(a.literals, lits)) << "the scan binds what the passes pulled";
+        }
+    // A list holding anything but literals stays as written.
+    EXPECT_EQ("WHERE a IN(?3, ?1) OR b IN(c, ?2)", adaptTSql("WHERE a IN (@x, 1) OR b IN (c, 2)").sql);
+    kmdb::AdaptOptions literal;
+    literal.parameterize = false;
+    EXPECT_EQ("WHERE a IN(1, 2)", adaptTSql("WHERE a IN (1, 2)", literal).sql);
+}
+
 TEST(TSqlAdapter, RefusesWhatSqlServerRefuses)
 {
-    const char* bad[] = {"a IN ()", "a IN ( )", "name = 'unterminated", "SELECT TOP a FROM T", "[open name"};
+    const char* bad[] = {"a IN ()", "a IN ( )", "name = 'unterminated", "SELECT TOP a FROM T", "[open name",
+                         "DELETE TOP a FROM T", "UPDATE TOP (1) T SET @v = b FROM T, U"};
     for (const char* text : bad)
         EXPECT_FALSE(adaptTSql(text).error.empty()) << text;
     EXPECT_EQ("Incorrect syntax near ')'.", adaptTSql("x = 1 AND y IN ()").error);

@@ -11,11 +11,12 @@
 // H(name) a table hint (all hints share one value). Yields both the Kw enum
 // and the name lookup, so the two cannot drift apart.
 #define KMDB_TSQL_KEYWORDS(K, H)                                                                          \
-    K(AFTER) K(ALL) K(ALTER) K(AND) K(AS) K(BY) K(CASE) K(CAST) K(CONVERT) K(CREATE) K(DECLARE)          \
-    K(DELETE) K(DISTINCT) K(DROP) K(ELSE) K(END) K(EXCEPT) K(EXEC) K(EXECUTE) K(FOR) K(FROM) K(GROUP)   \
-    K(HAVING) K(IN) K(INSERT) K(INSTEAD) K(INTERSECT) K(INTO) K(ISNULL) K(JOIN) K(DBO) K(HISTORY) K(LEFT) K(RIGHT) \
+    K(AFTER) K(ALL) K(ALTER) K(AND) K(AS) K(ASC) K(BETWEEN) K(BY) K(CASE) K(CAST) K(COLLATE) K(CONVERT)  \
+    K(CREATE) K(DECLARE) K(DEFAULT) K(DELETE) K(DESC) K(DISTINCT) K(DROP) K(ELSE) K(END) K(ESCAPE)      \
+    K(EXCEPT) K(EXEC) K(EXECUTE) K(EXISTS) K(FOR) K(FROM) K(GROUP) K(HAVING) K(IN) K(INSERT) K(INSTEAD) \
+    K(INTERSECT) K(INTO) K(IS) K(ISNULL) K(JOIN) K(DBO) K(HISTORY) K(LEFT) K(LIKE) K(RIGHT)             \
     K(INNER) K(OUTER) K(CROSS) K(FULL) K(LIMIT) K(MAX) K(NOT) K(NULL) K(OFF) K(OFFSET) K(ON) K(OR)      \
-    K(ORDER) K(PERCENT) K(PRAGMA) K(ROWCOUNT) K(SELECT) K(SET) K(THEN) K(TOP) K(TRANSACTION)            \
+    K(ORDER) K(PERCENT) K(PRAGMA) K(ROWCOUNT) K(SELECT) K(SET) K(THEN) K(TIES) K(TOP) K(TRANSACTION)    \
     K(TRUNCATE) K(UNION) K(UPDATE) K(VALUES) K(WHEN) K(WHERE) K(WITH)                                   \
     H(NOLOCK) H(READUNCOMMITTED) H(UPDLOCK) H(ROWLOCK) H(HOLDLOCK) H(READPAST) H(NOWAIT) H(TABLOCK)     \
     H(TABLOCKX) H(PAGLOCK) H(XLOCK) H(READCOMMITTED) H(REPEATABLEREAD) H(SERIALIZABLE) H(FORCESEEK)     \
@@ -41,6 +42,7 @@ struct Token {
     size_t begin = 0;     // offset in the source
     size_t end = 0;
     bool keep = false;    // a literal that must stay literal
+    bool bare = false;    // a pulled text bound as it is: no collation follows it
     Kw kw = KW_NONE;      // words: which keyword, if any
 };
 

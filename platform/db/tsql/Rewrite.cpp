@@ -86,12 +86,20 @@ bool needsSpace(const std::string& out, const Token& t)
 
 AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
 {
+    bool cacheable = true;
+    return adaptFully(text, options, cacheable);
+}
+
+AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool& cacheable)
+{
+    cacheable = true;
     AdaptedSql result;
     std::vector<Token> t;
     if (!tokenize(text, t, result.error))
         return result;
     // Only the passes this text needs.
-    bool in = false, hint = false, func = false, top = false, dbo = false;
+    bool in = false, hint = false, func = false, top = false, dbo = false, select = false, plus = false,
+         compound = false;
     size_t ors = 0;
     for (const Token& x : t) {
         switch (x.kw) {
@@ -104,9 +112,14 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
         case KW_CONVERT: func = true; break;
         case KW_TOP: top = true; break;
         case KW_OR: ++ors; break;
-        default: break;
+        case KW_SELECT: select = true; break;
+        case KW_UNION:
+        case KW_EXCEPT:
+        case KW_INTERSECT: compound = true; break;
+        default: plus = plus || isPunct(x, "+"); break;
         }
     }
+    const bool ddl = startsDdl(t);
     if (dbo) {
         // The owner schema: every object here is the database's own. The
         // history tables live in the main file under their own names.
@@ -128,11 +141,22 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
     }
     if (hint)
         removeTableHints(t);
-    if (func)
+    if (func) {
+        rewriteXmlValue(t);
         t = rewriteFunctions(std::move(t));
-    if (top && !rewriteTop(t, result.error))
+    }
+    if (in && options.parameterize && !ddl)
+        collapseInLists(t);
+    if (select)
+        rewriteSelectAliases(t);
+    if ((top || compound) && !rewriteTop(t, result.error))
         return result;
-    rewriteDeleteJoin(t);
+    if (!t.empty() && (t[0].kw == KW_DELETE || t[0].kw == KW_UPDATE) && !rewriteDml(t, result.error))
+        return result;
+    if (fillInsertColumns(t))
+        cacheable = false;
+    if (plus)
+        t = rewritePlus(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
     markKeptLiterals(t);
@@ -167,7 +191,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
         if (parameterize && pulled[i]) {
             out += '?';
             out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
-            if (x.type == Tok::String)
+            if (x.type == Tok::String && !x.bare)
                 out += " COLLATE NOCASE";
             result.literals.push_back(std::move(values[i]));
             continue;
@@ -195,7 +219,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options)
             break;
         case Tok::String:
             appendQuoted(out, x.text, '\'');
-            if (!x.keep)
+            if (!x.keep && !x.bare)
                 out += " COLLATE NOCASE";
             break;
         }

@@ -16,11 +16,24 @@ constexpr size_t kMaxParameters = 32000;
 // Drops WITH (NOLOCK, ...) and the bare (NOLOCK) after a table name.
 void removeTableHints(std::vector<Token>& t);
 
+// CONVERT(XML, x).value('path', 'type') -> tsql_xml_value(x, 'path', 'type').
+void rewriteXmlValue(std::vector<Token>& t);
+
 // CAST(x AS type), CONVERT(type, x[, style]), ISNULL( -> IFNULL(.
 std::vector<Token> rewriteFunctions(std::vector<Token> t);
 
-// SELECT [DISTINCT] TOP n / TOP (n) -> LIMIT at the end of that SELECT.
+// SELECT [DISTINCT] TOP n / TOP (n) -> LIMIT at the end of that SELECT; an
+// arm of a UNION with TOP becomes a sub-select of its own.
 bool rewriteTop(std::vector<Token>& t, std::string& error);
+
+// The select item `alias = expr` -> `expr AS alias`, in every select list.
+void rewriteSelectAliases(std::vector<Token>& t);
+
+// IN (literal, ...) -> IN (SELECT value FROM json_each(<the list as a JSON
+// array>)): one statement for every length of list.
+void collapseInLists(std::vector<Token>& t);
+// The JSON form of a list's value, the same for the shape scan and the passes.
+void appendJsonValue(std::string& out, const SqlLiteral& v);
 
 // True when the tokens hold IN (), which SQL Server refuses.
 bool findEmptyIn(const std::vector<Token>& t);
@@ -31,7 +44,20 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
 // DELETE target FROM sources ... -> DELETE FROM table WHERE rowid IN (...).
 void rewriteDeleteJoin(std::vector<Token>& t);
 
-// Adapts one text from scratch, without the per-shape cache.
+// DELETE TOP (n) / UPDATE TOP (n), and UPDATE t SET ... FROM sources naming t.
+bool rewriteDml(std::vector<Token>& t, std::string& error);
+
+// INSERT [INTO] T VALUES / SELECT without a column list: names T's columns
+// but its identity one. True when the identity lookup was asked (the result
+// then depends on the schema).
+bool fillInsertColumns(std::vector<Token>& t);
+
+// a + b -> tsql_add(a, b): SQL Server's + adds numbers and joins texts.
+std::vector<Token> rewritePlus(const std::vector<Token>& t);
+
+// Adapts one text from scratch, without the per-shape cache. `cacheable` is
+// false when the result depends on more than the text (the schema).
 AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options);
+AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool& cacheable);
 
 } // namespace kmdb::tsql

@@ -74,6 +74,7 @@ namespace {
 struct SqlType {
     enum Kind { None, Text, Integer, Real, Numeric, DateTime, Other } kind = None;
     long long length = -2; // -2 none given, -1 MAX
+    const char* parse = "tsql_datetime"; // DateTime: the function reading a text with a style
 };
 
 // Reads a type name with optional arguments at t[i]; returns the index after it.
@@ -93,9 +94,10 @@ size_t readType(const std::vector<Token>& t, size_t i, size_t limit, SqlType& ty
     else if (eq("decimal") || eq("numeric") || eq("money") || eq("smallmoney"))
         type.kind = SqlType::Numeric;
     else if (eq("datetime") || eq("date") || eq("smalldatetime") || eq("datetime2") || eq("datetimeoffset") ||
-             eq("time"))
+             eq("time")) {
         type.kind = SqlType::DateTime; // held as text, compared as text
-    else
+        type.parse = eq("date") ? "tsql_date" : eq("time") ? "tsql_time" : "tsql_datetime";
+    } else
         type.kind = SqlType::Other;
     if (eq("sysname"))
         type.length = 128;
@@ -117,10 +119,23 @@ size_t readType(const std::vector<Token>& t, size_t i, size_t limit, SqlType& ty
     return i;
 }
 
-// Emits CAST(expr AS type) the way SQL Server evaluates it.
+// Emits CAST(expr AS type) the way SQL Server evaluates it; a CONVERT style
+// formats or reads dates (a style on other types changes nothing here).
 void emitCast(std::vector<Token>& out, std::vector<Token> expr, const SqlType& type,
-              const std::vector<Token>& typeTokens)
+              const std::vector<Token>& typeTokens, std::vector<Token> style)
 {
+    if (!style.empty() && (type.kind == SqlType::Text || type.kind == SqlType::DateTime)) {
+        std::vector<Token> call = {word(type.kind == SqlType::Text ? "tsql_datestyle" : type.parse), punct("(")};
+        call.insert(call.end(), expr.begin(), expr.end());
+        call.push_back(punct(","));
+        call.insert(call.end(), style.begin(), style.end());
+        call.push_back(punct(")"));
+        if (type.kind == SqlType::DateTime) {
+            out.insert(out.end(), call.begin(), call.end());
+            return;
+        }
+        expr.swap(call);
+    }
     if (type.kind == SqlType::Text) {
         // varchar without a length is varchar(30) in CAST and CONVERT.
         const long long len = type.length == -2 ? 30 : type.length;
@@ -156,6 +171,44 @@ void emitCast(std::vector<Token>& out, std::vector<Token> expr, const SqlType& t
 
 // CAST(x AS type), CONVERT(type, x[, style]), ISNULL( -> IFNULL(. Runs
 // innermost-first by recursing into the arguments.
+// CONVERT(XML, x).value('path', 'type') and CAST(x AS XML).value(...): the XML
+// type's value() method, run by tsql_xml_value(x, 'path', 'type').
+void rewriteXmlValue(std::vector<Token>& t)
+{
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        const bool isCast = t[i].kw == KW_CAST, isConvert = t[i].kw == KW_CONVERT;
+        if ((!isCast && !isConvert) || !isPunct(t[i + 1], "("))
+            continue;
+        const size_t close = matchParen(t, i + 1);
+        if (close == std::string::npos || close + 3 >= t.size() || !isPunct(t[close + 1], ".") ||
+            strcasecmp(t[close + 2].text.c_str(), "value") != 0 || !isPunct(t[close + 3], "("))
+            continue;
+        const size_t argsClose = matchParen(t, close + 3);
+        if (argsClose == std::string::npos)
+            continue;
+        // The XML expression: after "XML ," (CONVERT) or before "AS XML" (CAST).
+        size_t from = i + 2, to = close;
+        if (isConvert) {
+            if (!(strcasecmp(t[i + 2].text.c_str(), "XML") == 0 && i + 3 < close && isPunct(t[i + 3], ",")))
+                continue;
+            from = i + 4;
+        } else {
+            if (!(close >= i + 4 && strcasecmp(t[close - 1].text.c_str(), "XML") == 0 && t[close - 2].kw == KW_AS))
+                continue;
+            to = close - 2;
+        }
+        std::vector<Token> call;
+        call.push_back(word("tsql_xml_value"));
+        call.push_back(punct("("));
+        call.insert(call.end(), t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+        call.push_back(punct(","));
+        call.insert(call.end(), t.begin() + static_cast<long>(close + 4), t.begin() + static_cast<long>(argsClose));
+        call.push_back(punct(")"));
+        t.erase(t.begin() + static_cast<long>(i), t.begin() + static_cast<long>(argsClose + 1));
+        t.insert(t.begin() + static_cast<long>(i), call.begin(), call.end());
+    }
+}
+
 std::vector<Token> rewriteFunctions(std::vector<Token> t)
 {
     std::vector<Token> out;
@@ -168,8 +221,10 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
         }
         if (call && ((t[i]).kw == KW_CAST || (t[i]).kw == KW_CONVERT)) {
             const size_t close = matchParen(t, i + 1);
-            if (close == std::string::npos)
-                break;
+            if (close == std::string::npos) {
+                out.push_back(std::move(t[i]));
+                continue;
+            }
             const bool isCast = (t[i]).kw == KW_CAST;
             // Find the top-level AS (CAST) or comma (CONVERT) inside.
             size_t sep = std::string::npos, sep2 = close;
@@ -192,7 +247,7 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
             }
             if (sep != std::string::npos) {
                 SqlType type;
-                std::vector<Token> expr, typeTokens;
+                std::vector<Token> expr, typeTokens, style;
                 if (isCast) {
                     expr.assign(t.begin() + i + 2, t.begin() + sep);
                     readType(t, sep + 1, close, type);
@@ -201,8 +256,10 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
                     expr.assign(t.begin() + sep + 1, t.begin() + sep2);
                     readType(t, i + 2, sep, type);
                     typeTokens.assign(t.begin() + i + 2, t.begin() + sep);
+                    if (sep2 != close)
+                        style.assign(t.begin() + sep2 + 1, t.begin() + close);
                 }
-                emitCast(out, rewriteFunctions(std::move(expr)), type, typeTokens);
+                emitCast(out, rewriteFunctions(std::move(expr)), type, typeTokens, rewriteFunctions(std::move(style)));
                 i = close;
                 continue;
             }
@@ -210,67 +267,6 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t)
         out.push_back(std::move(t[i]));
     }
     return out;
-}
-
-// SELECT [DISTINCT] TOP n / TOP (n) -> LIMIT at the end of that SELECT.
-bool rewriteTop(std::vector<Token>& t, std::string& error)
-{
-    for (size_t i = 0; i < t.size(); ++i) {
-        if ((t[i]).kw != KW_SELECT)
-            continue;
-        size_t j = i + 1;
-        if (j < t.size() && ((t[j]).kw == KW_DISTINCT || (t[j]).kw == KW_ALL))
-            ++j;
-        if (j >= t.size() || (t[j]).kw != KW_TOP)
-            continue;
-        std::vector<Token> limit;
-        size_t after;
-        if (j + 1 < t.size() && isPunct(t[j + 1], "(")) {
-            const size_t close = matchParen(t, j + 1);
-            if (close == std::string::npos) {
-                error = "Incorrect syntax near 'TOP'.";
-                return false;
-            }
-            limit.assign(t.begin() + j + 1, t.begin() + close + 1);
-            after = close + 1;
-        } else if (j + 1 < t.size() && (t[j + 1].type == Tok::Number || t[j + 1].type == Tok::Variable)) {
-            limit.push_back(t[j + 1]);
-            after = j + 2;
-        } else {
-            error = "Incorrect syntax near 'TOP'.";
-            return false;
-        }
-        if (after < t.size() && (t[after]).kw == KW_PERCENT) {
-            error = "TOP ... PERCENT is not supported.";
-            return false;
-        }
-        // End of this SELECT: a ')' closing an enclosing group, or the end.
-        int depth = 0;
-        size_t end = t.size();
-        for (size_t k = after; k < t.size(); ++k) {
-            if (isPunct(t[k], "("))
-                ++depth;
-            else if (isPunct(t[k], ")")) {
-                if (depth == 0) {
-                    end = k;
-                    break;
-                }
-                --depth;
-            } else if (depth == 0 && isPunct(t[k], ";")) {
-                end = k;
-                break;
-            }
-        }
-        std::vector<Token> out(t.begin(), t.begin() + j);
-        out.insert(out.end(), t.begin() + after, t.begin() + end);
-        out.push_back(word("LIMIT"));
-        for (Token& l : limit)
-            l.keep = true;
-        out.insert(out.end(), limit.begin(), limit.end());
-        out.insert(out.end(), t.begin() + end, t.end());
-        t.swap(out);
-    }
-    return true;
 }
 
 bool findEmptyIn(const std::vector<Token>& t)
@@ -400,61 +396,6 @@ std::vector<Token> balanceOrChains(const std::vector<Token>& t, size_t from, siz
         }
     }
     return out;
-}
-
-// DELETE [FROM] target FROM sources [WHERE cond], SQL Server's delete through
-// a join, becomes DELETE FROM table WHERE rowid IN (SELECT target.rowid FROM
-// sources [WHERE cond]); target may be an alias of a source.
-void rewriteDeleteJoin(std::vector<Token>& t)
-{
-    if (t.empty() || t[0].kw != KW_DELETE)
-        return;
-    size_t i = 1;
-    if (i < t.size() && t[i].kw == KW_FROM)
-        ++i;
-    if (i + 1 >= t.size() || (t[i].type != Tok::Word && t[i].type != Tok::QuotedIdent) || t[i + 1].kw != KW_FROM)
-        return;
-    const Token target = t[i];
-    const size_t sources = i + 2;
-    // The target's table: itself, or the table it names as an alias.
-    Token table = target;
-    int depth = 0;
-    for (size_t k = sources; k < t.size(); ++k) {
-        if (isPunct(t[k], "("))
-            ++depth;
-        else if (isPunct(t[k], ")"))
-            --depth;
-        if (depth != 0 || k == sources)
-            continue;
-        const bool aliasHere = (t[k].type == Tok::Word || t[k].type == Tok::QuotedIdent) &&
-                               strcasecmp(t[k].text.c_str(), target.text.c_str()) == 0;
-        if (!aliasHere)
-            continue;
-        size_t prev = k - 1;
-        if (t[prev].kw == KW_AS && prev > sources)
-            --prev;
-        if ((t[prev].type == Tok::Word && t[prev].kw == KW_NONE) || t[prev].type == Tok::QuotedIdent) {
-            table = t[prev];
-            break;
-        }
-    }
-    std::vector<Token> out;
-    out.reserve(t.size() + 12);
-    out.push_back(word("DELETE"));
-    out.push_back(word("FROM"));
-    out.push_back(table);
-    out.push_back(word("WHERE"));
-    out.push_back(word("rowid"));
-    out.push_back(word("IN"));
-    out.push_back(punct("("));
-    out.push_back(word("SELECT"));
-    out.push_back(target);
-    out.push_back(punct("."));
-    out.push_back(word("rowid"));
-    out.push_back(word("FROM"));
-    out.insert(out.end(), t.begin() + static_cast<long>(sources), t.end());
-    out.push_back(punct(")"));
-    t.swap(out);
 }
 
 } // namespace kmdb::tsql

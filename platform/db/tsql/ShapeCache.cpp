@@ -39,6 +39,148 @@ bool afterWordChar(const char* p, size_t i)
     return isWordChar(c) || c == '@';
 }
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Before a literal that may open a list: 2 for '(', 1 for a blank or a sign.
+const std::array<uint8_t, 256> kListGap = [] {
+    std::array<uint8_t, 256> t{};
+    t['('] = 2;
+    t[' '] = t['\t'] = t['\n'] = t['\r'] = t['-'] = 1;
+    return t;
+}();
+
+// A literal right after '(', or after a blank or a sign that follows '(', a
+// blank or a sign, may open a list; most follow '= ' or ', ' and are ruled
+// out by two looks back.
+inline bool mayOpenList(const char* p, size_t i, size_t copied)
+{
+    if (i <= copied + 1)
+        return i == copied + 1 && kListGap[static_cast<unsigned char>(p[i - 1])] == 2;
+    const uint8_t a = kListGap[static_cast<unsigned char>(p[i - 1])];
+    return a == 2 || (a == 1 && kListGap[static_cast<unsigned char>(p[i - 2])] != 0);
+}
+
+// Reads a number at p[i] as the passes read it; j gets the end. False when the
+// full pass must see it (exponents, hex, odd forms).
+bool scanNumber(const char* p, size_t n, size_t i, size_t& j, SqlLiteral& lit)
+{
+    j = i;
+    while (j < n && static_cast<unsigned char>(p[j] - '0') <= 9)
+        ++j;
+    const bool whole = !(j < n && p[j] == '.');
+    while (j < n && (static_cast<unsigned char>(p[j] - '0') <= 9 || p[j] == '.'))
+        ++j;
+    if (j < n && (isWordChar(static_cast<unsigned char>(p[j])) || p[j] == '@'))
+        return false; // exponents, hex, odd forms: leave to the full pass
+    if (whole && j - i < 19) {
+        long long v = 0;
+        for (size_t k = i; k < j; ++k)
+            v = v * 10 + (p[k] - '0');
+        lit.i = v;
+        return true;
+    }
+    return parseNumber(std::string(p + i, j - i), lit);
+}
+
+// Reads a text literal 'x' or N'x' at p[i]; j gets the end.
+bool scanText(const char* p, size_t n, size_t i, size_t& j, SqlLiteral& lit)
+{
+    j = p[i] == '\'' ? i + 1 : i + 2;
+    lit.kind = SqlLiteral::Text;
+    for (;;) {
+        const void* q = j < n ? std::memchr(p + j, '\'', n - j) : nullptr;
+        if (!q)
+            return false;
+        const size_t k = static_cast<size_t>(static_cast<const char*>(q) - p);
+        lit.text.append(p + j, k - j);
+        if (k + 1 < n && p[k + 1] == '\'') {
+            lit.text += '\'';
+            j = k + 2;
+            continue;
+        }
+        j = k + 1;
+        return true;
+    }
+}
+
+// The literal at p[i] opens a literal-only IN list: its '(' at `open`, its
+// ')' at `close`, the values as the JSON array the passes bind. Texts of
+// every list length share one shape.
+bool inList(const char* p, size_t n, size_t i, size_t copied, size_t& open, size_t& close, std::string& json)
+{
+    size_t b = i;
+    while (b > copied && isBlank(p[b - 1]))
+        --b;
+    if (b > copied && p[b - 1] == '-')
+        for (--b; b > copied && isBlank(p[b - 1]);)
+            --b;
+    if (b <= copied || p[b - 1] != '(')
+        return false;
+    open = b - 1;
+    while (b > copied + 1 && isBlank(p[b - 2]))
+        --b;
+    if (b < copied + 3 || (p[b - 2] | 0x20) != 'n' || (p[b - 3] | 0x20) != 'i' || afterWordChar(p, b - 3))
+        return false;
+    json = "[";
+    size_t k = open + 1;
+    for (;;) {
+        while (k < n && isBlank(p[k]))
+            ++k;
+        const bool negative = k < n && p[k] == '-';
+        if (negative)
+            for (++k; k < n && isBlank(p[k]);)
+                ++k;
+        if (k >= n)
+            return false;
+        SqlLiteral lit;
+        size_t j;
+        if (p[k] >= '0' && p[k] <= '9') {
+            if (!scanNumber(p, n, k, j, lit))
+                return false;
+            lit.i = negative ? -lit.i : lit.i;
+            lit.d = negative ? -lit.d : lit.d;
+        } else if (!negative && (p[k] == '\'' || ((p[k] | 0x20) == 'n' && k + 1 < n && p[k + 1] == '\''))) {
+            if (!scanText(p, n, k, j, lit))
+                return false;
+        } else {
+            return false;
+        }
+        if (json.size() > 1)
+            json += ',';
+        appendJsonValue(json, lit);
+        for (k = j; k < n && isBlank(p[k]);)
+            ++k;
+        if (k < n && p[k] == ',') {
+            ++k;
+            continue;
+        }
+        if (k < n && p[k] == ')') {
+            close = k;
+            json += ']';
+            return true;
+        }
+        return false;
+    }
+}
+
+// A literal IN list at p[i]: its marker and one value for the whole list.
+__attribute__((noinline)) bool takeList(const char* p, size_t n, size_t& i, size_t& copied, std::string& shape,
+                                        std::vector<SqlLiteral>& literals)
+{
+    size_t open, close;
+    std::string json;
+    if (!inList(p, n, i, copied, open, close, json))
+        return false;
+    shape.append(p + copied, open + 1 - copied);
+    shape += '\x04';
+    literals.emplace_back();
+    literals.back().kind = SqlLiteral::Text;
+    literals.back().text = std::move(json);
+    copied = close;
+    i = close + 1;
+    return true;
+}
+
 } // namespace
 
 bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& literals)
@@ -51,20 +193,26 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
     size_t i = 0;
     size_t copied = 0; // plain text before i not yet in shape
     while (i < n) {
+        while (i < n && kClass[static_cast<unsigned char>(p[i])] == kPlain)
+            ++i; // runs of plain text, the most of any text
+        if (i == n)
+            break;
         const unsigned char c = static_cast<unsigned char>(p[i]);
         const uint8_t kind = kClass[c];
-        if (kind == kPlain || (kind == kMaybeN && !(i + 1 < n && p[i + 1] == '\'' && !afterWordChar(p, i))) ||
+        if ((kind == kMaybeN && !(i + 1 < n && p[i + 1] == '\'' && !afterWordChar(p, i))) ||
             (kind == kMaybeComment && !(i + 1 < n && p[i + 1] == (c == '-' ? '-' : '*')))) {
             ++i;
             continue;
         }
         if (kind == kRefuse || kind == kMaybeComment)
             return false; // quoted names and comments may hold anything
+        if (kind == kDigit && afterWordChar(p, i)) {
+            ++i;
+            continue;
+        }
+        if (mayOpenList(p, i, copied) && takeList(p, n, i, copied, shape, literals))
+            continue;
         if (kind == kDigit) {
-            if (afterWordChar(p, i)) {
-                ++i;
-                continue;
-            }
             size_t j = i;
             bool whole = true;
             for (; j < n && ((p[j] >= '0' && p[j] <= '9') || p[j] == '.'); ++j)
@@ -157,10 +305,11 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
         hit.literals = std::move(literals);
         return hit;
     }
-    AdaptedSql full = adaptFully(text, options);
+    bool cacheable = true;
+    AdaptedSql full = adaptFully(text, options, cacheable);
     // Kept only when every literal became a parameter, in the text's order:
     // then another text of this shape differs only in the values.
-    if (full.error.empty() && sameLiterals(full.literals, literals)) {
+    if (cacheable && full.error.empty() && sameLiterals(full.literals, literals)) {
         if (t_shapes.size() >= kShapeCacheSize)
             t_shapes.clear();
         t_shapes.emplace(std::move(key), ShapeEntry{full.sql, full.variables});
