@@ -2,6 +2,7 @@
 // the same query as a raw prepared SQLite statement, a small write
 // transaction, and a row count over 10,000 rows.
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBFamily.h"
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "platform/db/Database.h"
@@ -16,6 +17,25 @@
 #include <map>
 #include <string>
 #include <unistd.h>
+
+// Any batch, pasted whole: the same rows read as a batch program and as one
+// plain statement.
+#define BenchBatch_COLUMNS(COL) COL(jobId, i) COL(status, i) COL(foreignToken, s, 65)
+KMDB_ROW_STRUCT(BenchBatch, BenchBatch_COLUMNS, KMDB_COPY_NONE);
+struct BenchBatch_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(BenchBatch);
+    static constexpr const char* name = "BenchBatch";
+    static constexpr int headerType = KMDB_CURSOR;
+    static constexpr const char* headerPath = "bench/BenchBatch";
+    static constexpr const char* columnList = "jobId, status, foreignToken";
+    static constexpr const char* structDef = "i|i|s65|";
+    static constexpr const char* cursorTemplate = "%s";
+};
+KMDB_SCHEMA_CLASS(BenchBatch);
+class BenchBatch : public KMDBCursor<BenchBatch_def, BenchBatch_t2, kmdb::CurSql> {
+public:
+    using KMDBCursor::KMDBCursor;
+};
 
 namespace {
 
@@ -165,6 +185,41 @@ void BM_RowCount_10000Rows(benchmark::State& state)
 }
 BENCHMARK(BM_RowCount_10000Rows);
 
+// Reads every row a batch yields; the count, or -1 on an error.
+int readAll(const char* batch)
+{
+    BenchBatch c(nullptr);
+    c.setValues(batch);
+    int state = 0, rows = 0, rc;
+    while ((rc = getNextRow(&c, &state, -1, 0)) == 0)
+        ++rows;
+    c.closeCursor();
+    return rc == 100 ? rows : -1;
+}
+
+// The batch engine's own cost: variables, an IF, and the result read row by
+// row, against the same SELECT as one plain statement.
+const char* const kBatch = "SET NOCOUNT ON DECLARE @zorbit int, @op int SET @zorbit = 2 SET @op = 4 "
+                           "IF @zorbit > 0 BEGIN SELECT jobId, status, foreignToken FROM JMJobStats WITH (NOLOCK) "
+                           "WHERE zorbitId = @zorbit AND opType = @op ORDER BY jobId END SET NOCOUNT OFF";
+const char* const kPlain = "SELECT jobId, status, foreignToken FROM JMJobStats WITH (NOLOCK) "
+                           "WHERE zorbitId = 2 AND opType = 4 ORDER BY jobId";
+
+void BM_Batch_10000Rows(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (readAll(kBatch) != kJobs)
+            state.SkipWithError("batch failed");
+}
+void BM_Batch_PlainStatement_10000Rows(benchmark::State& state)
+{
+    for (auto _ : state)
+        if (readAll(kPlain) != kJobs)
+            state.SkipWithError("statement failed");
+}
+BENCHMARK(BM_Batch_10000Rows)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Batch_PlainStatement_10000Rows)->Unit(benchmark::kMillisecond);
+
 // The whole schema of every family, views and procedures, into a fresh folder.
 void BM_InstallSchemaFresh(benchmark::State& state)
 {
@@ -225,6 +280,9 @@ int main(int argc, char** argv)
                              "BM_PointRead_NewTableObjectPerRead"})
         if (raw > 0 && reporter.times.count(name))
             std::printf("point read, %s / raw SQLite: %.2f\n", name + 3, reporter.times[name] / raw);
+    const double plain = reporter.times["BM_Batch_PlainStatement_10000Rows"];
+    if (plain > 0 && reporter.times.count("BM_Batch_10000Rows"))
+        std::printf("batch / the same SELECT as one statement: %.2f\n", reporter.times["BM_Batch_10000Rows"] / plain);
     kmdb::closeDatabase();
     std::system(("rm -rf '" + g_folder + "'").c_str());
     benchmark::Shutdown();

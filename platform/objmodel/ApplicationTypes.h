@@ -1,0 +1,51 @@
+#pragma once
+// Agent types with properties of their own, built from the agent type id.
+#include "platform/objmodel/Entities.h"
+
+class ApplicationTypeFS : public KMApplicationType {
+public:
+    explicit ApplicationTypeFS(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ~ApplicationTypeFS() override = default;
+};
+
+class ApplicationTypeSRM : public ApplicationTypeFS {
+public:
+    explicit ApplicationTypeSRM(unsigned long appTypeId) : ApplicationTypeFS(appTypeId) {}
+    ~ApplicationTypeSRM() override = default;
+};
+
+class ApplicationTypeOsmineDB : public KMApplicationType {
+public:
+    explicit ApplicationTypeOsmineDB(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ~ApplicationTypeOsmineDB() override = default;
+};
+
+class ApplicationTypeMSSQL : public KMApplicationType {
+public:
+    explicit ApplicationTypeMSSQL(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ~ApplicationTypeMSSQL() override = default;
+};
+
+class ApplicationTypeSinglex : public KMApplicationType {
+public:
+    explicit ApplicationTypeSinglex(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ~ApplicationTypeSinglex() override = default;
+};
+
+class ApplicationTypeExchangeSinglex : public ApplicationTypeSinglex {
+public:
+    explicit ApplicationTypeExchangeSinglex(unsigned long appTypeId) : ApplicationTypeSinglex(appTypeId) {}
+    ~ApplicationTypeExchangeSinglex() override = default;
+};
+
+class ApplicationTypeAzureActiveDirectory : public ApplicationTypeExchangeSinglex {
+public:
+    explicit ApplicationTypeAzureActiveDirectory(unsigned long appTypeId) : ApplicationTypeExchangeSinglex(appTypeId) {}
+    ~ApplicationTypeAzureActiveDirectory() override = default;
+};
+
+class ApplicationTypeDistributedSystem : public KMApplicationType {
+public:
+    explicit ApplicationTypeDistributedSystem(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ~ApplicationTypeDistributedSystem() override = default;
+};
