@@ -1,0 +1,11 @@
+#pragma once
+// Enumerations of the job manager's message definitions that the library
+// passes around by number: the software-update status of a client and the
+// category it falls into. Only the numbers mean anything to the library, so
+// the enumerations name no values.
+namespace JobManager {
+
+enum KMFerlinUpdateStatus : int {};
+enum KMFerlinUpdateCategory : int {};
+
+}  // namespace JobManager
