@@ -367,3 +367,27 @@ TEST_F(TsqlForms, LiteralInListsBindAsOneValue)
     EXPECT_EQ(1, countItems("itemKey IN (3)"));
     EXPECT_EQ(3, countItems("itemKey NOT IN (2)"));
 }
+
+// Texts compare as SQL Server's default collation compares them: without case
+// and without trailing blanks, in columns, literals and variables alike.
+TEST_F(TsqlForms, TrailingBlanksDoNotCountInComparisons)
+{
+    exec("CREATE TABLE T_blank (a TEXT COLLATE NOCASE)");
+    exec("INSERT INTO T_blank (a) VALUES ('21 '), ('ab')");
+    const struct {
+        const char* batch;
+        const char* rows;
+    } cases[] = {
+        {"SELECT COUNT(*), 'eq', 0 FROM T_blank WHERE a = '21'", "1|eq|0"},
+        {"SELECT COUNT(*), 'case', 0 FROM T_blank WHERE a = 'AB  '", "1|case|0"},
+        {"DECLARE @v varchar(20) SET @v = '21' SELECT COUNT(*), 'var', 0 FROM T_blank WHERE a = @v", "1|var|0"},
+        {"DECLARE @c char(10) SET @c = 'ab' SELECT COUNT(*), 'char', 0 FROM T_blank WHERE a = @c", "1|char|0"},
+        {"SELECT COUNT(*), 'lt', 0 FROM T_blank WHERE a < 'ab'", "1|lt|0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.batch);
+        std::string rows;
+        EXPECT_EQ(0, runBatch(c.batch, rows));
+        EXPECT_EQ(c.rows, rows);
+    }
+}
