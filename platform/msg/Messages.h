@@ -42,6 +42,16 @@ WX_MESSAGE_CLASS(JobManager, 21, SubClientJobInfoResp, 119);
 WX_MESSAGE_CLASS(JobManager, 21, VMUpdateInfo, 27);
 WX_MESSAGE_CLASS(JobManager, 21, VMUpdateInfoReq, 121);
 WX_MESSAGE_CLASS(JobManager, 21, VMUpdateInfoResp, 169);
+// The statistics documents and the snapshot and backup-copy queries.
+WX_MESSAGE_CLASS(JobManager, 21, ExchDbStatusTab, 931);
+WX_MESSAGE_CLASS(JobManager, 21, GetRefCopySrcSubclientStatsReq, 932);
+WX_MESSAGE_CLASS(JobManager, 21, GetRefCopySrcSubclientStatsResp, 933);
+WX_MESSAGE_CLASS(JobManager, 21, SetRefCopyScrSubclientStatsReq, 934);
+WX_MESSAGE_CLASS(JobManager, 21, SetRefCopyScrSubclientStatsResp, 935);
+WX_MESSAGE_CLASS(JobManager, 21, GetSnapJobInfoForBackupCpyResp, 936);
+WX_MESSAGE_CLASS(JobManager, 21, GetLastIncrJobWithBackupCopyDoneResp, 937);
+WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
+WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
 }  // namespace JobManager
 
 namespace App {

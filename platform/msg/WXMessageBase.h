@@ -45,6 +45,11 @@ public:
     // The library needs no set-up; kept for callers that ask.
     static int Initialize() { return 0; }
 
+    // The display name of a value of one of the message definitions' enums
+    // (for example "SyncStatusType"); the number as text for a value or an
+    // enum the definitions do not name.
+    static std::string getEnumString(const std::string& enumName, int value);
+
     int getNamespaceNumber() const { return m_namespace; }
     int getMessageNumber() const { return m_message; }
     std::string getTagName() const;

@@ -5,7 +5,12 @@
 class ApplicationTypeFS : public KMApplicationType {
 public:
     explicit ApplicationTypeFS(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    ApplicationTypeFS(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeFS() override = default;
+
+    // Whether archiving is enabled for the client's agent: its current
+    // "Enable Archive" property is a non-zero number (none: false, 0).
+    int isEnableArchiveProperties(bool& enabled, void* tran);
 };
 
 class ApplicationTypeSRM : public ApplicationTypeFS {

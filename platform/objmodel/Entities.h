@@ -6,6 +6,9 @@
 #include "platform/objmodel/Callbacks.h"
 #include "platform/objmodel/ContentCache.h"
 #include "platform/objmodel/PropertyCache.h"
+#include "platform/objmodel/KMTypes.h"
+
+#include <string>
 
 class Subclient : public virtual ApplProperties, public virtual PropCallBack {
 public:
@@ -30,6 +33,33 @@ public:
 
     unsigned long getSubclientId() const { return m_subclientId; }
 
+    // Whether the subclient's dynamic-priority data is computed: its
+    // "Compute Dynamic Priority" property, "1" or "0". 0 or a database code.
+    virtual int setComputeDynamicPrioritySet(bool compute, void* tran);
+
+    // ---- backup bookkeeping, kept as subclient properties ----
+    // A value never set reads as 0; KM_PROP_NOT_FOUND: no such subclient.
+    int getTurboReferenceTime(long& time, int type, void* tran);
+    // 0 with the reason when the reference time of that type is to be removed
+    // after the current job; KM_PROP_NOT_FOUND when no removal is pending.
+    int isRemoveBackupTimeAfterCurrentJob(int type, KMClearReason& reason, void* tran);
+    // Drops that marker; 0 also when there was none.
+    int clearRemoveBackupTimeAfterCurrentJob(int type, void* tran);
+    int setLastBackupStartTime(int time, void* tran);
+    // From the subclient's status bits: 0x4 uninstalled, 0x8 the default
+    // subclient of its client and agent type. 100: no such subclient.
+    int isUninstalled(bool& uninstalled, void* tran);
+    int isDefaultSubclient(bool& isDefault, void* tran);
+
+    // ---- endpoint drive ----
+    // The web server serving the subclient's client (its drive association);
+    // KM_PROP_NOT_FOUND when the client has none.
+    int getTeskWebServerUrl(std::string& url, void* tran);
+    int getFirstJobIdForTesk(long long& jobId, void* tran);
+    int setFirstJobIdForTesk(long long jobId, void* tran);
+    // The last incremental job of that kind.
+    int updateLastIncrTeskJobId(int kind, long long jobId, void* tran);
+
 private:
     unsigned long m_subclientId;
 };
@@ -38,6 +68,11 @@ class SubclientConf : public Subclient, public virtual ApplBackupContent, public
 public:
     explicit SubclientConf(unsigned long subclientId) : Subclient(subclientId) {}
     ~SubclientConf() override = default;
+
+    // The first job of the subclient in turbo mode; 0 when none yet,
+    // KM_PROP_NOT_FOUND: no such subclient.
+    int getFirstJobIdForTurbo(long long& jobId, void* tran);
+    int setFirstJobIdForTurbo(long long jobId, void* tran);
 
     int initContentCallback(unsigned long long id, const char* text) override
     {
@@ -67,6 +102,11 @@ public:
     }
 
     unsigned long getBackupSetId() const { return m_backupSetId; }
+
+    // From the backup set's row: 0 with the value, 100 when there is no row.
+    int getBackupSetName(std::string& name, void* tran);
+    // The zorbit the backup set came from (0: none, the local one).
+    int getOrigZBId(unsigned long& zorbitId, void* tran);
 
 private:
     unsigned long m_backupSetId;
@@ -116,6 +156,9 @@ public:
 
     unsigned long getInstanceId() const { return m_instanceId; }
 
+    // The instance's name: 0 with it, 100 when the instance has no row.
+    int getInstanceName(std::string& name, void* tran);
+
 private:
     unsigned long m_instanceId;
 };
@@ -123,7 +166,14 @@ private:
 class KMApplicationType : public virtual ApplProperties, public virtual PropCallBack {
 public:
     explicit KMApplicationType(unsigned long appTypeId) : m_appTypeId(appTypeId) {}
+    // The agent of that type on a client.
+    KMApplicationType(unsigned long clientId, unsigned long appTypeId) : m_appTypeId(appTypeId), m_clientId(clientId) {}
     ~KMApplicationType() override = default;
+
+    // The version of the client's agent (its "OVU Version" property);
+    // KM_PROP_NOT_FOUND, version untouched, when it has none.
+    int getOVUversion(unsigned long& version, void* tran);
+    unsigned long getClientId() const { return m_clientId; }
 
     virtual int initAll(void* tran) { return 0; }
 
@@ -138,4 +188,5 @@ public:
 
 private:
     unsigned long m_appTypeId;
+    unsigned long m_clientId = 0;
 };

@@ -5,6 +5,11 @@
 class KMClient {
 public:
     explicit KMClient(unsigned long clientId) : m_clientId(clientId) {}
+    // The client of that name: with longName the name is its network host
+    // name, else its client name (names compare without case). The number is
+    // the platform's and not used here. The id is looked up at the first call
+    // that needs it; a name that names no client makes those calls answer 100.
+    KMClient(const char* name, bool longName, int);
 
     // The client's short name (its name inside the system). 0 with name set;
     // otherwise the database code (100: no such client) and name unchanged.
@@ -13,6 +18,31 @@ public:
 
     unsigned long getId() const { return m_clientId; }
 
+    // ---- names (0 with name set; otherwise the database code, 100: no such
+    // client, and name unchanged) ----
+    // The client's name.
+    int getName(std::string& name, void* tran = nullptr);
+    // The network host name the client is reached by.
+    int getNetworkHostname(std::string& name, void* tran = nullptr);
+
+    // ---- state and version (0 with the answer, else the database code; 100:
+    // no such client) ----
+    // Deleted (uninstalled): bit 0x1 of the client's status.
+    int isDeleted(bool& deleted, void* tran);
+    int getReleaseId(unsigned long& releaseId, void* tran);
+    // Its "Personal Workstation Enabled" property (none: false).
+    int isPersonalWorkstationEnabled(bool& enabled, void* tran);
+    // Endpoint drive clients are those with a web-server association; a
+    // system drive client is one whose association has a drive type. A client
+    // without an association is neither (0, false).
+    int isTeskDriveClient(bool& teskDrive, void* tran);
+    int isSystemDriveClient(bool& systemDrive, void* tran);
+
 private:
+    int resolve(void* tran);
+
     unsigned long m_clientId;
+    std::string m_name;
+    bool m_byName = false;
+    bool m_longName = false;
 };

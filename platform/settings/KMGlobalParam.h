@@ -17,6 +17,19 @@ constexpr const char* KM_PARAM_JOBS_COMPLETE_PAST_OPER_WINDOW = "JMCompleteJobsP
 constexpr const char* KM_PARAM_APP_PRIORITY_PREFIX = "JMAppTypePriority_";  // + agent type
 constexpr const char* KM_PARAM_ER_PATH = "ERPath";
 
+// Job activity levels and their water marks (signed 32-bit values).
+constexpr const char* JM_CURRENT_JOB_ACTIVITY_LEVEL = "JMCurrentJobActivityLevel";
+constexpr const char* JM_CURRENT_SRMJOB_ACTIVITY_LEVEL = "JMCurrentSRMJobActivityLevel";
+constexpr const char* JM_JOB_ACTIVITY_LEVEL_HIGH_WATER_MARK = "JMJobActivityLevelHighWaterMark";
+constexpr const char* JM_SRMJOB_ACTIVITY_LEVEL_HIGH_WATER_MARK = "JMSRMJobActivityLevelHighWaterMark";
+constexpr const char* JM_JOB_ACTIVITY_LEVEL_LOW_WATER_MARK = "JMJobActivityLevelLowWaterMark";
+constexpr const char* JM_REPLICATION_ACTIVITY_LEVEL_HIGH_WATER_MARK = "JMReplicationActivityLevelHighWaterMark";
+
+// Option bits of a client's (or client group's) job throttling, as the
+// throttle settings store them: throttling on, and immediate jobs left out.
+constexpr long long KM_PROP_JOB_THROTTLE_ENABLED = 0x1;
+constexpr long long KM_PROP_JOB_THROTTLE_EXCLUDE_IMMD_JOBS = 0x2;
+
 class KMGlobalParam {
 public:
     int get(const std::string& name, int& value, void* tran = nullptr);

@@ -54,4 +54,13 @@ std::string formatString(const char* format, va_list args)
 
 int _stricmp(const char* a, const char* b) { return strcasecmp(a, b); }
 
+std::string trim_both(const std::string& text)
+{
+    static const char* const blanks = " \t\r\n";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return std::string();
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
 long GetCurrentThreadId() { return static_cast<long>(pthread_self()); }

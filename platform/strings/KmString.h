@@ -17,6 +17,8 @@ char* kmstrcpy(char* dst, const char* src, size_t dstSize);
 std::string formatString(const char* format, va_list args);
 
 int _stricmp(const char* a, const char* b);
+// text without the blanks, tabs, carriage returns and line feeds at both ends.
+std::string trim_both(const std::string& text);
 long GetCurrentThreadId();
 
 class FXString {

@@ -3,6 +3,7 @@
 #include "Db/KMDBFamily.h"
 #include "platform/db/Database.h"
 #include "platform/db/DBResult.h"
+#include "platform/db/Connection.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/TSqlAdapter.h"
@@ -114,6 +115,8 @@ std::string schemaDdl()
             if (!serial && std::find(keys.begin(), keys.end(), c.name) != keys.end())
                 ddl += " NOT NULL";
         }
+        if (f.extraColumns)
+            ddl += std::string(", ") + f.extraColumns;
         if (!keys.empty() && !rowIdSerial) {
             ddl += ", PRIMARY KEY (";
             for (size_t k = 0; k < keys.size(); ++k)
@@ -228,6 +231,48 @@ std::string quoted(const std::string& s) { return "'" + escapeSqlText(s) + "'"; 
 
 } // namespace
 
+// A table made before a family named extra columns gets them added.
+int addExtraColumns(std::string* error)
+{
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn = threadConnection(&rc);
+    if (!conn)
+        return rc;
+    for (const FamilyInfo& f : families()) {
+        if (!f.extraColumns || f.headerType != KMDB_TABLE)
+            continue;
+        std::set<std::string> have;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(conn->db(), "SELECT lower(name) FROM pragma_table_info(?1)", -1, &stmt, nullptr) !=
+            SQLITE_OK)
+            continue;
+        sqlite3_bind_text(stmt, 1, f.objectName, -1, SQLITE_STATIC);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            have.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        if (have.empty())
+            continue; // made below with them
+        std::string defs = f.extraColumns;
+        size_t start = 0;
+        while (start < defs.size()) {
+            size_t comma = defs.find(',', start);
+            if (comma == std::string::npos)
+                comma = defs.size();
+            const std::string def = trim(defs.substr(start, comma - start).c_str());
+            std::string name = def.substr(0, def.find(' '));
+            for (char& c : name)
+                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (!def.empty() && !have.count(name)) {
+                rc = executeNative("ALTER TABLE main." + std::string(f.objectName) + " ADD COLUMN " + def, error);
+                if (rc != DB_OK)
+                    return rc;
+            }
+            start = comma + 1;
+        }
+    }
+    return DB_OK;
+}
+
 std::string procedureSql()
 {
     std::string sql;
@@ -253,6 +298,8 @@ int installSchema(std::string* error)
     // All or nothing: a failure half-way leaves the schema as it was.
     DBtran tran;
     int rc = tran.startTran();
+    if (rc == DB_OK)
+        rc = addExtraColumns(error);
     if (rc == DB_OK)
         rc = executeNative(persistent, error);
     if (rc == DB_OK)

@@ -55,6 +55,9 @@ struct KMDBFamilyDefaults {
     static constexpr const char* indexes[1] = {nullptr}; // further indexed column sets
     static constexpr const char* cursorTemplate = nullptr;
     static constexpr const char* inputFormat = nullptr;  // procedures: text-list format
+    // Tables: columns the database object has beyond the family's own (the
+    // SQL of other operations reads them), as column definitions.
+    static constexpr const char* extraColumns = nullptr;
 };
 
 // The database object a family works on.
@@ -200,6 +203,7 @@ struct FamilyInfo {
     std::vector<const char*> indexes;
     const char* cursorTemplate;
     const char* inputFormat;
+    const char* extraColumns;
     size_t rowSize;
     DBtable* (*create)(DBtran*);
     KMDBRowBase* (*createSchema)();
@@ -611,6 +615,7 @@ template <class Def, class Schema, class Table> FamilyInfo familyInfo()
     f.indexes = nonNull(Def::indexes);
     f.cursorTemplate = Def::cursorTemplate;
     f.inputFormat = Def::inputFormat;
+    f.extraColumns = Def::extraColumns;
     f.rowSize = sizeof(typename Def::Row);
     f.create = [](DBtran* tran) -> DBtable* { return new Table(tran); };
     f.createSchema = []() -> KMDBRowBase* { return new Schema; };

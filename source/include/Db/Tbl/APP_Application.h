@@ -44,6 +44,10 @@ struct APP_Application_def : KMDBFamilyDefaults {
     };
     // Subclients of a client and agent type; the pairs of a replication set.
     static constexpr const char* indexes[] = {"clientId, appTypeId", "backupSet"};
+    // The zorbit the application belongs to: the running-job checks filter
+    // applications by it; the family itself does not read it. Applications
+    // written here belong to the local zorbit.
+    static constexpr const char* extraColumns = "zorbitId INTEGER NOT NULL DEFAULT 2";
 };
 KMDB_SCHEMA_CLASS(APP_Application);
 

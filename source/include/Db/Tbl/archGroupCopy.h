@@ -85,3 +85,21 @@ public:
     using KMDBTable::KMDBTable;
 };
 KMDB_REGISTER(ArchGroupCopy);
+
+// The name of a storage-policy copy into name (at least 257 bytes): emptied
+// first, so it stays empty when the copy has no row or the read fails. The
+// database code goes to *rc when rc is given. Returns name.
+inline char* getArchGroupCopyName(int copyId, char* name, int* rc, DBtran* tran)
+{
+    ArchGroupCopy copy(tran);
+    if (tran == nullptr)
+        copy.setIsolationType(4);
+    name[0] = '\0';
+    copy.setWhere("id = %d", copyId);
+    const int code = getOneRow(&copy, false, -1, 0);
+    if (code == 0)
+        kmstrcpy(name, copy.getDataPtr()->name, sizeof copy.getDataPtr()->name);
+    if (rc != nullptr)
+        *rc = code;
+    return name;
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Types of client readiness and replication pairs.
+class DBtran;

@@ -1,0 +1,3 @@
+#pragma once
+// Types of the live-job deleters.
+class DBtran;

@@ -1,0 +1,3 @@
+#pragma once
+// Types of the phase definitions and phase tests.
+#include "platform/msg/KMJobEnums.h"

@@ -1,0 +1,5 @@
+#pragma once
+// Types of the suspended-time bookkeeping.
+#include "platform/msg/KMJobEnums.h"
+
+class DBtran;

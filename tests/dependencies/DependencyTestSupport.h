@@ -1,0 +1,129 @@
+#pragma once
+// The dependency tests: a fresh database per test in both binding modes, the
+// local zorbit configured as 2, live jobs, clients, and reading back the
+// triggers and waits.
+#include "support/DbFixture.h"
+#include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/APP_Client.h"
+#include "Db/Tbl/JMDependencyTable.h"
+#include "Db/Tbl/JMDependencyTriggerTable.h"
+#include "Db/Tbl/JMJobInfo.h"
+#include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMAppMgr.h"
+#include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/jmjobdependency/JMJobDependency.h"
+#include "platform/config/KMPlatformInfo.h"
+#include "platform/log/EvLogCapture.h"
+#include "platform/settings/KMGlobalParam.h"
+#include "platform/strings/KmString.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+constexpr int kLocalZorbit = 2;
+
+class DependencyTest : public DbModeTest {
+protected:
+    void SetUp() override
+    {
+        DbModeTest::SetUp();
+        // The process keeps its first read of the local zorbit; the links read
+        // the configuration at every call.
+        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
+        ASSERT_EQ(kLocalZorbit, JMAppMgr::getDefaultZorbitID());
+    }
+
+    // Makes every statement of that kind on the table fail (code 103).
+    void refuse(const std::string& table, const std::string& what)
+    {
+        exec("CREATE TRIGGER refuse_" + what + "_" + table + " BEFORE " + what + " ON " + table +
+             " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    }
+
+    JMJobDependency dep;
+    KMManageDBForJM db;
+};
+
+#define DEPENDENCY_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
+
+// Rows matching a condition, or minus the error code.
+inline int countRows(const char* table, const std::string& condition = "1 = 1")
+{
+    JMGetRowCount c(nullptr);
+    c.setValues(table, condition.c_str());
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+inline int addMasterRow(int jobId, int zorbitId = kLocalZorbit)
+{
+    JMJobStats t(nullptr);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->status = 1;
+    return t.rowInsert(true);
+}
+
+// A job's master row and its live row.
+inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit)
+{
+    int rc = addMasterRow(jobId, zorbitId);
+    if (rc != 0)
+        return rc;
+    JMJobInfo t(nullptr);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->state = 1;
+    return t.rowInsert(true);
+}
+
+inline int addClient(int id, const char* name, const char* hostName = "")
+{
+    APP_Client t(nullptr);
+    t.getDataPtr()->id = id;
+    kmstrcpy(t.getDataPtr()->name, name, sizeof t.getDataPtr()->name);
+    kmstrcpy(t.getDataPtr()->net_hostname, hostName, sizeof t.getDataPtr()->net_hostname);
+    return t.rowInsert(true);
+}
+
+// Every trigger, in id order.
+inline std::vector<JMDependencyTriggerTable_t> triggers(const std::string& condition = "1 = 1")
+{
+    std::vector<JMDependencyTriggerTable_t> out;
+    JMDependencyTriggerTable t(nullptr);
+    t.setWhere("%s", condition.c_str());
+    int state = 0;
+    while (getNextRow(&t, &state, -1, 0) == 0)
+        out.push_back(*t.getDataPtr());
+    t.closeCursor();
+    return out;
+}
+
+// The waits of a job as "trigger:dirty" in trigger order.
+inline std::vector<std::string> waitsOf(int jobId)
+{
+    std::vector<std::string> out;
+    JMDependencyTable t(nullptr);
+    t.setWhere("jobId = %d", jobId);
+    t.setOrderBy("triggerId, dirtyFlag");
+    int state = 0;
+    while (getNextRow(&t, &state, -1, 0) == 0)
+        out.push_back(std::to_string(t.getDataPtr()->triggerId) + ":" + std::to_string(t.getDataPtr()->dirtyFlag));
+    t.closeCursor();
+    return out;
+}
+
+inline JMDependencyCode code(int c) { return static_cast<JMDependencyCode>(c); }
+
+// Whether a captured line holds that text.
+inline bool logged(const EvLogCapture& capture, const std::string& text)
+{
+    for (const EvLogRecord& r : capture.records())
+        if (r.text.find(text) != std::string::npos)
+            return true;
+    return false;
+}

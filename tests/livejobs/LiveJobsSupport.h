@@ -1,0 +1,121 @@
+#pragma once
+// The live-job tests: a fresh database per test in both binding modes, with
+// the local zorbit configured as 2, and the rows and checks they share.
+#include "support/DbFixture.h"
+#include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/JMJobInfo.h"
+#include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMAppMgr.h"
+#include "jobmanager/KMManageDBForJM.h"
+#include "platform/config/KMPlatformInfo.h"
+#include "platform/log/EvLogCapture.h"
+#include "platform/settings/KMGlobalParam.h"
+#include "platform/strings/KmString.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr int kLocalZorbit = 2;
+
+class LiveJobsTest : public DbModeTest {
+protected:
+    void SetUp() override
+    {
+        DbModeTest::SetUp();
+        // The process keeps the first read of the local zorbit: configure it
+        // before anything reads it.
+        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
+        ASSERT_EQ(kLocalZorbit, JMAppMgr::getDefaultZorbitID());
+    }
+
+    // Makes every statement of that kind on the table fail (code 103).
+    void refuse(const std::string& table, const std::string& what)
+    {
+        exec("CREATE TRIGGER refuse_" + what + "_" + table + " BEFORE " + what + " ON " + table +
+             " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    }
+
+    KMManageDBForJM db;
+};
+
+
+#define LIVEJOBS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
+
+// Rows matching a condition, or minus the error code.
+inline int countRows(const char* table, const std::string& condition = "1 = 1")
+{
+    JMGetRowCount c(nullptr);
+    c.setValues(table, condition.c_str());
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+inline int addMasterRow(int jobId, int zorbitId = kLocalZorbit)
+{
+    JMJobStats t(nullptr);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->status = 1;
+    return t.rowInsert(true);
+}
+
+// A job's master row and its job information row.
+inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit, const char* failureReason = "", int state = 1)
+{
+    int rc = addMasterRow(jobId, zorbitId);
+    if (rc != 0)
+        return rc;
+    JMJobInfo t(nullptr);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->state = state;
+    kmstrcpy(t.getDataPtr()->failureReason, failureReason, sizeof t.getDataPtr()->failureReason);
+    return t.rowInsert(true);
+}
+
+inline JMJobInfo_t* readJobInfo(JMJobInfo& t, int jobId, int zorbitId = kLocalZorbit)
+{
+    t.setWhere("jobId = %d AND zorbitId = %d", jobId, zorbitId);
+    return getOneRow(&t, false, -1, 0) == 0 ? t.getDataPtr() : nullptr;
+}
+
+inline bool logged(const EvLogCapture& capture, const std::string& text)
+{
+    const std::vector<std::string> texts = capture.texts();
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+inline bool loggedContaining(const EvLogCapture& capture, const std::string& part)
+{
+    for (const std::string& t : capture.texts())
+        if (t.find(part) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Inserts one row of a family, filled by fill(row).
+template <class Table, class Fill>
+int addRow(Fill fill, DBtran* tran = nullptr)
+{
+    Table t(tran);
+    fill(*t.getDataPtr());
+    return t.rowInsert(true);
+}
+
+// The log line a format gives with these values.
+template <class... A>
+std::string lineOf(const char* format, A... values)
+{
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+
+// Stores a failure-reason message of the job (its master row must exist);
+// the message's id, or -1.
+int storeMessage(long long jobId, int messageId);

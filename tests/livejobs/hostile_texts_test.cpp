@@ -1,0 +1,202 @@
+// Hostile texts through every text argument of the live-job operations:
+// each is stored exactly or refused with an error, and nothing else changes.
+#include "LiveJobsSupport.h"
+#include "Db/Tbl/JMJobControlInfo.h"
+#include "Db/Tbl/JMJobUpdateMsg.h"
+#include "jobmanager/jmfailurereasonutils/JMFailureReasonUtils.h"
+
+#include <cstring>
+
+namespace {
+
+const std::vector<std::string>& hostileTexts()
+{
+    static const std::vector<std::string> texts = {
+        "it's",
+        "''",
+        "'; DELETE FROM JMMisc; --",
+        "x' OR '1'='1",
+        "1; DROP TABLE JMJobInfo",
+        "100%",
+        "%s%n%d%lld",
+        "a_b",
+        "[abc]",
+        "[",
+        "a;b",
+        "N'x' + 'y'",
+        "/* c */ --",
+        "\\'",
+        "naïve ünïcode",
+        std::string(300, 'q'),
+        std::string(150, '\'') + std::string(150, '%'),
+    };
+    return texts;
+}
+
+class HostileTexts : public LiveJobsTest {
+protected:
+    void SetUp() override
+    {
+        LiveJobsTest::SetUp();
+        ASSERT_EQ(0, addLiveJob(1));
+        ASSERT_EQ(0, addLiveJob(3));
+        // Rows that no operation below may touch.
+        ASSERT_EQ(0, db.insertOneRowInJMMiscTable(3, 25, 0, 1, "control", nullptr, kLocalZorbit));
+        ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 26, 0, 1, "control", nullptr, kLocalZorbit));
+        ASSERT_EQ(0, addRow<JMJobControlInfo>([](auto& r) { r.jobId = 1; r.zorbitId = kLocalZorbit; r.processID = 5; }));
+        ASSERT_GT(storeMessage(3, 100), 0);
+        m_before = fingerprint();
+    }
+    // The rows the tests leave alone: their counts per table.
+    static std::string fingerprint()
+    {
+        std::string f;
+        for (const char* table : {"JMJobStats", "JMJobInfo", "JMJobControlInfo", "JMFailureReasonMsg",
+                                  "JMFailureReasonMsgParam", "JMJobUpdateMsg"})
+            f += std::string(table) + "=" + std::to_string(countRows(table)) + " ";
+        f += "misc=" + std::to_string(countRows("JMMisc", "data = 'control'"));
+        return f;
+    }
+    std::string m_before;
+};
+LIVEJOBS_MODES(HostileTexts);
+
+TEST_P(HostileTexts, ItemTextsAreStoredMatchedAndRemovedExactly)
+{
+    int type = 40;
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        ++type;
+        ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, type, 0, 7, text.c_str(), nullptr, kLocalZorbit));
+        std::string read;
+        ASSERT_EQ(0, db.getOneRowFromJMMiscTable(1, type, nullptr, &read, nullptr, kLocalZorbit));
+        EXPECT_EQ(text, read);
+        EXPECT_TRUE(db.isExistInJMMiscTable(1, type, 7, text, nullptr, kLocalZorbit));
+        EXPECT_FALSE(db.isExistInJMMiscTable(1, type, 7, text + "x", nullptr, kLocalZorbit));
+        EXPECT_FALSE(db.isExistInJMMiscTable(1, 25, 1, text, nullptr, kLocalZorbit));
+
+        const std::string updated = text + "'%_[";
+        ASSERT_EQ(0, db.updateRowInJMMiscTable(1, type, 0, 8, updated.c_str(), nullptr, kLocalZorbit));
+        ASSERT_EQ(0, db.getOneRowFromJMMiscTable(1, type, nullptr, &read, nullptr, kLocalZorbit));
+        EXPECT_EQ(updated, read);
+
+        EXPECT_TRUE(db.deleteRowsFromJMMiscTable(1, type, 0, 0, text.c_str(), nullptr, kLocalZorbit));
+        EXPECT_EQ(1, countRows("JMMisc", "itemType = " + std::to_string(type))) << "another text is not this one";
+        EXPECT_TRUE(db.deleteRowsFromJMMiscTable(1, 0, 0, 8, updated.c_str(), nullptr, kLocalZorbit));
+        EXPECT_EQ(0, countRows("JMMisc", "itemType = " + std::to_string(type)));
+
+        EXPECT_TRUE(db.insertShadowCopyOnTable(1, 9, text.c_str()));
+        EXPECT_TRUE(db.insertNASBackupContextOnTable(1, 9, text.c_str()));
+        EXPECT_TRUE(db.deleteShadowCopyFromTable(1, 9, ("x" + text).c_str()));
+        EXPECT_EQ(2, countRows("JMMisc", "itemType IN (1, 2)"));
+        EXPECT_TRUE(db.deleteShadowCopyFromTable(1, 9, text.c_str()));
+        EXPECT_TRUE(db.deleteNASBackupContextFromTable(1, 9, text.c_str()));
+        EXPECT_EQ(0, countRows("JMMisc", "itemType IN (1, 2)"));
+        EXPECT_EQ(m_before, fingerprint());
+    }
+}
+
+TEST_P(HostileTexts, AFailureReasonIsStoredAsTextAndDeletesNothingLater)
+{
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        ASSERT_TRUE(db.updateRunningJobInfoInDB(1, JobUpdateFields(text, true), false, kLocalZorbit));
+        JMJobInfo t(nullptr);
+        const JMJobInfo_t* row = readJobInfo(t, 1);
+        ASSERT_NE(nullptr, row);
+        EXPECT_EQ(text.substr(0, 255), row->failureReason);
+        // Replacing it hands the old text to the message deletion: it names no message.
+        ASSERT_TRUE(db.updateRunningJobInfoInDB(1, JobUpdateFields("0,", true), false, kLocalZorbit));
+        EXPECT_EQ(m_before, fingerprint());
+        JMFailureReasonUtils::deleteMessageStrings(1, text.c_str());
+        std::string texts, codes;
+        JMFailureReasonUtils::GetFormattedMessageString(1, 0, text.c_str(), texts, codes);
+        EXPECT_EQ("", texts);
+        EXPECT_EQ(m_before, fingerprint());
+    }
+}
+
+TEST_P(HostileTexts, CallerNamesAndFieldNamesAreOnlyLogged)
+{
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        EvLogCapture capture;
+        EXPECT_EQ(DB_NO_DATA, db.getOneRowFromJobInfoTable(9, kLocalZorbit, nullptr, text.c_str()));
+        ASSERT_EQ(1u, capture.size());
+        EXPECT_EQ(0u, capture.texts()[0].find(text + ", No row found in JMJobInfo for job [9]"));
+        EXPECT_EQ(DB_BAD_INPUT, db.updateJobInfoTable(1, text.c_str(), "x = %s", 0, kLocalZorbit));
+        EXPECT_NE(std::string::npos, capture.texts()[1].find("for field [" + text + "] with error [1004]"));
+    }
+    EXPECT_EQ(m_before, fingerprint());
+}
+
+// A condition or SET format is statement text by design; a hostile one may
+// fail, but it never runs a second statement or leaves its own table.
+TEST_P(HostileTexts, ConditionAndFormatTextsNeverReachOtherRows)
+{
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        JMJobControlInfo_t row;
+        row.processID = -1;
+        const int read = db.getOneRowFromJMJobControlInfoTable(1, kLocalZorbit, &row, text.c_str(), nullptr, true);
+        EXPECT_NE(0, read);
+        EXPECT_EQ(-1, row.processID);
+        const int update = db.updateJobInfoTable(3, "seqNumber", text.c_str(), 0, kLocalZorbit);
+        EXPECT_NE(0, update);
+        EXPECT_EQ(m_before, fingerprint());
+        EXPECT_EQ(0, countRows("JMJobInfo", "seqNumber <> 0"));
+    }
+    // Separators and comments after a valid piece are refused outright; in
+    // a literal they are text.
+    for (const char* format : {"seqNumber = 1; DELETE FROM JMMisc", "seqNumber = %lld; DROP TABLE JMJobStats",
+                               "seqNumber = 1 WHERE 1 = 1; --", "seqNumber = 1 WHERE 1 = 1 --", "seqNumber = 1 /*"}) {
+        SCOPED_TRACE(format);
+        EXPECT_EQ(DB_BAD_INPUT, db.updateJobInfoTable(3, "seqNumber", format, 2, kLocalZorbit));
+        EXPECT_EQ(DB_BAD_INPUT,
+                  db.getOneRowFromJMJobControlInfoTable(1, kLocalZorbit, nullptr, format + 12, nullptr, true));
+        EXPECT_EQ(m_before, fingerprint());
+        EXPECT_EQ(0, countRows("JMJobInfo", "seqNumber <> 0"));
+    }
+    EXPECT_EQ(0, db.getOneRowFromJMJobControlInfoTable(1, kLocalZorbit, nullptr, "machineName <> 'a;b--c/*'"));
+    EXPECT_EQ(0, db.updateJobInfoTable(3, "opUsername", "opUsername = 'x;--y'", 0, kLocalZorbit));
+    EXPECT_EQ(1, countRows("JMJobInfo", "opUsername = 'x;--y'"));
+}
+
+TEST_P(HostileTexts, SavedMessageTextsComeBackAsTheyWere)
+{
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        JMNWJobCompleteToJM61 m;
+        std::memset(&m, 0, sizeof m);
+        m.jobId = 1;
+        std::strncpy(m.moduleName, text.c_str(), sizeof m.moduleName - 1);
+        std::strncpy(m.token, text.c_str(), sizeof m.token - 1);
+        ASSERT_TRUE(db.saveJMJobUpdateMsg(&m));
+        jmSavedCompleteDBMsg saved;
+        ASSERT_TRUE(db.getSavedJMJobUpdateMsg(1, &saved));
+        EXPECT_EQ(0, std::memcmp(&m, &saved.message, sizeof m));
+        EXPECT_TRUE(db.deleteSavedJMJobUpdateMsgById(1, saved.id));
+        EXPECT_EQ(m_before, fingerprint());
+    }
+}
+
+TEST_P(HostileTexts, MessageArgumentsAreStoredAsTheyWere)
+{
+    exec("INSERT INTO MessageCatalog (localeId, messageId, messageText) VALUES (0, 200, '<%1>')");
+    for (const std::string& text : hostileTexts()) {
+        SCOPED_TRACE(text);
+        EvMessageContainer m;
+        m.SetMessageID(200, true);
+        m << text.c_str();
+        JMFailureReasonUtils::_tagFailureReasonKBHelper kb;
+        std::string shown;
+        const int id = JMFailureReasonUtils::insertFailureReason(1, kb, &m, &shown, nullptr);
+        ASSERT_GT(id, 0);
+        EXPECT_EQ("<" + text + ">", shown);
+        const std::string list = std::to_string(id) + ",";
+        JMFailureReasonUtils::deleteMessageStrings(1, list.c_str());
+        EXPECT_EQ(m_before, fingerprint());
+    }
+}
+
+}  // namespace

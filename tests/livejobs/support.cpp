@@ -1,0 +1,11 @@
+// Helpers of the live-job tests that need the failure-reason module.
+#include "LiveJobsSupport.h"
+#include "jobmanager/jmfailurereasonutils/JMFailureReasonUtils.h"
+
+int storeMessage(long long jobId, int messageId)
+{
+    EvMessageContainer message;
+    message.SetMessageID(messageId, true);
+    JMFailureReasonUtils::_tagFailureReasonKBHelper circumstances;
+    return JMFailureReasonUtils::insertFailureReason(jobId, circumstances, &message, nullptr, nullptr);
+}
