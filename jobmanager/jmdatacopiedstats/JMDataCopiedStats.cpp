@@ -78,7 +78,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
     // lock: the table has no key, so two callers that both found no row would
     // otherwise both insert one for the same copy.
     DBtran tran(false);
-    int rc = 0;
+    int rc = tran.startTran();
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("Database  ", jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
@@ -86,7 +86,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         return kFailed;
     }
 
-    JMDataCopiedStatsTable table(nullptr);
+    JMDataCopiedStatsTable table(&tran);
     if (copyId != 0 && srcCopyId != 0)
         table.setWhere("jobId =%ld and zorbitId =%ld and archGrpCopyId = %ld and srcCopyId =%ld", low32(jobId),
                        static_cast<long>(zorbitId), static_cast<long>(copyId), static_cast<long>(srcCopyId));

@@ -47,6 +47,15 @@ public:
     // a comma, does nothing. Failures are only logged.
     static void deleteMessageStrings(long long jobId, const char* list, DBtran* tran = nullptr);
 
+    // Copies every message of a list (with its parameters) in a transaction
+    // of its own and appends the copies' ids to copies ("%d,"); a message
+    // that cannot be copied is left out. False for an empty list or when the
+    // transaction does not start.
+    static bool duplicateMessageIds(long long jobId, const char* list, std::string& copies);
+    // Copies one message on tran; the copy's id, or 0 (also when there is no
+    // such message: nothing is copied then).
+    static int duplicateMessageId(long long jobId, int id, DBtran* tran);
+
     // Appends the texts of the messages of a list in the locale to text (one
     // line each) and their error codes to errorCodes (blank-separated).
     // Always reads outside any transaction; tran is not used.

@@ -57,9 +57,9 @@ bool KMManageDBForJM::cleanRPXJobByPairID(int pairId, DBtran* tran)
                          pairId, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    // Without the pair's job there is no master row of its to remove (job 0
-    // is nobody's).
-    if (rc == DB_NO_DATA || read != 0)
+    // Without the pair's job (the read failed, or gave no job) there is no
+    // master row of its to remove: job 0 is nobody's.
+    if (rc == DB_NO_DATA || read != 0 || jobId == 0)
         return true;
     return deleteJMJobStatsInfoFromDB(jobId, tran, static_cast<unsigned long>(JMAppMgr::getDefaultZorbitID()));
 }

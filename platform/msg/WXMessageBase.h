@@ -114,6 +114,46 @@ public:
     }
     size_t messageListSize(int id) const;
 
+    // ---- generic member access ----
+    // A member is addressed by its member id (its position in the message).
+    // The value index, class key and member key name it to the message
+    // definitions; the value is found by the member id alone, so they are
+    // accepted as the callers pass them.
+    bool isSet(int memberId, unsigned long classKey = 0, unsigned long memberKey = 0) const;
+    // Any integer or bool member as 64 bits; 0 when not set.
+    long long getint64(int memberId, unsigned long classKey = 0, unsigned long memberKey = 0) const;
+    void setint64(int memberId, int index, long long value, unsigned long classKey = 0,
+                  unsigned long memberKey = 0);
+    std::string getstring(int memberId, int index, unsigned long classKey = 0, unsigned long memberKey = 0) const;
+    void setstring(int memberId, int index, const std::string& value, unsigned long classKey = 0,
+                   unsigned long memberKey = 0);
+    std::vector<std::string> getliststring(int memberId, int index, unsigned long classKey = 0,
+                                           unsigned long memberKey = 0) const;
+    void setliststring(int memberId, int index, const std::vector<std::string>& values,
+                       unsigned long classKey = 0, unsigned long memberKey = 0);
+    void setlistint(int memberId, int index, const std::vector<long long>& values, unsigned long classKey = 0,
+                    unsigned long memberKey = 0);
+    // The nested messages of a list member, in list order (empty when not set).
+    std::vector<WXMessageBase> getlistobject(int memberId, int index, unsigned long classKey = 0,
+                                             unsigned long memberKey = 0) const;
+    void setlistobject(int memberId, int index, const std::vector<WXMessageBase>& values,
+                       unsigned long classKey = 0, unsigned long memberKey = 0);
+    // The nested message of a member. When it is not set: with create, an
+    // empty message of (namespaceNumber, messageNumber) is made in it;
+    // without create, null. markSet is accepted as callers pass it. Valid
+    // until the member changes.
+    WXMessageBase* getObjectAccessor(bool create, bool markSet, int memberId, int index, unsigned long classKey,
+                                     unsigned long memberKey, int namespaceNumber, int messageNumber);
+    void setObjectAccessor(int memberId, int index, const WXMessageBase& value, unsigned long classKey = 0,
+                           unsigned long memberKey = 0);
+    // With false, the member of that name (registered for this message's
+    // numbers) no longer counts as set and is not serialised. With true, or
+    // for a name not registered, nothing changes. 0, or WXMSG_ERR_BAD_FIELD
+    // for an unknown name.
+    int setMemberTestBit(const char* name, bool set);
+    // Names a member of the messages of (namespaceNumber, messageNumber).
+    static void registerMemberName(int namespaceNumber, int messageNumber, const std::string& name, int memberId);
+
     // Returns WXMSG_OK; pretty indents the text for people to read.
     int serialize(std::string& text, bool pretty = false) const;
     std::string serialize() const;

@@ -15,6 +15,10 @@ class ApplicationTypeNameFromId : public AdaptersBase {
 public:
     ApplicationTypeNameFromId() = default;
     ~ApplicationTypeNameFromId() override = default;
+
+    // The agent type's display name (App_ovuType): 0 with it; otherwise 100
+    // (no such type) or the database code, name unchanged.
+    int getApplicationTypeName(int appType, std::string& name, void* tran);
 };
 
 class OperationWindowRule : public AdaptersBase {

@@ -13,6 +13,10 @@ int ApplicationId::getApplicationId(void* tran)
 {
     APP_Application app(kmobj::asTran(tran));
     app.setWhere("id = %d", static_cast<int>(m_appId));
+    if (m_matchAll)
+        app.setCatWhere(" AND ", "clientId = %d AND appTypeId = %d AND instance = %d AND backupSet = %d",
+                        static_cast<int>(m_clientId), static_cast<int>(m_appTypeId), static_cast<int>(m_instanceId),
+                        static_cast<int>(m_backupSetId));
     const int rc = kmobj::readOneRow(app);
     if (rc != 0)
         return rc;

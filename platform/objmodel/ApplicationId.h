@@ -3,7 +3,10 @@
 // belongs to and its id. getApplicationId loads the application's row; the
 // ids it carries, and the names read through it, are those of that row.
 #include "platform/objmodel/Entities.h"
+#include "platform/objmodel/KMClient.h"
 #include "platform/objmodel/KMDate.h"
+#include "platform/objmodel/KMZorbit.h"
+#include "platform/objmodel/ObjectRecords.h"
 #include "platform/objmodel/KMTypes.h"
 
 #include <memory>
@@ -12,6 +15,14 @@
 class ApplicationId {
 public:
     ApplicationId(unsigned long long zorbitId, unsigned long long appId) : m_zorbitId(zorbitId), m_appId(appId) {}
+    // The subclient named by all its ids: getApplicationId loads it only
+    // when its row has that client, agent type, instance and backup set.
+    ApplicationId(unsigned long long zorbitId, unsigned long long clientId, unsigned long long appType,
+                  unsigned long long instanceId, unsigned long long backupSetId, unsigned long long subclientId)
+        : m_zorbitId(zorbitId), m_appId(subclientId), m_matchAll(true), m_clientId(clientId), m_instanceId(instanceId),
+          m_backupSetId(backupSetId), m_appTypeId(appType)
+    {
+    }
     // From the application number, "zorbit:application"; a text that is not
     // one names no application (both ids 0).
     explicit ApplicationId(const char* appNumber);
@@ -47,6 +58,28 @@ public:
     // subclient (status bit 0x4), which has no configuration.
     SubclientConf* getSubclient(void* tran);
 
+    // The other entities of a loaded application, owned by this handle; null
+    // until loaded. The zorbit is null when it has no configuration row.
+    KMZorbit* getZorbit(void* tran);
+    KMClient* getClient(void* tran);
+    BackupSet* getBackupSet(void* tran);
+    Instance* getInstance(void* tran);
+    KMApplicationType* getApplicationType(void* tran);
+    // The identity record: ids in order zorbit, application, client,
+    // instance, backup set, agent type (the rest 0); texts: the subclient
+    // name. All 0 until loaded.
+    AppIdInfo getAppIdInfo() const;
+
+    // The full-backup cycle number and the non-full one (the cycle number
+    // sequence), kept as the subclient's properties; never set reads as 0.
+    // 0 or a database code; 100 on a handle that is not loaded. An increment
+    // without a transaction is one unit of its own.
+    int getFullBackupCycleNum(unsigned long& number, void* tran);
+    int incrementFullBackupCycleNum(void* tran);
+    int getNonFullBackupCycleNum(unsigned long& number, void* tran);
+    int setNonFullBackupCycleNum(const unsigned long& number, void* tran);
+    int incrementNonFullBackupCycleNum(void* tran);
+
     // Backup reference times, one per type (1 full, 2 incremental, further
     // types by bit), kept as the subclient's properties. A time never set
     // reads as 0. Removing one records the reason of the change. Each
@@ -68,10 +101,16 @@ private:
     unsigned long long m_zorbitId;
     unsigned long long m_appId;
     bool m_loaded = false;
+    bool m_matchAll = false;  // the row must also have the ids given
     unsigned long m_clientId = 0;
     unsigned long m_instanceId = 0;
     unsigned long m_backupSetId = 0;
     unsigned long m_appTypeId = 0;
     std::string m_subclientName;
     std::shared_ptr<SubclientConf> m_subclient;
+    std::shared_ptr<KMZorbit> m_zorbit;
+    std::shared_ptr<KMClient> m_client;
+    std::shared_ptr<BackupSet> m_backupSet;
+    std::shared_ptr<Instance> m_instance;
+    std::shared_ptr<KMApplicationType> m_appType;
 };

@@ -23,4 +23,30 @@ public:
     // their names and status bits.
     int getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names, std::list<int>& flags,
                          unsigned long appType, unsigned long clientId, void* tran, int mode);
+
+    // The subclients of a backup set of that agent type, in id order.
+    int getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long appType,
+                         unsigned long backupSetId, void* tran, int mode);
+    // The backup sets of the client's agent instance, in id order, with their
+    // names and status values.
+    int getBackupSetList(std::list<unsigned long>& ids, std::list<std::string>& names, std::list<int>& flags,
+                         unsigned long clientId, unsigned long appType, unsigned long instanceId, void* tran,
+                         int mode);
+    // The application numbers ("zorbit:application", the zorbit an
+    // application came from, else the local one, 2) of the applications that
+    // match every id that is not 0, in id order. flag is the platform's.
+    int getApplications(std::list<std::string>& appNumbers, unsigned long zorbitId, unsigned long clientId,
+                        unsigned long appType, unsigned long instanceId, unsigned long backupSetId, void* tran,
+                        bool flag);
+    // The clients of a zorbit (0: every zorbit; the local one, 2, also owns
+    // the clients that came from no other), in id order, with their names.
+    int getClientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long zorbitId, void* tran,
+                      int mode);
+    // The clients of a client group, in id order, within a zorbit as above.
+    int getClientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long clientGroupId,
+                      unsigned long zorbitId, void* tran, int mode);
+    // The client groups a client belongs to, in id order, with their names;
+    // groups belong to the whole configuration, so the zorbit id is not used.
+    int getClientGroupList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long clientId,
+                           unsigned long zorbitId, void* tran, int mode);
 };

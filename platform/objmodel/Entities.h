@@ -51,6 +51,31 @@ public:
     int isUninstalled(bool& uninstalled, void* tran);
     int isDefaultSubclient(bool& isDefault, void* tran);
 
+    // The subclient's name, from its configuration row (100: no row).
+    int getSubclientName(std::string& name, void* tran);
+
+    // ---- cycle flags, kept as subclient properties ----
+    // A value never set reads as 0 (off); every call answers
+    // KM_PROP_NOT_FOUND for a subclient that has no configuration row.
+    // Verify synthetic full: on while the value is greater than 0.
+    virtual int getVerifySyntheticFull(long& value, void* tran);
+    virtual int setVerifySyntheticFull(void* tran);
+    virtual int clearVerifySyntheticFull(void* tran);
+    // Pending while the current "SynthFullFinishPending" value is "1".
+    virtual int isSynthFullFinishPending(bool& pending, void* tran);
+    virtual int setSynthFullFinishPending(bool pending, void* tran);
+    int isForceDifferentialOnNextBackup(bool& force, void* tran);
+    int setForceDifferentialOnNextBackup(bool force, void* tran);
+    int getCurrentCycleType(unsigned long& type, void* tran);
+    int setCurrentCycleType(unsigned long type, void* tran);
+    int getUseIncremental(unsigned long& value, void* tran);
+    int getFastIncrementalForCycle(bool& on, void* tran);
+    int setFastIncrementalForCycle(bool on, void* tran);
+    int getIsFastIncrementalEnabled(bool& on, void* tran);
+    int setIsFastIncrementalEnabled(bool on, void* tran);
+    int isReferenceCopySubclient(bool& refCopy, void* tran);
+    int isRefCopyFirstBackupDone(bool& done, void* tran);
+
     // ---- endpoint drive ----
     // The web server serving the subclient's client (its drive association);
     // KM_PROP_NOT_FOUND when the client has none.
@@ -71,6 +96,8 @@ public:
 
     // The first job of the subclient in turbo mode; 0 when none yet,
     // KM_PROP_NOT_FOUND: no such subclient.
+    // Whether the subclient runs in turbo mode (never set: no).
+    int isSubClientTurbo(bool& turbo, void* tran);
     int getFirstJobIdForTurbo(long long& jobId, void* tran);
     int setFirstJobIdForTurbo(long long jobId, void* tran);
 

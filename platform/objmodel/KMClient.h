@@ -2,6 +2,11 @@
 // A client (a machine managed by the zorbit) of the configuration.
 #include <string>
 
+class KMZorbit;
+
+// How a name given to KMClient is read: 2 = a host name or a client name.
+enum KMNameType : int {};
+
 class KMClient {
 public:
     explicit KMClient(unsigned long clientId) : m_clientId(clientId) {}
@@ -10,6 +15,19 @@ public:
     // the platform's and not used here. The id is looked up at the first call
     // that needs it; a name that names no client makes those calls answer 100.
     KMClient(const char* name, bool longName, int);
+    // The client of a name that may be its host name or its client name
+    // (name type 2; a client name wins over another client's host name).
+    KMClient(const std::string& name, KMNameType type, unsigned long, void*);
+    // The client of that name among the clients of the zorbit (the local
+    // zorbit, 2, also owns the clients that came from no other zorbit).
+    KMClient(const KMZorbit& zorbit, const char* name, bool longName, int);
+
+    // 0 when the client exists (by name: the name was found), else 100 or
+    // the database code.
+    int lookup(void* tran);
+    // 0 with the client's id when it exists; otherwise 100 or the database
+    // code and id unchanged.
+    int getClientId(unsigned long& clientId, void* tran);
 
     // The client's short name (its name inside the system). 0 with name set;
     // otherwise the database code (100: no such client) and name unchanged.
@@ -24,6 +42,11 @@ public:
     int getName(std::string& name, void* tran = nullptr);
     // The network host name the client is reached by.
     int getNetworkHostname(std::string& name, void* tran = nullptr);
+    // The name shown to people.
+    int getDisplayName(std::string& name, void* tran = nullptr);
+    // The mangled form of the network host name: lower case, every character
+    // but a letter, a digit or '-' turned into '_'.
+    int getNetworkHostnameMangled(std::string& name, void* tran = nullptr);
 
     // ---- state and version (0 with the answer, else the database code; 100:
     // no such client) ----
@@ -45,4 +68,7 @@ private:
     std::string m_name;
     bool m_byName = false;
     bool m_longName = false;
+    bool m_eitherName = false;      // name type 2
+    bool m_inZorbit = false;        // only among the clients of m_zorbitName
+    std::string m_zorbitName;
 };

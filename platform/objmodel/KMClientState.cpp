@@ -7,11 +7,13 @@
 #include "platform/db/TSqlAdapter.h"
 #include "platform/objmodel/ConfigProps.h"
 #include "platform/objmodel/ConfigRead.h"
+#include "platform/objmodel/KMZorbit.h"
 #include "platform/settings/KMGlobalParam.h"
 
 namespace {
 
 constexpr int kStatusDeleted = 0x1;
+constexpr unsigned long kLocalZorbit = 2;
 
 // The client's row into table: 0, 100 or the database code.
 int readClient(unsigned long clientId, APP_Client& table)
@@ -39,8 +41,25 @@ int KMClient::resolve(void* tran)
     if (!m_byName)
         return 0;
     APP_Client client(kmobj::asTran(tran));
-    client.setWhere(m_longName ? "net_hostname = '%s'" : "name = '%s'", kmdb::escapeSqlText(m_name).c_str());
-    client.setOrderBy("id");
+    const std::string name = kmdb::escapeSqlText(m_name);
+    if (m_eitherName) {
+        client.setWhere("(name = '%s' OR net_hostname = '%s')", name.c_str(), name.c_str());
+        // A client name wins over another client's host name.
+        client.setOrderBy(("CASE WHEN name = '" + name + "' THEN 0 ELSE 1 END, id").c_str());
+    } else {
+        client.setWhere(m_longName ? "net_hostname = '%s'" : "name = '%s'", name.c_str());
+        client.setOrderBy("id");
+    }
+    if (m_inZorbit) {
+        unsigned long zorbitId = 0;
+        const int rc = KMZorbit(m_zorbitName).getZorbitId(zorbitId, tran);
+        if (rc != 0)
+            return rc;
+        if (zorbitId == kLocalZorbit)
+            client.setCatWhere("AND", " origZBId IN (0, %lu) ", zorbitId);
+        else
+            client.setCatWhere("AND", " origZBId = %lu ", zorbitId);
+    }
     const int rc = kmobj::readOneRow(client);
     if (rc == 0) {
         m_clientId = static_cast<unsigned long>(static_cast<unsigned int>(client.getDataPtr()->id));

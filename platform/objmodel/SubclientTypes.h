@@ -42,6 +42,10 @@ class MsExchangeSubclient : public MsSqlSubclient {
 public:
     explicit MsExchangeSubclient(unsigned long subclientId) : MsSqlSubclient(subclientId) {}
     ~MsExchangeSubclient() override = default;
+    // The subclient's own backup level (its "Exchange Backup Level"
+    // property): 0 with level set; otherwise the property read's code and
+    // level unchanged.
+    int getBackupLevel(int& level, void* tran);
 };
 
 class MsXchg55MBoxLarkspanSubclient : public MsExchangeSubclient {

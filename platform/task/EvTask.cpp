@@ -12,10 +12,17 @@ static_assert(sizeof(long) == 8, "getOptionLong is one of the 64-bit getters");
 
 namespace {
 
+using TaskKey = std::pair<unsigned long long, int>;  // (task id, mode)
+
 struct OptionStore {
     std::mutex mutex;
     // (task id, mode, option id) -> value
     std::map<std::tuple<unsigned long long, int, unsigned long long>, long long> values;
+    std::map<TaskKey, std::vector<EvTaskOptionRow>> rows;
+    std::map<std::tuple<unsigned long long, int, int, int>, bool> extOptions;
+    std::map<TaskKey, std::string> xmlOptions;
+    std::map<TaskKey, std::vector<std::pair<unsigned long long, std::string>>> files;
+    std::map<unsigned long long, std::string> names;
 };
 
 OptionStore& store()
@@ -109,6 +116,110 @@ void EvTask::clearStoredOptions()
     OptionStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.values.clear();
+    s.rows.clear();
+    s.extOptions.clear();
+    s.xmlOptions.clear();
+    s.files.clear();
+    s.names.clear();
+}
+
+void EvTask::addStoredOptionRow(unsigned long long id, int mode, const EvTaskOptionRow& row)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.rows[TaskKey(id, mode)].push_back(row);
+}
+
+std::vector<EvTaskOptionRow> EvTask::storedOptionRows(unsigned long long id, int mode)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.rows.find(TaskKey(id, mode));
+    return it == s.rows.end() ? std::vector<EvTaskOptionRow>() : it->second;
+}
+
+void EvTask::setStoredExtOption(unsigned long long id, int mode, int group, int option, bool value)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.extOptions[std::make_tuple(id, mode, group, option)] = value;
+}
+
+void EvTask::setStoredXMLOptions(unsigned long long id, int mode, const std::string& text)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.xmlOptions[TaskKey(id, mode)] = text;
+}
+
+void EvTask::addStoredFile(unsigned long long id, int mode, unsigned long long optionId, const std::string& value)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.files[TaskKey(id, mode)].emplace_back(optionId, value);
+}
+
+void EvTask::registerOptionName(unsigned long long optionId, const std::string& name)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.names[optionId] = name;
+}
+
+int EvTask::isExtOptionSet(int group, int option, bool& value, void*) const
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.extOptions.find(std::make_tuple(m_id, m_mode, group, option));
+    if (it == s.extOptions.end()) {
+        char text[128];
+        std::snprintf(text, sizeof text, "Extended option [%d] of group [%d] is not set for task [%llu] mode [%d]",
+                      option, group, m_id, m_mode);
+        m_errorString = text;
+        return EV_TASK_OPTION_NOT_SET;
+    }
+    value = it->second;
+    return 0;
+}
+
+int EvTask::getXMLOptions(std::string& text, void*) const
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.xmlOptions.find(TaskKey(m_id, m_mode));
+    if (it == s.xmlOptions.end()) {
+        char why[96];
+        std::snprintf(why, sizeof why, "No options text for task [%llu] mode [%d]", m_id, m_mode);
+        m_errorString = why;
+        return EV_TASK_OPTION_NOT_SET;
+    }
+    text = it->second;
+    return 0;
+}
+
+int EvTask::getFiles(TaskFileList& list, unsigned long long optionId, void*) const
+{
+    std::vector<std::string> values;
+    {
+        OptionStore& s = store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.files.find(TaskKey(m_id, m_mode));
+        if (it != s.files.end())
+            for (const auto& f : it->second)
+                if (f.first == optionId)
+                    values.push_back(f.second);
+    }
+    for (const std::string& v : values)
+        list.add(optionId, v);
+    return 0;
+}
+
+std::string EvTask::optionIdToName(unsigned long long optionId, bool) const
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const auto it = s.names.find(optionId);
+    return it != s.names.end() ? it->second : std::to_string(optionId);
 }
 
 TaskFileList::TaskFileList(const TaskFileList& other)

@@ -3,6 +3,7 @@
 // a task. Options live in a process-wide store keyed by the task's id and
 // mode, so that every task object made for the same task sees the same options.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,6 +11,16 @@
 // Results of the option getters besides 0 (read).
 constexpr int EV_TASK_OPTION_NOT_SET = 1;
 constexpr int EV_TASK_OPTION_OUT_OF_RANGE = 2;
+
+class TaskFileList;
+
+// One option of a task as the task manager lists it: its type code, option
+// id and value text (no value: NULL).
+struct EvTaskOptionRow {
+    int type = 0;
+    unsigned long long optionId = 0;
+    std::optional<std::string> value;
+};
 
 class EvTask {
 public:
@@ -52,6 +63,16 @@ public:
     unsigned long long getId() const { return m_id; }
     int getMode() const { return m_mode; }
 
+    // One extended option of an option group; 0 when read.
+    int isExtOptionSet(int group, int option, bool& value, void* tran = nullptr) const;
+    // The task's options as the text of a TMMsg::JobOption message; 0 when read.
+    int getXMLOptions(std::string& text, void* tran = nullptr) const;
+    // Appends the task's file entries of one option id, in the order they
+    // were stored; 0 (also when there is none).
+    int getFiles(TaskFileList& list, unsigned long long optionId, void* tran = nullptr) const;
+    // The name of an option id: the registered name, else the id in decimal.
+    std::string optionIdToName(unsigned long long optionId, bool flag = false) const;
+
     // Writes an option of this task into the store.
     void setOption(unsigned long long optionId, long long value);
     void removeOption(unsigned long long optionId);
@@ -59,7 +80,29 @@ public:
     // The store itself, for hosts and tests that prepare options before
     // the code under test builds its own task object.
     static void setStoredOption(unsigned long long id, int mode, unsigned long long optionId, long long value);
+    static void addStoredOptionRow(unsigned long long id, int mode, const EvTaskOptionRow& row);
+    // The option rows of a task, in the order they were stored.
+    static std::vector<EvTaskOptionRow> storedOptionRows(unsigned long long id, int mode);
+    static void setStoredExtOption(unsigned long long id, int mode, int group, int option, bool value);
+    static void setStoredXMLOptions(unsigned long long id, int mode, const std::string& text);
+    static void addStoredFile(unsigned long long id, int mode, unsigned long long optionId, const std::string& value);
+    static void registerOptionName(unsigned long long optionId, const std::string& name);
+    // Forgets every stored option, row, file and name.
     static void clearStoredOptions();
+
+    // Asks the task service for a synthetic full of the subclient (full: of
+    // a full backup's kind). Here the request is recorded for the host to
+    // read; the answer is true unless refused with failSyntheticFullJobs.
+    bool startSyntheticFullJob(int kind, int subclientId, bool full);
+    struct SyntheticFullRequest {
+        int kind;
+        int subclientId;
+        bool full;
+    };
+    // The requests recorded so far, in order; clearing also stops refusing.
+    static std::vector<SyntheticFullRequest> syntheticFullRequests();
+    static void clearSyntheticFullRequests();
+    static void failSyntheticFullJobs(bool refuse);
 
 private:
     int readOption(unsigned long long optionId, long long& value) const;
@@ -68,6 +111,25 @@ private:
     unsigned long long m_id;
     int m_mode;
     mutable std::string m_errorString;
+};
+
+// The task objects of a backup, restore and administrative task.
+class EvBkpTask : public EvTask {
+public:
+    explicit EvBkpTask(unsigned long long id = 0, int mode = 0, void* tran = nullptr) : EvTask(id, mode, tran) {}
+};
+
+class EvRstTask : public EvTask {
+public:
+    explicit EvRstTask(unsigned long long id = 0, int mode = 0, void* tran = nullptr, bool flag = false)
+        : EvTask(id, mode, tran, flag)
+    {
+    }
+};
+
+class EvAdmTask : public EvTask {
+public:
+    explicit EvAdmTask(unsigned long long id = 0, int mode = 0, void* tran = nullptr) : EvTask(id, mode, tran) {}
 };
 
 class TaskFile {

@@ -13,6 +13,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/jmjobdependency/JMJobDependency.h"
 #include "platform/config/KMPlatformInfo.h"
+#include "platform/db/Database.h"
 #include "platform/log/EvLogCapture.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/strings/KmString.h"
@@ -87,7 +88,12 @@ inline int addClient(int id, const char* name, const char* hostName = "")
     t.getDataPtr()->id = id;
     kmstrcpy(t.getDataPtr()->name, name, sizeof t.getDataPtr()->name);
     kmstrcpy(t.getDataPtr()->net_hostname, hostName, sizeof t.getDataPtr()->net_hostname);
-    return t.rowInsert(true);
+    int rc = t.rowInsert(false);
+    // The database fills the identity: give the new row the id asked for.
+    if (rc == 0)
+        rc = kmdb::executeNative("UPDATE APP_Client SET id = " + std::to_string(id) +
+                                 " WHERE id = (SELECT MAX(id) FROM APP_Client)");
+    return rc;
 }
 
 // Every trigger, in id order.

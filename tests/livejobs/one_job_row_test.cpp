@@ -252,6 +252,45 @@ TEST_P(OneJobRow, CompletedJobReadersLogUnderOneJobAndPrintTheOther)
     EXPECT_EQ(0, tran.rollbackTran());
 }
 
+// Rows written in the caller's transaction are seen by the readers given it,
+// with or without the read-uncommitted flag.
+TEST_P(OneJobRow, LiveReadersGivenATransactionSeeItsRows)
+{
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    auto key = [](auto& r) {
+        r.jobId = 3;
+        r.zorbitId = kLocalZorbit;
+    };
+    ASSERT_EQ(0, addRow<JMBkpJobInfo>([&](auto& r) { key(r); r.bkpLevel = 52; }, &tran));
+    ASSERT_EQ(0, addRow<JMRstJobInfo>([&](auto& r) { key(r); r.appType = 53; }, &tran));
+    ASSERT_EQ(0, addRow<JMAdminJobInfoTable>([&](auto& r) { key(r); r.opType = 54; }, &tran));
+    ASSERT_EQ(0, addRow<JMJobControlInfo>([&](auto& r) { key(r); r.processID = 56; }, &tran));
+    for (bool uncommitted : {false, true}) {
+        SCOPED_TRACE(uncommitted);
+        JMBkpJobInfo_t backup;
+        EXPECT_EQ(0, db.getOneRowFromBkpJobInfoTable(3, kLocalZorbit, &backup, nullptr, false, uncommitted, &tran));
+        EXPECT_EQ(52, backup.bkpLevel);
+        JMRstJobInfo_t restore;
+        EXPECT_EQ(0, db.getOneRowFromRstJobInfoTable(3, kLocalZorbit, &restore, nullptr, false, uncommitted, &tran));
+        EXPECT_EQ(53, restore.appType);
+        JMAdminJobInfoTable_t admin;
+        EXPECT_EQ(0, db.getOneRowFromAdminJobInfoTable(3, kLocalZorbit, &admin, nullptr, false, uncommitted, &tran));
+        EXPECT_EQ(54, admin.opType);
+        JMJobControlInfo_t control;
+        EXPECT_EQ(0, db.getOneRowFromJMJobControlInfoTable(3, kLocalZorbit, &control, nullptr, nullptr, false,
+                                                           uncommitted, &tran));
+        EXPECT_EQ(56, control.processID);
+        EXPECT_EQ(0, db.getOneRowFromJobInfoTable(3, kLocalZorbit, nullptr, nullptr, false, uncommitted, &tran));
+        EXPECT_EQ(0, db.getOneRowFromJobStatsTable(3, nullptr, nullptr, false, uncommitted, &tran, 0));
+    }
+    JMAdminJobInfoTable_t admin;
+    EXPECT_EQ(0, db.getAdminJobInfoRecord(3, 3, 0, admin, &tran));
+    EXPECT_EQ(54, admin.opType);
+    EXPECT_EQ(0, tran.rollbackTran());
+    EXPECT_EQ(DB_NO_DATA, db.getOneRowFromBkpJobInfoTable(3, kLocalZorbit, nullptr, nullptr, true));
+}
+
 TEST_P(OneJobRow, TheControlReaderTakesTheFirstRowAndAnExtraConditionAsText)
 {
     JMJobControlInfo_t row;

@@ -56,6 +56,7 @@ protected:
         r.releaseId = releaseId;
         r.offlineEntity = offlineEntity;
         ASSERT_EQ(0, t.rowInsert(false)) << "client " << id;
+        keepId("APP_Client", id);
     }
 
     static void addBackupSet(int id, const char* name, long long refTime, int origZBId = 0)
@@ -67,6 +68,7 @@ protected:
         r.refTime = refTime;
         r.origZBId = origZBId;
         ASSERT_EQ(0, t.rowInsert(false)) << "backup set " << id;
+        keepId("APP_BackupSetName", id);
     }
 
     static void addSubclient(int id, int clientId, int appType, int instance, int backupSet, const char* name,
@@ -83,6 +85,16 @@ protected:
         r.subclientStatus = status;
         r.dataArchGrpID = dataArchGrpId;
         ASSERT_EQ(0, t.rowInsert(false)) << "subclient " << id;
+        keepId("APP_Application", id);
+    }
+
+    // The insert leaves the identity column to the database: give the row
+    // just added (the highest id) the id the fixture names.
+    static void keepId(const char* table, int id)
+    {
+        const std::string t = table;
+        ASSERT_EQ("", runSql("UPDATE " + t + " SET id = " + std::to_string(id) + " WHERE id = (SELECT MAX(id) FROM " + t +
+                             ")"));
     }
 };
 

@@ -85,7 +85,12 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId", "bkpLevel, appId"};
+    // The history grows for years: the newest-first reads of an application
+    // walk (appId, zorbitId, servEndDate / servStartDate); the cycle reads
+    // (appId, fullCycleNum).
+    static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
+                                              "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
+                                              "bkpLevel, appId"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 

@@ -1,0 +1,5 @@
+#pragma once
+// Types of the backup-cycle bookkeeping: lists of subclient ids.
+#include <list>
+
+class DBtran;

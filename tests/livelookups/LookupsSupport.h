@@ -1,0 +1,115 @@
+#pragma once
+// The live-lookup tests: a fresh database per test in both binding modes,
+// with the local zorbit configured as 2, and the rows they share.
+#include "support/DbFixture.h"
+#include "Db/Tbl/JMJobInfo.h"
+#include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMAppMgr.h"
+#include "jobmanager/KMManageDBForJM.h"
+#include "platform/config/KMPlatformInfo.h"
+#include "platform/log/EvLogCapture.h"
+#include "platform/settings/KMGlobalParam.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+constexpr int kLocal = 2;
+
+class LookupsTest : public DbModeTest {
+protected:
+    void SetUp() override
+    {
+        DbModeTest::SetUp();
+        // The process keeps the first read of the local zorbit.
+        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
+        ASSERT_EQ(kLocal, JMAppMgr::getDefaultZorbitID());
+    }
+    // Every later statement on the table fails.
+    void breakTable(const std::string& table) { exec("DROP TABLE " + table); }
+
+    KMManageDBForJM db;
+};
+
+#define LOOKUPS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
+
+// Inserts one row of a family, filled by fill(row); the database code.
+template <class Table, class Fill>
+int addRow(Fill fill)
+{
+    Table t(nullptr);
+    fill(*t.getDataPtr());
+    return t.rowInsert(true);
+}
+
+// The job's master row.
+inline int addMaster(int jobId, int opType = 4, int subOpType = 0, int status = 1, int zorbitId = kLocal)
+{
+    return addRow<JMJobStats>([&](JMJobStats_t& r) {
+        r.jobId = jobId;
+        r.zorbitId = zorbitId;
+        r.opType = opType;
+        r.subOpType = subOpType;
+        r.status = status;
+    });
+}
+
+// A row that hangs on the job's master row (history rows, job options,
+// items): the master row is made first when missing.
+template <class Table, class Fill>
+int addHistory(int jobId, Fill fill, int zorbitId = kLocal)
+{
+    const int master = addMaster(jobId, 4, 0, 1, zorbitId);
+    if (master != 0 && master != DB_DUP_PRIMARY)
+        return master;
+    return addRow<Table>([&](auto& r) {
+        r.jobId = jobId;
+        r.zorbitId = zorbitId;
+        fill(r);
+    });
+}
+
+// A row that hangs on the job's JMJobInfo row (backup, restore and
+// administrative rows, attempts, control rows): both parents are made first
+// when missing.
+template <class Table, class Fill>
+int addLive(int jobId, Fill fill, int zorbitId = kLocal)
+{
+    const int info = addHistory<JMJobInfo>(jobId, [](JMJobInfo_t&) {}, zorbitId);
+    if (info != 0 && info != DB_DUP_PRIMARY)
+        return info;
+    return addRow<Table>([&](auto& r) {
+        r.jobId = jobId;
+        r.zorbitId = zorbitId;
+        fill(r);
+    });
+}
+
+// The job's JMJobInfo row, filled further by fill(row).
+template <class Fill>
+int addJobInfo(int jobId, Fill fill, int zorbitId = kLocal)
+{
+    return addHistory<JMJobInfo>(jobId, fill, zorbitId);
+}
+inline int addJobInfo(int jobId, int state = 1, int zorbitId = kLocal)
+{
+    return addJobInfo(jobId, [&](JMJobInfo_t& r) { r.state = state; }, zorbitId);
+}
+
+template <class... A>
+std::string lineOf(const char* format, A... values)
+{
+    char buffer[2048];
+    std::snprintf(buffer, sizeof buffer, format, values...);
+    return buffer;
+}
+
+inline bool hasLine(const EvLogCapture& capture, const std::string& text)
+{
+    for (const std::string& t : capture.texts())
+        if (t == text)
+            return true;
+    return false;
+}
