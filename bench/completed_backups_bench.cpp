@@ -1,5 +1,6 @@
 // The last successful backup of an application over years of history:
 // 1,000,000 completed backups of 10,000 applications.
+#include "BenchDatabase.h"
 #include "Db/KMDBSchema.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/db/Database.h"
@@ -17,25 +18,11 @@ constexpr int kApplications = 10000;
 constexpr int kCompleted = 1000000;
 std::string g_folder;
 
-void run(const std::string& sql)
-{
-    std::string error;
-    if (kmdb::executeNative(sql, &error) != 0) {
-        std::fprintf(stderr, "bench set-up failed: %s\n%s\n", error.c_str(), sql.c_str());
-        std::exit(1);
-    }
-}
+using bench::run;
 
 void setUpDatabase()
 {
-    char pattern[] = "/tmp/jmdb_bench_completed_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    kmdb::DatabaseOptions options;
-    options.folder = g_folder;
-    if (kmdb::openDatabase(options) != 0 || kmdb::installSchema() != 0) {
-        std::fprintf(stderr, "cannot create the bench database in %s\n", g_folder.c_str());
-        std::exit(1);
-    }
+    g_folder = bench::openFreshDatabase("completed");
     run("BEGIN");
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kApplications) +
         ") INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) "
@@ -54,9 +41,7 @@ void setUpDatabase()
 
 void tearDownDatabase()
 {
-    kmdb::closeDatabase();
-    if (!g_folder.empty())
-        (void)std::system(("rm -rf '" + g_folder + "'").c_str());
+    bench::closeAndRemove(g_folder);
 }
 
 void BM_GetLastSuccessfulBackupJob(benchmark::State& state)

@@ -1,6 +1,7 @@
 // What the database layer costs: a point read through a table object against
 // the same query as a raw prepared SQLite statement, a small write
 // transaction, and a row count over 10,000 rows.
+#include "BenchDatabase.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/KMDBFamily.h"
 #include "Db/KMDBSchema.h"
@@ -44,14 +45,7 @@ std::string g_folder;
 
 void setUpDatabase()
 {
-    char pattern[] = "/tmp/jmdb_bench_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    kmdb::DatabaseOptions options;
-    options.folder = g_folder;
-    if (kmdb::openDatabase(options) != 0 || kmdb::installSchema() != 0) {
-        std::fprintf(stderr, "cannot create the bench database in %s\n", g_folder.c_str());
-        std::exit(1);
-    }
+    g_folder = bench::openFreshDatabase("layer");
     DBtran tran;
     tran.startTran();
     for (int i = 1; i <= kJobs; ++i) {
@@ -283,8 +277,7 @@ int main(int argc, char** argv)
     const double plain = reporter.times["BM_Batch_PlainStatement_10000Rows"];
     if (plain > 0 && reporter.times.count("BM_Batch_10000Rows"))
         std::printf("batch / the same SELECT as one statement: %.2f\n", reporter.times["BM_Batch_10000Rows"] / plain);
-    kmdb::closeDatabase();
-    std::system(("rm -rf '" + g_folder + "'").c_str());
+    bench::closeAndRemove(g_folder);
     benchmark::Shutdown();
     return 0;
 }

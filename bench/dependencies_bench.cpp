@@ -2,6 +2,7 @@
 // addDependency (a new job waiting on it; and the awaited job itself waiting,
 // whose cycle check walks all 10,000 waiters) and of one trigger firing that
 // frees all 10,000.
+#include "BenchDatabase.h"
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
@@ -23,14 +24,7 @@ constexpr int kWaiting = 10000;
 constexpr int kFirstWaiting = 100000;
 std::string g_folder;
 
-void run(const std::string& sql)
-{
-    std::string error;
-    if (kmdb::executeNative(sql, &error) != 0) {
-        std::fprintf(stderr, "dependencies_bench: %s\n%s\n", error.c_str(), sql.c_str());
-        std::exit(1);
-    }
-}
+using bench::run;
 
 // One code-8 trigger on the awaited job and 10,000 waits on it.
 void addWaiters()
@@ -45,14 +39,7 @@ void addWaiters()
 
 void setUpDatabase()
 {
-    char pattern[] = "/tmp/jmdb_dep_bench_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    kmdb::DatabaseOptions options;
-    options.folder = g_folder;
-    if (kmdb::openDatabase(options) != 0 || kmdb::installSchema() != 0) {
-        std::fprintf(stderr, "cannot create the bench database in %s\n", g_folder.c_str());
-        std::exit(1);
-    }
+    g_folder = bench::openFreshDatabase("dependencies");
     JMJobStats stats(nullptr);
     stats.getDataPtr()->jobId = kAwaited;
     stats.getDataPtr()->zorbitId = 2;
@@ -121,8 +108,7 @@ int main(int argc, char** argv)
     EvDebug::setLogLevel(1);  // the level-5 removal lines stay out of the timings
     setUpDatabase();
     benchmark::RunSpecifiedBenchmarks();
-    kmdb::closeDatabase();
-    std::system(("rm -rf '" + g_folder + "'").c_str());
+    bench::closeAndRemove(g_folder);
     benchmark::Shutdown();
     return 0;
 }

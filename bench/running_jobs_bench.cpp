@@ -1,8 +1,7 @@
 // The running-backup listing over a busy database: 10,000 live backup jobs and
 // 100,000 completed ones, read the ways the job manager asks for them.
+#include "BenchDatabase.h"
 #include "Db/Cursor/JMGetRunningBackupJobs.h"
-#include "Db/KMDBSchema.h"
-#include "platform/db/Database.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,25 +17,10 @@ constexpr int kCompleted = 100000;
 constexpr int kApplications = 1000; // 100 clients of 10 subclients each
 std::string g_folder;
 
-void run(const char* sql)
-{
-    std::string error;
-    if (kmdb::executeNative(sql, &error) != 0) {
-        std::fprintf(stderr, "bench set-up failed: %s\n%s\n", error.c_str(), sql);
-        std::exit(1);
-    }
-}
-
 void setUpDatabase()
 {
-    char pattern[] = "/tmp/jmdb_bench_running_XXXXXX";
-    g_folder = mkdtemp(pattern);
-    kmdb::DatabaseOptions options;
-    options.folder = g_folder;
-    if (kmdb::openDatabase(options) != 0 || kmdb::installSchema() != 0) {
-        std::fprintf(stderr, "cannot create the bench database in %s\n", g_folder.c_str());
-        std::exit(1);
-    }
+    g_folder = bench::openFreshDatabase("running");
+    using bench::run;
     run("BEGIN");
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100) "
         "INSERT INTO APP_Client (id, name) SELECT i, 'client ' || i FROM n");
@@ -117,8 +101,7 @@ int main(int argc, char** argv)
     setUpDatabase();
     std::printf("%d live and %d completed backup jobs over %d subclients\n", kLive, kCompleted, kApplications);
     benchmark::RunSpecifiedBenchmarks();
-    kmdb::closeDatabase();
-    std::system(("rm -rf '" + g_folder + "'").c_str());
+    bench::closeAndRemove(g_folder);
     benchmark::Shutdown();
     return 0;
 }

@@ -54,3 +54,53 @@ int KMManageDBForJM::GetAppTypeForAppID(int appId, int& appType)
                          appId, rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
+
+bool KMManageDBForJM::getArchGrpIDAndArchGrpCopyIDForCompletedAdminJobs(long long jobId, unsigned long zorbitId,
+                                                                        int& archGrpId, int& archGrpCopyId)
+{
+    JMAdminJobStatsTable t(nullptr);
+    t.setIsolationType(4);
+    t.setWhere("jobId = %ld AND zorbitId = %ld", static_cast<long>(jobId), static_cast<long>(zorbitId));
+    if (getOneRow(&t, false, -1, 0) != 0)
+        return false;
+    archGrpId = t.getDataPtr()->archGrpID;
+    archGrpCopyId = t.getDataPtr()->archGrpCopyID;
+    return true;
+}
+
+int KMManageDBForJM::getLastSuccessfulAnalyticsJobForSubclient(int appId, int zorbitId, long long& jobId,
+                                                               long& startTime)
+{
+    // The zorbit takes no part in the query.
+    if (zorbitId == 0)
+        zorbitId = JMAppMgr::getDefaultZorbitID();
+    jobId = 0;
+    startTime = 0;
+    JMAdminJobStatsTable t(nullptr);
+    t.setIsolationType(4);
+    t.setWhere("appId = %d AND status IN (%d, %d, %d) AND opType = %d AND EXISTS (SELECT 1 FROM JMJobStats WHERE "
+               "JMJobStats.jobId = JMAdminJobStatsTable.jobId AND JMJobStats.zorbitId = JMAdminJobStatsTable.zorbitId "
+               "AND subOpType IN (%d, %d, %d))",
+               appId, 1, 3, 14, 53, 112, 130, 143);
+    t.setTop(1);
+    t.setOrderBy("servEnd DESC");
+    const int rc = getOneRow(&t, false, -1, 0);
+    if (rc == 0) {
+        jobId = static_cast<long long>(t.getDataPtr()->jobId);
+        startTime = static_cast<long>(t.getDataPtr()->servStart);
+    }
+    return rc;
+}
+
+int KMManageDBForJM::getAppIdForDefaultAppType()
+{
+    APP_Application t(nullptr);
+    t.setWhere("appTypeId = %d", 1000);
+    t.setIsolationType(4);
+    const int rc = getOneRow(&t, false, -1, 0);
+    if (rc == 0)
+        return t.getDataPtr()->id;
+    m_event.DebugJob(kTag, 0, "KMManageDBForJM::GetAppIdForDefaultAppType(), Failed to get default appid , Error [%d] = [%s].",
+                     rc, DBtable::getErrorStr(rc).c_str());
+    return 0;
+}

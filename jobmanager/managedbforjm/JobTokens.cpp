@@ -21,10 +21,41 @@ constexpr size_t kIdentifierTextChars = 99;
 // A restart record is a whole message: room for more than an option's usual text.
 constexpr size_t kRestartRecordBytes = 64 * 1024;
 
-// Only the first N characters count, N being the length of the job's text.
+// The client's text is current when it is the job's text, or the job's text
+// followed by further fields: a longer last field ("7:3:21") is another value.
+bool matchesFields(const char* client, const std::string& job)
+{
+    return client != nullptr && std::strncmp(client, job.c_str(), job.size()) == 0 &&
+           (client[job.size()] == '\0' || client[job.size()] == ':');
+}
+
+// Only the first N characters count, N being the length of the job's
+// identifier: its secret is cut to 99 characters, the client may hold more.
 bool startsWith(const char* client, const std::string& job)
 {
     return client != nullptr && std::strncmp(client, job.c_str(), job.size()) == 0;
+}
+
+// Secrets go to the log with all but their first few characters hidden.
+constexpr size_t kShownChars = 3;
+std::string masked(const std::string& text)
+{
+    if (text.size() <= kShownChars)
+        return std::string(text.size(), '*');
+    return text.substr(0, kShownChars) + std::string(text.size() - kShownChars, '*');
+}
+
+// An identifier with its secret (the fifth field onwards) masked.
+std::string maskedIdentifier(const std::string& text)
+{
+    size_t position = 0;
+    for (int field = 0; field < 4; ++field) {
+        position = text.find(':', position);
+        if (position == std::string::npos)
+            return masked(text);
+        ++position;
+    }
+    return text.substr(0, position) + masked(text.substr(position));
 }
 
 std::string formatText(const char* fmt, int clientValue, int jobValue)
@@ -70,7 +101,7 @@ bool KMManageDBForJM::isTokenValid(long long jobId, const char* clientToken, std
         return false;
     }
     jobToken = built;
-    if (startsWith(clientToken, jobToken))
+    if (matchesFields(clientToken, jobToken))
         return true;
     const char* client = clientToken != nullptr ? clientToken : "";
     std::string text = "Invalid Token";
@@ -113,7 +144,8 @@ bool KMManageDBForJM::isIdentifierValid(long long jobId, const char* clientIdent
             indexInfo = static_cast<unsigned long long>(restart.getint64(2, 0x30000022, 0xCC0036));
     }
     identifier += ":" + std::to_string(indexInfo);
-    identifier += ":" + std::string(identifierText, strnlen(identifierText, kIdentifierTextChars));
+    const std::string secret(identifierText, strnlen(identifierText, kIdentifierTextChars));
+    identifier += ":" + secret;
 
     if (startsWith(clientIdentifier, identifier))
         return true;
@@ -121,7 +153,8 @@ bool KMManageDBForJM::isIdentifierValid(long long jobId, const char* clientIdent
         *error = "Invalid Identifier";
     m_event.DebugJob(2, kTag, jobId,
                      "DB Token identifier [%s] doesn't match with the token identifier [%s] provided by client",
-                     identifier.c_str(), clientIdentifier != nullptr ? clientIdentifier : "");
+                     maskedIdentifier(identifier).c_str(),
+                     maskedIdentifier(clientIdentifier != nullptr ? clientIdentifier : "").c_str());
     return false;
 }
 
@@ -145,10 +178,14 @@ bool KMManageDBForJM::getTokenMismatchError(std::string jobToken, std::string cl
     const int clientValue = std::atoi(clientField.c_str());
     const int jobValue = std::atoi(jobField.c_str());
     switch (field) {
-    case 0:
-        error = formatText("The Job IDs did not match. JobID in client token [%d]. JobID of job [%d].", clientValue,
-                           jobValue);
+    case 0: {
+        // Job ids are 64-bit.
+        char text[256];
+        std::snprintf(text, sizeof text, "The Job IDs did not match. JobID in client token [%lld]. JobID of job [%lld].",
+                      std::atoll(clientField.c_str()), std::atoll(jobField.c_str()));
+        error = text;
         break;
+    }
     case 1:
         error = formatText(clientValue < jobValue
                                ? "The job token is for an older phase than that of the job. PhaseNo in client token "

@@ -89,3 +89,34 @@ bool KMManageDBForJM::deleteTaskByTaskIdTimeStamp(long long taskLinkId, long tim
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
+
+bool KMManageDBForJM::deleteSaveBkpJobRecordByTaskID(long long taskLinkId, DBtran* tran)
+{
+    JMSaveBkpJob t(tran);
+    t.setWhere("taskLinkId = %d", static_cast<int>(taskLinkId));
+    const int rc = t.rowDelete();
+    if (rc == 0 || rc == DB_NO_DATA)
+        return true;
+    m_event.DebugJob(kTag, 0, "Failed to delete SaveJobBkpRecord table (linkid=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
+                     static_cast<int>(taskLinkId), rc, DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+bool KMManageDBForJM::deleteSaveBkpJobRecordBySaveID(int saveId, DBtran* tran)
+{
+    JMSaveBkpJob t(tran);
+    t.setWhere("id = %d", saveId);
+    const int rc = t.rowDelete();
+    if (rc == 0)
+        return true;
+    m_event.DebugJob(kTag, 0, "Failed to delete SaveJobBkpRecord table (id=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
+                     saveId, rc, DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+bool KMManageDBForJM::isSaveBkpJobRecordPresent(long long taskLinkId)
+{
+    JMSaveBkpJob t(nullptr);
+    t.setWhere("taskLinkId = %d", static_cast<int>(taskLinkId));
+    return getOneRow(&t, false, -1, 0) == 0;
+}

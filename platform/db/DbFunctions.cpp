@@ -1,9 +1,11 @@
 // Scalar functions of the database, written from what the batches that call
 // them need. Datetimes are 'YYYY-MM-DD hh:mm:ss.fff' texts; a client's time
-// zone is its offset from UTC in minutes (APP_ClientTimeZone, 0 when the
-// client has none).
+// zone is its offset from UTC in minutes or its POSIX rule (APP_ClientTimeZone,
+// offset 0 when the client has none).
 #include "platform/db/DbFunctions.h"
 
+#include <boost/date_time/local_time/posix_time_zone.hpp>
+#include <boost/date_time/posix_time/posix_time.hpp>
 #include <pugixml.hpp>
 
 #include <cstdio>
@@ -66,13 +68,53 @@ void fnGetUnixTime(sqlite3_context* ctx, int, sqlite3_value** argv)
     sqlite3_result_int64(ctx, seconds);
 }
 
-// LocalToUTCTime(datetime, offsetMinutes): local time in that zone to UTC.
+// The offset from UTC in seconds of a local time (seconds since the epoch, as
+// if it were UTC) under a POSIX zone rule; false when the rule is not one.
+// A local time the spring change skips counts as standard time, one the
+// autumn change repeats as its first (daylight-saving) occurrence.
+bool ruleOffsetSeconds(const std::string& rule, long long local, long long& offset)
+{
+    using namespace boost::posix_time;
+    try {
+        boost::local_time::posix_time_zone zone(rule);
+        const ptime at = from_time_t(static_cast<std::time_t>(local));
+        // The rule is written as TZ takes it (west of UTC positive); the
+        // zone class reads the standard offset with the opposite sign.
+        offset = -zone.base_utc_offset().total_seconds();
+        if (!zone.has_dst())
+            return true;
+        const int year = at.date().year();
+        const ptime start = zone.dst_local_start_time(year) + zone.dst_offset();
+        const ptime end = zone.dst_local_end_time(year);
+        const bool inDst = start < end ? (at >= start && at < end) : (at >= start || at < end);
+        if (inDst)
+            offset += zone.dst_offset().total_seconds();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// LocalToUTCTime(datetime, zone): local time in that zone to UTC; the zone
+// is an offset in minutes or a POSIX rule text (daylight-saving aware).
 void fnLocalToUTCTime(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
     long long seconds = 0;
     if (!secondsOf(reinterpret_cast<const char*>(sqlite3_value_text(argv[0])), seconds))
         return sqlite3_result_null(ctx);
-    seconds -= sqlite3_value_int64(argv[1]) * 60;
+    if (sqlite3_value_type(argv[1]) == SQLITE_TEXT) {
+        const std::string rule = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+        long long offset = 0;
+        char* end = nullptr;
+        const long long minutes = std::strtoll(rule.c_str(), &end, 10);
+        if (end != rule.c_str() && *end == '\0')
+            offset = minutes * 60;
+        else if (!ruleOffsetSeconds(rule, seconds, offset))
+            return sqlite3_result_null(ctx);
+        seconds -= offset;
+    } else {
+        seconds -= sqlite3_value_int64(argv[1]) * 60;
+    }
     sqlite3_result_text(ctx, datetimeText(seconds).c_str(), -1, SQLITE_TRANSIENT);
 }
 
@@ -91,9 +133,15 @@ bool queryOne(sqlite3* db, const char* sql, const std::vector<long long>& args, 
     return found;
 }
 
-// getClientTimezone(clientId): the client's offset from UTC in minutes.
+// getClientTimezone(clientId): the client's POSIX zone rule when it has one,
+// else its offset from UTC in minutes.
 void fnGetClientTimezone(sqlite3_context* ctx, int, sqlite3_value** argv)
 {
+    std::string rule;
+    if (queryOne(sqlite3_context_db_handle(ctx), "SELECT tzRule FROM APP_ClientTimeZone WHERE clientId = ?1",
+                 {sqlite3_value_int64(argv[0])}, rule) &&
+        !rule.empty())
+        return sqlite3_result_text(ctx, rule.c_str(), -1, SQLITE_TRANSIENT);
     std::string offset;
     if (!queryOne(sqlite3_context_db_handle(ctx), "SELECT utcOffsetMinutes FROM APP_ClientTimeZone WHERE clientId = ?1",
                   {sqlite3_value_int64(argv[0])}, offset))

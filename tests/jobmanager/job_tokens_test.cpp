@@ -84,9 +84,21 @@ TEST_P(JobTokens, ClientTokensAreCheckedAgainstTheCurrentOne)
         int level;
     } cases[] = {
         {"7:3:2", true, "", 0},
-        // only the first characters count: a longer text or attempt 21 passes
+        // further fields may follow; a longer last field is another value
         {"7:3:2:0:whatever", true, "", 0},
-        {"7:3:21", true, "", 0},
+        {"7:3:2:", true, "", 0},
+        {"7:3:21", false,
+         "The job token is for an incorrect attempt than that of the job. AttemptNo in client token [21]. Current "
+         "AttemptNo of job [2].",
+         0},
+        {"7:3:2xyz", false,
+         "The job token is for an incorrect attempt than that of the job. AttemptNo in client token [2]. Current "
+         "AttemptNo of job [2].",
+         0},
+        {"7:3:2 ", false,
+         "The job token is for an incorrect attempt than that of the job. AttemptNo in client token [2]. Current "
+         "AttemptNo of job [2].",
+         0},
         {"8:3:2", false, "The Job IDs did not match. JobID in client token [8]. JobID of job [7].", 0},
         {"", false, "The Job IDs did not match. JobID in client token [0]. JobID of job [7].", 2},
         {"7:2:2", false,
@@ -135,6 +147,13 @@ TEST_P(JobTokens, ClientTokensAreCheckedAgainstTheCurrentOne)
     EXPECT_FALSE(db.isTokenValid(kJob, "7:2:2", nullptr, 2));
     EXPECT_TRUE(db.isTokenValid(kJob, "7:3:2", nullptr, 2));
     EXPECT_FALSE(db.isTokenValid(kJob, nullptr, nullptr, 2));
+    // a null client token is refused as the empty text is
+    std::string jobToken, error;
+    EvLogCapture log;
+    EXPECT_FALSE(db.isTokenValid(kJob, nullptr, jobToken, &error, 2));
+    EXPECT_EQ("The Job IDs did not match. JobID in client token [0]. JobID of job [7].", error);
+    ASSERT_EQ(1u, log.size());
+    EXPECT_EQ(2, log.records()[0].level);
 }
 
 TEST_P(JobTokens, MismatchExplanationsNameTheFirstDifferingField)
@@ -152,6 +171,8 @@ TEST_P(JobTokens, MismatchExplanationsNameTheFirstDifferingField)
         {"7:3:2:5:a:b", "7:3:2:5:a:c", true, ""},
         {"7:3:2", "7", false, "untouched"},
         {"7:3:2", "x:3:2", true, "The Job IDs did not match. JobID in client token [0]. JobID of job [7]."},
+        {"5000000000:1:1", "5000000001:1:1", true,
+         "The Job IDs did not match. JobID in client token [5000000001]. JobID of job [5000000000]."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.job) + " / " + c.client);
@@ -180,6 +201,8 @@ TEST_P(JobTokens, IdentifiersAddIndexInfoAndTheIdentifierText)
         bool valid;
     } cases[] = {
         {nullptr, "7:3:2:0:" + cut, true},
+        {nullptr, "7:3:2:0:" + cut + ":more", true},
+        // the client may hold the whole text: only its first 99 characters count
         {nullptr, "7:3:2:0:" + longText, true},
         {nullptr, "7:3:2:0:" + cut.substr(0, 98), false},
         {"", "7:3:2:0:" + cut, true},
@@ -204,12 +227,33 @@ TEST_P(JobTokens, IdentifiersAddIndexInfoAndTheIdentifierText)
         ASSERT_EQ(c.valid ? 0u : 1u, log.size());
         if (!c.valid) {
             EXPECT_EQ(2, log.records()[0].level);
-            EXPECT_EQ("DB Token identifier [7:3:2:" +
-                          std::string(c.option22 && std::string(c.option22) == "record big" ? "9000000000" : "0") + ":" + cut +
-                          "] doesn't match with the token identifier [" + c.client + "] provided by client",
+            // the secrets are masked but for their first characters
+            const std::string index = c.option22 && std::string(c.option22) == "record big" ? "9000000000" : "0";
+            const size_t clientSecret = c.client.find(':', 6) + 1;
+            const std::string shownClient = c.client.substr(0, clientSecret) + "iii" +
+                                            std::string(c.client.size() - clientSecret - 3, '*');
+            EXPECT_EQ("DB Token identifier [7:3:2:" + index + ":iii" + std::string(96, '*') +
+                          "] doesn't match with the token identifier [" + shownClient + "] provided by client",
                       log.records()[0].text);
+            EXPECT_EQ(std::string::npos, log.records()[0].text.find(cut));
         }
     }
+}
+
+TEST_P(JobTokens, AnEmptyIdentifierTextLeavesTokenAndIndexInfoToMatch)
+{
+    ASSERT_TRUE(option(84, ""));
+    const struct {
+        const char* client;
+        bool valid;
+    } cases[] = {{"7:3:2:0:", true}, {"7:3:2:0:anything", true}, {"7:3:2:0", false}, {"7:3:1:0:", false}, {"", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.client);
+        std::string error;
+        EXPECT_EQ(c.valid, db.isIdentifierValid(kJob, c.client, "7:3:2", &error, 2));
+        EXPECT_EQ(c.valid ? "" : "Invalid Identifier", error);
+    }
+    EXPECT_FALSE(db.isIdentifierValid(kJob, nullptr, "7:3:2", nullptr, 2));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, JobTokens, ::testing::Values(1, 0), modeName);

@@ -1,0 +1,362 @@
+// Deleting the history of completed jobs. A job's completed rows (backup,
+// attempt, restore, administrative, data-copied and reference-copy rows) go
+// with its JMJobStats master row through cascading foreign keys.
+#include "jobmanager/JMAppMgr.h"
+#include "jobmanager/KMManageDBForJM.h"
+
+#include "Db/Cursor/JMDeleteJMJobStats.h"
+#include "Db/Tbl/JMAdminJobStatsTable.h"
+#include "Db/Tbl/JMBkpStats.h"
+#include "Db/Tbl/JMJobStats.h"
+#include "Db/Tbl/JMStubRecallJobs.h"
+#include "platform/db/DBtable.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr const char* kTag = "Database  ";
+constexpr unsigned int kNoMemoryEvent = 0x13000001;
+constexpr size_t kIdsPerStatement = 5000;
+constexpr size_t kBytesPerId = 70;
+
+// Starts an own transaction. The writer lock is taken here rather than at
+// the DELETE, so the statement's one retry after 1025 goes to the start.
+int startOwnTran(EvEvent& event, DBtran& tran, long long jobId, const char* method)
+{
+    int rc = tran.startTran();
+    if (rc == DB_DEADLOCK) {
+        event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
+        rc = tran.startTran();
+    }
+    return rc;
+}
+
+// The master row of one job, in tran or in a transaction of its own.
+bool deleteOneJob(KMManageDBForJM& db, EvEvent& event, long long jobId, DBtran* tran, unsigned long zorbitId)
+{
+    DBtran local(false);
+    DBtran* work = tran;
+    if (work == nullptr) {
+        const int rc = startOwnTran(event, local, jobId, "deleteJMJobStatsInfoFromDB");
+        if (rc != 0) {
+            event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+                           DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+        work = &local;
+    }
+    const bool ok = db.deleteJMJobStatsInfoFromDB(jobId, work, zorbitId);
+    if (work == &local) {
+        if (ok)
+            local.commitTran(false);
+        else
+            local.rollbackTran();
+    }
+    return ok;
+}
+
+unsigned long localWhenZero(unsigned long zorbitId)
+{
+    return zorbitId != 0 ? zorbitId : static_cast<unsigned long>(JMAppMgr::getDefaultZorbitID());
+}
+
+// The restriction of a restore or stub-recall deletion to a backup set or a
+// client; empty when neither is given.
+std::string restoreFilter(unsigned long bkpSetId, unsigned long clientId, unsigned long appType,
+                          unsigned long instanceId)
+{
+    char text[256];
+    const long set = static_cast<long>(bkpSetId), client = static_cast<long>(clientId);
+    const long type = static_cast<long>(appType), instance = static_cast<long>(instanceId);
+    if (bkpSetId != 0)
+        snprintf(text, sizeof text, " AND bkpSetID = %ld", set);
+    else if (appType != 0 && clientId != 0 && instanceId != 0)
+        snprintf(text, sizeof text, " AND appType = %ld AND (srcClientID = %ld OR destClientID = %ld) AND instanceID = %ld",
+                 type, client, client, instance);
+    else if (appType != 0 && clientId != 0)
+        snprintf(text, sizeof text, " AND appType = %ld AND (srcClientID = %ld OR destClientID = %ld)", type, client,
+                 client);
+    else if (clientId != 0)
+        snprintf(text, sizeof text, " AND (srcClientID = %ld OR destClientID = %ld)", client, client);
+    else
+        return std::string();
+    return text;
+}
+
+// Jobs (id, zorbit) of the completed administrative rows the table object
+// selects, read to the end before anything is deleted. 0, or the failing
+// code with the cursor closed; openFailed tells where it failed.
+int selectAdminJobs(JMAdminJobStatsTable& table, std::vector<std::pair<long long, unsigned long>>& jobs,
+                    bool& openFailed)
+{
+    openFailed = false;
+    int rc = table.openCursor();
+    if (rc != 0) {
+        openFailed = true;
+        return rc;
+    }
+    while ((rc = table.fetchCursor()) == 0)
+        jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
+                          static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
+    table.closeCursor();
+    return rc == DB_NO_DATA ? 0 : rc;
+}
+
+}  // namespace
+
+bool KMManageDBForJM::deleteBkpJobHistory(long long jobId, DBtran* tran, unsigned long zorbitId)
+{
+    return deleteOneJob(*this, m_event, jobId, tran, localWhenZero(zorbitId));
+}
+
+bool KMManageDBForJM::deleteRstJobHistory(long long jobId, DBtran* tran, unsigned long zorbitId)
+{
+    return deleteOneJob(*this, m_event, jobId, tran, localWhenZero(zorbitId));
+}
+
+bool KMManageDBForJM::deleteAdminJobHistory(long long jobId, DBtran* tran)
+{
+    return deleteOneJob(*this, m_event, jobId, tran, static_cast<unsigned long>(KMManageDBForJM::getDefaultZorbitID()));
+}
+
+bool KMManageDBForJM::deleteBkpHistory(unsigned long zorbitId, unsigned long appId, DBtran* tran)
+{
+    const char* tag = "KMManageDBForJM::deleteBkpHistory()";
+    std::vector<long long> jobs;
+    {
+        JMBkpStats table(tran);
+        table.setWhere("zorbitId = %ld and appId = %ld", static_cast<long>(zorbitId), static_cast<long>(appId));
+        int rc = table.openCursor();
+        if (rc == DB_NO_DATA)
+            return true;
+        if (rc != 0) {
+            m_event.DebugJob(tag, 0, "Database error encountered with table [JMBkpStats], Error = [%s].",
+                             DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+        while ((rc = table.fetchCursor()) == 0)
+            jobs.push_back(static_cast<long long>(table.getDataPtr()->jobId));
+        if (rc != DB_NO_DATA) {
+            m_event.DebugJob(tag, 0, "Database error encountered fetching from table [JMBkpStats], Error = [%s].",
+                             DBtable::getErrorStr(rc).c_str());
+            table.closeCursor();
+            return false;
+        }
+        table.closeCursor();
+    }
+    for (long long jobId : jobs)
+        if (!deleteBkpJobHistory(jobId, tran, zorbitId))
+            return false;
+    return true;
+}
+
+bool KMManageDBForJM::deleteRstHistory(unsigned long zorbitId, unsigned long bkpSetId, unsigned long clientId,
+                                       unsigned long appType, DBtran* tran, unsigned long instanceId)
+{
+    const std::string filter = restoreFilter(bkpSetId, clientId, appType, instanceId);
+    if (filter.empty()) {
+        m_event.debug("Function::deleteRstHistory received Invalid parameters");
+        return false;
+    }
+    const std::string where = "JMJobStats.zorbitId = " + std::to_string(static_cast<long>(zorbitId)) + filter;
+    JMDeleteJMJobStats cursor(tran);
+    cursor.setValues(where.c_str());
+    int rc = getOneRow(&cursor, false, -1, 0);
+    if (rc == DB_DEADLOCK) {
+        m_event.DebugJob(kTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");
+        rc = getOneRow(&cursor, false, -1, 0);
+    }
+    if (rc != 0 && rc != DB_NO_DATA) {
+        m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+                         DBtable::getErrorStr(rc).c_str());
+        return false;
+    }
+    return deleteStubRecallJobHistory(zorbitId, bkpSetId, clientId, appType, tran, instanceId);
+}
+
+bool KMManageDBForJM::deleteStubRecallJobHistory(unsigned long zorbitId, unsigned long bkpSetId,
+                                                 unsigned long clientId, unsigned long appType, DBtran* tran,
+                                                 unsigned long instanceId)
+{
+    const std::string filter = restoreFilter(bkpSetId, clientId, appType, instanceId);
+    if (filter.empty()) {
+        m_event.debug("Function::deleteStubRecallJobHistory received Invalid parameters");
+        return false;
+    }
+    JMStubRecallJobs table(tran);
+    table.setWhere("zorbitId = %ld%s", static_cast<long>(zorbitId), filter.c_str());
+    int rc = table.rowDelete();
+    if (rc == DB_DEADLOCK) {
+        m_event.DebugJob(kTag, 0,
+                         "KMManageDBForJM::deleteStubRecallJobHistory(). Deadlock occurred. Retrying the query.");
+        rc = table.rowDelete();
+    }
+    if (rc == 0 || rc == DB_NO_DATA)
+        return true;
+    m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMStubRecallJobs]. Error [%d] = %s", rc,
+                     DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& jobIds, DBtran* tran,
+                                                  unsigned long zorbitId)
+{
+    const long long firstJob = jobIds.empty() ? 0 : jobIds.front();
+    const size_t bytes = (std::min(jobIds.size(), kIdsPerStatement) + 1) * kBytesPerId;
+    std::string where;
+    try {
+        where.reserve(bytes);
+    } catch (const std::bad_alloc&) {
+        m_event.CriticalEvent(kNoMemoryEvent, 0, 0);
+        m_event.DebugJob(kTag, firstJob, "Failed to obtain memory in deleteMultipleRstJobHistory [%lu]",
+                         static_cast<unsigned long>(bytes));
+        return false;
+    }
+    zorbitId = localWhenZero(zorbitId);
+
+    DBtran local(false);
+    DBtran* work = tran;
+    if (work == nullptr) {
+        const int rc = startOwnTran(m_event, local, firstJob, "deleteMultipleRstJobHistory");
+        if (rc != 0) {
+            m_event.DebugJob(kTag, firstJob, "Failed to start a database transaction. Error [%s]",
+                             DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+        work = &local;
+    }
+
+    // An empty list deletes nothing: no statement with an empty condition.
+    bool ok = true;
+    JMJobStats table(work);
+    for (size_t next = 0; ok && next < jobIds.size();) {
+        const size_t end = std::min(jobIds.size(), next + kIdsPerStatement);
+        where = "(zorbitId = " + std::to_string(static_cast<long>(zorbitId)) + ") AND (";
+        for (size_t i = next; i < end; ++i) {
+            if (i != next)
+                where += " OR ";
+            where += "(jobId = " + std::to_string(static_cast<int>(jobIds[i])) + ")";
+        }
+        where += ")";
+        next = end;
+        const long long logJob = next < jobIds.size() ? jobIds[next] : 0;
+        table.setWhere("%s", where.c_str());
+        int rc = table.rowDelete();
+        if (rc == DB_DEADLOCK) {
+            m_event.DebugJob(kTag, logJob,
+                             "KMManageDBForJM::deleteMultipleRstJobHistory(). Deadlock occurred. Retrying the query.");
+            rc = table.rowDelete();
+        }
+        if (rc != 0 && rc != DB_NO_DATA) {
+            m_event.DebugJob(kTag, logJob, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+                             DBtable::getErrorStr(rc).c_str());
+            ok = false;
+        }
+    }
+    if (work == &local) {
+        if (ok)
+            local.commitTran(false);
+        else
+            local.rollbackTran();
+    }
+    return ok;
+}
+
+bool KMManageDBForJM::deleteAdminHistory(unsigned long, unsigned long clientId, unsigned long appTypeId,
+                                         unsigned long instanceId, unsigned long bkpSetId, unsigned long appId,
+                                         DBtran* tran)
+{
+    const std::pair<const char*, unsigned long> criteria[] = {
+        {"APP_application.clientId = ", clientId}, {"APP_application.appTypeId = ", appTypeId},
+        {"APP_application.instance = ", instanceId}, {"APP_application.backupSet = ", bkpSetId},
+        {"APP_application.id = ", appId}};
+    std::string selection;
+    for (const auto& c : criteria) {
+        if (c.second == 0)
+            continue;
+        if (!selection.empty())
+            selection += " AND ";
+        selection += c.first + std::to_string(c.second);
+    }
+    if (selection.empty()) {
+        m_event.DebugJob(kTag, 0,
+                         "KMManageDBForJM::deleteAdminHistory(), No criteria specified for deleting admin history.");
+        return false;
+    }
+    std::vector<std::pair<long long, unsigned long>> jobs;
+    {
+        JMAdminJobStatsTable table(tran);
+        table.setWhere("appID IN (SELECT id FROM APP_application WHERE %s)", selection.c_str());
+        int state = 0, rc;
+        while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
+            jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
+                              static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
+        table.closeCursor();
+        if (rc != DB_NO_DATA) {
+            m_event.DebugJob("KMManageDBForJM::deleteAdminHistory()", 0,
+                             "Database error encountered when opening cursor [JMAdminJobStatsTable], Error = [%s].",
+                             DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+    }
+    for (const auto& job : jobs) {
+        if (!deleteAllDataLinks(job.first, tran, job.second))
+            return false;
+        if (!deleteJMJobStatsInfoFromDB(job.first, tran, job.second))
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The selected administrative jobs, each deleted in its own transaction and
+// in the zorbit its row names (the local zorbit's job of the same number is
+// another job).
+bool deleteSelectedAdminJobs(KMManageDBForJM& db, EvEvent& event, JMAdminJobStatsTable& table, const char* tag,
+                             DBtran* tran)
+{
+    std::vector<std::pair<long long, unsigned long>> jobs;
+    bool openFailed = false;
+    const int rc = selectAdminJobs(table, jobs, openFailed);
+    if (openFailed && rc == DB_NO_DATA)
+        return true;
+    if (rc != 0) {
+        event.DebugJob(tag, 0,
+                       openFailed
+                           ? "Database error encountered when opening cursor [JMAdminJobStatsTable], Error = [%s]."
+                           : "Database error encountered when fetching from cursor [JMAdminJobStatsTable], Error = [%s].",
+                       DBtable::getErrorStr(rc).c_str());
+        return false;
+    }
+    for (const auto& job : jobs)
+        if (!deleteOneJob(db, event, job.first, tran, job.second))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+bool KMManageDBForJM::deleteAdminHistoryByTime(KMOpType opType, long windowStart, long windowEnd, DBtran* tran)
+{
+    JMAdminJobStatsTable table(nullptr);
+    if (static_cast<int>(opType) == 1)
+        table.setWhere("servStart >= %ld AND servEnd <= %ld", windowStart, windowEnd);
+    else
+        table.setWhere("servStart >= %ld AND servEnd <= %ld AND opType = %d", windowStart, windowEnd,
+                       static_cast<int>(opType));
+    return deleteSelectedAdminJobs(*this, m_event, table, "KMManageDBForJM::deleteAdminHistoryByTime()", tran);
+}
+
+bool KMManageDBForJM::deleteAdminHistoryByAG(unsigned long archGrpId, DBtran* tran)
+{
+    JMAdminJobStatsTable table(nullptr);
+    table.setWhere("archGrpID = %ld", static_cast<long>(archGrpId));
+    return deleteSelectedAdminJobs(*this, m_event, table, "KMManageDBForJM::deleteAdminHistoryByAG()", tran);
+}
