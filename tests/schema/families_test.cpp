@@ -121,17 +121,17 @@ struct ExpectedFamily {
 const ExpectedFamily kExpectedFamilies[] = {
 #define KMDB_EXPECT_FAMILY(name, kind) {#name, KMDB_##kind},
 #define KMDB_EXPECT_CURSOR(name, text, length)
-#include "expected/piece01_02.inc"
-#include "expected/piece03_config.inc"
-#include "expected/piece03_dependencies.inc"
-#include "expected/piece03_tasks.inc"
-#include "expected/piece04_running.inc"
-#include "expected/piece04_checks.inc"
-#include "expected/piece05_resources.inc"
-#include "expected/piece05_workflows.inc"
-#include "expected/piece05_storage.inc"
-#include "expected/piece06_index.inc"
-#include "expected/piece06_vm_updates.inc"
+#include "expected/jobs_and_history.inc"
+#include "expected/configuration.inc"
+#include "expected/dependencies.inc"
+#include "expected/tasks.inc"
+#include "expected/running_jobs.inc"
+#include "expected/admission_checks.inc"
+#include "expected/resources.inc"
+#include "expected/workflows.inc"
+#include "expected/storage.inc"
+#include "expected/indexing.inc"
+#include "expected/vm_updates.inc"
 #undef KMDB_EXPECT_FAMILY
 #undef KMDB_EXPECT_CURSOR
 };
@@ -141,17 +141,17 @@ const std::map<std::string, std::pair<const char*, size_t>>& expectedCursorTexts
     static const std::map<std::string, std::pair<const char*, size_t>> texts = {
 #define KMDB_EXPECT_FAMILY(name, kind)
 #define KMDB_EXPECT_CURSOR(name, text, length) {#name, {text, length}},
-#include "expected/piece01_02.inc"
-#include "expected/piece03_config.inc"
-#include "expected/piece03_dependencies.inc"
-#include "expected/piece03_tasks.inc"
-#include "expected/piece04_running.inc"
-#include "expected/piece04_checks.inc"
-#include "expected/piece05_resources.inc"
-#include "expected/piece05_workflows.inc"
-#include "expected/piece05_storage.inc"
-#include "expected/piece06_index.inc"
-#include "expected/piece06_vm_updates.inc"
+#include "expected/jobs_and_history.inc"
+#include "expected/configuration.inc"
+#include "expected/dependencies.inc"
+#include "expected/tasks.inc"
+#include "expected/running_jobs.inc"
+#include "expected/admission_checks.inc"
+#include "expected/resources.inc"
+#include "expected/workflows.inc"
+#include "expected/storage.inc"
+#include "expected/indexing.inc"
+#include "expected/vm_updates.inc"
 #undef KMDB_EXPECT_FAMILY
 #undef KMDB_EXPECT_CURSOR
     };
