@@ -2,7 +2,7 @@
 // The dependency tests: a fresh database per test in both binding modes, the
 // local zorbit configured as 2, live jobs, clients, and reading back the
 // triggers and waits.
-#include "support/DbFixture.h"
+#include "support/LocalZorbitFixture.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMDependencyTable.h"
@@ -25,49 +25,13 @@
 #include <string>
 #include <vector>
 
-constexpr int kLocalZorbit = 2;
-
-class DependencyTest : public DbModeTest {
+class DependencyTest : public LocalZorbitTest {
 protected:
-    void SetUp() override
-    {
-        DbModeTest::SetUp();
-        // The process keeps its first read of the local zorbit; the links read
-        // the configuration at every call.
-        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
-        ASSERT_EQ(kLocalZorbit, JMAppMgr::getDefaultZorbitID());
-    }
-
-    // Makes every statement of that kind on the table fail (code 103).
-    void refuse(const std::string& table, const std::string& what)
-    {
-        exec("CREATE TRIGGER refuse_" + what + "_" + table + " BEFORE " + what + " ON " + table +
-             " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
-    }
-
     JMJobDependency dep;
     KMManageDBForJM db;
 };
 
 #define DEPENDENCY_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
-
-// Rows matching a condition, or minus the error code.
-inline int countRows(const char* table, const std::string& condition = "1 = 1")
-{
-    JMGetRowCount c(nullptr);
-    c.setValues(table, condition.c_str());
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
-}
-
-inline int addMasterRow(int jobId, int zorbitId = kLocalZorbit)
-{
-    JMJobStats t(nullptr);
-    t.getDataPtr()->jobId = jobId;
-    t.getDataPtr()->zorbitId = zorbitId;
-    t.getDataPtr()->status = 1;
-    return t.rowInsert(true);
-}
 
 // A job's master row and its live row.
 inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit)
