@@ -2,6 +2,7 @@
 // database: another thread holds the writer, so a delete waits out the writer
 // timeout and gets 1025. The holder lets go when the deleter's deadlock line
 // reaches the log file, so the retry meets a free writer whatever the speed.
+#include "support/BusyWriter.h"
 #include "HistoryRows.h"
 
 #include "platform/log/EvDebug.h"
@@ -17,47 +18,6 @@
 namespace {
 
 constexpr int kWriterTimeoutMs = 300;
-
-class BusyWriter {
-public:
-    BusyWriter(std::string logFile, std::string releaseOn)
-        : m_logFile(std::move(logFile)), m_releaseOn(std::move(releaseOn))
-    {
-        std::future<int> started = m_holding.get_future();
-        m_thread = std::thread([this] {
-            DBtran tran;
-            const int rc = tran.startTran();
-            m_holding.set_value(rc);
-            while (!m_release.load() && !(m_releaseOn.size() && logged()))
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            if (rc == 0)
-                tran.commitTran(false);
-        });
-        m_startCode = started.get();
-    }
-    ~BusyWriter() { release(); }
-    void release()
-    {
-        m_release = true;
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-    int startCode() const { return m_startCode; }
-
-private:
-    bool logged() const
-    {
-        std::ifstream in(m_logFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str().find(m_releaseOn) != std::string::npos;
-    }
-    std::string m_logFile, m_releaseOn;
-    std::atomic<bool> m_release{false};
-    std::promise<int> m_holding;
-    std::thread m_thread;
-    int m_startCode = -1;
-};
 
 std::string deadlockText(const char* method)
 {
