@@ -96,10 +96,34 @@ private:
     std::thread m_thread;
 };
 
-void report(benchmark::State& state, long rows, double liveMaxMs)
+// What the summary at the end prints: per benchmark run, its rows a second
+// and the longest live-update wait.
+struct Figure {
+    std::string name;
+    double rowsPerSecond;
+    double liveMaxMs;
+};
+std::vector<Figure> g_figures;
+
+void report(benchmark::State& state, const std::string& name, long rows, double liveMaxMs,
+            std::chrono::steady_clock::time_point start)
 {
     state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
     state.counters["live_max_wait_ms"] = liveMaxMs;
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    g_figures.push_back({name, seconds > 0 ? static_cast<double>(rows) / seconds : 0, liveMaxMs});
+}
+
+void printSummary()
+{
+    std::printf("\nHistory pruning (1,000,000 completed backups with their attempts; master rows with their cascaded rows):\n");
+    double longest = 0;
+    for (const Figure& f : g_figures) {
+        std::printf("  %-44s %12.0f rows/s   longest live-update wait %8.1f ms\n", f.name.c_str(), f.rowsPerSecond,
+                    f.liveMaxMs);
+        longest = std::max(longest, f.liveMaxMs);
+    }
+    std::printf("  longest live-update wait while pruning: %.1f ms\n", longest);
 }
 
 // Restores of a list, 5000 ids a statement, one transaction a call.
@@ -110,6 +134,7 @@ void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
     int next = 2000001;
     long rows = 0;
     LiveWriter live;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         std::vector<long long> ids;
         for (int i = 0; i < perCall; ++i)
@@ -118,7 +143,8 @@ void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
             state.SkipWithError("deleteMultipleRstJobHistory failed");
         rows += perCall;
     }
-    report(state, rows, live.stop());
+    report(state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", rows, live.stop(),
+           start);
 }
 BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -129,12 +155,13 @@ void BM_DeleteBkpHistory(benchmark::State& state)
     unsigned long app = 1;
     long rows = 0;
     LiveWriter live;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!db.deleteBkpHistory(2, app++, nullptr))
             state.SkipWithError("deleteBkpHistory failed");
         rows += kBackups / kApplications;
     }
-    report(state, rows, live.stop());
+    report(state, "deleteBkpHistory (100 jobs of one application)", rows, live.stop(), start);
 }
 BENCHMARK(BM_DeleteBkpHistory)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -145,13 +172,14 @@ void BM_DeleteAdminHistoryByTime(benchmark::State& state)
     long from = 3000001;
     long rows = 0;
     LiveWriter live;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (!db.deleteAdminHistoryByTime(static_cast<KMOpType>(1), from, from + 999, nullptr))
             state.SkipWithError("deleteAdminHistoryByTime failed");
         from += 1000;
         rows += 1000;
     }
-    report(state, rows, live.stop());
+    report(state, "deleteAdminHistoryByTime (1000 jobs a window)", rows, live.stop(), start);
 }
 BENCHMARK(BM_DeleteAdminHistoryByTime)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -163,6 +191,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    printSummary();
     tearDownDatabase();
     return 0;
 }

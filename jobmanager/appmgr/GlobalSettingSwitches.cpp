@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgrConstants.h"
 
 #include "platform/db/DBtable.h"
+#include "platform/joberror/App_JobErrorControlManager.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/settings/ResourceManagerParams.h"
 
@@ -395,6 +396,13 @@ int JMAppMgr::isFeatureSupported(long long jobId, std::string name, bool& value)
     value = setting > 0;
     m_event.DebugJob(5, "isFeatureSupported", jobId, "%s is set %s", name.c_str(), value ? "TRUE" : "FALSE");
     return 2;
+}
+
+int JMAppMgr::getJobErrorDecisionRules(const std::string& ruleName, unsigned long entityId, std::string& rules,
+                                       int opType)
+{
+    App_JobErrorControlManager manager;
+    return manager.getJobErrorRules(ruleName, entityId, rules, opType);
 }
 
 long JMAppMgr::getComprehensiveReservationCheckPeriod() { return comprehensiveReservationCheckPeriod.load(); }

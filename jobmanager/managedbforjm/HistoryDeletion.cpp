@@ -9,11 +9,14 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "Db/Tbl/JMStubRecallJobs.h"
+#include "platform/db/CascadeDelete.h"
 #include "platform/db/DBtable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -64,6 +67,62 @@ bool deleteOneJob(KMManageDBForJM& db, EvEvent& event, long long jobId, DBtran* 
 unsigned long localWhenZero(unsigned long zorbitId)
 {
     return zorbitId != 0 ? zorbitId : static_cast<unsigned long>(JMAppMgr::getDefaultZorbitID());
+}
+
+// Jobs deleted in one transaction of their own when the caller gives none:
+// enough to make a commit count for little, few enough that a live job's
+// update never waits long for the writer.
+constexpr size_t kJobsPerTransaction = 1000;
+
+// The master rows of jobs of one zorbit (the single-job form's outcome for
+// each, in order). With the caller's transaction job by job; else in one
+// transaction of their own, with one set-based delete whose cascades run
+// table by table. A failure there undoes the batch, and the jobs go again
+// one by one, so the log and what stays deleted are the single-job form's.
+bool deleteJobBatch(KMManageDBForJM& db, EvEvent& event, const long long* jobs, size_t count, DBtran* tran,
+                    unsigned long zorbitId)
+{
+    if (tran == nullptr && count > 1) {
+        kmdb::SetBasedCascades cascades; // before the transaction: foreign keys switch only outside one
+        DBtran local(false);
+        const int rc = startOwnTran(event, local, jobs[0], "deleteJMJobStatsInfoFromDB");
+        if (rc != 0) {
+            event.DebugJob(kTag, jobs[0], "Failed to start a database transaction. Error [%s]",
+                           DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+        std::string ids;
+        ids.reserve(count * 12);
+        for (size_t i = 0; i < count; ++i)
+            ids += (i ? ", " : "") + std::to_string(static_cast<long>(static_cast<uint32_t>(jobs[i])));
+        JMJobStats table(&local);
+        table.setWhere("zorbitId = %ld AND jobId IN (%s)", static_cast<long>(localWhenZero(zorbitId)), ids.c_str());
+        const int deleted = table.rowDelete();
+        if ((deleted == 0 || deleted == DB_NO_DATA) && local.commitTran(false) == 0)
+            return true;
+        local.rollbackTran();
+    }
+    for (size_t i = 0; i < count; ++i)
+        if (!deleteOneJob(db, event, jobs[i], tran, zorbitId))
+            return false;
+    return true;
+}
+
+// Jobs (id, zorbit) in order, batch by batch: runs of one zorbit, at most
+// kJobsPerTransaction each.
+bool deleteJobsInBatches(KMManageDBForJM& db, EvEvent& event,
+                         const std::vector<std::pair<long long, unsigned long>>& jobs, DBtran* tran)
+{
+    std::vector<long long> ids;
+    for (size_t next = 0; next < jobs.size();) {
+        const unsigned long zorbitId = jobs[next].second;
+        ids.clear();
+        for (; next < jobs.size() && jobs[next].second == zorbitId && ids.size() < kJobsPerTransaction; ++next)
+            ids.push_back(jobs[next].first);
+        if (!deleteJobBatch(db, event, ids.data(), ids.size(), tran, zorbitId))
+            return false;
+    }
+    return true;
 }
 
 // The restriction of a restore or stub-recall deletion to a backup set or a
@@ -150,10 +209,11 @@ bool KMManageDBForJM::deleteBkpHistory(unsigned long zorbitId, unsigned long app
         }
         table.closeCursor();
     }
+    std::vector<std::pair<long long, unsigned long>> batch;
+    batch.reserve(jobs.size());
     for (long long jobId : jobs)
-        if (!deleteBkpJobHistory(jobId, tran, zorbitId))
-            return false;
-    return true;
+        batch.emplace_back(jobId, localWhenZero(zorbitId));
+    return deleteJobsInBatches(*this, m_event, batch, tran);
 }
 
 bool KMManageDBForJM::deleteRstHistory(unsigned long zorbitId, unsigned long bkpSetId, unsigned long clientId,
@@ -220,6 +280,10 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
     }
     zorbitId = localWhenZero(zorbitId);
 
+    // Every batch in one transaction of its own: cascades set-based.
+    std::optional<kmdb::SetBasedCascades> cascades;
+    if (tran == nullptr)
+        cascades.emplace();
     DBtran local(false);
     DBtran* work = tran;
     if (work == nullptr) {
@@ -335,10 +399,7 @@ bool deleteSelectedAdminJobs(KMManageDBForJM& db, EvEvent& event, JMAdminJobStat
                        DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    for (const auto& job : jobs)
-        if (!deleteOneJob(db, event, job.first, tran, job.second))
-            return false;
-    return true;
+    return deleteJobsInBatches(db, event, jobs, tran);
 }
 
 }  // namespace

@@ -156,6 +156,17 @@ void Connection::abortLevels()
     levelOwners.clear();
     txDepth = 0;
     writerLock().release(m_thread);
+    if (foreignKeysOnAtEnd)
+        foreignKeysBackOn();
+}
+
+void Connection::foreignKeysBackOn()
+{
+    if (!setBasedCascades)
+        return;
+    exec("PRAGMA foreign_keys = ON");
+    setBasedCascades = false;
+    foreignKeysOnAtEnd = false;
 }
 
 bool Connection::wasAborted(uint64_t tranId) const

@@ -69,6 +69,12 @@ public:
     // While a writer starts its statement, SQLite's own busy waits end at the
     // same deadline as the writer lock's.
     SteadyTime busyDeadline{};
+    // Foreign keys are off and table objects' deletes cascade set-based
+    // (CascadeDelete.h); they go back on when the open transaction ends when
+    // foreignKeysOnAtEnd is set.
+    bool setBasedCascades = false;
+    bool foreignKeysOnAtEnd = false;
+    void foreignKeysBackOn();
     // Temporary tables of read-ahead cursors still to drop.
     std::vector<std::string> spillGarbage;
     uint64_t nextSpill = 1;

@@ -3,6 +3,7 @@
 #include "platform/db/DBtable.h"
 
 #include "Db/KMDBRowBase.h"
+#include "platform/db/CascadeDelete.h"
 #include "platform/db/Connection.h"
 #include "platform/db/CursorState.h"
 #include "platform/db/RowCodec.h"
@@ -305,6 +306,13 @@ int DBtable::rowDelete()
     if (!a.error.empty()) {
         kmdb::setLastError(DB_STATEMENT, a.error);
         return DB_STATEMENT;
+    }
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn = connection(&rc);
+    if (conn && conn->setBasedCascades) {
+        rc = kmdb::deleteWithCascades(*conn, a.sql, a.literals);
+        if (rc != -1)
+            return rc == DB_OK || rc == DB_NO_DATA ? rc : fail(rc);
     }
     return runWrite(a.sql, 1, &a.literals, false, true);
 }

@@ -79,6 +79,8 @@ int Connection::endLevel(int level, bool commit)
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
             exec("ROLLBACK");
         writerLock().release(m_thread);
+        if (foreignKeysOnAtEnd)
+            foreignKeysBackOn();
     } else {
         const std::string name = "kmdb_sp" + std::to_string(level);
         if (commit) {

@@ -4,6 +4,7 @@
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -41,10 +42,16 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
             ++m_count;
             return DB_OK;
         }
-        if (!m_cv.wait_until(lock, deadline, [this] { return m_count == 0; })) {
+        m_waiting.push_back(owner);
+        if (!m_cv.wait_until(lock, deadline,
+                             [this, owner] { return m_count == 0 && m_waiting.front() == owner; })) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), owner));
+            lock.unlock();
+            m_cv.notify_all(); // the next in line may be free to go now
             setLastError(DB_DEADLOCK, "timed out waiting for another writer");
             return DB_DEADLOCK;
         }
+        m_waiting.pop_front();
         m_owner = owner;
         m_count = 1;
     }
@@ -56,7 +63,7 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
             m_owner = 0;
             m_count = 0;
         }
-        m_cv.notify_one();
+        m_cv.notify_all();
     }
     return rc;
 }
@@ -72,7 +79,7 @@ void WriterLock::release(uint64_t owner)
         unlockFile();
         m_owner = 0;
     }
-    m_cv.notify_one();
+    m_cv.notify_all();
 }
 
 bool WriterLock::heldBy(uint64_t owner) const

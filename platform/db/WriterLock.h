@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 
@@ -23,9 +24,11 @@ uint64_t currentThreadToken();
 class WriterLock {
 public:
     // Takes the lock for owner (recursive per owner), waiting until deadline
-    // in all: first for the other threads, then for the other processes (an
-    // OS lock on a file in the database folder). 0, DB_DEADLOCK past the
-    // deadline, or DB_STORAGE when the lock file cannot be opened.
+    // in all: first for the other threads, in the order they came (a writer
+    // that lets go and asks again at once goes behind those already
+    // waiting), then for the other processes (an OS lock on a file in the
+    // database folder). 0, DB_DEADLOCK past the deadline, or DB_STORAGE when
+    // the lock file cannot be opened.
     int acquire(uint64_t owner, SteadyTime deadline);
     void release(uint64_t owner);
     bool heldBy(uint64_t owner) const;
@@ -41,6 +44,7 @@ private:
     std::condition_variable m_cv;
     uint64_t m_owner = 0;
     int m_count = 0;
+    std::deque<uint64_t> m_waiting; // owners waiting, first come first
     std::string m_path;     // what the next acquisition locks
     std::string m_fdPath;   // what m_fd is open on
     int m_fd = -1;

@@ -7,5 +7,8 @@ namespace JobManager {
 
 enum KMFerlinUpdateStatus : int {};
 enum KMFerlinUpdateCategory : int {};
+// Status of one member client of a multi-node job (0 not tried, 1 active,
+// 3 finished, 4 failed).
+enum MemberStatus : int {};
 
 }  // namespace JobManager

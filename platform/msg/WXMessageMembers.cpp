@@ -2,6 +2,8 @@
 // registry of member names that setMemberTestBit reads.
 #include "platform/msg/WXMessageBase.h"
 
+#include "platform/msg/MessageMemberNames.h"
+
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -13,9 +15,20 @@ struct MemberNames {
     std::map<std::tuple<int, int, std::string>, int> ids;  // (namespace, message, name) -> member id
 };
 
+MemberNames* makeMemberNames()
+{
+    MemberNames* names = new MemberNames;
+    size_t count = 0;
+    const WXMemberNameEntry* known = wxKnownMemberNames(count);
+    for (size_t i = 0; i < count; ++i)
+        names->ids[std::make_tuple(known[i].namespaceNumber, known[i].messageNumber, std::string(known[i].name))] =
+            known[i].memberId;
+    return names;
+}
+
 MemberNames& memberNames()
 {
-    static MemberNames* names = new MemberNames;
+    static MemberNames* names = makeMemberNames();
     return *names;
 }
 

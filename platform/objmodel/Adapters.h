@@ -2,7 +2,9 @@
 // The object model's query adapters. Each is built empty on the caller's
 // stack; the queries they answer come with the callers that need them.
 #include "platform/db/App_ExecuteSP.h"
+#include "platform/joberror/App_JobErrorControlManager.h"
 #include "platform/objmodel/AdaptersBase.h"
+#include "platform/opwindow/OperationWindowRule.h"
 #include "platform/objmodel/VSAJobLink.h"
 
 class InstanceByName : public AdaptersBase {
@@ -19,12 +21,6 @@ public:
     // The agent type's display name (App_ovuType): 0 with it; otherwise 100
     // (no such type) or the database code, name unchanged.
     int getApplicationTypeName(int appType, std::string& name, void* tran);
-};
-
-class OperationWindowRule : public AdaptersBase {
-public:
-    OperationWindowRule() = default;
-    ~OperationWindowRule() override = default;
 };
 
 class OracleRacInstance : public AdaptersBase {
@@ -63,16 +59,15 @@ public:
     ~AdvancedSettingsHelper() override = default;
 };
 
-class App_JobErrorControlManager : public AdaptersBase {
-public:
-    App_JobErrorControlManager() = default;
-    ~App_JobErrorControlManager() override = default;
-};
-
 class ClientFromInstanceId : public AdaptersBase {
 public:
     ClientFromInstanceId() = default;
     ~ClientFromInstanceId() override = default;
+
+    // The client whose agent holds the instance (an application of that
+    // instance): 0 with clientId set; 100 when no application has it, else
+    // the database code; clientId untouched on failure.
+    int getClientId(unsigned long instanceId, unsigned long& clientId, void* tran);
 };
 
 class ComponentLookup : public AdaptersBase {

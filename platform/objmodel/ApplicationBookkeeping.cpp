@@ -2,6 +2,7 @@
 // of their last change and the last job of each backup level, all kept as
 // properties of its subclient.
 #include "platform/objmodel/ApplicationId.h"
+#include "platform/objmodel/SubclientTypes.h"
 
 #include "platform/db/DBResult.h"
 #include "platform/objmodel/ConfigProps.h"
@@ -64,7 +65,13 @@ SubclientConf* ApplicationId::getSubclient(void* tran)
         return nullptr;
     if (!m_subclient) {
         // An uninstalled subclient keeps its row but has no configuration.
-        auto subclient = std::make_shared<SubclientConf>(static_cast<unsigned long>(m_appId));
+        // The Windows file-system agent's subclients are of their own class
+        // (callers tell them apart by type).
+        std::shared_ptr<SubclientConf> subclient;
+        if (m_appTypeId == kWindowsFileSystemAppType)
+            subclient = std::make_shared<Win2KFsSubclientConfiguration>(static_cast<unsigned long>(m_appId));
+        else
+            subclient = std::make_shared<SubclientConf>(static_cast<unsigned long>(m_appId));
         bool uninstalled = false;
         if (subclient->isUninstalled(uninstalled, tran) != 0 || uninstalled)
             return nullptr;

@@ -65,6 +65,15 @@ public:
     BackupSet* getBackupSet(void* tran);
     Instance* getInstance(void* tran);
     KMApplicationType* getApplicationType(void* tran);
+    // The agent type of the loaded application; 100 until loaded.
+    int getAppType(KMAppType& type, void* tran) const;
+    // The command text of a pre- or post-command property of the loaded
+    // application's subclient (KM_PRECOMMAND_* / KM_POSTCOMMAND_*,
+    // platform/objmodel/AgentPropNames.h): 0 with the text (empty when none
+    // is configured); 100 until loaded; KM_PROP_NOT_FOUND for a name that
+    // is not one of those properties.
+    int getPreCommand(const char* property, std::string& text, void* tran) const;
+    int getPostCommand(const char* property, std::string& text, void* tran) const;
     // The identity record: ids in order zorbit, application, client,
     // instance, backup set, agent type (the rest 0); texts: the subclient
     // name. All 0 until loaded.

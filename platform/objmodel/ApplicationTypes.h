@@ -11,6 +11,9 @@ public:
     // Whether archiving is enabled for the client's agent: its current
     // "Enable Archive" property is a non-zero number (none: false, 0).
     int isEnableArchiveProperties(bool& enabled, void* tran);
+    // The client's agent's limit on stub recoveries run at once (its "Max
+    // Simultaneous Stub Recoveries" property); KM_PROP_NOT_FOUND when unset.
+    int getMaxSimultStubRecoveries(int& maxRecoveries, void* tran);
 };
 
 class ApplicationTypeSRM : public ApplicationTypeFS {
@@ -22,7 +25,17 @@ public:
 class ApplicationTypeOsmineDB : public KMApplicationType {
 public:
     explicit ApplicationTypeOsmineDB(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    // The Exchange database agent of a client.
+    ApplicationTypeOsmineDB(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeOsmineDB() override = default;
+
+    // The Exchange version of the client's DAG; KM_PROP_NOT_FOUND, version
+    // untouched, when none is recorded.
+    int getDAGExchVersion(unsigned long& version, void* tran);
+    // Backup options of the agent (never set: false).
+    int isUseSnapshotWriter(bool& on, void* tran);
+    int isBackupFromReplica(bool& on, void* tran);
+    int isContinueFromReplicaAfterFallover(bool& on, void* tran);
 };
 
 class ApplicationTypeMSSQL : public KMApplicationType {

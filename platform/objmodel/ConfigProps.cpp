@@ -3,6 +3,7 @@
 #include "Db/KMDBFamily.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
+#include "Db/Tbl/APP_InstanceProp.h"
 #include "Db/Tbl/APP_OVUProp.h"
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/TSqlAdapter.h"
@@ -47,6 +48,33 @@ public:
     using KMDBTable::KMDBTable;
 };
 
+// The backup set property table is ours too (source/schema/APP_BackupSetProp.sql):
+// the property layout without a row id or a creation time.
+#define APP_BackupSetProp_COLUMNS(COL) \
+    COL(componentNameId, i)           \
+    COL(attrName, s, 2049)            \
+    COL(attrType, i)                  \
+    COL(attrVal, S)                   \
+    COL(modified, x)
+
+KMDB_ROW_STRUCT(APP_BackupSetProp, APP_BackupSetProp_COLUMNS, KMDB_COPY_NONE);
+
+struct APP_BackupSetProp_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(APP_BackupSetProp);
+    static constexpr const char* name = "APP_BackupSetProp";
+    static constexpr int headerType = KMDB_TABLE;
+    static constexpr const char* headerPath = "platform/objmodel/ConfigProps";
+    static constexpr const char* revision = "1.0.0.1";
+    static constexpr const char* columnList = "componentNameId, attrName, attrType, attrVal, modified";
+    static constexpr const char* structDef = "i|s2049|i|s|x|";
+};
+KMDB_SCHEMA_CLASS(APP_BackupSetProp);
+
+class APP_BackupSetProp : public KMDBTable<APP_BackupSetProp_def, APP_BackupSetProp_t2> {
+public:
+    using KMDBTable::KMDBTable;
+};
+
 namespace kmobj {
 
 namespace {
@@ -55,13 +83,32 @@ const char* const kCurrentWhere = "componentNameId = %d AND attrName = '%s' AND 
 
 long long nowSeconds() { return MDTime::getCurrentTimeInMSecs() / 1000; }
 
+// The backup set table has no row id; its rows come in the order they were added.
+template <class Table>
+const char* newestFirst()
+{
+    return "id DESC";
+}
+template <>
+const char* newestFirst<APP_BackupSetProp>()
+{
+    return "rowid DESC";
+}
+
+template <class Row>
+void stampCreated(Row& row, long long now)
+{
+    row.created = now;
+}
+void stampCreated(APP_BackupSetProp_t&, long long) {}
+
 template <class Table>
 int readCurrent(unsigned long ownerId, const std::string& name, std::string& value, void* tran)
 {
     Table table(asTran(tran));
     table.setWhere(kCurrentWhere, static_cast<int>(ownerId), kmdb::escapeSqlText(name).c_str());
     // Should two current rows ever exist, the newest answers.
-    table.setOrderBy("id DESC");
+    table.setOrderBy(newestFirst<Table>());
     table.setTop(1);
     const int rc = readOneRow(table);
     if (rc == DB_NO_DATA)
@@ -103,7 +150,7 @@ int writeCurrent(unsigned long ownerId, const std::string& name, const int* type
         r->attrType = *type;
         char* text = const_cast<char*>(value->c_str());
         kmdb::copy(r->attrVal, text);
-        r->created = now;
+        stampCreated(*r, now);
         r->modified = 0;
         rc = row.rowInsert(true);
     }
@@ -114,6 +161,22 @@ int writeCurrent(unsigned long ownerId, const std::string& name, const int* type
             own.rollbackTran();
     }
     return rc;
+}
+
+int writeFor(PropOwner owner, unsigned long ownerId, const std::string& name, const int* type,
+             const std::string* value, void* tran)
+{
+    switch (owner) {
+    case PropOwner::Subclient:
+        return writeCurrent<APP_SubClientProp>(ownerId, name, type, value, tran);
+    case PropOwner::Instance:
+        return writeCurrent<APP_InstanceProp>(ownerId, name, type, value, tran);
+    case PropOwner::BackupSet:
+        return writeCurrent<APP_BackupSetProp>(ownerId, name, type, value, tran);
+    case PropOwner::Client:
+        break;
+    }
+    return writeCurrent<APP_ClientProp>(ownerId, name, type, value, tran);
 }
 
 int toNumber(const std::string& text, long long& value)
@@ -131,8 +194,17 @@ int toNumber(const std::string& text, long long& value)
 
 int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, std::string& value, void* tran)
 {
-    return owner == PropOwner::Subclient ? readCurrent<APP_SubClientProp>(ownerId, name, value, tran)
-                                         : readCurrent<APP_ClientProp>(ownerId, name, value, tran);
+    switch (owner) {
+    case PropOwner::Subclient:
+        return readCurrent<APP_SubClientProp>(ownerId, name, value, tran);
+    case PropOwner::Instance:
+        return readCurrent<APP_InstanceProp>(ownerId, name, value, tran);
+    case PropOwner::BackupSet:
+        return readCurrent<APP_BackupSetProp>(ownerId, name, value, tran);
+    case PropOwner::Client:
+        break;
+    }
+    return readCurrent<APP_ClientProp>(ownerId, name, value, tran);
 }
 
 int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, void* tran)
@@ -155,8 +227,7 @@ int getFlagProp(PropOwner owner, unsigned long ownerId, const std::string& name,
 int setProp(PropOwner owner, unsigned long ownerId, const std::string& name, int type, const std::string& value,
             void* tran)
 {
-    return owner == PropOwner::Subclient ? writeCurrent<APP_SubClientProp>(ownerId, name, &type, &value, tran)
-                                         : writeCurrent<APP_ClientProp>(ownerId, name, &type, &value, tran);
+    return writeFor(owner, ownerId, name, &type, &value, tran);
 }
 
 int setProp(PropOwner owner, unsigned long ownerId, const std::string& name, long long value, void* tran)
@@ -166,8 +237,7 @@ int setProp(PropOwner owner, unsigned long ownerId, const std::string& name, lon
 
 int removeProp(PropOwner owner, unsigned long ownerId, const std::string& name, void* tran)
 {
-    return owner == PropOwner::Subclient ? writeCurrent<APP_SubClientProp>(ownerId, name, nullptr, nullptr, tran)
-                                         : writeCurrent<APP_ClientProp>(ownerId, name, nullptr, nullptr, tran);
+    return writeFor(owner, ownerId, name, nullptr, nullptr, tran);
 }
 
 int getAgentProp(unsigned long clientId, unsigned long appTypeId, const std::string& name, std::string& value,

@@ -12,6 +12,8 @@ namespace kmobj {
 enum class PropOwner {
     Subclient,  // APP_SubClientProp, owner: the subclient (application) id
     Client,     // APP_ClientProp, owner: the client id
+    Instance,   // APP_InstanceProp, owner: the instance id
+    BackupSet,  // APP_BackupSetProp, owner: the backup set id
 };
 
 // Attribute types, as the property rows record them.

@@ -32,4 +32,9 @@ class KMSimOperatingSystem : public KmInstallManagerDBReaderInterface {
 public:
     explicit KMSimOperatingSystem(void* tran = nullptr) : KmInstallManagerDBReaderInterface(tran) {}
     ~KMSimOperatingSystem() override = default;
+
+    // Whether the operating system of that id (simOperatingSystem) is AIX:
+    // its platform family is "AIX". An unknown id is not AIX (0, false);
+    // otherwise the database code, with the error text kept.
+    int IsAIX(int osId, bool& isAix);
 };

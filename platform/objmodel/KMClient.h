@@ -1,6 +1,9 @@
 #pragma once
 // A client (a machine managed by the zorbit) of the configuration.
+#include <memory>
 #include <string>
+
+class ClientProperties;
 
 class KMZorbit;
 
@@ -10,6 +13,9 @@ enum KMNameType : int {};
 class KMClient {
 public:
     explicit KMClient(unsigned long clientId) : m_clientId(clientId) {}
+    // The client of that id within a zorbit: client ids are unique across
+    // zorbits, so the zorbit only names where the caller found it.
+    KMClient(unsigned long zorbitId, unsigned long clientId) : m_clientId(clientId) {}
     // The client of that name: with longName the name is its network host
     // name, else its client name (names compare without case). The number is
     // the platform's and not used here. The id is looked up at the first call
@@ -60,6 +66,18 @@ public:
     // without an association is neither (0, false).
     int isTeskDriveClient(bool& teskDrive, void* tran);
     int isSystemDriveClient(bool& systemDrive, void* tran);
+    // Whether the client is a member of an SQL Server availability group
+    // (its property; none: false).
+    int isMSSQLAGClient(bool& member, void* tran);
+    // The client's operating-system id (simOperatingSystem) and its special
+    // client flags (bit 0x2: not a physical machine), from its row.
+    int getOperatingSystemId(int& osId, void* tran);
+    int getSpecialClientFlags(unsigned long& flags, void* tran);
+    // The client's property set, owned by this object (copies share it).
+    ClientProperties* getClientProperties(void* tran = nullptr);
+    // Whether the client is a member of an Exchange DAG (its "DAG Associated
+    // Client" property; never set: false).
+    int isDAGAssociatedClient(bool& associated, void* tran);
 
 private:
     int resolve(void* tran);
@@ -71,4 +89,5 @@ private:
     bool m_eitherName = false;      // name type 2
     bool m_inZorbit = false;        // only among the clients of m_zorbitName
     std::string m_zorbitName;
+    std::shared_ptr<ClientProperties> m_properties;
 };

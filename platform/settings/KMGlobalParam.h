@@ -16,6 +16,8 @@ constexpr const char* KM_PARAM_JOBS_COMPLETE_IF_ACT_DISABLED = "JMCompleteJobsIf
 constexpr const char* KM_PARAM_JOBS_COMPLETE_PAST_OPER_WINDOW = "JMCompleteJobsPastOperationWindow";
 constexpr const char* KM_PARAM_APP_PRIORITY_PREFIX = "JMAppTypePriority_";  // + agent type
 constexpr const char* KM_PARAM_ER_PATH = "ERPath";
+// Whether synthetic fulls are held back for deconfigured clients (not 0: yes).
+constexpr const char* JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT = "JMDoNotStartSynthFullOnDeconfiguredClient";
 
 // Job activity levels and their water marks (signed 32-bit values).
 constexpr const char* JM_CURRENT_JOB_ACTIVITY_LEVEL = "JMCurrentJobActivityLevel";

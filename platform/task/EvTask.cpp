@@ -22,6 +22,7 @@ struct OptionStore {
     std::map<std::tuple<unsigned long long, int, int, int>, bool> extOptions;
     std::map<TaskKey, std::string> xmlOptions;
     std::map<TaskKey, std::vector<std::pair<unsigned long long, std::string>>> files;
+    std::map<TaskKey, std::string> fileErrors;
     std::map<unsigned long long, std::string> names;
 };
 
@@ -120,6 +121,7 @@ void EvTask::clearStoredOptions()
     s.extOptions.clear();
     s.xmlOptions.clear();
     s.files.clear();
+    s.fileErrors.clear();
     s.names.clear();
 }
 
@@ -157,6 +159,13 @@ void EvTask::addStoredFile(unsigned long long id, int mode, unsigned long long o
     OptionStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.files[TaskKey(id, mode)].emplace_back(optionId, value);
+}
+
+void EvTask::setStoredFilesError(unsigned long long id, int mode, const std::string& error)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.fileErrors[TaskKey(id, mode)] = error;
 }
 
 void EvTask::registerOptionName(unsigned long long optionId, const std::string& name)
@@ -203,6 +212,11 @@ int EvTask::getFiles(TaskFileList& list, unsigned long long optionId, void*) con
     {
         OptionStore& s = store();
         std::lock_guard<std::mutex> lock(s.mutex);
+        const auto failed = s.fileErrors.find(TaskKey(m_id, m_mode));
+        if (failed != s.fileErrors.end()) {
+            m_errorString = failed->second;
+            return EV_TASK_FILES_UNREADABLE;
+        }
         const auto it = s.files.find(TaskKey(m_id, m_mode));
         if (it != s.files.end())
             for (const auto& f : it->second)

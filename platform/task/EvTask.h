@@ -11,6 +11,8 @@
 // Results of the option getters besides 0 (read).
 constexpr int EV_TASK_OPTION_NOT_SET = 1;
 constexpr int EV_TASK_OPTION_OUT_OF_RANGE = 2;
+// getFiles could not read the task's file entries.
+constexpr int EV_TASK_FILES_UNREADABLE = 3;
 
 class TaskFileList;
 
@@ -68,7 +70,8 @@ public:
     // The task's options as the text of a TMMsg::JobOption message; 0 when read.
     int getXMLOptions(std::string& text, void* tran = nullptr) const;
     // Appends the task's file entries of one option id, in the order they
-    // were stored; 0 (also when there is none).
+    // were stored; 0 (also when there is none), or EV_TASK_FILES_UNREADABLE
+    // with the error text when the task's entries cannot be read.
     int getFiles(TaskFileList& list, unsigned long long optionId, void* tran = nullptr) const;
     // The name of an option id: the registered name, else the id in decimal.
     std::string optionIdToName(unsigned long long optionId, bool flag = false) const;
@@ -86,6 +89,8 @@ public:
     static void setStoredExtOption(unsigned long long id, int mode, int group, int option, bool value);
     static void setStoredXMLOptions(unsigned long long id, int mode, const std::string& text);
     static void addStoredFile(unsigned long long id, int mode, unsigned long long optionId, const std::string& value);
+    // Makes the task's file entries unreadable, with that error text.
+    static void setStoredFilesError(unsigned long long id, int mode, const std::string& error);
     static void registerOptionName(unsigned long long optionId, const std::string& name);
     // Forgets every stored option, row, file and name.
     static void clearStoredOptions();

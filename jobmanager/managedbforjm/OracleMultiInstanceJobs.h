@@ -1,0 +1,7 @@
+#pragma once
+// Types of the Oracle multi-instance backup jobs.
+#include <list>
+#include <string>
+#include <vector>
+
+class DBtran;
