@@ -2,6 +2,7 @@
 // synthetic fulls for turbo and reference-copy subclients.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "platform/db/DBtable.h"
 #include "platform/objmodel/ApplicationId.h"
@@ -12,17 +13,7 @@ namespace {
 const char* const kTag = "AppManager";
 constexpr unsigned long long kLocalZorbit = 2;
 
-// The caller's transaction, or a local one for reading: never started (the
-// object model reads uncommitted through it), so the caller's is never altered.
-class ReadTran {
-public:
-    explicit ReadTran(DBtran* tran) : m_tran(tran ? tran : &m_local) {}
-    DBtran* get() const { return m_tran; }
-
-private:
-    DBtran m_local{false};
-    DBtran* m_tran;
-};
+using jm::ReadTran;
 
 // The subclient of the loaded application, or null.
 SubclientConf* ownedSubclient(ApplicationId& app)

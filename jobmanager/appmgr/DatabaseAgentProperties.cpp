@@ -2,6 +2,7 @@
 // that the job manager needs to plan a database backup.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "platform/db/DBResult.h"
@@ -21,17 +22,7 @@ namespace {
 
 const char* const kTag = "AppManager";
 
-// The caller's transaction, or a local one for reading: never started (the
-// object model reads uncommitted through it), so the caller's is never altered.
-class ReadTran {
-public:
-    explicit ReadTran(DBtran* tran) : m_tran(tran ? tran : &m_local) {}
-    DBtran* get() const { return m_tran; }
-
-private:
-    DBtran m_local{false};
-    DBtran* m_tran;
-};
+using jm::ReadTran;
 
 // Whether the application has a subclient with configuration.
 bool hasSubclient(ApplicationId& app) { return app.getApplicationId(nullptr) == 0 && app.getSubclient(nullptr); }

@@ -14,6 +14,16 @@ namespace {
 
 const char* const kTag = "AppManager";
 constexpr unsigned long long kLocalZorbit = 2;
+
+// Loads the subclient's application; a failure is logged.
+int loadApplication(ApplicationId& app, EvEvent& event, long long jobId, unsigned long subclientId)
+{
+    const int rc = app.getApplicationId(nullptr);
+    if (rc != 0)
+        event.DebugJob(kTag, jobId, "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
+                       static_cast<long>(subclientId), rc);
+    return rc;
+}
 constexpr unsigned long kDataAccessNodeKind = 13;
 constexpr int kIsilonFiler = 18;
 
@@ -125,12 +135,9 @@ int JMAppMgr::isUseNASCatalogForFS(long long jobId, unsigned long subclientId, b
 {
     useCatalog = false;
     ApplicationId app(kLocalZorbit, subclientId);
-    int rc = app.getApplicationId(nullptr);
-    if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
-                         static_cast<long>(subclientId), rc);
+    int rc = loadApplication(app, m_event, jobId, subclientId);
+    if (rc != 0)
         return rc;
-    }
     SubclientConf* subclient = app.getSubclient(nullptr);
     // An application without a configuration has no catalogue switch.
     rc = subclient ? subclient->isUseNASCataLogSet(useCatalog, nullptr) : KM_PROP_NOT_FOUND;
@@ -141,12 +148,9 @@ int JMAppMgr::isUseNASCatalogForFS(long long jobId, unsigned long subclientId, b
 int JMAppMgr::setNASBkpTimeForFS(long long jobId, unsigned long subclientId, long referenceTime)
 {
     ApplicationId app(kLocalZorbit, subclientId);
-    int rc = app.getApplicationId(nullptr);
-    if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
-                         static_cast<long>(subclientId), rc);
+    int rc = loadApplication(app, m_event, jobId, subclientId);
+    if (rc != 0)
         return rc;
-    }
     SubclientConf* subclient = app.getSubclient(nullptr);
     rc = subclient ? subclient->setNASSubclientReferenceTime(referenceTime, nullptr) : KM_PROP_NOT_FOUND;
     if (rc != 0) {

@@ -1,6 +1,7 @@
 // SharePoint, Exchange and DAG properties of applications and clients.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
@@ -24,17 +25,7 @@ constexpr unsigned long kExchangeDBAppType = 53;
 constexpr int kDAGMemberServerType = 125;
 constexpr long long kRBSJob = 0x20;  // bkpAttributesEx
 
-// The caller's transaction, or a local one for reading: never started (the
-// object model reads uncommitted through it), so a read never alters the caller's.
-class ReadTran {
-public:
-    explicit ReadTran(DBtran* tran) : m_tran(tran ? tran : &m_local) {}
-    DBtran* get() const { return m_tran; }
-
-private:
-    DBtran m_local{false};
-    DBtran* m_tran;
-};
+using jm::ReadTran;
 
 }  // namespace
 

@@ -38,6 +38,18 @@ int cachedSwitch(std::atomic<int>& cache, const char* name)
 
 int onOff(int flag) { return flag > 0 ? 1 : 0; }
 
+// The application's subclient, or null (logged). Our handle gives a subclient
+// only once loaded; a missing one stays null.
+Subclient* phaseSubclient(ApplicationId& app, EvEvent& event, long long jobId, unsigned long subclientId)
+{
+    (void)app.getApplicationId(nullptr);
+    Subclient* subclient = app.getSubclient(nullptr);
+    if (subclient == nullptr)
+        event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to get subclient conf [%lu]",
+                       subclientId);
+    return subclient;
+}
+
 }  // namespace
 
 long long JMAppMgr::getBackupOperationCountForDynOpWindow()
@@ -89,14 +101,9 @@ bool JMAppMgr::getDynamicPhasePercentages(long long jobId, unsigned long zorbitI
                                           DBtran* tran)
 {
     ApplicationId app(zorbitId, subclientId);
-    // Our handle gives a subclient only once loaded; a missing one stays null.
-    (void)app.getApplicationId(nullptr);
-    Subclient* subclient = app.getSubclient(nullptr);
-    if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to get subclient conf [%lu]",
-                         subclientId);
+    Subclient* subclient = phaseSubclient(app, m_event, jobId, subclientId);
+    if (subclient == nullptr)
         return false;
-    }
     int rc = subclient->getDynamicPhasePercentage(opType, subOpType, level, onOff(flag1), onOff(flag2), onOff(flag3),
                                                   percentages, tran);
     if (rc != 0 && rc != KM_PROP_NOT_FOUND) {
@@ -123,14 +130,9 @@ bool JMAppMgr::setDynamicPhasePercentages(long long jobId, unsigned long zorbitI
                                           int flag2, int flag3, std::vector<int>& percentages, DBtran* tran)
 {
     ApplicationId app(zorbitId, subclientId);
-    // Our handle gives a subclient only once loaded; a missing one stays null.
-    (void)app.getApplicationId(nullptr);
-    Subclient* subclient = app.getSubclient(nullptr);
-    if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to get subclient conf [%lu]",
-                         subclientId);
+    Subclient* subclient = phaseSubclient(app, m_event, jobId, subclientId);
+    if (subclient == nullptr)
         return false;
-    }
     if (subclient->setDynamicPhasePercentage(opType, subOpType, level, onOff(flag1), onOff(flag2), onOff(flag3),
                                              percentages, tran) != 0) {
         m_event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to set dynamic phase percentages [%lu]",

@@ -24,6 +24,32 @@ void clear(WXMessageBase& object, const Member& member)
         object.remove(member.id);
 }
 
+// Takes the member out when set, logging the reset first.
+void reset(EvEvent& event, const char* tag, int jobId, WXMessageBase* object, const Member& member, const char* text)
+{
+    if (object && isSet(*object, member)) {
+        event.DebugJob(3, tag, jobId, text);
+        clear(*object, member);
+    }
+}
+
+// Takes the member out when set to anything but 0.
+void resetIfOn(EvEvent& event, const char* tag, int jobId, WXMessageBase* object, const Member& member,
+               const char* text)
+{
+    if (object && isSet(*object, member) && object->getint64(member.id, member.classKey, member.memberKey) != 0) {
+        event.DebugJob(3, tag, jobId, text);
+        clear(*object, member);
+    }
+}
+
+// Agents that cannot take an incremental in place of a full.
+void resetIncremental(EvEvent& event, const char* tag, int jobId, WXMessageBase& options)
+{
+    reset(event, tag, jobId, &options, jobopt::kRunIncrementalBackup, "Run Incremental backup reset");
+    reset(event, tag, jobId, &options, jobopt::kIncLevel, "Incremental Level reset");
+}
+
 // The nested objects are only reached when present: a filter takes options
 // out of the message and never adds an empty object to it.
 WXMessageBase* backupOptions(TMMsg::JobOption& jobOption)
@@ -79,33 +105,16 @@ int BackupJobOptionsFilter::FilteredJobOptions(TMMsg::JobOption* jobOption)
 
     if (m_appType == 3 || m_appType == 105 ||
         AppTypes::APPGRP_SynthFullNotSupported_OBJ.isIdExists(static_cast<unsigned long>(m_appType))) {
-        if (isSet(*options, jobopt::kRunIncrementalBackup)) {
-            event.DebugJob(3, tag, m_jobId, "Run Incremental backup reset");
-            clear(*options, jobopt::kRunIncrementalBackup);
-        }
-        if (isSet(*options, jobopt::kIncLevel)) {
-            event.DebugJob(3, tag, m_jobId, "Incremental Level reset");
-            clear(*options, jobopt::kIncLevel);
-        }
+        resetIncremental(event, tag, m_jobId, *options);
     }
 
-    if (!takesFollowMountPoints(m_appType)) {
-        const Member& m = jobopt::kFollowMountPoints;
-        WXMessageBase* sub = subObject(*options, false);
-        if (sub && isSet(*sub, m) && sub->getint64(m.id, m.classKey, m.memberKey) != 0) {
-            event.DebugJob(3, tag, m_jobId, "Follow mount points reset");
-            clear(*sub, m);
-        }
-    }
+    if (!takesFollowMountPoints(m_appType))
+        resetIfOn(event, tag, m_jobId, subObject(*options, false), jobopt::kFollowMountPoints,
+                  "Follow mount points reset");
 
-    if (m_appType != 106) {
-        const Member& m = jobopt::kGranularRecovery;
-        WXMessageBase* sub = subObject(*options, false);
-        if (sub && isSet(*sub, m) && sub->getint64(m.id, m.classKey, m.memberKey) != 0) {
-            event.DebugJob(3, tag, m_jobId, "Granular recovery for backup copy reset");
-            clear(*sub, m);
-        }
-    }
+    if (m_appType != 106)
+        resetIfOn(event, tag, m_jobId, subObject(*options, false), jobopt::kGranularRecovery,
+                  "Granular recovery for backup copy reset");
     return 0;
 }
 
@@ -154,41 +163,18 @@ int MSSharepointDocV2JobOptionsFilter::BackupFilteredJobOptions(TMMsg::JobOption
         return 0;
 
     if (database || siteCollection) {
-        if (isSet(*options, jobopt::kRunIncrementalBackup)) {
-            event.DebugJob(3, tag, m_jobId, "Run Incremental backup reset");
-            clear(*options, jobopt::kRunIncrementalBackup);
-        }
-        if (isSet(*options, jobopt::kIncLevel)) {
-            event.DebugJob(3, tag, m_jobId, "Incremental Level reset");
-            clear(*options, jobopt::kIncLevel);
-        }
+        resetIncremental(event, tag, m_jobId, *options);
         WXMessageBase* sub = subObject(*options, true);
-        if (sub && isSet(*sub, jobopt::kIgnorErrorInSynthFull)) {
-            event.DebugJob(3, tag, m_jobId, "ignorErrorInSynthFull is reset.");
-            clear(*sub, jobopt::kIgnorErrorInSynthFull);
-        }
-        if (sub && isSet(*sub, jobopt::kVerifySynthFull)) {
-            event.DebugJob(3, tag, m_jobId, "verifySynthFull is reset.");
-            clear(*sub, jobopt::kVerifySynthFull);
-        }
+        reset(event, tag, m_jobId, sub, jobopt::kIgnorErrorInSynthFull, "ignorErrorInSynthFull is reset.");
+        reset(event, tag, m_jobId, sub, jobopt::kVerifySynthFull, "verifySynthFull is reset.");
     }
 
-    if (isSet(*options, jobopt::kDoNotTruncateLog)) {
-        event.DebugJob(3, tag, m_jobId, "Do not truncate log");
-        clear(*options, jobopt::kDoNotTruncateLog);
-    }
-    if (isSet(*options, jobopt::kSybaseSkipFullAfterLogBkp)) {
-        event.DebugJob(3, tag, m_jobId, "sybaseSkipFullafterLogBkp is removed for Sharepoint OVU.");
-        clear(*options, jobopt::kSybaseSkipFullAfterLogBkp);
-    }
-    if (isSet(*options, jobopt::kTruncateLogsOnSource)) {
-        event.DebugJob(3, tag, m_jobId, "truncateLogsOnSource is removed for Sharepoint OVU.");
-        clear(*options, jobopt::kTruncateLogsOnSource);
-    }
-    WXMessageBase* sub = subObject(*options, true);
-    if (sub && isSet(*sub, jobopt::kEnforceTransactionLogUsage)) {
-        event.DebugJob(3, tag, m_jobId, "enforceTransactionLogUsage is removed for Sharepoint OVU.");
-        clear(*sub, jobopt::kEnforceTransactionLogUsage);
-    }
+    reset(event, tag, m_jobId, options, jobopt::kDoNotTruncateLog, "Do not truncate log");
+    reset(event, tag, m_jobId, options, jobopt::kSybaseSkipFullAfterLogBkp,
+          "sybaseSkipFullafterLogBkp is removed for Sharepoint OVU.");
+    reset(event, tag, m_jobId, options, jobopt::kTruncateLogsOnSource,
+          "truncateLogsOnSource is removed for Sharepoint OVU.");
+    reset(event, tag, m_jobId, subObject(*options, true), jobopt::kEnforceTransactionLogUsage,
+          "enforceTransactionLogUsage is removed for Sharepoint OVU.");
     return 0;
 }

@@ -42,6 +42,18 @@ std::string likeLiteral(const std::string& text)
     return out;
 }
 
+// The task's instance entries; a failure is logged.
+bool instanceEntries(EvBkpTask& task, TaskFileList& files, EvEvent& event, long long jobId)
+{
+    if (task.getFiles(files, kInstanceEntryOption, nullptr) == 0)
+        return true;
+    event.DebugJob(kMoveTag, jobId,
+                   "Database error encountered when transferring values from BackupFiles to JMJobOptions table, "
+                   "Error = [%s].",
+                   task.getErrorString().c_str());
+    return false;
+}
+
 }  // namespace
 
 bool KMManageDBForJM::getOracleInstanceNameFromSchedName(char* text, std::string& name)
@@ -75,13 +87,8 @@ bool KMManageDBForJM::moveOracleInstanceOptionsToJobOptions(long long jobId, uns
     // The task's entries are read from the task store, not from tables, so
     // the caller's transaction has no isolation to switch here.
     TaskFileList files;
-    if (task.getFiles(files, kInstanceEntryOption, nullptr) != 0) {
-        m_event.DebugJob(kMoveTag, jobId,
-                         "Database error encountered when transferring values from BackupFiles to JMJobOptions table, "
-                         "Error = [%s].",
-                         task.getErrorString().c_str());
+    if (!instanceEntries(task, files, m_event, jobId))
         return false;
-    }
     for (const TaskFile* file : files.getList())
         if (file->getOptionId() == kInstanceEntryOption)
             insertJobOptions(zorbitId, jobId, kInstanceOptionId, kInstanceOptionName, kRecordedState,
@@ -97,13 +104,8 @@ bool KMManageDBForJM::getOracleInstanceIds(long long jobId, unsigned long client
     JMAppMgr appMgr;
     const unsigned long zorbitId = static_cast<unsigned long>(appMgr.getZorbitID());
     TaskFileList files;
-    if (task.getFiles(files, kInstanceEntryOption, nullptr) != 0) {
-        m_event.DebugJob(kMoveTag, jobId,
-                         "Database error encountered when transferring values from BackupFiles to JMJobOptions table, "
-                         "Error = [%s].",
-                         task.getErrorString().c_str());
+    if (!instanceEntries(task, files, m_event, jobId))
         return false;
-    }
     for (const TaskFile* file : files.getList()) {
         if (file->getOptionId() != kInstanceEntryOption)
             continue;

@@ -7,6 +7,7 @@
 #include "Db/Tbl/APP_OVUProp.h"
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/objmodel/ClientPropTable.h"
 #include "platform/objmodel/ConfigRead.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/strings/KmString.h"
@@ -15,40 +16,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-// The client property table has the property tables' layout; it is ours
-// (source/schema/APP_ClientProp.sql), so its row class stays here.
-#define APP_ClientProp_COLUMNS(COL) \
-    COL(id, i)                      \
-    COL(componentNameId, i)         \
-    COL(attrName, s, 2049)          \
-    COL(attrType, i)                \
-    COL(attrVal, S)                 \
-    COL(created, x)                 \
-    COL(modified, x)                \
-    COL(zbpId, i)
-
-KMDB_ROW_STRUCT(APP_ClientProp, APP_ClientProp_COLUMNS, KMDB_COPY_NONE);
-
-struct APP_ClientProp_def : KMDBFamilyDefaults {
-    KMDB_DEF_COLUMNS(APP_ClientProp);
-    static constexpr const char* name = "APP_ClientProp";
-    static constexpr int headerType = KMDB_TABLE;
-    static constexpr const char* headerPath = "platform/objmodel/ConfigProps";
-    static constexpr const char* revision = "1.0.0.1";
-    static constexpr const char* orderBy = "id";
-    static constexpr const char* columnList = "id, componentNameId, attrName, attrType, attrVal, created, modified, zbpId";
-    static constexpr const char* structDef = "i|i|s2049|i|s|x|x|i|";
-    static constexpr const char* keys[] = {"id"};
-    static constexpr const char* serial = "id";
-};
-KMDB_SCHEMA_CLASS(APP_ClientProp);
-
-class APP_ClientProp : public KMDBTable<APP_ClientProp_def, APP_ClientProp_t2> {
-public:
-    using KMDBTable::KMDBTable;
-};
-
-// The backup set property table is ours too (source/schema/APP_BackupSetProp.sql):
+// The backup set property table is ours as well (source/schema/APP_BackupSetProp.sql):
 // the property layout without a row id or a creation time.
 #define APP_BackupSetProp_COLUMNS(COL) \
     COL(componentNameId, i)           \

@@ -15,22 +15,26 @@ namespace {
 using kmobj::PropOwner;
 namespace ap = kmobj::agentprop;
 
+// Switches and texts read as they are; other numbers narrowed to the caller's type.
+template <class Value>
+int settingValue(PropOwner owner, unsigned long id, const char* name, Value& value, void* tran)
+{
+    if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, std::string>)
+        return kmobj::readSetting(owner, id, name, value, tran);
+    else
+        return kmobj::readNumberSetting(owner, id, name, value, tran);
+}
+
 template <class Value>
 int subclientValue(unsigned long id, const char* name, Value& value, void* tran)
 {
-    if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, std::string>)
-        return kmobj::readSetting(PropOwner::Subclient, id, name, value, tran);
-    else
-        return kmobj::readNumberSetting(PropOwner::Subclient, id, name, value, tran);
+    return settingValue(PropOwner::Subclient, id, name, value, tran);
 }
 
 template <class Value>
 int instanceValue(unsigned long id, const char* name, Value& value, void* tran)
 {
-    if constexpr (std::is_same_v<Value, bool> || std::is_same_v<Value, std::string>)
-        return kmobj::readSetting(PropOwner::Instance, id, name, value, tran);
-    else
-        return kmobj::readNumberSetting(PropOwner::Instance, id, name, value, tran);
+    return settingValue(PropOwner::Instance, id, name, value, tran);
 }
 
 }  // namespace

@@ -1,51 +1,16 @@
 #include "platform/objmodel/PropertyLists.h"
 
-#include "Db/KMDBFamily.h"
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "Db/Tbl/APP_OVUProp.h"
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/objmodel/ClientPropTable.h"
 #include "platform/objmodel/ConfigRead.h"
 #include "platform/settings/KMGlobalParam.h"
 
 #include <cerrno>
 #include <cstdlib>
-
-// A second reader over the client property table (source/schema/APP_ClientProp.sql),
-// for the whole-set reads; the single-value one lives with ConfigProps.
-#define KMAgentClientProp_COLUMNS(COL) \
-    COL(id, i)                         \
-    COL(componentNameId, i)            \
-    COL(attrName, s, 2049)             \
-    COL(attrType, i)                   \
-    COL(attrVal, S)                    \
-    COL(created, x)                    \
-    COL(modified, x)                   \
-    COL(zbpId, i)
-
-KMDB_ROW_STRUCT(KMAgentClientProp, KMAgentClientProp_COLUMNS, KMDB_COPY_NONE);
-
-struct KMAgentClientProp_def : KMDBFamilyDefaults {
-    KMDB_DEF_COLUMNS(KMAgentClientProp);
-    static constexpr const char* name = "KMAgentClientProp";
-    static constexpr const char* objectName = "APP_ClientProp";
-    static constexpr int headerType = KMDB_TABLE;
-    static constexpr const char* headerPath = "platform/objmodel/PropertyLists";
-    static constexpr const char* revision = "1.0.0.1";
-    static constexpr const char* orderBy = "id";
-    static constexpr const char* columnList =
-        "id, componentNameId, attrName, attrType, attrVal, created, modified, zbpId";
-    static constexpr const char* structDef = "i|i|s2049|i|s|x|x|i|";
-    static constexpr const char* keys[] = {"id"};
-    static constexpr const char* serial = "id";
-};
-KMDB_SCHEMA_CLASS(KMAgentClientProp);
-
-class KMAgentClientProp : public KMDBTable<KMAgentClientProp_def, KMAgentClientProp_t2> {
-public:
-    using KMDBTable::KMDBTable;
-};
 
 namespace kmobj {
 
@@ -94,7 +59,7 @@ int getPropRows(PropOwner owner, unsigned long ownerId, const std::string& name,
     case PropOwner::Subclient:
         return ownerRows<APP_SubClientProp>(ownerId, name, asOf, rows, tran);
     case PropOwner::Client:
-        return ownerRows<KMAgentClientProp>(ownerId, name, asOf, rows, tran);
+        return ownerRows<APP_ClientProp>(ownerId, name, asOf, rows, tran);
     case PropOwner::Instance:
         return ownerRows<APP_InstanceProp>(ownerId, name, asOf, rows, tran);
     default:

@@ -10,26 +10,15 @@
 // KMManageDBForJM::checkLastBackupJobHasRFCFiles relies on it.
 #include "platform/db/DBResult.h"
 #include "platform/db/Procedures.h"
+#include "source/schema/NativeLiterals.h"
 #include "platform/msg/AppRFCDetails.h"
 
 namespace {
 
 using namespace App::RFCDetails;
 
-kmdb::SqlLiteral integer(long long v)
-{
-    kmdb::SqlLiteral l;
-    l.i = v;
-    return l;
-}
-
-kmdb::SqlLiteral text(const std::string& v)
-{
-    kmdb::SqlLiteral l;
-    l.kind = kmdb::SqlLiteral::Text;
-    l.text = v;
-    return l;
-}
+using kmnative::integer;
+using kmnative::text;
 
 int answer(kmdb::NativeCall& call, const App::GetRFCDetailsResp& response)
 {

@@ -22,6 +22,7 @@
 //                            summed over its attempts, averaged over the jobs.
 #include "platform/db/DBResult.h"
 #include "platform/db/Procedures.h"
+#include "source/schema/NativeLiterals.h"
 
 #include <cstdlib>
 #include <map>
@@ -32,20 +33,8 @@ namespace {
 
 constexpr long long kLocalZorbit = 2;
 
-kmdb::SqlLiteral integer(long long v)
-{
-    kmdb::SqlLiteral l;
-    l.i = v;
-    return l;
-}
-
-kmdb::SqlLiteral text(const std::string& v)
-{
-    kmdb::SqlLiteral l;
-    l.kind = kmdb::SqlLiteral::Text;
-    l.text = v;
-    return l;
-}
+using kmnative::integer;
+using kmnative::text;
 
 long long number(const kmdb::NativeCall& call, const char* name)
 {

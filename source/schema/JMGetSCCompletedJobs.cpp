@@ -14,6 +14,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
+#include "source/schema/NativeLiterals.h"
 #include "platform/msg/Messages.h"
 
 #include <string>
@@ -21,12 +22,7 @@
 
 namespace {
 
-kmdb::SqlLiteral integer(long long v)
-{
-    kmdb::SqlLiteral l;
-    l.i = v;
-    return l;
-}
+using kmnative::integer;
 
 int getSCCompletedJobs(kmdb::NativeCall& call)
 {

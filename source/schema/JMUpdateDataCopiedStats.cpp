@@ -21,6 +21,7 @@
 // update or insert of one record never interleave with another writer.
 #include "platform/db/DBResult.h"
 #include "platform/db/Procedures.h"
+#include "source/schema/NativeLiterals.h"
 
 #include <cctype>
 #include <charconv>
@@ -90,20 +91,8 @@ bool parseFigures(const std::string& text, std::vector<CopyFigures>& out)
     return true;
 }
 
-kmdb::SqlLiteral integer(long long v)
-{
-    kmdb::SqlLiteral l;
-    l.i = v;
-    return l;
-}
-
-kmdb::SqlLiteral text(const std::string& s)
-{
-    kmdb::SqlLiteral l;
-    l.kind = kmdb::SqlLiteral::Text;
-    l.text = s;
-    return l;
-}
+using kmnative::integer;
+using kmnative::text;
 
 int answer(kmdb::NativeCall& call, int errorCode)
 {

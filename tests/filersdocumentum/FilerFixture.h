@@ -9,6 +9,7 @@
 #include "platform/nas/NasServices.h"
 #include "platform/objmodel/PropertyLists.h"
 #include "support/LocalZorbitFixture.h"
+#include "support/LogLines.h"
 
 #include <gtest/gtest.h>
 
@@ -91,20 +92,11 @@ protected:
 
     // The texts of the captured lines, in order.
     static std::vector<std::string> texts(const EvLogCapture& log) { return log.texts(); }
-    static bool logged(const EvLogCapture& log, const std::string& text)
-    {
-        for (const EvLogRecord& r : log.records())
-            if (r.text == text)
-                return true;
-        return false;
-    }
+    static bool logged(const EvLogCapture& log, const std::string& text) { return line(log, text) != nullptr; }
     // The captured line with that text, or null.
     static const EvLogRecord* line(const EvLogCapture& log, const std::string& text)
     {
-        for (const EvLogRecord& r : log.records())
-            if (r.text == text)
-                return &r;
-        return nullptr;
+        return testlog::findLine(log, text);
     }
 
     JMAppMgr mgr;

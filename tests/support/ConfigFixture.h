@@ -32,6 +32,7 @@
 // call them to add rows of their own.
 #include "jobmanager/JmTestSupport.h"
 #include "support/LocalZorbitFixture.h"
+#include "support/LogLines.h"
 
 #include "platform/log/EvLogCapture.h"
 #include "platform/objmodel/ConfigProps.h"
@@ -66,22 +67,8 @@ inline std::string q(const std::string& text)
 
 inline void sql(const std::string& text) { ASSERT_EQ("", runSql(text)); }
 
-// The captured line with exactly that text, or null.
-inline const EvLogRecord* findLine(const EvLogCapture& capture, const std::string& text)
-{
-    for (const EvLogRecord& r : capture.records())
-        if (r.text == text)
-            return &r;
-    return nullptr;
-}
-
-inline std::string allLines(const EvLogCapture& capture)
-{
-    std::string out;
-    for (const EvLogRecord& r : capture.records())
-        out += "[" + r.tag + "/" + std::to_string(r.level) + "/" + std::to_string(r.jobId) + "] " + r.text + "\n";
-    return out;
-}
+using testlog::allLines;
+using testlog::findLine;
 
 inline bool tableExists(const std::string& name)
 {

@@ -11,6 +11,7 @@
 //              1003 "sc3"     (11/33/101/202, status 0x4 uninstalled)
 //              1004 "laptopSC" (10/33/100/200)
 #include "jobmanager/JmTestSupport.h"
+#include "support/LogLines.h"
 
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_BackupSetName.h"
@@ -157,29 +158,9 @@ inline CompletedBackup backup(int jobId, long long start, long long end)
     return b;
 }
 
-inline bool logged(const EvLogCapture& capture, const std::string& text)
-{
-    for (const EvLogRecord& r : capture.records())
-        if (r.text == text)
-            return true;
-    return false;
-}
+using testlog::allLines;
+using testlog::findLine;
 
-// The record of the line with that text, or null.
-inline const EvLogRecord* findLine(const EvLogCapture& capture, const std::string& text)
-{
-    for (const EvLogRecord& r : capture.records())
-        if (r.text == text)
-            return &r;
-    return nullptr;
-}
-
-inline std::string allLines(const EvLogCapture& capture)
-{
-    std::string out;
-    for (const EvLogRecord& r : capture.records())
-        out += "[" + r.tag + "/" + std::to_string(r.level) + "/" + std::to_string(r.jobId) + "] " + r.text + "\n";
-    return out;
-}
+inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
 
 inline std::string errorText(int rc) { return DBtable::getErrorStr(rc); }

@@ -1,0 +1,29 @@
+#pragma once
+// Lookups over captured log lines, shared by the fixtures.
+#include "platform/log/EvLogCapture.h"
+
+#include <string>
+
+// In a namespace of their own: fixtures bring them in by using-declaration,
+// so suites that open several fixtures' namespaces see one function.
+namespace testlog {
+
+// The captured line with exactly that text, or null.
+inline const EvLogRecord* findLine(const EvLogCapture& capture, const std::string& text)
+{
+    for (const EvLogRecord& r : capture.records())
+        if (r.text == text)
+            return &r;
+    return nullptr;
+}
+
+// Every line with its tag, level and job, for failure messages.
+inline std::string allLines(const EvLogCapture& capture)
+{
+    std::string out;
+    for (const EvLogRecord& r : capture.records())
+        out += "[" + r.tag + "/" + std::to_string(r.level) + "/" + std::to_string(r.jobId) + "] " + r.text + "\n";
+    return out;
+}
+
+}  // namespace testlog
