@@ -41,14 +41,13 @@ int entityExists(PropOwner owner, unsigned long id, void* tran)
 
 int readSetting(PropOwner owner, unsigned long id, const char* name, std::string& value, void* tran)
 {
-    int rc = entityExists(owner, id, tran);
-    if (rc != 0)
-        return rc;
+    // The entity is asked for only when the setting is missing: a stored
+    // value already proves it has its configuration row.
     std::string text;
-    rc = getProp(owner, id, name, text, tran);
+    int rc = getProp(owner, id, name, text, tran);
     if (rc == KM_PROP_NOT_FOUND) {
         text.clear();
-        rc = 0;
+        rc = entityExists(owner, id, tran);
     }
     if (rc == 0)
         value = text;
@@ -57,14 +56,11 @@ int readSetting(PropOwner owner, unsigned long id, const char* name, std::string
 
 int readSetting(PropOwner owner, unsigned long id, const char* name, long long& value, void* tran)
 {
-    int rc = entityExists(owner, id, tran);
-    if (rc != 0)
-        return rc;
     long long number = 0;
-    rc = getProp(owner, id, name, number, tran);
+    int rc = getProp(owner, id, name, number, tran);
     if (rc == KM_PROP_NOT_FOUND) {
         number = 0;
-        rc = 0;
+        rc = entityExists(owner, id, tran);
     }
     if (rc == 0)
         value = number;

@@ -4,6 +4,7 @@
 
 #include "Db/TXView/AppTeskDriveWebserverAssociation.h"
 #include "Db/Tbl/APP_Application.h"
+#include "platform/objmodel/AgentProps.h"
 #include "platform/objmodel/ConfigProps.h"
 #include "platform/objmodel/ConfigRead.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -16,30 +17,6 @@ constexpr int kStatusUninstalled = 0x4;
 constexpr int kStatusDefault = 0x8;
 
 std::string numbered(const char* name, long long n) { return name + std::to_string(n); }
-
-// A number of the subclient; a value never set reads as 0, unless the
-// subclient itself is missing.
-int readNumber(unsigned long subclientId, const std::string& name, long long& value, void* tran)
-{
-    long long v = 0;
-    const int rc = kmobj::getProp(PropOwner::Subclient, subclientId, name, v, tran);
-    if (rc == KM_PROP_NOT_FOUND) {
-        const int exists = kmobj::subclientExists(subclientId, tran);
-        if (exists != 0)
-            return exists;
-    } else if (rc != 0) {
-        return rc;
-    }
-    value = v;
-    return 0;
-}
-
-// Writes only for a subclient that exists.
-int writeNumber(unsigned long subclientId, const std::string& name, long long value, void* tran)
-{
-    const int exists = kmobj::subclientExists(subclientId, tran);
-    return exists != 0 ? exists : kmobj::setProp(PropOwner::Subclient, subclientId, name, value, tran);
-}
 
 int readStatus(unsigned long subclientId, int& status, void* tran)
 {
@@ -56,7 +33,8 @@ int readStatus(unsigned long subclientId, int& status, void* tran)
 int Subclient::getTurboReferenceTime(long& time, int type, void* tran)
 {
     long long value = 0;
-    const int rc = readNumber(m_subclientId, numbered(kmobj::prop::kTurboRefTime, type), value, tran);
+    const std::string name = numbered(kmobj::prop::kTurboRefTime, type);
+    const int rc = kmobj::readSetting(PropOwner::Subclient, m_subclientId, name.c_str(), value, tran);
     if (rc == 0)
         time = static_cast<long>(value);
     return rc;
@@ -80,7 +58,7 @@ int Subclient::clearRemoveBackupTimeAfterCurrentJob(int type, void* tran)
 
 int Subclient::setLastBackupStartTime(int time, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kLastBackupStartTime, time, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kLastBackupStartTime, time, tran);
 }
 
 int Subclient::isUninstalled(bool& uninstalled, void* tran)
@@ -118,25 +96,26 @@ int Subclient::getTeskWebServerUrl(std::string& url, void* tran)
 
 int Subclient::getFirstJobIdForTesk(long long& jobId, void* tran)
 {
-    return readNumber(m_subclientId, kmobj::prop::kFirstTeskJobId, jobId, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kFirstTeskJobId, jobId, tran);
 }
 
 int Subclient::setFirstJobIdForTesk(long long jobId, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kFirstTeskJobId, jobId, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kFirstTeskJobId, jobId, tran);
 }
 
 int Subclient::updateLastIncrTeskJobId(int kind, long long jobId, void* tran)
 {
-    return writeNumber(m_subclientId, numbered(kmobj::prop::kLastIncrTeskJobId, kind), jobId, tran);
+    const std::string name = numbered(kmobj::prop::kLastIncrTeskJobId, kind);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, name.c_str(), jobId, tran);
 }
 
 int SubclientConf::getFirstJobIdForTurbo(long long& jobId, void* tran)
 {
-    return readNumber(getSubclientId(), kmobj::prop::kFirstTurboJobId, jobId, tran);
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), kmobj::prop::kFirstTurboJobId, jobId, tran);
 }
 
 int SubclientConf::setFirstJobIdForTurbo(long long jobId, void* tran)
 {
-    return writeNumber(getSubclientId(), kmobj::prop::kFirstTurboJobId, jobId, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, getSubclientId(), kmobj::prop::kFirstTurboJobId, jobId, tran);
 }

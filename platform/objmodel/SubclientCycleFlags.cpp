@@ -2,6 +2,7 @@
 #include "platform/objmodel/Entities.h"
 
 #include "Db/Tbl/APP_Application.h"
+#include "platform/objmodel/AgentProps.h"
 #include "platform/objmodel/ConfigProps.h"
 #include "platform/objmodel/ConfigRead.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -10,33 +11,10 @@ namespace {
 
 using kmobj::PropOwner;
 
-// A number of the subclient; never set reads as 0, a missing subclient is
-// KM_PROP_NOT_FOUND.
-int readNumber(unsigned long subclientId, const char* name, long long& value, void* tran)
-{
-    long long v = 0;
-    const int rc = kmobj::getProp(PropOwner::Subclient, subclientId, name, v, tran);
-    if (rc == KM_PROP_NOT_FOUND) {
-        const int exists = kmobj::subclientExists(subclientId, tran);
-        if (exists != 0)
-            return exists;
-    } else if (rc != 0) {
-        return rc;
-    }
-    value = v;
-    return 0;
-}
-
-int writeNumber(unsigned long subclientId, const char* name, long long value, void* tran)
-{
-    const int exists = kmobj::subclientExists(subclientId, tran);
-    return exists != 0 ? exists : kmobj::setProp(PropOwner::Subclient, subclientId, name, value, tran);
-}
-
 int readFlag(unsigned long subclientId, const char* name, bool& on, void* tran)
 {
     long long v = 0;
-    const int rc = readNumber(subclientId, name, v, tran);
+    const int rc = kmobj::readSetting(PropOwner::Subclient, subclientId, name, v, tran);
     if (rc == 0)
         on = v != 0;
     return rc;
@@ -57,7 +35,7 @@ int Subclient::getSubclientName(std::string& name, void* tran)
 int Subclient::getVerifySyntheticFull(long& value, void* tran)
 {
     long long v = 0;
-    const int rc = readNumber(m_subclientId, kmobj::prop::kVerifySyntheticFull, v, tran);
+    const int rc = kmobj::readSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kVerifySyntheticFull, v, tran);
     if (rc == 0)
         value = static_cast<long>(v);
     return rc;
@@ -65,12 +43,12 @@ int Subclient::getVerifySyntheticFull(long& value, void* tran)
 
 int Subclient::setVerifySyntheticFull(void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kVerifySyntheticFull, 1, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kVerifySyntheticFull, 1, tran);
 }
 
 int Subclient::clearVerifySyntheticFull(void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kVerifySyntheticFull, 0, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kVerifySyntheticFull, 0, tran);
 }
 
 int Subclient::isSynthFullFinishPending(bool& pending, void* tran)
@@ -107,13 +85,13 @@ int Subclient::isForceDifferentialOnNextBackup(bool& force, void* tran)
 
 int Subclient::setForceDifferentialOnNextBackup(bool force, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kForceDifferential, force ? 1 : 0, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kForceDifferential, force ? 1 : 0, tran);
 }
 
 int Subclient::getCurrentCycleType(unsigned long& type, void* tran)
 {
     long long v = 0;
-    const int rc = readNumber(m_subclientId, kmobj::prop::kCurrentCycleType, v, tran);
+    const int rc = kmobj::readSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kCurrentCycleType, v, tran);
     if (rc == 0)
         type = static_cast<unsigned long>(v);
     return rc;
@@ -121,13 +99,13 @@ int Subclient::getCurrentCycleType(unsigned long& type, void* tran)
 
 int Subclient::setCurrentCycleType(unsigned long type, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kCurrentCycleType, static_cast<long long>(type), tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kCurrentCycleType, static_cast<long long>(type), tran);
 }
 
 int Subclient::getUseIncremental(unsigned long& value, void* tran)
 {
     long long v = 0;
-    const int rc = readNumber(m_subclientId, kmobj::prop::kUseIncremental, v, tran);
+    const int rc = kmobj::readSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kUseIncremental, v, tran);
     if (rc == 0)
         value = static_cast<unsigned long>(v);
     return rc;
@@ -140,7 +118,7 @@ int Subclient::getFastIncrementalForCycle(bool& on, void* tran)
 
 int Subclient::setFastIncrementalForCycle(bool on, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kFastIncrementalForCycle, on ? 1 : 0, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kFastIncrementalForCycle, on ? 1 : 0, tran);
 }
 
 int Subclient::getIsFastIncrementalEnabled(bool& on, void* tran)
@@ -150,7 +128,7 @@ int Subclient::getIsFastIncrementalEnabled(bool& on, void* tran)
 
 int Subclient::setIsFastIncrementalEnabled(bool on, void* tran)
 {
-    return writeNumber(m_subclientId, kmobj::prop::kFastIncrementalEnabled, on ? 1 : 0, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kmobj::prop::kFastIncrementalEnabled, on ? 1 : 0, tran);
 }
 
 int Subclient::isReferenceCopySubclient(bool& refCopy, void* tran)

@@ -3,6 +3,7 @@
 // properties.
 #include "platform/objmodel/Entities.h"
 
+#include "platform/objmodel/AgentProps.h"
 #include "platform/objmodel/ConfigProps.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -41,17 +42,11 @@ int writeText(unsigned long subclientId, const std::string& name, const std::str
                        : kmobj::setProp(PropOwner::Subclient, subclientId, name, kmobj::PROP_TYPE_TEXT, value, tran);
 }
 
-int writeNumber(unsigned long subclientId, const std::string& name, long long value, void* tran)
-{
-    const int exists = kmobj::subclientExists(subclientId, tran);
-    return exists != 0 ? exists : kmobj::setProp(PropOwner::Subclient, subclientId, name, value, tran);
-}
-
 }  // namespace
 
 int Subclient::setLastBackupTime(int time, void* tran)
 {
-    return writeNumber(m_subclientId, kLastBackupTime, time, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kLastBackupTime, time, tran);
 }
 
 int Subclient::isBkpCopyPendingAfterSynthFull(bool& pending, void* tran)
@@ -64,7 +59,7 @@ int Subclient::isBkpCopyPendingAfterSynthFull(bool& pending, void* tran)
 
 int Subclient::setBkpCopyPendingAfterSynthFull(bool pending, void* tran)
 {
-    return writeNumber(m_subclientId, kBkpCopyPendingAfterSynthFull, pending ? 1 : 0, tran);
+    return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, kBkpCopyPendingAfterSynthFull, pending ? 1 : 0, tran);
 }
 
 int Subclient::getDynamicPhasePercentage(KMOpType opType, KMOpType subOpType, KMBkpLevel level, int flag1, int flag2,
