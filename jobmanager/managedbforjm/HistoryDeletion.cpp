@@ -30,6 +30,7 @@ constexpr size_t kBytesPerId = 70;
 
 // Starts an own transaction. The writer lock is taken here rather than at
 // the DELETE, so the statement's one retry after 1025 goes to the start.
+// A failure is logged here, once for every caller.
 int startOwnTran(EvEvent& event, DBtran& tran, long long jobId, const char* method)
 {
     int rc = tran.startTran();
@@ -37,6 +38,9 @@ int startOwnTran(EvEvent& event, DBtran& tran, long long jobId, const char* meth
         event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
         rc = tran.startTran();
     }
+    if (rc != 0)
+        event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+                       DBtable::getErrorStr(rc).c_str());
     return rc;
 }
 
@@ -47,11 +51,8 @@ bool deleteOneJob(KMManageDBForJM& db, EvEvent& event, long long jobId, DBtran* 
     DBtran* work = tran;
     if (work == nullptr) {
         const int rc = startOwnTran(event, local, jobId, "deleteJMJobStatsInfoFromDB");
-        if (rc != 0) {
-            event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
-                           DBtable::getErrorStr(rc).c_str());
+        if (rc != 0)
             return false;
-        }
         work = &local;
     }
     const bool ok = db.deleteJMJobStatsInfoFromDB(jobId, work, zorbitId);
@@ -86,11 +87,8 @@ bool deleteJobBatch(KMManageDBForJM& db, EvEvent& event, const long long* jobs, 
         kmdb::SetBasedCascades cascades; // before the transaction: foreign keys switch only outside one
         DBtran local(false);
         const int rc = startOwnTran(event, local, jobs[0], "deleteJMJobStatsInfoFromDB");
-        if (rc != 0) {
-            event.DebugJob(kTag, jobs[0], "Failed to start a database transaction. Error [%s]",
-                           DBtable::getErrorStr(rc).c_str());
+        if (rc != 0)
             return false;
-        }
         std::string ids;
         ids.reserve(count * 12);
         for (size_t i = 0; i < count; ++i)
@@ -288,11 +286,8 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
     DBtran* work = tran;
     if (work == nullptr) {
         const int rc = startOwnTran(m_event, local, firstJob, "deleteMultipleRstJobHistory");
-        if (rc != 0) {
-            m_event.DebugJob(kTag, firstJob, "Failed to start a database transaction. Error [%s]",
-                             DBtable::getErrorStr(rc).c_str());
+        if (rc != 0)
             return false;
-        }
         work = &local;
     }
 
