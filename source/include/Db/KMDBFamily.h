@@ -104,6 +104,19 @@ namespace kmdb {
 // Creates the value-less typed value of a column group.
 KMDBDataTypeBase* newColumnValue(char group);
 
+// A family's column map with no values, built once: a schema copies it
+// (no name comparisons) and fills in its own values. order[k] is the table
+// position of the map's k-th entry (the last column of that name).
+struct ColumnMapPrototype {
+    std::map<std::string, KMDBDataTypeBase*> map;
+    std::vector<int> order;
+};
+ColumnMapPrototype columnMapPrototype(const KMDBColumnDesc* columns, int count);
+// Steps 2 of a schema's construction: a value-less typed value per column,
+// in m_columns in table order and in m_columnMap by name.
+void fillColumnValues(KMDBRowBase& row, const ColumnMapPrototype& prototype, const KMDBColumnDesc* columns,
+                      int count);
+
 // Runtime description of a family, for schema installation and tooling.
 struct FamilyInfo {
     const char* name;
@@ -263,11 +276,8 @@ public:
     {
         m_generated = true;
         const KMDBColumnDesc* cols = Def::columns();
-        for (int i = 0; i < Def::columnCount; ++i) {
-            KMDBDataTypeBase*& slot = m_columnMap[cols[i].name];
-            slot = kmdb::newColumnValue(cols[i].group);
-            m_columns.push_back(slot);
-        }
+        static const kmdb::ColumnMapPrototype prototype = kmdb::columnMapPrototype(cols, Def::columnCount);
+        kmdb::fillColumnValues(*this, prototype, cols, Def::columnCount);
         if (!s_isInitialized.load(std::memory_order_acquire)) {
             lock();
             struct Unlock {
