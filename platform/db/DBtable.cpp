@@ -6,6 +6,7 @@
 #include "platform/db/CascadeDelete.h"
 #include "platform/db/Connection.h"
 #include "platform/db/CursorState.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
@@ -252,6 +253,8 @@ int DBtable::rowInsert(bool fetchSerial)
         kmdb::setLastError(DB_MISUSE, "rowInsert on an object without columns");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Insert, m_tableName.c_str()))
+        return fault;
     const std::string& sql = rowStatements().insert;
     void* serial = m_serialField;
     if (!fetchSerial)
@@ -267,6 +270,8 @@ int DBtable::rowUpdate()
         kmdb::setLastError(DB_MISUSE, "rowUpdate on an object without columns");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Update, m_tableName.c_str()))
+        return fault;
     const RowStatements& row = rowStatements();
     const int n = row.columns;
     kmdb::AdaptOptions options;
@@ -288,6 +293,8 @@ int DBtable::rowUpdate(const char* format, ...)
 {
     if (!format)
         return rowUpdate();
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Update, m_tableName.c_str()))
+        return fault;
     va_list args;
     va_start(args, format);
     const std::string set = vformat(format, args);
@@ -302,6 +309,8 @@ int DBtable::rowUpdate(const char* format, ...)
 
 int DBtable::rowDelete()
 {
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Delete, m_tableName.c_str()))
+        return fault;
     AdaptedSql a = kmdb::adaptTSql("DELETE FROM " + m_tableName + tailClauses(false));
     if (!a.error.empty()) {
         kmdb::setLastError(DB_STATEMENT, a.error);
@@ -319,6 +328,11 @@ int DBtable::rowDelete()
 
 long long DBtable::getRowsInTable(int* code, bool)
 {
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str())) {
+        if (code)
+            *code = fault;
+        return 0;
+    }
     AdaptedSql a = kmdb::adaptTSql("SELECT COUNT(*) FROM " + m_tableName + tailClauses(false));
     int rc = DB_OK;
     long long count = 0;
