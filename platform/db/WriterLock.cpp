@@ -34,6 +34,49 @@ WriterLock& writerLock()
     return *lock;
 }
 
+namespace {
+
+// How long the first in line spins before it sleeps: longer than most
+// single writes take, far shorter than a transaction that holds on.
+constexpr auto kSpin = std::chrono::microseconds(50);
+
+inline void cpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+} // namespace
+
+void WriterLock::wakeFirst()
+{
+    if (!m_waiting.empty() && m_waiting.front()->parked)
+        m_waiting.front()->cv.notify_one();
+}
+
+void WriterLock::handOver()
+{
+    if (m_waiting.empty()) {
+        m_owner = 0;
+        m_count = 0;
+        return;
+    }
+    Waiter* next = m_waiting.front();
+    m_waiting.pop_front();
+    m_owner = next->owner;
+    m_count = 1;
+    const bool parked = next->parked;
+    next->granted.store(true, std::memory_order_release);
+    // A waiter that was not asleep may be gone already: touch it no more.
+    if (parked)
+        next->cv.notify_one();
+    // The next in line starts spinning while this writer works.
+    wakeFirst();
+}
+
 int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
 {
     {
@@ -42,44 +85,60 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
             ++m_count;
             return DB_OK;
         }
-        m_waiting.push_back(owner);
-        if (!m_cv.wait_until(lock, deadline,
-                             [this, owner] { return m_count == 0 && m_waiting.front() == owner; })) {
-            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), owner));
-            lock.unlock();
-            m_cv.notify_all(); // the next in line may be free to go now
-            setLastError(DB_DEADLOCK, "timed out waiting for another writer");
-            return DB_DEADLOCK;
+        if (m_count == 0 && m_waiting.empty()) {
+            m_owner = owner;
+            m_count = 1;
+        } else {
+            Waiter me;
+            me.owner = owner;
+            m_waiting.push_back(&me);
+            for (;;) {
+                if (m_waiting.front() == &me) {
+                    lock.unlock();
+                    const SteadyTime stop = std::min(deadline, std::chrono::steady_clock::now() + kSpin);
+                    for (int i = 1; !me.granted.load(std::memory_order_acquire); ++i) {
+                        cpuRelax();
+                        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= stop)
+                            break;
+                    }
+                    lock.lock();
+                }
+                if (me.granted.load(std::memory_order_acquire))
+                    break;
+                if (std::chrono::steady_clock::now() >= deadline) {
+                    const bool first = m_waiting.front() == &me;
+                    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+                    if (first)
+                        wakeFirst(); // the next in line may spin now
+                    setLastError(DB_DEADLOCK, "timed out waiting for another writer");
+                    return DB_DEADLOCK;
+                }
+                me.parked = true;
+                me.cv.wait_until(lock, deadline);
+                me.parked = false;
+                if (me.granted.load(std::memory_order_acquire))
+                    break;
+            }
         }
-        m_waiting.pop_front();
-        m_owner = owner;
-        m_count = 1;
     }
     // This thread alone reaches the file lock: the in-process lock is ours.
     const int rc = lockFile(deadline);
     if (rc != DB_OK) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_owner = 0;
-            m_count = 0;
-        }
-        m_cv.notify_all();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        handOver();
     }
     return rc;
 }
 
 void WriterLock::release(uint64_t owner)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_count == 0 || m_owner != owner)
-            return;
-        if (--m_count > 0)
-            return;
-        unlockFile();
-        m_owner = 0;
-    }
-    m_cv.notify_all();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_count == 0 || m_owner != owner)
+        return;
+    if (--m_count > 0)
+        return;
+    unlockFile();
+    handOver();
 }
 
 bool WriterLock::heldBy(uint64_t owner) const

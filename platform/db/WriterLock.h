@@ -2,6 +2,7 @@
 // One writer at a time, across the threads of this process and across the
 // processes that open the same database folder: SQLite 3.40 can corrupt a WAL
 // database when two connections write or checkpoint at once.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -37,14 +38,26 @@ public:
     void setLockFile(const std::string& path);
 
 private:
+    // A thread waiting in acquire, on its own stack. The lock is handed to
+    // the first in line by the thread that lets go; the first in line spins
+    // a little before it sleeps, so a short write hands over without a
+    // wake-up in between.
+    struct Waiter {
+        uint64_t owner = 0;
+        std::atomic<bool> granted{false};
+        bool parked = false; // asleep on cv (under m_mutex): only then may others touch it
+        std::condition_variable cv;
+    };
     int lockFile(SteadyTime deadline);
     void unlockFile();
+    // With m_mutex held: the lock is free; give it to the first in line.
+    void handOver();
+    void wakeFirst();
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
     uint64_t m_owner = 0;
     int m_count = 0;
-    std::deque<uint64_t> m_waiting; // owners waiting, first come first
+    std::deque<Waiter*> m_waiting; // first come first
     std::string m_path;     // what the next acquisition locks
     std::string m_fdPath;   // what m_fd is open on
     int m_fd = -1;

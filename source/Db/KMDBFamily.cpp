@@ -19,30 +19,6 @@ KMDBDataTypeBase* newColumnValue(char group)
     }
 }
 
-ColumnMapPrototype columnMapPrototype(const KMDBColumnDesc* columns, int count)
-{
-    ColumnMapPrototype p;
-    std::map<std::string, int> last;
-    for (int i = 0; i < count; ++i)
-        last[columns[i].name] = i;
-    for (const auto& kv : last) {
-        p.map.emplace_hint(p.map.end(), kv.first, nullptr);
-        p.order.push_back(kv.second);
-    }
-    return p;
-}
-
-void fillColumnValues(KMDBRowBase& row, const ColumnMapPrototype& prototype, const KMDBColumnDesc* columns, int count)
-{
-    row.m_columns.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-        row.m_columns.push_back(newColumnValue(columns[i].group));
-    row.m_columnMap = prototype.map;
-    size_t k = 0;
-    for (auto& kv : row.m_columnMap)
-        kv.second = row.m_columns[static_cast<size_t>(prototype.order[k++])];
-}
-
 EscapedText InText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }
 EscapedText InNText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }
 EscapedText CurText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }

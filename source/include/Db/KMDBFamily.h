@@ -19,6 +19,7 @@
 // x time as 64-bit, t datetime, (s, N) / (u, N) bounded text of N bytes,
 // S / U owned unbounded text.
 #include "Db/KMDBRowBase.h"
+#include "Db/KMDBSchemaShelf.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
 
@@ -104,18 +105,6 @@ namespace kmdb {
 // Creates the value-less typed value of a column group.
 KMDBDataTypeBase* newColumnValue(char group);
 
-// A family's column map with no values, built once: a schema copies it
-// (no name comparisons) and fills in its own values. order[k] is the table
-// position of the map's k-th entry (the last column of that name).
-struct ColumnMapPrototype {
-    std::map<std::string, KMDBDataTypeBase*> map;
-    std::vector<int> order;
-};
-ColumnMapPrototype columnMapPrototype(const KMDBColumnDesc* columns, int count);
-// Steps 2 of a schema's construction: a value-less typed value per column,
-// in m_columns in table order and in m_columnMap by name.
-void fillColumnValues(KMDBRowBase& row, const ColumnMapPrototype& prototype, const KMDBColumnDesc* columns,
-                      int count);
 
 // Runtime description of a family, for schema installation and tooling.
 struct FamilyInfo {
@@ -276,8 +265,7 @@ public:
     {
         m_generated = true;
         const KMDBColumnDesc* cols = Def::columns();
-        static const kmdb::ColumnMapPrototype prototype = kmdb::columnMapPrototype(cols, Def::columnCount);
-        kmdb::fillColumnValues(*this, prototype, cols, Def::columnCount);
+        kmdb::fillColumnValues(*this, columnPrototype(), cols, Def::columnCount);
         if (!s_isInitialized.load(std::memory_order_acquire)) {
             lock();
             struct Unlock {
@@ -307,6 +295,21 @@ public:
                 m_primaryKeys.push_back(k);
         if (Def::serial)
             m_serialColumn = Def::serial;
+    }
+
+    // The family's column map without values, built once.
+    static const kmdb::ColumnMapPrototype& columnPrototype()
+    {
+        static const kmdb::ColumnMapPrototype prototype = kmdb::columnMapPrototype(Def::columns(), Def::columnCount);
+        return prototype;
+    }
+    // Puts this schema back in the state of a new one; false when it no
+    // longer has a new one's columns, values or keys.
+    bool resetAsNew()
+    {
+        const kmdb::SchemaShape shape{Def::columns(), Def::columnCount, &columnPrototype(),
+                                      Def::keys, sizeof Def::keys / sizeof Def::keys[0], Def::serial};
+        return kmdb::resetColumnSchema(*this, shape);
     }
 
     int getSerialColNum() override
@@ -392,7 +395,7 @@ public:
             setExtIndicatorArray(m_indicators);
         setRowLayout(&m_row, Def::columns(), Def::columnCount);
         if (DBtable::b_newDBBase == 1)
-            m_rowSchema = new Schema;
+            m_rowSchema = kmdb::SchemaShelf<Schema>::take();
         if constexpr (kKind == 2)
             strcpy_s(m_procStamp, 21, Def::procStamp ? Def::procStamp : "");
         DBtable::DBCriticalSection.Lock();
@@ -412,7 +415,7 @@ public:
     {
         if constexpr (kKind == 1)
             dataBindClear();
-        delete m_rowSchema;
+        kmdb::SchemaShelf<Schema>::give(m_rowSchema);
         m_rowSchema = nullptr;
     }
 
