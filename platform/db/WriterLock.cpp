@@ -3,14 +3,11 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ProcessLock.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kmdb {
 
@@ -28,6 +25,9 @@ uint64_t currentThreadToken()
 
 SteadyTime writerDeadline() { return std::chrono::steady_clock::now() + std::chrono::milliseconds(writerTimeoutMs()); }
 
+WriterLock::WriterLock() : m_process(new ProcessLock()) {}
+WriterLock::~WriterLock() = default;
+
 WriterLock& writerLock()
 {
     static WriterLock* lock = new WriterLock(); // lives for the process: threads may outlive statics
@@ -36,45 +36,75 @@ WriterLock& writerLock()
 
 namespace {
 
-// How long the first in line spins before it sleeps: longer than most
-// single writes take, far shorter than a transaction that holds on.
-constexpr auto kSpin = std::chrono::microseconds(50);
-
-inline void cpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
+// Works a writer that lets go runs for those behind it before it hands the
+// lock on: enough that a line of short writes flows, few enough that the
+// writer's own caller is not kept long.
+constexpr int kWorksPerTurn = 16;
 
 } // namespace
 
-void WriterLock::wakeFirst()
+void WriterLock::wake(Waiter& w)
 {
-    if (!m_waiting.empty() && m_waiting.front()->parked)
-        m_waiting.front()->cv.notify_one();
+    // A waiter that is not asleep may go as soon as it sees its state: no
+    // touching it after that.
+    if (w.parked)
+        w.cv.notify_one();
 }
 
-void WriterLock::handOver()
+int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime deadline)
 {
+    m_waiting.push_back(&me);
+    while (!me.granted && !me.done) {
+        // A work another writer has started is waited for to its end.
+        if (!me.taken && std::chrono::steady_clock::now() >= deadline) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            setLastError(DB_DEADLOCK, "timed out waiting for another writer");
+            return DB_DEADLOCK;
+        }
+        me.parked = true;
+        if (me.taken)
+            me.cv.wait(lock);
+        else
+            me.cv.wait_until(lock, deadline);
+        me.parked = false;
+    }
+    return DB_OK;
+}
+
+void WriterLock::passOn(std::unique_lock<std::mutex>& lock)
+{
+    // Another process that waits gets its turn: this one lets go of the file
+    // lock rather than handing it on.
+    if (!m_waiting.empty() && m_process->othersWaitTheirTurn()) {
+        m_process->release();
+        m_process->yieldToOthers();
+    }
+    // The lock stays with this owner (and the file lock with this process)
+    // while it runs the works at the head of the line, in their order.
+    for (int n = 0; n < kWorksPerTurn && !m_waiting.empty() && m_waiting.front()->work && m_process->held(); ++n) {
+        Waiter* w = m_waiting.front();
+        m_waiting.pop_front();
+        w->taken = true;
+        lock.unlock();
+        w->work->run();
+        lock.lock();
+        w->done = true;
+        wake(*w);
+    }
     if (m_waiting.empty()) {
+        m_process->release();
         m_owner = 0;
         m_count = 0;
         return;
     }
+    // The next in line takes the lock, with the file lock when this process
+    // still holds it.
     Waiter* next = m_waiting.front();
     m_waiting.pop_front();
     m_owner = next->owner;
     m_count = 1;
-    const bool parked = next->parked;
-    next->granted.store(true, std::memory_order_release);
-    // A waiter that was not asleep may be gone already: touch it no more.
-    if (parked)
-        next->cv.notify_one();
-    // The next in line starts spinning while this writer works.
-    wakeFirst();
+    next->granted = true;
+    wake(*next);
 }
 
 int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
@@ -91,54 +121,59 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
         } else {
             Waiter me;
             me.owner = owner;
-            m_waiting.push_back(&me);
-            for (;;) {
-                if (m_waiting.front() == &me) {
-                    lock.unlock();
-                    const SteadyTime stop = std::min(deadline, std::chrono::steady_clock::now() + kSpin);
-                    for (int i = 1; !me.granted.load(std::memory_order_acquire); ++i) {
-                        cpuRelax();
-                        if ((i & 63) == 0 && std::chrono::steady_clock::now() >= stop)
-                            break;
-                    }
-                    lock.lock();
-                }
-                if (me.granted.load(std::memory_order_acquire))
-                    break;
-                if (std::chrono::steady_clock::now() >= deadline) {
-                    const bool first = m_waiting.front() == &me;
-                    m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
-                    if (first)
-                        wakeFirst(); // the next in line may spin now
-                    setLastError(DB_DEADLOCK, "timed out waiting for another writer");
-                    return DB_DEADLOCK;
-                }
-                me.parked = true;
-                me.cv.wait_until(lock, deadline);
-                me.parked = false;
-                if (me.granted.load(std::memory_order_acquire))
-                    break;
-            }
+            const int rc = wait(lock, me, deadline);
+            if (rc != DB_OK)
+                return rc;
         }
     }
     // This thread alone reaches the file lock: the in-process lock is ours.
-    const int rc = lockFile(deadline);
+    const int rc = m_process->take(deadline);
     if (rc != DB_OK) {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        handOver();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        passOn(lock);
     }
+    return rc;
+}
+
+int WriterLock::runBehind(uint64_t owner, SteadyTime deadline, Work& work)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_count > 0 && m_owner == owner) {
+            lock.unlock();
+            work.run(); // the lock is this thread's already
+            return DB_OK;
+        }
+        if (m_count != 0 || !m_waiting.empty()) {
+            Waiter me;
+            me.owner = owner;
+            me.work = &work;
+            const int rc = wait(lock, me, deadline);
+            if (rc != DB_OK || me.done)
+                return rc;
+            // Handed the lock itself: run it here, as acquire would.
+        } else {
+            m_owner = owner;
+            m_count = 1;
+        }
+    }
+    const int rc = m_process->take(deadline);
+    if (rc == DB_OK)
+        work.run();
+    release(owner);
     return rc;
 }
 
 void WriterLock::release(uint64_t owner)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count == 0 || m_owner != owner)
         return;
-    if (--m_count > 0)
+    if (m_count > 1) {
+        --m_count;
         return;
-    unlockFile();
-    handOver();
+    }
+    passOn(lock);
 }
 
 bool WriterLock::heldBy(uint64_t owner) const
@@ -147,67 +182,6 @@ bool WriterLock::heldBy(uint64_t owner) const
     return m_count > 0 && m_owner == owner;
 }
 
-void WriterLock::setLockFile(const std::string& path)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_path = path;
-}
-
-// A POSIX record lock belongs to the process, so a forked child never shares
-// it; the file is opened once and never closed while locked (closing any
-// descriptor of the file would drop the lock).
-int WriterLock::lockFile(SteadyTime deadline)
-{
-    std::string path;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        path = m_path;
-    }
-    if (path.empty())
-        return DB_OK;
-    if (m_fd < 0 || m_fdPath != path) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        m_fdPath = path;
-        if (m_fd < 0) {
-            setLastError(DB_STORAGE, "cannot open the writer lock file '" + path + "': " + std::strerror(errno));
-            return DB_STORAGE;
-        }
-    }
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        if (::fcntl(m_fd, F_SETLK, &fl) == 0) {
-            m_fileLocked = true;
-            return DB_OK;
-        }
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-            setLastError(DB_STORAGE, std::string("cannot lock the writer lock file: ") + std::strerror(errno));
-            return DB_STORAGE;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            setLastError(DB_DEADLOCK, "timed out waiting for a writer in another process");
-            return DB_DEADLOCK;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        if (pause < std::chrono::milliseconds(5))
-            pause *= 2;
-    }
-}
-
-void WriterLock::unlockFile()
-{
-    if (!m_fileLocked)
-        return;
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    ::fcntl(m_fd, F_SETLK, &fl);
-    m_fileLocked = false;
-}
+void WriterLock::setLockFile(const std::string& path) { m_process->setPath(path); }
 
 } // namespace kmdb
