@@ -36,11 +36,12 @@ void fillColumnValues(KMDBRowBase& row, const ColumnMapPrototype& prototype, con
 namespace {
 
 // Texts keep their buffer, unless a large text left a large one behind.
-void emptyText(std::string& s)
+inline void emptyText(std::string& s)
 {
-    s.clear();
     if (s.capacity() > 256)
-        s.shrink_to_fit();
+        std::string().swap(s);
+    else
+        s.clear();
 }
 
 template <class T>
@@ -86,16 +87,10 @@ bool resetValue(KMDBDataTypeBase* v, char group)
 
 bool resetColumnSchema(KMDBRowBase& s, const SchemaShape& shape)
 {
-    const ColumnMapPrototype& p = *shape.prototype;
+    // The map holds the values of m_columns: the layer only ever reads it.
     if (!s.m_generated || s.m_columns.size() != static_cast<size_t>(shape.count) ||
-        s.m_columnMap.size() != p.map.size())
+        s.m_columnMap.size() != shape.prototype->map.size())
         return false;
-    // The map's entries (names are fixed in a map) still hold the values
-    // in m_columns, as in a new one.
-    size_t k = 0;
-    for (const auto& kv : s.m_columnMap)
-        if (kv.second != s.m_columns[static_cast<size_t>(p.order[k++])])
-            return false;
     size_t key = 0;
     for (size_t i = 0; i < shape.keyCount; ++i) {
         if (!shape.keys[i])
