@@ -3,7 +3,7 @@
 // states, job control operations, job categories and data-link types. Only
 // the numbers the library tests mean anything to it, so the enumerations
 // name no values: write static_cast<KMJobState>(5).
-#include "platform/objmodel/KMTypes.h"
+#include "platform/records/KMTypes.h"
 
 enum KMJobState : int {};         // state of a live job (1 running, 5 and 14 suspended...)
 enum KMJobCntlOp : int {};        // job control operation (2 suspend, 3 resume...)
