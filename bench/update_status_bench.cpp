@@ -8,7 +8,9 @@
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "platform/config/KMPlatformInfo.h"
 #include "platform/log/EvDebug.h"
+#include "platform/settings/KMGlobalParam.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -30,6 +32,8 @@ using bench::run;
 void setUpDatabase()
 {
     g_folder = bench::openFreshDatabase("update_status");
+    // The host's configuration: the local zorbit is 2.
+    KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2");
     for (int job = kJob; job <= kJob + kOtherJobs; ++job) {
         JMJobStats stats(nullptr);
         stats.getDataPtr()->jobId = job;
