@@ -54,6 +54,8 @@ constexpr const char* kVersionInfo = "Version Info";
 constexpr const char* kObjServerMemberServers = "Object Server Member Servers";
 constexpr const char* kUserCentricClient = "User Centric Client";
 constexpr const char* kUserCentricAssociation = "User Centric Client Association";
+// when the client was last upgraded (seconds); none: never upgraded
+constexpr const char* kClientUpgradeTime = "Client Upgrade Time";
 // a virtual machine's client, as its status reports record them
 constexpr const char* kVMName = "Virtual Machine Name";
 constexpr const char* kVMDatastore = "Virtual Machine Datastore";

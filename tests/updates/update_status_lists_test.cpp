@@ -116,8 +116,9 @@ TEST_P(UpdateStatusLists, OneClientIsFoundByIdThenByNameThenByItsOwnName)
         EXPECT_TRUE(db.getFerlinUpdateClientStatus(kJob, c.clientId, record, nullptr, 0,
                                                    c.name ? &name[0] : nullptr));
         EXPECT_EQ(c.expectName, record.clientName);
-        if (c.expectName.empty())
+        if (c.expectName.empty()) {
             EXPECT_EQ(blank.status, record.status);
+        }
         EXPECT_EQ(c.expectName == "beta" ? "reg-beta" : "kept", record.clientRegistry)
             << "the registry only when the row has one";
         if (c.line) {
