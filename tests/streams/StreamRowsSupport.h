@@ -39,7 +39,7 @@ struct Stream {
     int srcStream = 0;
     int destCopy = 0;
     int destStream = 0;
-    std::string reasons;
+    std::string reasons{};
     int status = 1;
 };
 

@@ -147,8 +147,9 @@ TEST_P(WaitingStreams, FullFormAddressesByJobType)
         SCOPED_TRACE(c.type);
         exec("DELETE FROM JMJobStreams");
         ASSERT_EQ(0, addStream({10, kLocalZorbit, 21, 31, 1, 3, 2, 4, "", 1}));
-        if (c.type != 4)  // with one controller the second row would be found too
+        if (c.type != 4) {  // with one controller the second row would be found too
             ASSERT_EQ(0, addStream({10, kLocalZorbit, 21, 32, 1, 3, 2, 4, "", 1}));
+        }
         auto list = messageRun(1);
         EvLogCapture log;
         const bool bothSides = c.type != 4;
