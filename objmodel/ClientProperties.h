@@ -82,6 +82,25 @@ public:
     int getVMInstanceSize(std::string& text, void* tran = nullptr);
     int getVMOperatingSystem(std::string& text, void* tran = nullptr);
     int getVMToolsVersion(std::string& text, void* tran = nullptr);
+    // ---- and what the status reports write (0 or the database code) ----
+    int setVMDatastore(const std::string& text, void* tran = nullptr);
+    int setVMHardwareVersion(const std::string& text, void* tran = nullptr);
+    int setVMHostVersion(const std::string& text, void* tran = nullptr);
+    int setVMInstanceSize(const std::string& text, void* tran = nullptr);
+    int setVMOperatingSystem(const std::string& text, void* tran = nullptr);
+    int setVMToolsVersion(const std::string& text, void* tran = nullptr);
+    int setVSAProjectId(const std::string& text, void* tran = nullptr);
+    // The client's virtual-entity flags; KM_PROP_NOT_FOUND, flags unchanged,
+    // when it has none.
+    int getVMVirtualEntityFlags(unsigned long& flags, void* tran = nullptr);
+    int setVMVirtualEntityFlags(unsigned long flags, void* tran = nullptr);
+    // The instance the virtual machine belongs to; KM_PROP_NOT_FOUND,
+    // instanceId unchanged, when none is recorded.
+    int getVMInstanceID(unsigned long& instanceId, void* tran = nullptr);
+    int setVMInstanceID(unsigned long instanceId, void* tran = nullptr);
+    int setVMDeletionTime(long long time, void* tran = nullptr);
+    int setVMHeartbeat(int time, void* tran = nullptr);
+    int setHostCPUSockets(int sockets, void* tran = nullptr);
 
     // The text of a getter's result code.
     static std::string getErrorString(int code);

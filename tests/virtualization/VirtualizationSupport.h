@@ -8,11 +8,16 @@
 #include "support/LogLines.h"
 
 #include "Db/Tbl/APP_VMProp.h"
+#include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "objmodel/ConfigProps.h"
+#include "objmodel/KMClient.h"
 #include "platform/log/EvLogCapture.h"
+#include "platform/msg/Messages.h"
+
 
 #include <gtest/gtest.h>
 
@@ -147,6 +152,50 @@ inline void addBackupSet(int id, const std::string& guid)
 inline void failStatementsOn(const std::string& table)
 {
     sql("ALTER TABLE " + table + " RENAME TO " + table + "_away");
+}
+
+// The first id of an id list ("12,13," -> 12), 0 when none.
+inline int firstId(const std::string& list) { return list.empty() ? 0 : std::atoi(list.c_str()); }
+
+inline void addClient(int id, const std::string& name)
+{
+    sql("INSERT INTO APP_Client (id, name, net_hostname) VALUES (" + std::to_string(id) + ", " + q(name) + ", " +
+        q(name + ".corp") + ")");
+}
+
+// A client property as the object model reads it; "(none)" when not set.
+inline std::string clientProp(int clientId, const char* name)
+{
+    std::string value;
+    const int rc = kmobj::getProp(kmobj::PropOwner::Client, static_cast<unsigned long>(clientId), name, value, nullptr);
+    return rc == 0 ? value : rc == KM_PROP_NOT_FOUND ? "(none)" : "(error " + std::to_string(rc) + ")";
+}
+
+// One status row as read back; clientId -1 when there is none.
+struct StatusRow {
+    int clientId = -1;
+    int zorbitId = 0;
+    std::string clientName;
+    int status = 0;
+    int category = 0;
+    std::string statusMessage;
+};
+
+inline StatusRow statusRow(int jobId, int clientId)
+{
+    StatusRow out;
+    JMFerlinUpdateStatus t(nullptr);
+    t.setWhere("jobId = %d AND clientId = %d", jobId, clientId);
+    if (getOneRow(&t, false, -1, 0) == 0) {
+        const JMFerlinUpdateStatus_t& r = *t.getDataPtr();
+        out.clientId = r.clientId;
+        out.zorbitId = r.zorbitId;
+        out.clientName = r.clientName;
+        out.status = r.status;
+        out.category = r.category;
+        out.statusMessage = r.statusMessage;
+    }
+    return out;
 }
 
 }  // namespace vmt
