@@ -44,6 +44,15 @@ public:
     // Stream counts (objmodel/StreamSettingNames.h).
     int getDataBackupStreams(int& streams, void* tran);
     int getLogBackupStreams(int& streams, void* tran);
+
+    // The cached properties in the order they came. An empty cache is first
+    // loaded with the subclient's properties as they stood at its reference
+    // time (setRefTime; 0: the current ones), every row of a name that has
+    // several. 0 or the database code of that load.
+    int getProperties(PropertiesList& list, void* tran = nullptr) override;
+    // The RAC stream counts (type 117) are cached as OracleRACDBProperty.
+    int getPropertiesCallback(const char* name, unsigned long long type, const char* value,
+                              unsigned long long number) override;
 };
 
 class DB2Backpack : public Backpack {

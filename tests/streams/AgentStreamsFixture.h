@@ -33,12 +33,12 @@ protected:
         LocalZorbitTest::TearDown();
     }
 
-    // A live job: its master row and its JMJobInfo row in the local zorbit.
-    static int addJob(int jobId, int opType)
+    // A live job: its master row and its JMJobInfo row.
+    static int addJob(int jobId, int opType, int zorbitId = kLocalZorbit, int phase = 0, int attempts = 0)
     {
         JMJobStats stats(nullptr);
         stats.getDataPtr()->jobId = jobId;
-        stats.getDataPtr()->zorbitId = kLocalZorbit;
+        stats.getDataPtr()->zorbitId = zorbitId;
         stats.getDataPtr()->opType = opType;
         stats.getDataPtr()->status = 1;
         int rc = stats.rowInsert(true);
@@ -46,9 +46,11 @@ protected:
             return rc;
         JMJobInfo info(nullptr);
         info.getDataPtr()->jobId = jobId;
-        info.getDataPtr()->zorbitId = kLocalZorbit;
+        info.getDataPtr()->zorbitId = zorbitId;
         info.getDataPtr()->opType = opType;
         info.getDataPtr()->state = 1;
+        info.getDataPtr()->currentPhase = phase;
+        info.getDataPtr()->runAttempts = attempts;
         return info.rowInsert(true);
     }
     // A running backup job of that subclient.
