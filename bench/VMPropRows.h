@@ -19,17 +19,25 @@ inline void addMasterRows(int first, int last)
         std::to_string(last) + ") INSERT INTO JMJobStats (jobId, zorbitId, status, opType) SELECT x, 2, 1, 4 FROM n");
 }
 
-inline void addVMPropRows(int jobs, int vms)
+// The rows of virtual machines firstVM..lastVM in jobs firstJob..lastJob,
+// whose master rows exist.
+inline void addVMProps(int firstJob, int lastJob, int firstVM, int lastVM)
 {
-    addMasterRows(1, jobs);
     std::string names = "SELECT 0 AS bit, '" + std::string(jmvm::kPropertyNames[0]) + "' AS name";
     for (int b = 1; b < kPropsPerVM; ++b)
         names += " UNION ALL SELECT " + std::to_string(b) + ", '" + jmvm::kPropertyNames[b] + "'";
-    run("WITH RECURSIVE j(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM j WHERE x < " + std::to_string(jobs) +
-        "), v(y) AS (SELECT 1 UNION ALL SELECT y + 1 FROM v WHERE y < " + std::to_string(vms) + "), p AS (" + names +
+    run("WITH RECURSIVE j(x) AS (SELECT " + std::to_string(firstJob) + " UNION ALL SELECT x + 1 FROM j WHERE x < " +
+        std::to_string(lastJob) + "), v(y) AS (SELECT " + std::to_string(firstVM) +
+        " UNION ALL SELECT y + 1 FROM v WHERE y < " + std::to_string(lastVM) + "), p AS (" + names +
         ") INSERT INTO APP_VMProp (jobId, zorbitId, VMclientId, attrName, attrType, attrVal, ClientJobId) "
         "SELECT x, 2, y, name, 2, CASE WHEN bit IN (8, 29) THEN '0' ELSE CAST(bit * 1000 + y AS TEXT) END, x "
         "FROM j, v, p");
+}
+
+inline void addVMPropRows(int jobs, int vms)
+{
+    addMasterRows(1, jobs);
+    addVMProps(1, jobs, 1, vms);
     run("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 

@@ -21,6 +21,16 @@ private:
     bool m_exchDBInstalled = false;
 };
 
+// Client properties that name the virtual machine a client stands for.
+constexpr const char* KM_PROP_VIRTUAL_SERVER_INSTANCE_UUID = "Virtual Server Instance UUID";
+constexpr const char* KM_PROP_VIRTUAL_SERVER_GUID = "Virtual Server GUID";
+
+// A client found by one of its properties.
+struct ClientWithProperty {
+    unsigned long clientId = 0;
+    std::string clientName;
+};
+
 class ClientProperties : public ApplProperties {
 public:
     explicit ClientProperties(unsigned long clientId) : m_clientId(clientId) {}
@@ -101,6 +111,13 @@ public:
     int setVMDeletionTime(long long time, void* tran = nullptr);
     int setVMHeartbeat(int time, void* tran = nullptr);
     int setHostCPUSockets(int sockets, void* tran = nullptr);
+
+    // Appends the clients whose current property of that name holds value
+    // (compared without case), in order of client id; a client without its
+    // configuration row has an empty name. 0, or the database code with
+    // errorText set. Any object answers: its own client is not used.
+    int getClientInfoWithProperty(std::list<ClientWithProperty>& clients, const char* property,
+                                  const std::string& value, std::string& errorText, void* tran = nullptr);
 
     // The text of a getter's result code.
     static std::string getErrorString(int code);

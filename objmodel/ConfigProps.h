@@ -73,6 +73,11 @@ constexpr const char* kVMHeartbeat = "Virtual Machine Heartbeat";        // end 
 constexpr const char* kHostCPUSockets = "Host CPU Sockets";
 // an instance (APP_InstanceProp) that stands for one virtual machine
 constexpr const char* kVMInstance = "Virtual Machine Instance";
+// virtual-server subclients, backup sets and instances
+constexpr const char* kVMRefTimesBlob = "VM Reference Times Blob";
+constexpr const char* kBackupViewLevel = "Backup View Level";
+constexpr const char* kESXAutoDiscover = "ESX Auto Discover";
+constexpr const char* kVirtualServerInstanceType = "Virtual Server Instance Type";
 // a client's agent (APP_OVUProp)
 constexpr const char* kOVUVersion = "OVU Version";
 constexpr const char* kEnableArchive = "Enable Archive";

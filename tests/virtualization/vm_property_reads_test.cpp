@@ -8,6 +8,8 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
+
 namespace {
 
 using namespace vmt;
@@ -332,6 +334,34 @@ TEST_P(VMPropertyPlans, NoReadOrWriteScansThePropertyOrHistoryTable)
             EXPECT_EQ(std::string::npos, line.find("SCAN JMBkpStats")) << text << "\n" << line;
         }
     }
+}
+
+TEST_P(VMPropertyPlans, TheStatusRulesReadOneJobThroughAnIndex)
+{
+    char where[1024];
+    std::vector<std::string> texts;
+    auto add = [&](const std::string& head, const std::string& condition) { texts.push_back(head + condition); };
+    std::snprintf(where, sizeof where, vmrules::kOtherValidVM, 100LL, 2, 7, 0, 2, 3, 4, 7, 8);
+    add("SELECT * FROM APP_VMProp WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kBackedUpVM, 2, 100, "vmStatus");
+    add("SELECT * FROM APP_VMProp WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kCompletedVMs, 100LL, 2, 0, 1, 3);
+    add("SELECT COUNT(*) FROM APP_VMProp WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kUnfinishedVMs, 100LL, 2, 0, 3, 9, 10);
+    add("UPDATE APP_VMProp SET attrVal = '6' WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kPropsButBackupLevel, 100L, 2L);
+    add("DELETE FROM APP_VMProp WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kUnfinishedStatusRows, 100, 2L, 0, 3, 9, 10);
+    add("UPDATE JMFerlinUpdateStatus SET status = 6 WHERE ", where);
+    add("SELECT * FROM JMFerlinUpdateStatus WHERE ", "jobId = 100 AND zorbitId = 2");
+    std::snprintf(where, sizeof where, vmrules::kIncompleteChildren, 100LL, 2, 53, 2, 3);
+    add("SELECT COUNT(*) FROM JMJobOptions WHERE ", where);
+    std::snprintf(where, sizeof where, vmrules::kRunningChildren, 100LL, 2, 53, 5);
+    add("SELECT COUNT(*) FROM JMJobOptions WHERE ", where);
+    // An IN list is bound as one value and walked as json_each: not a table.
+    for (const std::string& text : texts)
+        for (const std::string& line : plan(text))
+            EXPECT_FALSE(line.rfind("SCAN ", 0) == 0 && line.rfind("SCAN json_each", 0) != 0) << text << "\n" << line;
 }
 
 }  // namespace
