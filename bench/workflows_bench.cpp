@@ -1,12 +1,15 @@
 // A workflow of 1,000 rows among 10,000 live jobs and 1,000,000 completed
-// backups: the child-job readers and the completion query, each beside the
-// same SELECT in raw SQLite (the ratio is the library's cost over it).
+// backups of 10,000 applications: the child-job readers and the completion
+// query, each beside the same SELECT in raw SQLite (the ratio is the
+// library's cost over it); the window members of the preparation and mining
+// queries over windows of 50 jobs.
 //   rows 0-299: child running; 300-699: child completed; 700-999: submitted,
 //   in neither job table.
 #include "BenchDatabase.h"
 #include "Db/Cursor/JMGetCompletedSnapTapeJobsForWF.h"
 #include "Db/Cursor/JMGetInProcessStartingJobsForWF.h"
 #include "Db/Cursor/JMGetRunningSnapTapeJobsForWF.h"
+#include "Db/Tbl/JMBkpStats.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -59,8 +62,9 @@ void setUpDatabase()
         ") INSERT INTO JMJobStats (jobId, zorbitId, opType) SELECT i, 2, 4 FROM n");
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + completed +
         ") INSERT INTO JMBkpStats (jobId, zorbitId, appId, appType, opType, bkpLevel, servStartDate, servEndDate, "
-        "status, fullCycleNum, failureReason) SELECT i, 2, i % 10000 + 1, 33, 4, 2, 1000000 + i, 1000100 + i, "
-        "CASE WHEN i % 10 = 9 THEN 2 ELSE 1 END, i / 70000, '' FROM n");
+        "status, fullCycleNum, failureReason, jobIdPrepared) SELECT i, 2, i % 10000 + 1, 33, "
+        "CASE WHEN (i / 10000) % 3 = 0 THEN 59 ELSE 4 END, 2, 1000000 + i, 1000100 + i, "
+        "CASE WHEN (i / 10000) % 10 = 9 THEN 2 ELSE 1 END, i / 70000, '', 0 FROM n");
     run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kLive - 1) +
         ") INSERT INTO JMJobStats (jobId, zorbitId, opType) SELECT " + std::to_string(kFirstLive) + " + i, 2, 4 FROM n");
     run("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(kLive - 1) +
@@ -163,6 +167,47 @@ void BM_RawCompletionStatus(benchmark::State& state)
     }
 }
 BENCHMARK(BM_RawCompletionStatus)->Unit(benchmark::kMicrosecond);
+
+// Application a's jobs end at 1000100 + (a - 1) + 10000 k, k = 0..99 (a
+// tenth failed, a third snapshots): a window from the 20th job's end holds
+// the next 50 jobs.
+void windowOf(int app, long& start, long& end)
+{
+    start = 1000100 + (app - 1) + 10000L * 20;
+    end = start + 10000L * 50;
+}
+
+void BM_UnpreparedJobsToBePreparedWindow(benchmark::State& state)
+{
+    KMManageDBForJM db;
+    int app = 1;
+    for (auto _ : state) {
+        long start = 0, end = 0;
+        windowOf(app, start, end);
+        std::list<JMBkpStats_t> jobs;
+        if (!db.getUnpreparedJobsToBePrepared(1, app, static_cast<KMAppType>(33), start, end, jobs, 7, nullptr) ||
+            jobs.size() < 40)
+            state.SkipWithError(("unexpected rows " + std::to_string(jobs.size())).c_str());
+        app = app % 10000 + 1;
+    }
+}
+BENCHMARK(BM_UnpreparedJobsToBePreparedWindow)->Unit(benchmark::kMicrosecond);
+
+void BM_UnpreparedJobsToBeMinedWindow(benchmark::State& state)
+{
+    KMManageDBForJM db;
+    int app = 1;
+    for (auto _ : state) {
+        long start = 0, end = 0;
+        windowOf(app, start, end);
+        std::list<JMBkpStats_t> jobs;
+        if (!db.getUnpreparedJobsToBeMined(1, app, static_cast<KMAppType>(33), start, end, jobs, 7, nullptr) ||
+            jobs.size() < 10)
+            state.SkipWithError(("unexpected rows " + std::to_string(jobs.size())).c_str());
+        app = app % 10000 + 1;
+    }
+}
+BENCHMARK(BM_UnpreparedJobsToBeMinedWindow)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -12,6 +12,7 @@
 #include "Db/Tbl/JMJobWF.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/db/Database.h"
+#include "platform/db/TSqlAdapter.h"
 #include "platform/log/EvLogCapture.h"
 #include "platform/task/KMJobCtrlGUIAPI.h"
 
@@ -150,6 +151,16 @@ protected:
         for (const Row& r : list)
             out.push_back(r.processedJobId);
         return out;
+    }
+
+    // Replaces a stored procedure's body, for the answers the real body
+    // never gives (rows followed by a failure, no row, an unreadable text).
+    void replaceBody(const std::string& name, const std::string& params, const std::string& body)
+    {
+        const auto quoted = [](const std::string& t) { return "'" + kmdb::escapeSqlText(t) + "'"; };
+        exec("DELETE FROM KMDBProcedure WHERE name = " + quoted(name));
+        exec("INSERT INTO KMDBProcedure (name, params, body) VALUES (" + quoted(name) + ", " + quoted(params) + ", " +
+             quoted(body) + ")");
     }
 
     // A writer held by another thread; statements that write wait out this

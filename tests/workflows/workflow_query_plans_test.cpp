@@ -77,4 +77,43 @@ TEST_P(WorkflowQueryPlans, NoWorkflowReadScansATable)
     }
 }
 
+// The preparation and mining queries name the application and the end time,
+// not the zorbit: their plans range on both.
+TEST_P(WorkflowQueryPlans, PreparationAndMiningQueriesRangeOnApplicationAndEndTime)
+{
+    struct Case {
+        const char* text;
+        const char* range;
+    };
+    const Case cases[] = {
+        {"SELECT * FROM JMBkpStats WHERE appId = 1001 and servEndDate > 1450 and servEndDate < 1750 and status in "
+         "(1,3) ORDER BY servEndDate ASC",
+         "(appId=? AND servEndDate>? AND servEndDate<?)"},
+        {"SELECT * FROM JMBkpStats WHERE appId = 1001 and servEndDate < 1450 and status in (1,3) ORDER BY "
+         "servEndDate DESC",
+         "(appId=? AND servEndDate<?)"},
+        {"SELECT * FROM JMBkpStats WHERE appId = 1001 and servEndDate > 1450 and servEndDate < 1750 and opType in "
+         "(59,65) and status in (1,3) ORDER BY servEndDate ASC",
+         "(appId=? AND servEndDate>? AND servEndDate<?)"},
+        {"SELECT * FROM JMBkpStats WHERE appId = 1001 and servEndDate > 1450 and servEndDate < 1750 and "
+         "jobIdPrepared <> 0 and opType in (59,65) ORDER BY servEndDate ASC",
+         "(appId=? AND servEndDate>? AND servEndDate<?)"},
+        {"SELECT TOP 1 * FROM JMBkpStats WHERE appId = 1001 and servEndDate < 1450 and opType in (59,65) ORDER BY "
+         "servEndDate DESC",
+         "(appId=? AND servEndDate<?)"},
+        {"SELECT * FROM JMBkpStats WHERE appId = 1001 and fullCycleNum = 4 and jobIdPrepared = 0 and servEndDate < "
+         "1450 and status in (1,3) ORDER BY servEndDate ASC",
+         "(appId=? AND fullCycleNum=? AND servEndDate<?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::string all;
+        for (const std::string& line : plan(c.text))
+            all += line + "\n";
+        EXPECT_NE(std::string::npos, all.find("SEARCH JMBkpStats USING INDEX")) << all;
+        EXPECT_NE(std::string::npos, all.find(c.range)) << all;
+        EXPECT_EQ(std::string::npos, all.find("TEMP B-TREE")) << "the index gives the order\n" << all;
+    }
+}
+
 }  // namespace
