@@ -125,6 +125,21 @@ TEST_P(WorkflowTable, SavingAListAgainLeavesEachRowOnce)
     EXPECT_EQ(8u, rows(kWorkflow).size());
 }
 
+TEST_P(WorkflowTable, RowsWithoutAProcessedJobAreNeverRefused)
+{
+    // Restore-into-VM rows carry only the job, its zorbit, the child and 89.
+    master(kWorkflow);
+    for (int child : {901, 901, 902}) {
+        JMJobWF t(nullptr);
+        t.getDataPtr()->jobId = kWorkflow;
+        t.getDataPtr()->zorbitId = kLocalZorbit;
+        t.getDataPtr()->childJobId = child;
+        t.getDataPtr()->childOpType = 89;
+        EXPECT_EQ(0, t.rowInsert(true));
+    }
+    EXPECT_EQ(3u, rows(kWorkflow).size());
+}
+
 TEST_P(WorkflowTable, FdcRowsKeepTheCallersValuesButNotItsStepTypeOrPolicy)
 {
     master(kWorkflow);
