@@ -302,6 +302,14 @@ TEST_P(CloudLaptopJobs, CleanUpFailuresAreOnlyLogged)
                 "Error: Failed to clean up cloud laptop jobs for client [11]. Error [1025] = [" +
                     DBtable::getErrorStr(1025) + "].");
     EXPECT_EQ("401 402 403 404 405 ", liveJobs());
+
+    // A body that answers no row: logged as a failure with 100.
+    replaceBody("JMCleanUpCloudLaptopJobs", "@clientId", "DECLARE @x int SET @x = @clientId");
+    log.clear();
+    EXPECT_FALSE(m_db.cleanUpCloudLaptopJobs(11));
+    EXPECT_LINE(log, "Database  ", 0,
+                "Error: Failed to clean up cloud laptop jobs for client [11]. Error [100] = [" +
+                    DBtable::getErrorStr(100) + "].");
 }
 
 }  // namespace
