@@ -52,6 +52,8 @@ WX_MESSAGE_CLASS(JobManager, 21, GetSnapJobInfoForBackupCpyResp, 936);
 WX_MESSAGE_CLASS(JobManager, 21, GetLastIncrJobWithBackupCopyDoneResp, 937);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
+// One database a differential DR backup cannot build on: (1, 1) its name.
+WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
 // The foreign jobs available to a mining job ("Foregin" as the interface spells it).
 WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsReq, 960);
 WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsResp, 961);

@@ -17,15 +17,15 @@ State& state()
     return *s;
 }
 
-void record(const char* action, const std::string& host, std::vector<long long> jobs, long long argument)
+void record(State& s, const char* action, const std::string& host, long long jobId,
+            std::vector<long long> jobs = {}, long long argument = 0)
 {
     kmjobctrl::JobCtrlCall call;
     call.action = action;
     call.host = host;
+    call.jobId = jobId;
     call.jobs = std::move(jobs);
     call.argument = argument;
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
     s.calls.push_back(std::move(call));
 }
 
@@ -60,24 +60,20 @@ std::vector<JobCtrlCall> recordedCalls()
 bool KMJobCtrlGUIAPI::init(const char* hostName)
 {
     const std::string host = hostName ? hostName : "";
-    record("init", host, {}, 0);
-    bool succeeds;
-    {
-        State& s = state();
-        std::lock_guard<std::mutex> guard(s.lock);
-        succeeds = s.script.initSucceeds;
-    }
-    m_connected = succeeds && !host.empty();
-    m_host = m_connected ? host : std::string();
-    return m_connected;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    record(s, "init", host, 0);
+    const bool connected = !host.empty() && s.script.initSucceeds && s.script.refusedHosts.count(host) == 0;
+    m_host = connected ? host : std::string();
+    return connected;
 }
 
 int KMJobCtrlGUIAPI::activate(long long jobId)
 {
-    if (!m_connected)
-        return -1;
-    record("activate", m_host, {jobId}, 0);
-    return 0;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    record(s, "activate", m_host, jobId);
+    return m_host.empty() ? -1 : 0;
 }
 
 void KMJobCtrlGUIAPI::add(long long jobId) { m_jobs.push_back(jobId); }
@@ -88,8 +84,8 @@ int KMJobCtrlGUIAPI::kill(long long argument) { return act("kill", argument); }
 
 int KMJobCtrlGUIAPI::act(const char* action, long long argument)
 {
-    if (!m_connected)
-        return -1;
-    record(action, m_host, m_jobs, argument);
-    return 0;
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    record(s, action, m_host, 0, m_jobs, argument);
+    return m_host.empty() ? -1 : 0;
 }
