@@ -6,6 +6,10 @@
 #include "platform/db/AdaptersBase.h"
 #include "platform/opwindow/OperationWindowRule.h"
 #include "objmodel/VSAJobLink.h"
+#include "platform/msg/Messages.h"
+
+#include <string>
+#include <vector>
 
 class InstanceByName : public AdaptersBase {
 public:
@@ -51,6 +55,22 @@ class VSASiteReplication : public AdaptersBase {
 public:
     VSASiteReplication() = default;
     ~VSASiteReplication() override = default;
+
+    // Appends the records of the replication the query names by its GUID
+    // (2, 2), or else of the virtual-server subclient of its object (10, 25),
+    // by replication id: (1, 1) id, (2, 2) GUID, (3, 6) source VM GUID,
+    // (10, 25) subclient, (17, 44) status, 53 fail-over state, and when
+    // recorded (14, 32) last restore time and 23 destination VM GUID.
+    // 0 (also when there is none); DB_BAD_INPUT for a query that names
+    // neither; else the database code. error: why, on failure.
+    int getSiteReplication(const App::VSAReplicationInfo& query, std::vector<App::VSAReplicationInfo>& records,
+                           std::string& error, void* tran);
+    // Rewrites the records by their id (1, 1): the GUID (2, 2), last restore
+    // time (14, 32) and status (17, 44) that a record has set; what it does
+    // not set stays. All or nothing, on the caller's transaction or in one
+    // of its own; a record without an id is DB_BAD_INPUT, an id with no row
+    // DB_NO_DATA. error: why, on failure.
+    int setSiteReplication(const std::vector<App::VSAReplicationInfo>& records, std::string& error, void* tran);
 };
 
 class AdvancedSettingsHelper : public AdaptersBase {

@@ -14,7 +14,16 @@ public:
     // The client's agent's limit on stub recoveries run at once (its "Max
     // Simultaneous Stub Recoveries" property); KM_PROP_NOT_FOUND when unset.
     int getMaxSimultStubRecoveries(int& maxRecoveries, void* tran);
+    // Which file-system agent the client has: the lowest of the file-system
+    // agent types (kFileSystemAppTypes) among its installed subclients.
+    // 0 with appType set and text the agent type's name (empty when it has
+    // none); otherwise KM_PROP_NOT_FOUND (no file-system agent) or the
+    // database code, appType untouched and text saying why.
+    int getFSAppTypeNumber(unsigned long clientId, KMAppType& appType, std::string& text, void* tran);
 };
+
+// The file-system agent types: Unix and Windows.
+constexpr int kFileSystemAppTypes[] = {29, 33};
 
 class ApplicationTypeSRM : public ApplicationTypeFS {
 public:

@@ -166,6 +166,14 @@ class VirtualServerSubclientConfiguration : public SubclientConf {
 public:
     explicit VirtualServerSubclientConfiguration(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~VirtualServerSubclientConfiguration() override = default;
+
+    // Flags of a virtual-server subclient, kept as its properties (never
+    // set: false): application-aware backup (the guests' VSS metadata is
+    // collected) and a retention of its own that overrides the plan's.
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: a value that
+    // is no number. flag is written only on 0.
+    int isCollectVssMetaDataSet(bool& flag, void* tran);
+    int isRetentionOverrideSet(bool& flag, void* tran);
 };
 
 class SybaseSubclient : public SubclientConf {

@@ -6,7 +6,7 @@
 // Our own numbers, for classes that only arrive inside other messages or
 // from platform calls and are never created by number elsewhere: namespaces
 // KMInstallManager (90) and BlockReplication (91), and the message numbers
-// 901 and up in JobManager and NAS, and 1 and up in those two namespaces.
+// 901 and up in JobManager, NAS and TMMsg, and 1 and up in those two namespaces.
 #include "platform/msg/WXMessageBase.h"
 
 #define WX_MESSAGE_CLASS(NS, NS_NUMBER, CLASS, MSG_NUMBER)                   \
@@ -79,6 +79,8 @@ WX_MESSAGE_CLASS(TMMsg, 12, BlockLevelOperation, 567);
 WX_MESSAGE_CLASS(TMMsg, 12, EntityListResp, 47);
 WX_MESSAGE_CLASS(TMMsg, 12, GetClientsForPackage, 277);
 WX_MESSAGE_CLASS(TMMsg, 12, JobOption, 262);
+// One entry of an entity list: 1 an id (a replication id in a job's VM list).
+WX_MESSAGE_CLASS(TMMsg, 12, IdIdName, 901);
 }  // namespace TMMsg
 
 namespace KmEntities {
