@@ -15,6 +15,12 @@ class InstanceByName : public AdaptersBase {
 public:
     InstanceByName() = default;
     ~InstanceByName() override = default;
+
+    // The instance of that name (without case) of the client's agent of that
+    // type, into instanceId (may be null): 1 when found, 0 when the client
+    // has none of that name, else the database code.
+    int getInstanceId(unsigned long clientId, unsigned long appType, const std::string& name,
+                      unsigned long* instanceId, void* tran);
 };
 
 class ApplicationTypeNameFromId : public AdaptersBase {
@@ -43,6 +49,16 @@ class SharePointWebSitePlanPolicyAssociation : public AdaptersBase {
 public:
     SharePointWebSitePlanPolicyAssociation() = default;
     ~SharePointWebSitePlanPolicyAssociation() override = default;
+
+    // Appends the member servers of an Office 365 SharePoint pseudo-client
+    // (its "O365 SharePoint Member Servers" property, a comma-separated list
+    // of client ids), each a KmEntities::ClientEntity with (0, 0) its id and
+    // (1, 1) its name (empty for an id that names no client). The flag is
+    // the platform's. KM_PROP_NOT_FOUND when none are recorded,
+    // KM_PROP_BAD_VALUE for an entry that is not a number (nothing appended);
+    // error says why.
+    int GetO365SharePointMemberServers(unsigned long pseudoClientId, std::vector<KmEntities::ClientEntity>& members,
+                                       std::string& error, int flag);
 };
 
 class ConfigurationPolicy : public AdaptersBase {

@@ -63,7 +63,7 @@ public:
     // discovered it ("VSA Discovered Subclient Id"; KM_PROP_NOT_FOUND, id
     // untouched, when none is recorded). Other results as getFlagProp.
     int isVirtualServerDiscoveredClient(bool& discovered, void* tran);
-    int getVSADiscoveredSubclientId(unsigned long long& subclientId, void* tran);
+    int getVSADiscoveredSubclientId(unsigned long& subclientId, void* tran);
 
     // ---- agent settings (names in AgentSettingNames.h): a client without
     // a row is KM_PROP_NOT_FOUND; a value never set reads as 0 ----

@@ -38,6 +38,10 @@ public:
     // Never set: false and plan 0.
     int isLogOnlySubclient(bool& on, void* tran);
     int getPlanID(int& planId, void* tran);
+    // The archiving options (an App::DatabaseArchiveOptions text, its
+    // "DB Archive Configuration Options" property); empty when none are set.
+    // KM_PROP_NOT_FOUND: no such subclient.
+    int getDBArchiveConfigOptionsXML(std::string& xml, void* tran);
 };
 
 class DB2Backpack : public Backpack {

@@ -50,11 +50,11 @@ int ClientProperties::isVirtualServerDiscoveredClient(bool& discovered, void* tr
     return rc;
 }
 
-int ClientProperties::getVSADiscoveredSubclientId(unsigned long long& subclientId, void* tran)
+int ClientProperties::getVSADiscoveredSubclientId(unsigned long& subclientId, void* tran)
 {
     long long value = 0;
     const int rc = kmobj::getProp(PropOwner::Client, m_clientId, kDiscoveredSubclient, value, tran);
     if (rc == 0)
-        subclientId = static_cast<unsigned long long>(value);
+        subclientId = static_cast<unsigned long>(value);
     return rc;
 }

@@ -114,7 +114,7 @@ TEST_P(VSAParentLinks, DiscoveredClientsAndTheirSubclientAreClientProperties)
                                      "client for client [62]"))
         << allLines(log);
 
-    unsigned long long subclient = 77;
+    unsigned long subclient = 77;
     EXPECT_TRUE(app.getVSADiscoveredSubclientId(1, vsa::kVmA, subclient));
     EXPECT_EQ(5000u, subclient);
     subclient = 77;

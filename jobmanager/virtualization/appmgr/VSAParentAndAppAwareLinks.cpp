@@ -86,7 +86,7 @@ bool JMAppMgr::isVSADiscoveredClient(long long jobId, int clientId)
     return discovered;
 }
 
-bool JMAppMgr::getVSADiscoveredSubclientId(long long jobId, int clientId, unsigned long long& subclientId,
+bool JMAppMgr::getVSADiscoveredSubclientId(long long jobId, int clientId, unsigned long& subclientId,
                                            DBtran* tran)
 {
     ClientProperties props(static_cast<unsigned long>(static_cast<long>(clientId)));
