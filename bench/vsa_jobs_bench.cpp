@@ -6,6 +6,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/config/KMPlatformInfo.h"
+#include "platform/log/EvDebug.h"
 #include "platform/settings/KMGlobalParam.h"
 
 #include <benchmark/benchmark.h>
@@ -144,6 +145,7 @@ int main(int argc, char** argv)
 {
     benchmark::Initialize(&argc, argv);
     setUpDatabase();
+    EvDebug::setLogLevel(1);  // the level-5 line per child stays out of the timings
     std::printf("%d live backup jobs (a per-VM parent with %d live children) and %d completed\n", kLive, kChildren,
                 kCompleted);
     benchmark::RunSpecifiedBenchmarks();

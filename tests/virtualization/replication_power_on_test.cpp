@@ -356,3 +356,39 @@ TEST_P(PruneAndPowerOn, AFailingProcedureIsLoggedWithItsError)
 }
 
 }  // namespace
+
+namespace {
+
+// A deployment whose numbered procedure answers something that is no message.
+void answerJunk(const std::string& name, long long number)
+{
+    cfg::sql("DELETE FROM KMDBProcedure WHERE name = " + cfg::q(name));
+    cfg::sql("INSERT INTO KMDBProcedure (name, params, body, number) VALUES (" + cfg::q(name) +
+             ", '@request', 'SELECT ''junk''', " + std::to_string(number) + ")");
+}
+
+TEST_P(FailOverSources, AnAnswerThatIsNoMessageEndsTheCall)
+{
+    answerJunk("AppGetVSAReplicationInfo", 518937344);
+    EvTask::setStoredOption(kJob, 0, EvBkpTask::kOptionAppId, vsa::kVsaSc);
+    EvBkpTask task(kJob);
+    std::vector<std::string> guids;
+    KMApplication application;
+    std::string error;
+    EvLogCapture log;
+    EXPECT_NE(0, list(kJob, &task, guids, application, error));
+    EXPECT_EQ("Error while Unserializing output XML for job.", error);
+    EXPECT_NE(std::string::npos, allLines(log).find("Unserialize Failed. Output XML[junk]. errorCode = ["))
+        << allLines(log);
+}
+
+TEST_P(PruneAndPowerOn, AnAgingAnswerThatIsNoMessageIsFalse)
+{
+    answerJunk("MMArchAgeJobs", 182145919);
+    cfg::setSubclientProp(vsa::kVsaSc, "Subclient Retention Override", "1");
+    EvLogCapture log;
+    EXPECT_FALSE(db.PruneOldSnapShots(kJob, vsa::kVsaSc));
+    EXPECT_NE(nullptr, findLine(log, "Unserialize response failed. Response XML [junk]")) << allLines(log);
+}
+
+}  // namespace
