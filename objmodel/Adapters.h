@@ -6,14 +6,23 @@
 #include "platform/db/AdaptersBase.h"
 #include "platform/opwindow/OperationWindowRule.h"
 #include "objmodel/VSAJobLink.h"
+#include "platform/msg/Messages.h"
 #include "platform/records/ObjectRecords.h"
 
 #include <list>
+#include <string>
+#include <vector>
 
 class InstanceByName : public AdaptersBase {
 public:
     InstanceByName() = default;
     ~InstanceByName() override = default;
+
+    // The instance of that name (without case) of the client's agent of that
+    // type, into instanceId (may be null): 1 when found, 0 when the client
+    // has none of that name, else the database code.
+    int getInstanceId(unsigned long clientId, unsigned long appType, const std::string& name,
+                      unsigned long* instanceId, void* tran);
 };
 
 class ApplicationTypeNameFromId : public AdaptersBase {
@@ -49,6 +58,16 @@ class SharePointWebSitePlanPolicyAssociation : public AdaptersBase {
 public:
     SharePointWebSitePlanPolicyAssociation() = default;
     ~SharePointWebSitePlanPolicyAssociation() override = default;
+
+    // Appends the member servers of an Office 365 SharePoint pseudo-client
+    // (its "O365 SharePoint Member Servers" property, a comma-separated list
+    // of client ids), each a KmEntities::ClientEntity with (0, 0) its id and
+    // (1, 1) its name (empty for an id that names no client). The flag is
+    // the platform's. KM_PROP_NOT_FOUND when none are recorded,
+    // KM_PROP_BAD_VALUE for an entry that is not a number (nothing appended);
+    // error says why.
+    int GetO365SharePointMemberServers(unsigned long pseudoClientId, std::vector<KmEntities::ClientEntity>& members,
+                                       std::string& error, int flag);
 };
 
 class ConfigurationPolicy : public AdaptersBase {
@@ -61,6 +80,22 @@ class VSASiteReplication : public AdaptersBase {
 public:
     VSASiteReplication() = default;
     ~VSASiteReplication() override = default;
+
+    // Appends the records of the replication the query names by its GUID
+    // (2, 2), or else of the virtual-server subclient of its object (10, 25),
+    // by replication id: (1, 1) id, (2, 2) GUID, (3, 6) source VM GUID,
+    // (10, 25) subclient, (17, 44) status, 53 fail-over state, and when
+    // recorded (14, 32) last restore time and 23 destination VM GUID.
+    // 0 (also when there is none); DB_BAD_INPUT for a query that names
+    // neither; else the database code. error: why, on failure.
+    int getSiteReplication(const App::VSAReplicationInfo& query, std::vector<App::VSAReplicationInfo>& records,
+                           std::string& error, void* tran);
+    // Rewrites the records by their id (1, 1): the GUID (2, 2), last restore
+    // time (14, 32) and status (17, 44) that a record has set; what it does
+    // not set stays. All or nothing, on the caller's transaction or in one
+    // of its own; a record without an id is DB_BAD_INPUT, an id with no row
+    // DB_NO_DATA. error: why, on failure.
+    int setSiteReplication(const std::vector<App::VSAReplicationInfo>& records, std::string& error, void* tran);
 };
 
 class AdvancedSettingsHelper : public AdaptersBase {

@@ -65,6 +65,10 @@ public:
     BackupSet* getBackupSet(void* tran);
     Instance* getInstance(void* tran);
     KMApplicationType* getApplicationType(void* tran);
+    // The data storage policy of the loaded application (its row's
+    // dataArchGrpID); 100 until loaded (or the row is gone), else the
+    // database code, policyId untouched.
+    int getDataArchiveGroup(unsigned long& policyId, void* tran = nullptr) const;
     // The agent type of the loaded application; 100 until loaded.
     int getAppType(KMAppType& type, void* tran) const;
     // The command text of a pre- or post-command property of the loaded

@@ -45,6 +45,10 @@ public:
     // The clients of a client group, in id order, within a zorbit as above.
     int getClientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long clientGroupId,
                       unsigned long zorbitId, void* tran, int mode);
+    // The default subclient (status bit 0x8) of the client's agent of that
+    // type, the lowest id when several are marked; 100 when it has none.
+    int getDefaultSubclient(unsigned long clientId, unsigned long appType, unsigned long& subclientId,
+                            void* tran = nullptr);
     // The client groups a client belongs to, in id order, with their names;
     // groups belong to the whole configuration, so the zorbit id is not used.
     int getClientGroupList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long clientId,

@@ -68,6 +68,12 @@ public:
     // Whether the client is a SharePoint farm (its "SharePoint Farm Client"
     // property is a non-zero number; none: false). 0 or the database code.
     int isSharePointFarmClient(bool& farm, void* tran);
+    // A client the virtual-server agent discovered (a virtual machine): its
+    // "VSA Discovered Client" flag, and the virtual-server subclient that
+    // discovered it ("VSA Discovered Subclient Id"; KM_PROP_NOT_FOUND, id
+    // untouched, when none is recorded). Other results as getFlagProp.
+    int isVirtualServerDiscoveredClient(bool& discovered, void* tran);
+    int getVSADiscoveredSubclientId(unsigned long& subclientId, void* tran);
 
     // ---- agent settings (names in AgentSettingNames.h): a client without
     // a row is KM_PROP_NOT_FOUND; a value never set reads as 0 ----

@@ -193,6 +193,13 @@ public:
     int getPrePostOption(unsigned long& option, void* tran);
     // Single instancing of file-system subclients.
     virtual int isSingleInstanceEnabled(bool& enabled, void* tran);
+    // Where a SharePoint subclient's content lives: the SQL client and the
+    // name of its content database server, and the client of its RBS (BLOB
+    // storage) content. KM_PROP_NOT_FOUND when not recorded (the output
+    // untouched), KM_PROP_BAD_VALUE for an id that is not a number.
+    int getSharepointSqlClientId(unsigned long& clientId, void* tran);
+    int getSharepointContentDBServerName(std::string& name, void* tran);
+    int getSharepointRBSClientId(unsigned long& clientId, void* tran);
 
     int initContentCallback(unsigned long long id, const char* text) override
     {

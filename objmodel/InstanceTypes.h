@@ -34,6 +34,12 @@ class OneDriveInstance : public CloudAppsInstance {
 public:
     explicit OneDriveInstance(unsigned long instanceId) : CloudAppsInstance(instanceId) {}
     ~OneDriveInstance() override = default;
+
+    // Appends the clients that run the instance's jobs (its "Member Servers"
+    // property, a comma-separated list of client ids; none: nothing). The
+    // flag is the platform's. KM_PROP_NOT_FOUND: no such instance;
+    // KM_PROP_BAD_VALUE for an entry that is not a number (nothing appended).
+    int getMemberServers(std::list<unsigned long>& clientIds, void* tran, int flag);
 };
 
 class InformixInstance : public Instance {

@@ -32,6 +32,9 @@ public:
     int getClientId() const { return m_clientId; }
     int getInstanceId() const { return m_instanceId; }
     int getSubclientId() const { return m_subclientId; }
+    // The same two ids, as the proxy resolvers spell them.
+    int getSubclientID() const { return m_subclientId; }
+    int getClientID() const { return m_clientId; }
     int getBackupSetId() const { return m_backupSetId; }
     const std::string& getZorbitName() const { return m_zorbitName; }
     const std::string& getClientName() const { return m_clientName; }

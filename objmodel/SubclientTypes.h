@@ -40,6 +40,10 @@ public:
     // Never set: false and plan 0.
     int isLogOnlySubclient(bool& on, void* tran);
     int getPlanID(int& planId, void* tran);
+    // The archiving options (an App::DatabaseArchiveOptions text, its
+    // "DB Archive Configuration Options" property); empty when none are set.
+    // KM_PROP_NOT_FOUND: no such subclient.
+    int getDBArchiveConfigOptionsXML(std::string& xml, void* tran);
 
     // Stream counts (objmodel/StreamSettingNames.h).
     int getDataBackupStreams(int& streams, void* tran);
@@ -205,6 +209,13 @@ public:
     int setVMRefTimesBlob(const std::string& blob, void* tran);
     // Never set: 0. KM_PROP_NOT_FOUND, level untouched: no such subclient.
     int getBackupViewLevel(VirtualServerBackupViewLevelType& level, void* tran);
+    // Flags of a virtual-server subclient, kept as its properties (never
+    // set: false): application-aware backup (the guests' VSS metadata is
+    // collected) and a retention of its own that overrides the plan's.
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: a value that
+    // is no number. flag is written only on 0.
+    int isCollectVssMetaDataSet(bool& flag, void* tran);
+    int isRetentionOverrideSet(bool& flag, void* tran);
 };
 
 class SybaseSubclient : public SubclientConf {

@@ -9,3 +9,4 @@ enum KMJobState : int {};         // state of a live job (1 running, 5 and 14 su
 enum KMJobCntlOp : int {};        // job control operation (2 suspend, 3 resume...)
 enum KMJobCategory : int {};      // 1 backup, 2 restore, 3 administrative
 enum KMJobDataLinkType : int {};  // kind of link between a parent and a child job (7 per virtual machine)
+enum KMInitiatedFrom : int {};    // how a job was started (3 by a schedule...)
