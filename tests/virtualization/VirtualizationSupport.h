@@ -102,8 +102,9 @@ inline void addProp(int jobId, int vmClientId, const std::string& name, const st
 // The live row of a job with its master row: lastStateChangeTime 0.
 inline void addLiveJob(int jobId, int opType = 4, int zorbitId = kLocalZorbit)
 {
-    if (countRows("JMJobStats", "jobId = " + std::to_string(jobId)) == 0)
+    if (countRows("JMJobStats", "jobId = " + std::to_string(jobId)) == 0) {
         ASSERT_EQ(0, addMasterRow(jobId, zorbitId));
+    }
     JMJobInfo info(nullptr);
     info.getDataPtr()->jobId = jobId;
     info.getDataPtr()->zorbitId = zorbitId;

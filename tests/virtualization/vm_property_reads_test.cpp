@@ -92,8 +92,9 @@ TEST_P(VMPropertyReads, FixedSetTakesTheBackupSetGuidOfThePerVMJob)
         EXPECT_EQ(0ULL, vm.getDirtyMask());
         const EvLogRecord* line = findLine(log, "JMVMProp::SetProperty(), Error: invalid appId [901].");
         EXPECT_EQ(c.invalidAppLine, line != nullptr) << allLines(log);
-        if (line)
+        if (line) {
             EXPECT_EQ(5, line->level);
+        }
     }
 }
 
@@ -161,13 +162,15 @@ TEST_P(VMPropertyReads, TheLastBackupsGuestSizeIsTakenOnlyFromASuccessfulBackup)
         ASSERT_EQ(0, vm.SetVMPropertiesInDB(false));
         EXPECT_EQ(c.written, propRows(kJob, kVm));
         EXPECT_EQ(c.written.empty(), findLine(log, warning) != nullptr) << allLines(log);
-        if (c.refusal)
+        if (c.refusal) {
             EXPECT_TRUE(findLine(log, c.refusal)) << allLines(log);
-        if (!c.written.empty())
+        }
+        if (!c.written.empty()) {
             EXPECT_TRUE(findLine(log, "VM Client Id [7], Guest Size: [" + c.written[0].value +
                                           "], Is Guest Size valid [" + (c.written[1].value == "1" ? "TRUE" : "FALSE") +
                                           "]"))
                 << allLines(log);
+        }
         // The switch is cleared by the store: a second one looks no more.
         EvLogCapture again;
         ASSERT_EQ(0, vm.SetVMPropertiesInDB(false));

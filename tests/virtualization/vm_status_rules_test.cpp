@@ -89,8 +89,9 @@ TEST_P(VMStatusRules, APerVMJobShowsTheStateOfItsVirtualMachinesStatus)
             const EvLogRecord* line =
                 findLine(log, "Failed to get Pseudo VM job state. Unknown VM state [" + std::to_string(c.status) + "].");
             EXPECT_EQ(c.unknownLine, line != nullptr) << allLines(log);
-            if (line)
+            if (line) {
                 EXPECT_EQ(555, line->jobId);
+            }
         }
     }
     KMJobState state = KMJobState(77);

@@ -398,8 +398,9 @@ TEST_P(VMStatusUpdate, TheJobTokenIsCheckedWhenOneCameAndNeverLoggedWhole)
             EXPECT_EQ("updateVMInfo", line->tag);
         }
         for (const EvLogRecord& r : log.records())
-            if (r.tag == "updateVMInfo" && !c.token.empty() && c.token != "   ")
+            if (r.tag == "updateVMInfo" && !c.token.empty() && c.token != "   ") {
                 EXPECT_EQ(std::string::npos, r.text.find(c.token)) << r.text;
+            }
     }
 }
 
