@@ -74,6 +74,12 @@ public:
 
     // The subclient's name, from its configuration row (100: no row).
     int getSubclientName(std::string& name, void* tran);
+    // Deduplication-database backup: whether the subclient backs up a
+    // deduplication database (never set: false), and the storage-policy copy
+    // that backup goes to (never set: 0, none). KM_PROP_NOT_FOUND: no such
+    // subclient.
+    int getDDBbackupFlag(bool& flag, void* tran);
+    int getDDBBackupCopy(int& copyId, void* tran);
     // The subclient's content of that type, in content order, into content
     // (emptied first): 0, also when there is none, or the database code.
     int getFiles(unsigned int contentType, BackupContent& content, void* tran);

@@ -87,10 +87,10 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     };
     // The history grows for years: the newest-first reads of an application
     // walk (appId, zorbitId, servEndDate / servStartDate); the cycle reads
-    // (appId, fullCycleNum).
+    // (appId, fullCycleNum); the jobs that acted on a job (jobIdActedOn).
     static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
                                               "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
-                                              "bkpLevel, appId"};
+                                              "bkpLevel, appId", "jobIdActedOn"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 
