@@ -80,6 +80,9 @@ public:
     // subclient.
     int getDDBbackupFlag(bool& flag, void* tran);
     int getDDBBackupCopy(int& copyId, void* tran);
+    // The subclient's GUID, from its configuration row: 0 with the text (its
+    // part up to the first NUL), 100 when there is no row, else the code.
+    int getGUIDStr(std::string& guid, void* tran);
     // The subclient's content of that type, in content order, into content
     // (emptied first): 0, also when there is none, or the database code.
     int getFiles(unsigned int contentType, BackupContent& content, void* tran);
@@ -222,6 +225,7 @@ public:
 
     // From the backup set's row: 0 with the value, 100 when there is no row.
     int getBackupSetName(std::string& name, void* tran);
+    int getGUIDStr(std::string& guid, void* tran);
     // The zorbit the backup set came from (0: none, the local one).
     int getOrigZBId(unsigned long& zorbitId, void* tran);
 

@@ -87,10 +87,11 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     };
     // The history grows for years: the newest-first reads of an application
     // walk (appId, zorbitId, servEndDate / servStartDate); the cycle reads
-    // (appId, fullCycleNum); the jobs that acted on a job (jobIdActedOn).
+    // (appId, fullCycleNum), and the jobs of a cycle whatever their
+    // application (fullCycleNum); the jobs that acted on a job (jobIdActedOn).
     static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
                                               "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
-                                              "bkpLevel, appId", "jobIdActedOn"};
+                                              "bkpLevel, appId", "jobIdActedOn", "fullCycleNum"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 
