@@ -91,7 +91,7 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     // application (fullCycleNum); the jobs that acted on a job (jobIdActedOn).
     static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
                                               "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
-                                              "bkpLevel, appId", "jobIdActedOn", "fullCycleNum"};
+                                              "bkpLevel, appId", "jobIdActedOn", "fullCycleNum, jobId"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 
