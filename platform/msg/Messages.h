@@ -52,6 +52,8 @@ WX_MESSAGE_CLASS(JobManager, 21, GetSnapJobInfoForBackupCpyResp, 936);
 WX_MESSAGE_CLASS(JobManager, 21, GetLastIncrJobWithBackupCopyDoneResp, 937);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
+// One database a differential DR backup cannot build on: (1, 1) its name.
+WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
 }  // namespace JobManager
 
 namespace App {

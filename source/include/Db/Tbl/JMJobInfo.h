@@ -75,7 +75,9 @@ struct JMJobInfo_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    static constexpr const char* indexes[] = {"zorbitId, opType"};
+    // opType alone: the catalog-migration check selects operation type 107 of
+    // every zorbit before it reads their details.
+    static constexpr const char* indexes[] = {"zorbitId, opType", "opType"};
 };
 KMDB_SCHEMA_CLASS(JMJobInfo);
 
