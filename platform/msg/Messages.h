@@ -54,6 +54,11 @@ WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
 // One database a differential DR backup cannot build on: (1, 1) its name.
 WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
+// The media agents of jobs: the running jobs that reserved a media agent
+// (list 1 of RunningJobInfo) and the media agents a job reserved (list 1 of
+// KmEntities::ClientEntity: client id 1, name 2).
+WX_MESSAGE_CLASS(JobManager, 21, GetRunningJobsForMaResp, 961);
+WX_MESSAGE_CLASS(JobManager, 21, ReservedMAForJobResp, 962);
 }  // namespace JobManager
 
 namespace App {
