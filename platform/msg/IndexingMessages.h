@@ -7,7 +7,7 @@ namespace JobManager {
 // Valid archive files and media agents of a job (the procedure's XML).
 WX_MESSAGE_CLASS(JobManager, 21, ValidAFsAndMasForJob, 168);
 // What the indexing side of a backup job is handed.
-WX_MESSAGE_CLASS(JobManager, 21, ArchiveIndexParam, 940);
+WX_MESSAGE_CLASS(JobManager, 21, ArchiveIndexParam, 975);
 }  // namespace JobManager
 
 namespace App {
