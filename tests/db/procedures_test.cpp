@@ -46,6 +46,8 @@ int nativeXml(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+// The XML body answers to a number of its own: a real procedure's number
+// would leave the call to whichever of the two the catalogue lists first.
 const bool registered = kmdb::registerNativeProcedure("KMTestNative", "@count, @text", nativeRows, true) &&
                         kmdb::registerNativeProcedure("KMTestNativeXml", "@request", nativeXml, false, 0x7E570001);
 

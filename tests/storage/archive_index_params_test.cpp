@@ -51,6 +51,7 @@ TEST_P(ArchiveIndexParams, BackupJobGetsEveryFieldAndASecondCallAppendsTheInfos)
 {
     liveJob(1000, 4);
     ASSERT_TRUE(db.insertJobOptions(2, 1000, 82, "index option", 3, nullptr, false));
+    setSubclientSetting(1001, "Indexing Version Number", "7");
     JobManager::ArchiveIndexParam param;
     ASSERT_TRUE(db.GetArchiveIndexParamXMLForJob(1000, 1001, param, 2));
     EXPECT_EQ(2, field(param, 1));
@@ -64,7 +65,7 @@ TEST_P(ArchiveIndexParams, BackupJobGetsEveryFieldAndASecondCallAppendsTheInfos)
     EXPECT_EQ(20, field(param, 15));
     EXPECT_EQ(33, field(param, 16));
     EXPECT_EQ((Texts{"idx-a", "idx-b"}), infoServers(param));
-    EXPECT_EQ(1, field(param, 21));  // the indexing service's number: the backup set
+    EXPECT_EQ(7, field(param, 21));  // the indexing service's number
     EXPECT_EQ(1, field(param, 28));
     EXPECT_FALSE(param.isSet(33));
     EXPECT_FALSE(param.isSet(3));
@@ -138,7 +139,7 @@ TEST_P(ArchiveIndexParams, FailingStepsKeepTheFieldsSetBefore)
     // A failing indexing-version question is the last step.
     exec(std::string("INSERT INTO IdxDbInfo (dbKey, serverName, engineType) VALUES ('") + kSetGuid + "', 'idx-a', 1)");
     I2::Utils::IdxDbInfoCache::Instance()->Clear();
-    exec("DELETE FROM KMDBProcedure WHERE name = 'IdxGetIndexingVersion'");
+    exec("DELETE FROM KMDBProcedure WHERE name = 'DM2GetIndexingVersion'");
     EXPECT_FALSE(db.GetArchiveIndexParamXMLForJob(1000, 1001, param, 2));
     EXPECT_TRUE(logged(capture, "ShouldUseIndexingV2 failed ret [-1]")) << allLines(capture);
     EXPECT_TRUE(param.isSet(19));

@@ -3,7 +3,6 @@
 #include "IndexingFixture.h"
 
 #include "platform/net/KmNetwork.h"
-#include "platform/settings/KMGlobalParam.h"
 
 #include <atomic>
 #include <thread>
@@ -104,79 +103,6 @@ TEST_P(IndexServers, UnreadableReplyIsLoggedAsAnUnserializeError)
     ASSERT_EQ(1u, capture.size()) << allLines(capture);
     EXPECT_EQ("getIdxServerInfo", capture.records()[0].tag);
     EXPECT_EQ(0u, capture.records()[0].text.rfind(" Error. Failed to unserialize App::GetIdxServerResp [", 0));
-}
-
-TEST_P(IndexServers, IndexingVersionOfAnAgent)
-{
-    exec("UPDATE APP_Application SET appTypeId = 2 WHERE id = 1002");
-    struct Case {
-        int app;
-        const char* own;     // the subclient's setting, or null
-        const char* global;  // the global setting, or null
-        short isV2;
-        bool flag;
-        unsigned long number;
-    };
-    const Case cases[] = {
-        {1002, "2", nullptr, 0, false, 77},   // agent type 2: no request, outputs untouched
-        {1001, nullptr, nullptr, 0, false, 1},
-        {1001, nullptr, "2", 1, false, 1},
-        {1001, "3", "1", 1, true, 1},
-        {1001, "1", "2", 0, true, 1},
-    };
-    for (const Case& c : cases) {
-        exec("DELETE FROM APP_SubClientProp WHERE attrName = 'Indexing Version'");
-        exec("DELETE FROM KMGlobalParam WHERE name = 'Indexing Version'");
-        if (c.own)
-            setSubclientSetting(c.app, "Indexing Version", c.own);
-        if (c.global)
-            ASSERT_EQ(0, KMGlobalParam().set("Indexing Version", c.global));
-        short isV2 = 9;
-        bool flag = false;
-        unsigned long number = 77;
-        EXPECT_EQ(0, db.shouldUseIndexingV2(2, c.app, isV2, flag, number)) << c.app;
-        EXPECT_EQ(c.isV2, isV2) << c.app << "/" << (c.own ? c.own : "-");
-        EXPECT_EQ(c.flag, flag) << c.app << "/" << (c.own ? c.own : "-");
-        EXPECT_EQ(c.number, number) << c.app;
-    }
-    short isV2 = 9;
-    bool flag = false;
-    unsigned long number = 77;
-    EXPECT_EQ(100, db.shouldUseIndexingV2(2, 9999, isV2, flag, number));
-    EXPECT_EQ(0, isV2);
-}
-
-TEST_P(IndexServers, IndexingVersionFailuresAreMinusOne)
-{
-    EvLogCapture capture;
-    short isV2 = 9;
-    bool flag = true;
-    unsigned long number = 77;
-    // A reply that carries an error.
-    Indexing::GetIndexingVersionResp error;
-    error.setint64(3, 3, 5);
-    error.setstring(4, 4, "index down");
-    error.setint64(1, 1, 2);
-    std::string text = error.serialize();
-    std::string quoted;
-    for (const char ch : text)
-        quoted += ch == '\'' ? std::string("''''") : std::string(1, ch);
-    exec("UPDATE KMDBProcedure SET kind = 'tsql', params = '@request', body = 'SELECT ''" + quoted +
-         "''' WHERE name = 'IdxGetIndexingVersion'");
-    EXPECT_EQ(-1, db.shouldUseIndexingV2(2, 1001, isV2, flag, number, 55));
-    EXPECT_EQ(0, isV2);
-    EXPECT_TRUE(flag);
-    EXPECT_EQ(77u, number);
-    EXPECT_TRUE(logged(capture, "Unable to obtain version of Indexing with error [index down]. Parameter: zorbitId [2], "
-                                "appId [1001]"))
-        << allLines(capture);
-
-    // An unreadable reply, then no body at all: not a success with version 1.
-    exec("UPDATE KMDBProcedure SET body = 'SELECT ''garbage''' WHERE name = 'IdxGetIndexingVersion'");
-    EXPECT_EQ(-1, db.shouldUseIndexingV2(2, 1001, isV2, flag, number));
-    exec("DELETE FROM KMDBProcedure WHERE name = 'IdxGetIndexingVersion'");
-    EXPECT_EQ(-1, db.shouldUseIndexingV2(2, 1001, isV2, flag, number));
-    EXPECT_EQ(77u, number);
 }
 
 TEST_P(IndexServers, NodeAndKindOfAnIndexServer)

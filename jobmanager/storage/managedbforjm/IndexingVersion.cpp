@@ -1,5 +1,5 @@
-// The indexing version of an application's agent, asked of the indexing
-// service by request number.
+// The indexing version of an application: whether its agent type uses
+// indexing version 2, asked of the indexing-version procedure by number.
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "objmodel/ApplicationId.h"
@@ -8,18 +8,18 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
-constexpr long long kGetIndexingVersionRequest = 0x3084446C;
-
-// The agent types that can index with version 2.
-constexpr int kVersion2AgentTypes[] = {1,  3,  5,  11, 13, 17,  18,  19,  20,  21,  22,  29,  33,
-                                       34, 36, 37, 38, 42, 43,  53,  61,  62,  63,  64,  74,  78,
+const char* const kTag = "Database  ";
+constexpr long long kGetIndexingVersionReq = 0x3084446C;
+// The agent types that can use indexing version 2.
+constexpr int kVersion2AgentTypes[] = {1,  3,  5,  11, 13, 17, 18,  19,  20,  21,  22,  29,  33,
+                                       34, 36, 37, 38, 42, 43, 53,  61,  62,  63,  64,  74,  78,
                                        80, 81, 103, 104, 106, 125, 128, 134, 135, 137, 139};
 
-bool canUseVersion2(int agentType)
+bool mayUseVersion2(int agentType)
 {
     return std::find(std::begin(kVersion2AgentTypes), std::end(kVersion2AgentTypes), agentType) !=
            std::end(kVersion2AgentTypes);
@@ -27,19 +27,18 @@ bool canUseVersion2(int agentType)
 
 }  // namespace
 
-int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, short& isV2, bool& flag,
+int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, short& version2, bool& flag,
                                          unsigned long& number, long long jobId)
 {
-    isV2 = 0;
+    version2 = 0;
     ApplicationId app(zorbitId, static_cast<unsigned long long>(static_cast<unsigned int>(appId)));
-    // The handle answers its agent type once loaded.
     KMAppType agentType = static_cast<KMAppType>(0);
     int rc = app.getApplicationId(nullptr);
     if (rc == 0)
         rc = app.getAppType(agentType, nullptr);
     if (rc != 0)
         return rc;
-    if (!canUseVersion2(static_cast<int>(agentType)))
+    if (!mayUseVersion2(static_cast<int>(agentType)))
         return 0;
 
     Indexing::GetIndexingVersionReq request;
@@ -50,35 +49,32 @@ int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, shor
     std::string requestText;
     request.serialize(requestText, false);
 
-    App_ExecuteSP executor;
+    // A request that did not run, or a reply that cannot be read, is as much
+    // a failure as a reply that reports one: none of them gives a version.
+    App_ExecuteSP procedure;
     std::string replyText;
     Indexing::GetIndexingVersionResp reply;
-    const int sent = executor.executeStoredProcedure(kGetIndexingVersionRequest, requestText, replyText, nullptr);
-    std::string parseError;
-    const int parsed = sent == 0 ? reply.unserialize(replyText, &parseError) : WXMSG_OK;
-    if (sent != 0 || parsed != WXMSG_OK) {
-        // Without an answer the version is unknown: not a success with version 1.
-        m_event.DebugJob(kTag, jobId,
-                         "Unable to obtain version of Indexing: request failed [%d], reply unreadable [%d] [%s]. "
-                         "Parameter: zorbitId [%lu], appId [%d]",
-                         sent, parsed, sent != 0 ? executor.getErrorString().c_str() : parseError.c_str(), zorbitId,
-                         appId);
-        return -1;
+    std::string error;
+    if (procedure.executeStoredProcedure(kGetIndexingVersionReq, requestText, replyText, nullptr) != 0)
+        error = procedure.getErrorString();
+    else if (reply.unserialize(replyText, &error) != WXMSG_OK)
+        error = "unreadable reply: " + error;
+    else if (reply.getint64(3) != 0)
+        error = reply.getstring(4, 4);
+    else {
+        version2 = reply.getint64(1) > 1 ? 1 : 0;
+        flag = reply.getint64(8) != 0;
+        number = static_cast<unsigned long>(static_cast<unsigned int>(reply.getint64(10)));
+        return 0;
     }
-    if (reply.getint64(3) != 0) {
-        const std::string error = reply.getstring(4, 4);
-        m_event.DebugJob(kTag, 0, "Unable to obtain version of Indexing with error [%s]. Parameter: zorbitId [%lu], appId [%d]",
-                         error.c_str(), zorbitId, appId);
-        return -1;
-    }
-    isV2 = reply.getint64(1) > 1 ? 1 : 0;
-    flag = reply.getint64(8) != 0;
-    number = static_cast<unsigned long>(static_cast<unsigned int>(reply.getint64(10)));
-    return 0;
+    m_event.DebugJob(kTag, 0,
+                     "Unable to obtain version of Indexing with error [%s]. Parameter: zorbitId [%lu], appId [%d]",
+                     error.c_str(), zorbitId, appId);
+    return -1;
 }
 
-int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, short& isV2, bool& flag,
+int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, short& version2, bool& flag,
                                          unsigned long& number)
 {
-    return shouldUseIndexingV2(zorbitId, appId, isV2, flag, number, 0);
+    return shouldUseIndexingV2(zorbitId, appId, version2, flag, number, 0);
 }
