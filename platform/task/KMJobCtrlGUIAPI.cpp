@@ -17,12 +17,15 @@ State& state()
     return *s;
 }
 
-void record(State& s, const char* action, const std::string& host, long long jobId)
+void record(State& s, const char* action, const std::string& host, long long jobId,
+            std::vector<long long> jobs = {}, long long argument = 0)
 {
     kmjobctrl::JobCtrlCall call;
     call.action = action;
     call.host = host;
     call.jobId = jobId;
+    call.jobs = std::move(jobs);
+    call.argument = argument;
     s.calls.push_back(std::move(call));
 }
 
@@ -70,5 +73,19 @@ int KMJobCtrlGUIAPI::activate(long long jobId)
     State& s = state();
     std::lock_guard<std::mutex> guard(s.lock);
     record(s, "activate", m_host, jobId);
+    return m_host.empty() ? -1 : 0;
+}
+
+void KMJobCtrlGUIAPI::add(long long jobId) { m_jobs.push_back(jobId); }
+
+int KMJobCtrlGUIAPI::stop(long long argument) { return act("stop", argument); }
+int KMJobCtrlGUIAPI::wakeup(long long argument) { return act("wakeup", argument); }
+int KMJobCtrlGUIAPI::kill(long long argument) { return act("kill", argument); }
+
+int KMJobCtrlGUIAPI::act(const char* action, long long argument)
+{
+    State& s = state();
+    std::lock_guard<std::mutex> guard(s.lock);
+    record(s, action, m_host, 0, m_jobs, argument);
     return m_host.empty() ? -1 : 0;
 }

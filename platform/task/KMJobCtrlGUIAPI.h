@@ -1,6 +1,6 @@
 #pragma once
 // The job-control client: asks the job manager on the central server to act
-// on a job. There is no job manager to reach from this library, so the client
+// on a job, or on a set of jobs added one by one. There is no job manager to reach from this library, so the client
 // is a small service of ours: it connects to nothing, records every call for
 // kmjobctrl::recordedCalls, and answers init as the host (or a test) scripted
 // with kmjobctrl::setScript.
@@ -10,12 +10,16 @@
 
 namespace kmjobctrl {
 
-// One call: what was asked ("init", "activate"), the host the client was
-// opened on (the name given to init; "" before a successful init), the job.
+// One call: what was asked ("init", "activate", "stop", "wakeup", "kill"),
+// the host the client was opened on (the name given to init; "" before a
+// successful init), the job (activate), the jobs added before the call
+// (stop, wakeup, kill) and the call's argument.
 struct JobCtrlCall {
     std::string action;
     std::string host;
     long long jobId = 0;
+    std::vector<long long> jobs;
+    long long argument = 0;
 };
 
 struct JobCtrlScript {
@@ -43,7 +47,17 @@ public:
     // Asks the job manager to activate an inactive job: 0 when the request
     // was sent, -1 when the client is not connected.
     int activate(long long jobId);
+    // Adds a job to the set the next stop, wakeup or kill acts on.
+    void add(long long jobId);
+    // Suspend, resume or kill the jobs added: 0 when the request was sent,
+    // -1 when the client is not connected.
+    int stop(long long argument);
+    int wakeup(long long argument);
+    int kill(long long argument);
 
 private:
+    int act(const char* action, long long argument);
+
     std::string m_host;  // "" until init succeeds
+    std::vector<long long> m_jobs;
 };
