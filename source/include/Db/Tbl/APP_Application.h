@@ -43,7 +43,7 @@ struct APP_Application_def : KMDBFamilyDefaults {
         {"archGroup", {{"logArchGrpID", "id"}}, false}
     };
     // Subclients of a client and agent type; the pairs of a replication set.
-    static constexpr const char* indexes[] = {"clientId, appTypeId", "backupSet"};
+    static constexpr const char* indexes[] = {"clientId, appTypeId", "backupSet", "appTypeId"};
     // The zorbit the application belongs to: the running-job checks filter
     // applications by it; the family itself does not read it. Applications
     // written here belong to the local zorbit.
