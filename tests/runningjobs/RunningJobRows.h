@@ -51,7 +51,7 @@ protected:
         exec("INSERT OR IGNORE INTO JMJobStats (jobId, zorbitId) VALUES (" + str(jobId) + ", " + str(zorbitId) + ")");
         row("JMJobInfo", jobId, zorbitId,
             "opType=" + str(opType) + "|state=" + str(state) + "|jobStartTime=" + str(startTime) +
-                "|failureReason=''" + (more.empty() ? "" : "|" + more));
+                "|failureReason=''|currentContext=0" + (more.empty() ? "" : "|" + more));
     }
     void liveBackup(long long jobId, int zorbitId, int appId, int state = 1, int startTime = 1000,
                     const std::string& backupColumns = "", int opType = 4)

@@ -75,7 +75,7 @@ struct JMJobInfo_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    static constexpr const char* indexes[] = {"zorbitId, opType"};
+    static constexpr const char* indexes[] = {"zorbitId, opType", "state, zorbitId, opType", "opType, state"};
 };
 KMDB_SCHEMA_CLASS(JMJobInfo);
 
