@@ -166,6 +166,11 @@ class VirtualServerSubclientConfiguration : public SubclientConf {
 public:
     explicit VirtualServerSubclientConfiguration(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~VirtualServerSubclientConfiguration() override = default;
+
+    // The proxy client that runs the subclient's backups, as of the
+    // reference time (setRefTime; 0: now); 0 when none is set.
+    // KM_PROP_NOT_FOUND: no such subclient.
+    int getPRoxyClient(unsigned long& clientId);
 };
 
 class SybaseSubclient : public SubclientConf {
