@@ -1,5 +1,5 @@
-// The client-level admission checks and the job activity levels over a busy
-// database: 10,000 live jobs over 1,000 clients, 1,000 of them backups of
+// The client-level admission checks, the job activity levels and the checks
+// by instance and before an update over a busy database: 10,000 live jobs over 1,000 clients, 1,000 of them backups of
 // virtual-server subclients run through proxies.
 #include "BenchDatabase.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -29,7 +29,8 @@ void setUpDatabase()
     // three subclients a client: 5, 33 and 106 (proxied by the next client)
     run("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
         "INSERT INTO APP_Application (id, clientId, appTypeId, instance, backupSet, subclientName) "
-        "SELECT i, 100 + (i - 1) / 3 + 1, CASE i % 3 WHEN 0 THEN 5 WHEN 1 THEN 33 ELSE 106 END, 1, 1, 'sc ' || i FROM n");
+        "SELECT i, 100 + (i - 1) / 3 + 1, CASE i % 3 WHEN 0 THEN 5 WHEN 1 THEN 33 ELSE 106 END, (i - 1) / 30 + 1, 1, "
+        "'sc ' || i FROM n");
     run("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrType, attrVal, created, modified) "
         "SELECT id, 'Virtual Server Proxy Client', 0, CAST(clientId % 1000 + 101 AS TEXT), 0, 0 "
         "FROM APP_Application WHERE appTypeId = 106");
@@ -136,6 +137,29 @@ void BM_GetJobActivityLevelSettings(benchmark::State& state)
         db.GetJobActivityLevelSettings(current, high, low);
 }
 BENCHMARK(BM_GetJobActivityLevelSettings)->Unit(benchmark::kMicrosecond);
+
+// Before a central-server update, with 10,000 jobs of the local zorbit running.
+void BM_CheckJobsRunningBeforeFerlinUpdate_Zorbit(benchmark::State& state)
+{
+    KMManageDBForJM db;
+    for (auto _ : state) {
+        bool report = false, op33 = false;
+        if (!db.checkJobsRunningBeforeFerlinUpdate(0, true, false, false, &report, nullptr, &op33, false, false))
+            state.SkipWithError("no running job found");
+    }
+}
+BENCHMARK(BM_CheckJobsRunningBeforeFerlinUpdate_Zorbit)->Unit(benchmark::kMicrosecond);
+
+// 100 instances of 30 subclients (about 80 running backups each); instance
+// 200 has none.
+void BM_AreBackupsRunningForInstance(benchmark::State& state)
+{
+    KMManageDBForJM db;
+    for (auto _ : state)
+        if (!db.areBackupsRunningForInstance(1, 0) || db.areBackupsRunningForInstance(200, 0))
+            state.SkipWithError("wrong answer");
+}
+BENCHMARK(BM_AreBackupsRunningForInstance)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -43,6 +43,8 @@ bool KMManageDBForJM::isAdminTypeJobRunning(KMOpType opType, unsigned long stora
                           "JMAdminJobInfoTable.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
                           kSuspended, kSuspendedByRule);
     table.setTop(1);
+    // Only whether a row matches counts: no order, so the first match ends the read.
+    table.setOrderBy("");
     table.setIsolationType(4);
     const int rc = getOneRow(&table, false, -1, 0);
     const bool failed = rc != 0 && rc != DB_NO_DATA;

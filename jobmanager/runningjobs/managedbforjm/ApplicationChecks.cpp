@@ -55,6 +55,8 @@ bool KMManageDBForJM::areJobsRunningForBackupsetIds(const std::vector<unsigned l
     }
     JMBkpJobInfo table(nullptr);
     table.setTop(1);
+    // Only whether a row matches counts: no order, so the first match ends the read.
+    table.setOrderBy("");
     table.setIsolationType(4);
     table.setWhere("applicationId IN (SELECT id FROM APP_application WHERE backupSet IN (%s))", ids.c_str());
     if (ignoreSuspendedJobs)

@@ -131,6 +131,8 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
                               "JMBkpJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.opType IN(%d))",
                               kSyntheticFull);
         table.setTop(1);
+        // Only whether a row matches counts: no order, so the first match ends the read.
+        table.setOrderBy("");
         const int rc = getOneRow(&table, false, -1, 0);
         if (rc == 0)
             return true;
@@ -199,6 +201,8 @@ bool KMManageDBForJM::areEraseDataJobsRunningForClient(unsigned long clientId, K
                           "JMAdminJobInfoTable.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
                           kSuspended, kSuspendedByRule);
     table.setTop(1);
+    // Only whether a row matches counts: no order, so the first match ends the read.
+    table.setOrderBy("");
     const int rc = getOneRow(&table, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areEraseDataJobsRunningForClient() Get one row failed. Error [%d] = %s", rc,
@@ -223,6 +227,8 @@ bool KMManageDBForJM::areRestoresRunningForClient(unsigned long clientId, KMAppT
                           "JMRstJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
                           kSuspended, kSuspendedByRule);
     table.setTop(1);
+    // Only whether a row matches counts: no order, so the first match ends the read.
+    table.setOrderBy("");
     const int rc = getOneRow(&table, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areRestoresRunningForClient() Get one row failed. Error [%d] = %s", rc,

@@ -47,6 +47,8 @@ void addIndexRange(DBtable& table, const char* column, const char* name)
 // Reads one row under TOP 1 at isolation 4; the read's code.
 int readOne(DBtable& table)
 {
+    // Only whether a row matches counts: no order, so the first match ends the read.
+    table.setOrderBy("");
     table.setTop(1);
     table.setIsolationType(4);
     return getOneRow(&table, false, -1, 0);
