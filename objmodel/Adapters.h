@@ -6,6 +6,9 @@
 #include "platform/db/AdaptersBase.h"
 #include "platform/opwindow/OperationWindowRule.h"
 #include "objmodel/VSAJobLink.h"
+#include "platform/records/ObjectRecords.h"
+
+#include <list>
 
 class InstanceByName : public AdaptersBase {
 public:
@@ -27,6 +30,13 @@ class OracleRacInstance : public AdaptersBase {
 public:
     OracleRacInstance() = default;
     ~OracleRacInstance() override = default;
+
+    // Appends the nodes of the RAC instance (objmodel/StreamSettingNames.h),
+    // each with its node key first and its node id third, in the order they
+    // were added: 0, also for none; KM_PROP_NOT_FOUND for an instance
+    // without a configuration row; KM_PROP_BAD_VALUE at an entry that is not
+    // "<node key>,<node id>", with what came before it appended.
+    int getRacInstanceList(unsigned long instanceId, std::list<OracleRacInstanceInfo>& nodes, void* tran);
 };
 
 class SubclientHelper : public AdaptersBase {

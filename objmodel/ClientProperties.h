@@ -69,6 +69,20 @@ public:
     // is recorded.
     int getCurrentPhysicalNode(unsigned long& nodeId, void* tran);
 
+    // When the client was last upgraded (seconds); KM_PROP_NOT_FOUND, time
+    // unchanged, when it never was.
+    int getClientUpgradeTime(unsigned long long& time, void* tran = nullptr);
+
+    // ---- a virtual machine's client: texts its status reports recorded
+    // (KM_PROP_NOT_FOUND, text unchanged, when none was) ----
+    int getVMName(std::string& text, void* tran = nullptr);
+    int getVMDatastore(std::string& text, void* tran = nullptr);
+    int getVMHardwareVersion(std::string& text, void* tran = nullptr);
+    int getVMHostVersion(std::string& text, void* tran = nullptr);
+    int getVMInstanceSize(std::string& text, void* tran = nullptr);
+    int getVMOperatingSystem(std::string& text, void* tran = nullptr);
+    int getVMToolsVersion(std::string& text, void* tran = nullptr);
+
     // The text of a getter's result code.
     static std::string getErrorString(int code);
 

@@ -54,6 +54,16 @@ constexpr const char* kVersionInfo = "Version Info";
 constexpr const char* kObjServerMemberServers = "Object Server Member Servers";
 constexpr const char* kUserCentricClient = "User Centric Client";
 constexpr const char* kUserCentricAssociation = "User Centric Client Association";
+// when the client was last upgraded (seconds); none: never upgraded
+constexpr const char* kClientUpgradeTime = "Client Upgrade Time";
+// a virtual machine's client, as its status reports record them
+constexpr const char* kVMName = "Virtual Machine Name";
+constexpr const char* kVMDatastore = "Virtual Machine Datastore";
+constexpr const char* kVMHardwareVersion = "Virtual Machine Hardware Version";
+constexpr const char* kVMHostVersion = "Virtual Machine Host Version";
+constexpr const char* kVMInstanceSize = "Virtual Machine Instance Size";
+constexpr const char* kVMOperatingSystem = "Virtual Machine Operating System Name";
+constexpr const char* kVMToolsVersion = "Virtual Machine Tools Version";
 // a client's agent (APP_OVUProp)
 constexpr const char* kOVUVersion = "OVU Version";
 constexpr const char* kEnableArchive = "Enable Archive";

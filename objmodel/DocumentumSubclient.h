@@ -8,6 +8,7 @@
 
 #include <list>
 #include <string>
+#include <vector>
 
 class DocumentumSubclient : public SubclientConf {
 public:
@@ -35,4 +36,17 @@ public:
                    void* tran);
     int getSAList(std::list<unsigned long>& ids, std::list<std::string>& entries, std::list<std::string>& paths,
                   void* tran);
+
+    // ---- streams (objmodel/StreamSettingNames.h) ----
+    // Appends the clients of the SA backup and their stream counts, in step
+    // and in the order they were added; none: 0, nothing appended. An entry
+    // that is not "<client id>,<streams>" is KM_PROP_BAD_VALUE, with what
+    // came before it appended.
+    int getStreams(std::vector<unsigned long>& clientIds, std::vector<int>& streams, void* tran);
+    // Whether a smallest data stream count is set (never set: false), and that count.
+    int getDataThresholdBool(bool& set, void* tran);
+    int getDataThreshold(int& streams, void* tran);
+    // The database's data and log streams.
+    int getDataBkpStream(int& streams, void* tran);
+    int getLogBkpStream(int& streams, void* tran);
 };

@@ -38,6 +38,15 @@ public:
 
     unsigned long getSubclientId() const { return m_subclientId; }
 
+    // 0 when the subclient has its configuration row, KM_PROP_NOT_FOUND
+    // when not, else the database code.
+    int lookup(void* tran);
+    // The most streams its backups may use, and its snapshot backups to
+    // tape (objmodel/StreamSettingNames.h: not configured is
+    // KM_PROP_NOT_FOUND, streams untouched).
+    int getMaxNumberOfStreams(int& streams, void* tran);
+    int getMaxNumberOfStreamsForSnapBkup(int& streams, void* tran);
+
     // Whether the subclient's dynamic-priority data is computed: its
     // "Compute Dynamic Priority" property, "1" or "0". 0 or a database code.
     virtual int setComputeDynamicPrioritySet(bool compute, void* tran);
@@ -282,6 +291,9 @@ public:
     }
 
     unsigned long getInstanceId() const { return m_instanceId; }
+    // 0 when the instance has its configuration row, KM_PROP_NOT_FOUND when
+    // not, else the database code.
+    int lookup(void* tran);
 
     // The instance's name: 0 with it, 100 when the instance has no row.
     int getInstanceName(std::string& name, void* tran);

@@ -36,6 +36,11 @@ class InformixInstance : public Instance {
 public:
     explicit InformixInstance(unsigned long instanceId) : Instance(instanceId) {}
     ~InformixInstance() override = default;
+
+    // The server's version text and the most BAR streams it runs
+    // (objmodel/StreamSettingNames.h).
+    int getInformixVersion(std::string& version, void* tran);
+    int getMaxBarStreams(int& streams, void* tran);
 };
 
 class MsSqlInstance : public Instance {

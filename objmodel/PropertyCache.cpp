@@ -6,6 +6,14 @@ int ApplProperties::addToPropCache(const char* name, unsigned int type, const ch
     return 0;
 }
 
+int ApplProperties::addToPropCache(std::unique_ptr<ApplProperty> property)
+{
+    if (!property)
+        return 1;
+    m_props.push_back(std::move(property));
+    return 0;
+}
+
 int ApplProperties::updatePropCache(ApplProperty* property)
 {
     return updatePropCache(std::unique_ptr<ApplProperty>(property));

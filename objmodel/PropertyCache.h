@@ -52,6 +52,9 @@ public:
 
     // Appends a property. 0.
     int addToPropCache(const char* name, unsigned int type, const char* value, unsigned int number);
+    // Takes the property and appends it (of a class of its own). 0;
+    // non-zero for a null property.
+    int addToPropCache(std::unique_ptr<ApplProperty> property);
     // Takes the property: it replaces the cached one of the same name and type,
     // or is appended. 0; non-zero for a null property.
     int updatePropCache(ApplProperty* property);

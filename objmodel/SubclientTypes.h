@@ -18,6 +18,8 @@ public:
     ~InformixBackpack() override = default;
 
     int getIncrementalLevel(int& level, void* tran);
+    // How the subclient backs up (the modes are the agent's).
+    int getBackupMode(int& mode, void* tran);
 };
 
 class OracleBackpack : public Backpack {
@@ -38,6 +40,19 @@ public:
     // Never set: false and plan 0.
     int isLogOnlySubclient(bool& on, void* tran);
     int getPlanID(int& planId, void* tran);
+
+    // Stream counts (objmodel/StreamSettingNames.h).
+    int getDataBackupStreams(int& streams, void* tran);
+    int getLogBackupStreams(int& streams, void* tran);
+
+    // The cached properties in the order they came. An empty cache is first
+    // loaded with the subclient's properties as they stood at its reference
+    // time (setRefTime; 0: the current ones), every row of a name that has
+    // several. 0 or the database code of that load.
+    int getProperties(PropertiesList& list, void* tran = nullptr) override;
+    // The RAC stream counts (type 117) are cached as OracleRACDBProperty.
+    int getPropertiesCallback(const char* name, unsigned long long type, const char* value,
+                              unsigned long long number) override;
 };
 
 class DB2Backpack : public Backpack {
@@ -51,6 +66,10 @@ public:
     int getBackupDataValue(int& value, void* tran);
     int getBackupArchiveLogValue(int& value, void* tran);
     int getEnableTableBrowse(bool& enabled, void* tran);
+
+    // Stream counts (objmodel/StreamSettingNames.h).
+    int getDataBackupStreams(int& streams, void* tran);
+    int getLogBackupStreams(int& streams, void* tran);
 };
 
 // ---- on SubclientConf ----
@@ -64,6 +83,10 @@ public:
     int getBkpCOnversion(unsigned long& word, void* tran);
     // 2 is a file-group subclient.
     int getSQLSubclientType(int& type, void* tran);
+
+    // Stream counts (objmodel/StreamSettingNames.h).
+    int getDataBkpStream(int& streams, void* tran);
+    int getLogBkpStream(int& streams, void* tran);
 };
 
 class MsExchangeSubclient : public MsSqlSubclient {
@@ -80,6 +103,8 @@ public:
     // property): 0 with level set; otherwise the property read's code and
     // level unchanged.
     int getBackupLevel(int& level, void* tran);
+    // The streams of its backups (objmodel/StreamSettingNames.h).
+    int getNumStreams(int& streams, void* tran);
 };
 
 class MsXchg55MBoxLarkspanSubclient : public MsExchangeSubclient {
@@ -116,6 +141,10 @@ public:
     ~PostgreSQLSubclient() override = default;
 
     int isFSSubclient(bool& isFS, void* tran);
+
+    // Stream counts (objmodel/StreamSettingNames.h).
+    int getDataBackupStreams(int& streams, void* tran);
+    int getLogBackupStreams(int& streams, void* tran);
 };
 
 class MySqlSubclient : public SubclientConf {

@@ -52,6 +52,17 @@ WX_MESSAGE_CLASS(JobManager, 21, GetSnapJobInfoForBackupCpyResp, 936);
 WX_MESSAGE_CLASS(JobManager, 21, GetLastIncrJobWithBackupCopyDoneResp, 937);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
+// One database a differential DR backup cannot build on: (1, 1) its name.
+WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
+// The media agents of jobs: the running jobs that reserved a media agent
+// (list 1 of RunningJobInfo) and the media agents a job reserved (list 1 of
+// KmEntities::ClientEntity: client id 1, name 2).
+WX_MESSAGE_CLASS(JobManager, 21, GetRunningJobsForMaResp, 961);
+WX_MESSAGE_CLASS(JobManager, 21, ReservedMAForJobResp, 962);
+// The foreign jobs available to a mining job ("Foregin" as the interface spells it).
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsReq, 970);
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsResp, 971);
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJob, 972);
 }  // namespace JobManager
 
 namespace App {

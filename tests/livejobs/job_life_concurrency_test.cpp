@@ -72,9 +72,17 @@ TEST_P(JobLives, OneLifeRunsToItsEnd)
     EXPECT_GT(result.jobId, 0);
 }
 
-TEST_P(JobLives, EightThreadsOf500LivesLeaveTheDatabaseConsistent)
+// 500 lives a thread; a sanitized build, where a life costs several times as
+// much, runs a fifth of them, enough for the threads to meet at every step.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr int kLivesPerThread = 100;
+#else
+constexpr int kLivesPerThread = 500;
+#endif
+
+TEST_P(JobLives, EightThreadsOfManyLivesLeaveTheDatabaseConsistent)
 {
-    constexpr int kThreads = 8, kLives = 500;
+    constexpr int kThreads = 8, kLives = kLivesPerThread;
     std::mutex mutex;
     std::vector<std::string> failures;
     std::set<long long> jobIds;

@@ -37,6 +37,43 @@ int readDocument(long long jobId, unsigned long zorbitId, DBtran* tran, std::str
     return rc;
 }
 
+// A message serialised for a log line or the database: WXMSG_OK, or the code
+// with its failure logged under the method's name.
+int serializeLogged(EvEvent& event, const char* method, const char* className, const WXMessageBase& message,
+                    std::string& text)
+{
+    const int rc = message.serialize(text, false);
+    if (rc != WXMSG_OK)
+        event.Error(method, " Error. Failed to serialize JobManager::%s errorCode [%d]", className, rc);
+    return rc;
+}
+
+// The stored document parsed: WXMSG_OK, or the code with its failure logged.
+int parseLogged(EvEvent& event, const char* method, const std::string& text, JobManager::RefCopyJobStats& document)
+{
+    const int rc = document.unserialize(text);
+    if (rc != WXMSG_OK)
+        event.Error(method, " Error. Failed to unserialize JobManager::RefCopyJobStats [%s], errorCode [%d]",
+                    text.c_str(), rc);
+    return rc;
+}
+
+// The job's document, read and parsed, for the per-source reads and writes:
+// 0, or the code to hand back (a missing row included), logged.
+int loadDocument(EvEvent& event, const char* method, long long jobId, unsigned long zorbitId, DBtran* tran,
+                 JobManager::RefCopyJobStats& document)
+{
+    std::string text;
+    const int rc = readDocument(jobId, zorbitId, tran, text);
+    if (rc != 0) {
+        const std::string error = DBtable::getErrorStr(rc);
+        event.DebugJob("Database  ", jobId, "KMManageDBForJM::%s(), Failed, Error [%d] = [%s].", method, rc,
+                       error.c_str());
+        return rc;
+    }
+    return parseLogged(event, method, text, document);
+}
+
 // Index of the first entry whose source id (field 2) is sourceId, or -1.
 int findSource(const std::vector<WXMessageBase>& entries, long long sourceId)
 {
@@ -86,12 +123,8 @@ int KMManageDBForJM::getRefCopyGUIXmlInfo(long long jobId, std::string& xml, DBt
     }
 
     JobManager::RefCopyJobStats document;
-    const int parsed = document.unserialize(text);
-    if (parsed != WXMSG_OK) {
-        m_event.Error("getRefCopyGUIXmlInfo", " Error. Failed to unserialize JobManager::RefCopyJobStats [%s], errorCode [%d]",
-                      text.c_str(), parsed);
+    if (const int parsed = parseLogged(m_event, "getRefCopyGUIXmlInfo", text, document); parsed != WXMSG_OK)
         return parsed;
-    }
 
     std::vector<WXMessageBase> shown;
     for (WXMessageBase entry : document.getMessageList(1)) {
@@ -123,12 +156,9 @@ int KMManageDBForJM::getRefCopyGUIXmlInfo(long long jobId, std::string& xml, DBt
     display.setMessageList(1, shown);
     if (const WXMessageBase* carried = document.findMessage(2))
         display.setMessage(2, *carried);
-    const int written = display.serialize(xml, false);
-    if (written != WXMSG_OK) {
-        m_event.Error("getRefCopyGUIXmlInfo", " Error. Failed to serialize JobManager::RefCopyJobStats errorCode [%d]",
-                      written);
+    if (const int written = serializeLogged(m_event, "getRefCopyGUIXmlInfo", "RefCopyJobStats", display, xml);
+        written != WXMSG_OK)
         return written;
-    }
     m_event.DebugJob(5, "Database  ", jobId, "RefCopy xmlJobInfo[%s]", xml.c_str());
     return 0;
 }
@@ -139,12 +169,10 @@ int KMManageDBForJM::getRefCopySrcSubClientStats(JobManager::GetRefCopySrcSubcli
 {
     zorbitId = orLocalZorbit(zorbitId);
     std::string requestText;
-    int rc = request.serialize(requestText, false);
-    if (rc != WXMSG_OK) {
-        m_event.Error("getRefCopySrcSubClientStats",
-                      " Error. Failed to serialize JobManager::GetRefCopySrcSubclientStatsReq errorCode [%d]", rc);
+    int rc = serializeLogged(m_event, "getRefCopySrcSubClientStats", "GetRefCopySrcSubclientStatsReq", request,
+                             requestText);
+    if (rc != WXMSG_OK)
         return rc;
-    }
     m_event.DebugJob(5, "Database  ", 0, "KMManageDBForJM::getRefCopySrcSubClientStats input request[%s]",
                      requestText.c_str());
     if (!jmHasNumberField(request, 1) || !jmHasNumberField(request, 2) || !jmHasNumberField(request, 3)) {
@@ -155,21 +183,10 @@ int KMManageDBForJM::getRefCopySrcSubClientStats(JobManager::GetRefCopySrcSubcli
     }
     const long long jobId = static_cast<int>(jmNumberField(request, 1));
 
-    std::string text;
-    rc = readDocument(jobId, zorbitId, tran, text);
-    if (rc != 0) {
-        const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "KMManageDBForJM::getRefCopySrcSubClientStats(), Failed, Error [%d] = [%s].",
-                         rc, error.c_str());
-        return rc;
-    }
     JobManager::RefCopyJobStats document;
-    rc = document.unserialize(text);
-    if (rc != WXMSG_OK) {
-        m_event.Error("getRefCopySrcSubClientStats",
-                      " Error. Failed to unserialize JobManager::RefCopyJobStats [%s], errorCode [%d]", text.c_str(), rc);
+    rc = loadDocument(m_event, "getRefCopySrcSubClientStats", jobId, zorbitId, tran, document);
+    if (rc != 0)
         return rc;
-    }
 
     const std::vector<WXMessageBase> entries = document.getMessageList(1);
     const int found = findSource(entries, jmNumberField(request, 2));
@@ -177,12 +194,10 @@ int KMManageDBForJM::getRefCopySrcSubClientStats(JobManager::GetRefCopySrcSubcli
         response.setMessage(1, entries[static_cast<size_t>(found)]);
 
     std::string responseText;
-    rc = response.serialize(responseText, false);
-    if (rc != WXMSG_OK) {
-        m_event.Error("getRefCopySrcSubClientStats",
-                      " Error. Failed to serialize JobManager::GetRefCopySrcSubclientStatsResp errorCode [%d]", rc);
+    rc = serializeLogged(m_event, "getRefCopySrcSubClientStats", "GetRefCopySrcSubclientStatsResp", response,
+                         responseText);
+    if (rc != WXMSG_OK)
         return rc;
-    }
     m_event.DebugJob(5, "Database  ", jobId, "KMManageDBForJM::GetRefCopySrcSubclientStatsResp response[%s]",
                      responseText.c_str());
     return 0;
@@ -194,12 +209,10 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
 {
     zorbitId = orLocalZorbit(zorbitId);
     std::string requestText;
-    int rc = request.serialize(requestText, false);
-    if (rc != WXMSG_OK) {
-        m_event.Error("setRefCopySrcSubClientStats",
-                      " Error. Failed to serialize JobManager::SetRefCopyScrSubclientStatsReq errorCode [%d]", rc);
+    int rc = serializeLogged(m_event, "setRefCopySrcSubClientStats", "SetRefCopyScrSubclientStatsReq", request,
+                             requestText);
+    if (rc != WXMSG_OK)
         return rc;
-    }
     m_event.DebugJob(5, "Database  ", 0, "KMManageDBForJM::SetRefCopyScrSubclientStatsReq input request[%s]",
                      requestText.c_str());
     const WXMessageBase* newEntry = request.findMessage(3);
@@ -210,21 +223,10 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
     }
     const long long jobId = static_cast<int>(jmNumberField(request, 1));
 
-    std::string text;
-    rc = readDocument(jobId, zorbitId, tran, text);
-    if (rc != 0) {
-        const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "KMManageDBForJM::setRefCopySrcSubClientStats(), Failed, Error [%d] = [%s].",
-                         rc, error.c_str());
-        return rc;
-    }
     JobManager::RefCopyJobStats document;
-    rc = document.unserialize(text);
-    if (rc != WXMSG_OK) {
-        m_event.Error("setRefCopySrcSubClientStats",
-                      " Error. Failed to unserialize JobManager::RefCopyJobStats [%s], errorCode [%d]", text.c_str(), rc);
+    rc = loadDocument(m_event, "setRefCopySrcSubClientStats", jobId, zorbitId, tran, document);
+    if (rc != 0)
         return rc;
-    }
 
     std::vector<WXMessageBase> entries = document.getMessageList(1);
     const int found = findSource(entries, jmNumberField(*newEntry, 2));
@@ -234,12 +236,9 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
     document.setMessageList(1, entries);
 
     std::string updated;
-    rc = document.serialize(updated, false);
-    if (rc != WXMSG_OK) {
-        m_event.Error("setRefCopySrcSubClientStats",
-                      " Error. Failed to serialize JobManager::RefCopyJobStats errorCode [%d]", rc);
+    rc = serializeLogged(m_event, "setRefCopySrcSubClientStats", "RefCopyJobStats", document, updated);
+    if (rc != WXMSG_OK)
         return rc;
-    }
     JMReferenceCopyJobStats table(tran);
     table.setWhere("jobId = %ld AND zorbitId = %ld", low32(jobId), static_cast<long>(zorbitId));
     // The document is free text: escaped, it stays one literal.

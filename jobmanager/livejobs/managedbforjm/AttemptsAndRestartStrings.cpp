@@ -30,6 +30,31 @@ int readPreviousAttempt(Table& t, long long jobId, unsigned long zorbitId, int p
     return getOneRow(&t, false, -1, 0);
 }
 
+// A read that answers a question: true with its row there; false when there
+// is none, or on a database error, which is logged in the method's own text
+// (its two arguments: the code and the error text).
+bool answered(EvEvent& event, long long logJobId, int rc, const char* failureText)
+{
+    if (rc == 0)
+        return true;
+    if (rc != DB_NO_DATA)
+        event.DebugJob(kTag, logJobId, failureText, rc, DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+// The status of the newest attempt of the job before `phase`.
+template <class Table>
+bool previousAttemptStatus(EvEvent& event, long long jobId, int phase, KMJobStatus* status, unsigned long zorbitId,
+                           const char* failureText)
+{
+    Table t(nullptr);
+    if (!answered(event, jobId, readPreviousAttempt(t, jobId, zorbitId, phase), failureText))
+        return false;
+    if (status != nullptr)
+        *status = static_cast<KMJobStatus>(t.getDataPtr()->status);
+    return true;
+}
+
 }  // namespace
 
 bool KMManageDBForJM::getRestartStringForJobID(long long jobId, std::string& restartString, unsigned long zorbitId)
@@ -75,35 +100,17 @@ bool KMManageDBForJM::getRestartStringFromAttemptInfo(long long jobId, std::stri
 bool KMManageDBForJM::getPreviousAttemptPhaseStatusForBackup(long long jobId, int phase, KMJobStatus* status,
                                                              unsigned long zorbitId)
 {
-    JMBkpAttemptInfo t(nullptr);
-    const int rc = readPreviousAttempt(t, jobId, zorbitId, phase);
-    if (rc == 0) {
-        if (status != nullptr)
-            *status = static_cast<KMJobStatus>(t.getDataPtr()->status);
-        return true;
-    }
-    if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
-                         "KMManageDBForJM::getPreviousAttemptPhaseStatusForBackup(), Failed on getOneRow call, Error [%d], [%s].",
-                         rc, DBtable::getErrorStr(rc).c_str());
-    return false;
+    return previousAttemptStatus<JMBkpAttemptInfo>(
+        m_event, jobId, phase, status, zorbitId,
+        "KMManageDBForJM::getPreviousAttemptPhaseStatusForBackup(), Failed on getOneRow call, Error [%d], [%s].");
 }
 
 bool KMManageDBForJM::getPreviousAttemptPhaseStatusForAdmin(long long jobId, int phase, KMJobStatus* status,
                                                             unsigned long zorbitId)
 {
-    JMAdminJobAttemptInfoTable t(nullptr);
-    const int rc = readPreviousAttempt(t, jobId, zorbitId, phase);
-    if (rc == 0) {
-        if (status != nullptr)
-            *status = static_cast<KMJobStatus>(t.getDataPtr()->status);
-        return true;
-    }
-    if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
-                         "KMManageDBForJM::getPreviousAttemptPhaseStatusForAdmin(), Failed on getOneRow call, Error [%d], [%s].",
-                         rc, DBtable::getErrorStr(rc).c_str());
-    return false;
+    return previousAttemptStatus<JMAdminJobAttemptInfoTable>(
+        m_event, jobId, phase, status, zorbitId,
+        "KMManageDBForJM::getPreviousAttemptPhaseStatusForAdmin(), Failed on getOneRow call, Error [%d], [%s].");
 }
 
 bool KMManageDBForJM::getLastAttemptForBackup(long long jobId, int* phase, int* attempt, KMJobStatus* status,
@@ -113,21 +120,17 @@ bool KMManageDBForJM::getLastAttemptForBackup(long long jobId, int* phase, int* 
     t.setWhere("jobId = %ld AND zorbitId = %ld ", lowJobId(jobId), static_cast<long>(zorbitId));
     t.setOrderBy("endTime DESC");
     t.setTop(1);
-    const int rc = getOneRow(&t, false, -1, 0);
-    if (rc == 0) {
-        const JMBkpAttemptInfo_t& row = *t.getDataPtr();
-        if (phase != nullptr)
-            *phase = row.phaseNum;
-        if (attempt != nullptr)
-            *attempt = row.attemptNum;
-        if (status != nullptr)
-            *status = static_cast<KMJobStatus>(row.status);
-        return true;
-    }
-    if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getLastAttemptForBackup(), Failed on getOneRow call, Error [%d], [%s].",
-                         rc, DBtable::getErrorStr(rc).c_str());
-    return false;
+    if (!answered(m_event, jobId, getOneRow(&t, false, -1, 0),
+                  "KMManageDBForJM::getLastAttemptForBackup(), Failed on getOneRow call, Error [%d], [%s]."))
+        return false;
+    const JMBkpAttemptInfo_t& row = *t.getDataPtr();
+    if (phase != nullptr)
+        *phase = row.phaseNum;
+    if (attempt != nullptr)
+        *attempt = row.attemptNum;
+    if (status != nullptr)
+        *status = static_cast<KMJobStatus>(row.status);
+    return true;
 }
 
 bool KMManageDBForJM::canChunkBeCommitted(long long jobId, bool& canCommit)

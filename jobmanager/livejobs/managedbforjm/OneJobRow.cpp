@@ -31,17 +31,34 @@ int localZorbitIfZero(int zorbitId) { return zorbitId == 0 ? JMAppMgr::getDefaul
 
 struct ReaderTexts {
     const char* defaultCaller;
-    const char* noRow;    // also used on an error when null
+    const char* noRow;    // the failure text when null
     const char* failure;
 };
 
-}  // namespace
+constexpr const char* kFailedOneRow = "%s, Failed to get one row for job [%lld], Error [%d] = [%s].";
 
-// The live job tables keyed through the row: the job's row of JMBkpJobInfo,
-// JMRstJobInfo or JMAdminJobInfoTable.
+// What every reader does once its read is done: the row handed back, or why
+// not logged (a missing row only when the caller did not expect it).
 template <class Table, class Row>
-static int readKeyedLiveRow(EvEvent& event, const ReaderTexts& texts, long long jobId, unsigned long zorbitId, Row* row,
-                            const char* callerName, bool missingRowNotLogged, bool readUncommitted, DBtran* tran)
+int handOver(EvEvent& event, Table& t, int rc, Row* row, const ReaderTexts& texts, long long logJobId,
+             long long jobId, const char* callerName, bool missingRowNotLogged)
+{
+    if (rc == 0) {
+        if (row != nullptr)
+            *row = *t.getDataPtr();
+        return rc;
+    }
+    if (rc == DB_NO_DATA && missingRowNotLogged)
+        return rc;
+    event.DebugJob(kTag, logJobId, rc == DB_NO_DATA && texts.noRow ? texts.noRow : texts.failure,
+                   callerName ? callerName : texts.defaultCaller, jobId, rc, DBtable::getErrorStr(rc).c_str());
+    return rc;
+}
+
+// A live table read by the job's id and zorbit as the row's key.
+template <class Table, class Row>
+int readKeyedLiveRow(EvEvent& event, const ReaderTexts& texts, long long jobId, unsigned long zorbitId, Row* row,
+                     const char* callerName, bool missingRowNotLogged, bool readUncommitted, DBtran* tran)
 {
     Table t(tran);
     t.getDataPtr()->jobId = static_cast<int>(jobId);
@@ -51,23 +68,25 @@ static int readKeyedLiveRow(EvEvent& event, const ReaderTexts& texts, long long 
     // level is set on the object whether or not there is one.
     if (readUncommitted)
         t.setIsolationType(kReadUncommitted);
-    const int rc = getOneRow(&t, false, -1, 0);
-    if (rc == 0) {
-        if (row != nullptr)
-            *row = *t.getDataPtr();
-        return rc;
-    }
-    if (rc == DB_NO_DATA && missingRowNotLogged)
-        return rc;
-    event.DebugJob(kTag, jobId, rc == DB_NO_DATA ? texts.noRow : texts.failure,
-                   callerName ? callerName : texts.defaultCaller, jobId, rc, DBtable::getErrorStr(rc).c_str());
-    return rc;
+    return handOver(event, t, getOneRow(&t, false, -1, 0), row, texts, jobId, jobId, callerName, missingRowNotLogged);
+}
+
+// A live table read by a WHERE text on the job's low 32 bits.
+template <class Table, class Row>
+int readLiveRowWhere(EvEvent& event, const ReaderTexts& texts, long long jobId, unsigned long zorbitId, Row* row,
+                     const char* callerName, bool missingRowNotLogged, bool readUncommitted, DBtran* tran)
+{
+    Table t(tran);
+    t.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(zorbitId));
+    if (readUncommitted)
+        t.setIsolationType(kReadUncommitted);
+    return handOver(event, t, getOneRow(&t, false, -1, 0), row, texts, jobId, jobId, callerName, missingRowNotLogged);
 }
 
 // The completed-job tables: logged under logJobId, printing the row's job id.
 template <class Table, class Row>
-static int readCompletedRow(EvEvent& event, const char* defaultCaller, long long logJobId, long long jobId,
-                            int zorbitId, Row* row, const char* callerName, DBtran* tran, bool missingRowNotLogged)
+int readCompletedRow(EvEvent& event, const char* defaultCaller, long long logJobId, long long jobId, int zorbitId,
+                     Row* row, const char* callerName, DBtran* tran, bool missingRowNotLogged)
 {
     Table t(tran);
     if (tran == nullptr)
@@ -75,42 +94,21 @@ static int readCompletedRow(EvEvent& event, const char* defaultCaller, long long
     t.getDataPtr()->jobId = static_cast<int>(jobId);
     t.getDataPtr()->zorbitId = localZorbitIfZero(zorbitId);
     t.setPrimaryWhere();
-    const int rc = getOneRow(&t, false, -1, 0);
-    if (rc == 0) {
-        if (row != nullptr)
-            *row = *t.getDataPtr();
-        return rc;
-    }
-    if (rc != DB_NO_DATA || !missingRowNotLogged)
-        event.DebugJob(kTag, logJobId, "%s, Failed to get one row for job [%lld], Error [%d] = [%s].",
-                       callerName ? callerName : defaultCaller, jobId, rc, DBtable::getErrorStr(rc).c_str());
-    return rc;
+    const ReaderTexts texts{defaultCaller, nullptr, kFailedOneRow};
+    return handOver(event, t, getOneRow(&t, false, -1, 0), row, texts, logJobId, jobId, callerName,
+                    missingRowNotLogged);
 }
+
+}  // namespace
 
 int KMManageDBForJM::getOneRowFromJobInfoTable(long long jobId, unsigned long zorbitId, JMJobInfo_t* row,
                                                const char* callerName, bool missingRowNotLogged, bool readUncommitted,
                                                DBtran* tran)
 {
-    JMJobInfo t(tran);
-    t.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(zorbitId));
-    if (readUncommitted)
-        t.setIsolationType(kReadUncommitted);
-    const int rc = getOneRow(&t, false, -1, 0);
-    if (rc == 0) {
-        if (row != nullptr)
-            *row = *t.getDataPtr();
-        return rc;
-    }
-    if (rc == DB_NO_DATA && missingRowNotLogged)
-        return rc;
-    const char* caller = callerName ? callerName : "KMManageDBForJM::getOneRowFromJobInfoTable()";
-    if (rc == DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "%s, No row found in JMJobInfo for job [%lld], Error [%d] = [%s].", caller, jobId,
-                         rc, DBtable::getErrorStr(rc).c_str());
-    else
-        m_event.DebugJob(kTag, jobId, "%s, Failed to get one row for job [%lld], Error [%d] = [%s].", caller, jobId, rc,
-                         DBtable::getErrorStr(rc).c_str());
-    return rc;
+    static const ReaderTexts texts{"KMManageDBForJM::getOneRowFromJobInfoTable()",
+                                   "%s, No row found in JMJobInfo for job [%lld], Error [%d] = [%s].", kFailedOneRow};
+    return readLiveRowWhere<JMJobInfo>(m_event, texts, jobId, zorbitId, row, callerName, missingRowNotLogged,
+                                       readUncommitted, tran);
 }
 
 int KMManageDBForJM::getOneRowFromBkpJobInfoTable(long long jobId, unsigned long zorbitId, JMBkpJobInfo_t* row,
@@ -170,21 +168,10 @@ int KMManageDBForJM::getOneRowFromJMJobControlInfoTable(long long jobId, unsigne
     } else {
         rc = getOneRow(&t, false, -1, 0);
     }
-    if (rc == 0) {
-        if (row != nullptr)
-            *row = *t.getDataPtr();
-        return rc;
-    }
-    if (rc == DB_NO_DATA && missingRowNotLogged)
-        return rc;
-    const char* caller = callerName ? callerName : "KMManageDBForJM::getOneRowFromJMJobControlInfoTable()";
-    if (rc == DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "%s, No row found in JMJobControlInfo for job [%lld], Error [%d] = [%s].", caller,
-                         jobId, rc, DBtable::getErrorStr(rc).c_str());
-    else
-        m_event.DebugJob(kTag, jobId, "%s, Failed to get one row for job [%lld], Error [%d] = [%s].", caller, jobId, rc,
-                         DBtable::getErrorStr(rc).c_str());
-    return rc;
+    static const ReaderTexts texts{"KMManageDBForJM::getOneRowFromJMJobControlInfoTable()",
+                                   "%s, No row found in JMJobControlInfo for job [%lld], Error [%d] = [%s].",
+                                   kFailedOneRow};
+    return handOver(m_event, t, rc, row, texts, jobId, jobId, callerName, missingRowNotLogged);
 }
 
 int KMManageDBForJM::getOneRowFromJobStatsTable(long long jobId, JMJobStats_t* row, const char* callerName,
@@ -197,22 +184,10 @@ int KMManageDBForJM::getOneRowFromJobStatsTable(long long jobId, JMJobStats_t* r
     t.setPrimaryWhere();
     if (readUncommitted)
         t.setIsolationType(kReadUncommitted);
-    const int rc = getOneRow(&t, false, -1, 0);
-    if (rc == 0) {
-        if (row != nullptr)
-            *row = *t.getDataPtr();
-        return rc;
-    }
-    if (rc == DB_NO_DATA && missingRowNotLogged)
-        return rc;
-    const char* caller = callerName ? callerName : "KMManageDBForJM::getOneRowFromJobStatsTable()";
-    if (rc == DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "%s, No row found in JMJobStats for job [%lld], Error [%d] = [%s].", caller, jobId,
-                         rc, DBtable::getErrorStr(rc).c_str());
-    else
-        m_event.DebugJob(kTag, jobId, "%s, Failed to get one row for job [%lld], Error [%d] = [%s].", caller, jobId, rc,
-                         DBtable::getErrorStr(rc).c_str());
-    return rc;
+    static const ReaderTexts texts{"KMManageDBForJM::getOneRowFromJobStatsTable()",
+                                   "%s, No row found in JMJobStats for job [%lld], Error [%d] = [%s].", kFailedOneRow};
+    return handOver(m_event, t, getOneRow(&t, false, -1, 0), row, texts, jobId, jobId, callerName,
+                    missingRowNotLogged);
 }
 
 int KMManageDBForJM::getOneRowFromJMBkpStats(long long logJobId, long long jobId, int zorbitId, JMBkpStats_t* row,

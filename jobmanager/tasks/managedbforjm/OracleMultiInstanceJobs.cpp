@@ -6,6 +6,7 @@
 
 #include "Db/Tbl/JMJobOptions.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMSqlFragments.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/log/EvDebug.h"
@@ -27,20 +28,6 @@ constexpr int kSucceeded = 1;
 
 // A private, writable copy of an entry text for the name split.
 std::vector<char> writableCopy(const std::string& text) { return std::vector<char>(text.c_str(), text.c_str() + text.size() + 1); }
-
-// The name as a LIKE pattern that matches only itself: SQL Server's
-// wildcards and the bracket that opens a set go inside brackets.
-std::string likeLiteral(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '[')
-            out += std::string("[") + c + "]";
-        else
-            out += c;
-    }
-    return out;
-}
 
 // The task's instance entries; a failure is logged.
 bool instanceEntries(EvBkpTask& task, TaskFileList& files, EvEvent& event, long long jobId)
@@ -126,7 +113,7 @@ bool KMManageDBForJM::isOracleMultiInstanceJobRunningForInstanceName(long long j
 {
     // The name is matched literally: an instance "ORA_1" must not find the
     // jobs of "ORAX1".
-    const std::string pattern = kmdb::escapeSqlText(likeLiteral(instanceName ? instanceName : "") + "+%");
+    const std::string pattern = kmdb::escapeSqlText(sqlLikeLiteral(instanceName ? instanceName : "") + "+%");
     JMJobOptions options(nullptr);
     options.setIsolationType(4);
     options.setWhere("attributeId = %d AND attributeValue LIKE '%s' AND EXISTS ( SELECT * FROM JMJobInfo WHERE "

@@ -1,10 +1,18 @@
 // The software-update status codes of each category, filled per facade object.
 #include "jobmanager/KMManageDBForJM.h"
-#include "platform/config/KMPlatformInfo.h"
 
+#include "Db/Tbl/PatchClientStatus.h"
+#include "platform/config/KMPlatformInfo.h"
+#include "platform/db/DBtable.h"
+
+#include <algorithm>
 #include <initializer_list>
+#include <utility>
 
 namespace {
+
+constexpr const char* kTag = "Database  ";
+constexpr int kReadUncommitted = 4;
 
 void append(std::vector<JobManager::KMFerlinUpdateStatus>& list, std::initializer_list<int> codes)
 {
@@ -50,4 +58,32 @@ void KMManageDBForJM::PopulateJMStatusList()
     if (info.getNumber("EventManager", "ContinueAfterDBupdateFail", &goesOn) == 0)
         goesOn = 0;
     append(goesOn != 0 ? m_statusCategory8 : m_statusCategory3, {29});
+}
+
+int KMManageDBForJM::categoryOfStatus(JobManager::KMFerlinUpdateStatus status) const
+{
+    // Code 1 stands in two lists: this order makes it a category-2 code.
+    const std::pair<int, const std::vector<JobManager::KMFerlinUpdateStatus>*> order[] = {
+        {1, &m_statusCategory1}, {2, &m_statusCategory2}, {7, &m_statusCategory7}, {6, &m_statusCategory6},
+        {3, &m_statusCategory3}, {5, &m_statusCategory5}, {4, &m_statusCategory4}, {8, &m_statusCategory8},
+    };
+    for (const auto& entry : order)
+        if (std::find(entry.second->begin(), entry.second->end(), status) != entry.second->end())
+            return entry.first;
+    return 0;
+}
+
+bool KMManageDBForJM::getFcategoryForFStatus(long long jobId, int status, int& category)
+{
+    PatchClientStatus t(nullptr);
+    t.setIsolationType(kReadUncommitted);
+    t.setWhere("JobStatus = %d", status);
+    const int rc = getOneRow(&t, false, -1, 0);
+    if (rc != 0) {
+        m_event.DebugJob(kTag, jobId, "Error : Failed to get category for status [%d]. Error [%d-%s].", status, rc,
+                         DBtable::getErrorStr(rc).c_str());
+        return false;
+    }
+    category = t.getDataPtr()->Category;
+    return true;
 }

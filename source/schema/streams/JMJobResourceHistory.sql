@@ -31,3 +31,6 @@ CREATE TABLE IF NOT EXISTS main.JMJobResourceHistory (
 -- Every read and write of it selects a job's rows, most by zorbit, phase and
 -- attempt as well.
 CREATE INDEX IF NOT EXISTS main.ix_JMJobResourceHistory_job ON JMJobResourceHistory (jobId, zorbitId, phaseNum, attemptNum);
+-- Reopening a held reservation's rows selects by job, phase, attempt and
+-- reservation, whatever the zorbit.
+CREATE INDEX IF NOT EXISTS main.ix_JMJobResourceHistory_reservation ON JMJobResourceHistory (jobId, phaseNum, attemptNum, reservationId);

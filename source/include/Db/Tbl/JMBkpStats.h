@@ -87,10 +87,11 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     };
     // The history grows for years: the newest-first reads of an application
     // walk (appId, zorbitId, servEndDate / servStartDate); the cycle reads
-    // (appId, fullCycleNum).
+    // (appId, fullCycleNum); the preparation and mining windows, which name
+    // no zorbit, (appId, servEndDate).
     static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
                                               "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
-                                              "bkpLevel, appId"};
+                                              "bkpLevel, appId", "appId, servEndDate"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 
