@@ -22,6 +22,8 @@ constexpr const char* kMiningSourceSubclient = "Mining Source Subclient";
 constexpr const char* kMiningClient = "Mining Client";
 constexpr const char* kMiningUsesProxy = "Mining Uses Proxy";
 constexpr const char* kMiningProxyClient = "Mining Proxy Client";
+// A virtual-server subclient's proxy client: its client id as text (0: none).
+constexpr const char* kVirtualServerProxyClient = "Virtual Server Proxy Client";
 constexpr const char* kSystemState = "Backup System State";
 constexpr const char* kSystemRecovery = "System Recovery Subclient";
 constexpr const char* kSRBootServerName = "System Recovery Boot Server";

@@ -38,6 +38,8 @@ constexpr const char* kOracleLogOnly = "Oracle Log Only Subclient";
 constexpr const char* kPlanId = "Plan Id";
 constexpr const char* kMySqlUseProxyForBackup = "MySQL Use Proxy For Backup";
 constexpr const char* kMySqlFailOverToProduction = "MySQL Fail Over To Production";
+constexpr const char* kDDBBackup = "DDB Backup Subclient";
+constexpr const char* kDDBBackupCopy = "DDB Backup Copy";  // storage-policy copy id
 
 // ---- backup set (APP_BackupSetProp) ----
 constexpr const char* kExchangeSinglexType = "Exchange Singlex Backupset Type";

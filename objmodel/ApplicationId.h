@@ -78,6 +78,19 @@ public:
     // is not one of those properties.
     int getPreCommand(const char* property, std::string& text, void* tran) const;
     int getPostCommand(const char* property, std::string& text, void* tran) const;
+    // The storage policy (archive group) of that kind that a job of the
+    // application writes to, read from its configuration row at each call:
+    // - KM_DATA_ARCHIVE_GROUP: the data policy (dataArchGrpID); a subclient
+    //   without one (below 2) that has a log policy (logArchGrpID), a
+    //   log-only subclient, writes everything to its log policy;
+    // - KM_INDEX_ARCHIVE_GROUP: the index goes with the data, so the same
+    //   policy as the data kind.
+    // The operation type and backup level do not change the answer: the
+    // configuration keeps one data and one log policy per subclient, for
+    // every kind of job. 0 with id set; 100 until loaded (or when the row is
+    // gone); KM_PROP_NOT_FOUND when the subclient has no policy (both below
+    // 2); KM_PROP_BAD_VALUE for another kind; else the database code.
+    int getArchiveGroup(unsigned long& id, unsigned long opType, unsigned long level, int kind, void* tran) const;
     // The identity record: ids in order zorbit, application, client,
     // instance, backup set, agent type (the rest 0); texts: the subclient
     // name. All 0 until loaded.

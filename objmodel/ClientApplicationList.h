@@ -10,6 +10,10 @@ class ClientApplicationList {
 public:
     ClientApplicationList() = default;
 
+    // The agent types of the client's applications, in type order, with
+    // their names (empty when the type has none).
+    int getApplicationTypes(std::list<unsigned long>& typeIds, std::list<std::string>& names, unsigned long clientId,
+                            void* tran, int mode);
     // The instances of the client's agent of that type, in id order, with
     // their names. The zorbit id 0 stands for every zorbit; otherwise only
     // applications of that zorbit count (those of no zorbit belong to 2).

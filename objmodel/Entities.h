@@ -83,6 +83,15 @@ public:
 
     // The subclient's name, from its configuration row (100: no row).
     int getSubclientName(std::string& name, void* tran);
+    // Deduplication-database backup: whether the subclient backs up a
+    // deduplication database (never set: false), and the storage-policy copy
+    // that backup goes to (never set: 0, none). KM_PROP_NOT_FOUND: no such
+    // subclient.
+    int getDDBbackupFlag(bool& flag, void* tran);
+    int getDDBBackupCopy(int& copyId, void* tran);
+    // The subclient's GUID, from its configuration row: 0 with the text (its
+    // part up to the first NUL), 100 when there is no row, else the code.
+    int getGUIDStr(std::string& guid, void* tran);
     // The subclient's content of that type, in content order, into content
     // (emptied first): 0, also when there is none, or the database code.
     int getFiles(unsigned int contentType, BackupContent& content, void* tran);
@@ -232,6 +241,7 @@ public:
 
     // From the backup set's row: 0 with the value, 100 when there is no row.
     int getBackupSetName(std::string& name, void* tran);
+    int getGUIDStr(std::string& guid, void* tran);
     // The zorbit the backup set came from (0: none, the local one).
     int getOrigZBId(unsigned long& zorbitId, void* tran);
     // Its GUID text (the row's GUID): 0 with it, 100 when there is no row.

@@ -216,6 +216,11 @@ public:
     // is no number. flag is written only on 0.
     int isCollectVssMetaDataSet(bool& flag, void* tran);
     int isRetentionOverrideSet(bool& flag, void* tran);
+
+    // The proxy client that runs the subclient's backups, as of the
+    // reference time (setRefTime; 0: now); 0 when none is set.
+    // KM_PROP_NOT_FOUND: no such subclient.
+    int getPRoxyClient(unsigned long& clientId);
 };
 
 class SybaseSubclient : public SubclientConf {
