@@ -244,8 +244,6 @@ public:
     int getGUIDStr(std::string& guid, void* tran);
     // The zorbit the backup set came from (0: none, the local one).
     int getOrigZBId(unsigned long& zorbitId, void* tran);
-    // Its GUID text (the row's GUID): 0 with it, 100 when there is no row.
-    int getGUIDStr(std::string& guid, void* tran = nullptr);
 
     // ---- agent settings (objmodel/AgentProps.h; KM_PROP_NOT_FOUND:
     // no such backup set) ----
