@@ -6,7 +6,7 @@
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
-#include "jobmanager/jmjobdependency/JMJobDependency.h"
+#include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 #include "platform/db/Database.h"
 #include "platform/log/EvDebug.h"
 

@@ -4,6 +4,7 @@
 // follows a statement separator, and a comment would swallow the rest of the
 // statement the piece is put into.
 #include <cstring>
+#include <string>
 
 // True when text has no ';', "--" or "/*" outside its quoted literals and
 // closes every literal it opens.
@@ -21,4 +22,20 @@ inline bool isOneSqlFragment(const char* text)
             return false;
     }
     return !quoted;
+}
+
+// The text as a LIKE pattern that matches only itself: SQL Server's wildcards
+// and the bracket that opens a set go inside brackets. The match keeps the
+// column's collation (no case). Quotes are the caller's to escape.
+inline std::string sqlLikeLiteral(const std::string& text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '[')
+            out += std::string("[") + c + "]";
+        else
+            out += c;
+    }
+    return out;
 }

@@ -26,6 +26,7 @@ void EvAlertEx::Clear()
     m_taskId = 0;
     m_schedPolicyId = 0;
     m_jobErrString.clear();
+    m_jmFailureReasons.clear();
     ClearEventMsgList();
     m_phaseDetails.clear();
 }

@@ -54,6 +54,8 @@ public:
     void setTaskId(int id) { m_taskId = id; }
     void setSchedPolicyId(int id) { m_schedPolicyId = id; }
     void setJobErrString(std::string text) { m_jobErrString = std::move(text); }
+    // The failure-reason message ids of the job ("12,13,").
+    void setJMFailureReasons(std::string ids) { m_jmFailureReasons = std::move(ids); }
     void addEventMsg(const std::string& text) { m_eventMsgs.push_back(AlertEventMsg{text}); }
     void setEventMsgListId(long long id) { m_eventMsgListId = id; }
     void addPhaseDetails(const std::string& text) { m_phaseDetails.push_back(InfoManagementPhaseDetails{text}); }
@@ -77,12 +79,15 @@ public:
     int getTaskId() const { return m_taskId; }
     int getSchedPolicyId() const { return m_schedPolicyId; }
     const std::string& getJobErrString() const { return m_jobErrString; }
+    const std::string& getJMFailureReasons() const { return m_jmFailureReasons; }
     const std::vector<AlertEventMsg>& getEventMsgList() const { return m_eventMsgs; }
     long long getEventMsgListId() const { return m_eventMsgListId; }
     const std::vector<InfoManagementPhaseDetails>& getPhaseDetails() const { return m_phaseDetails; }
 
     // Hands the alert to the alert service (here: EvAlertRecorder); 0 when sent.
     int sendAlert();
+    // The same; the three numbers are the alert service's and change nothing here.
+    int sendAlert(int, int, int) { return sendAlert(); }
 
 private:
     long m_zorbitId;
@@ -104,6 +109,7 @@ private:
     int m_taskId;
     int m_schedPolicyId;
     std::string m_jobErrString;
+    std::string m_jmFailureReasons;
     std::vector<AlertEventMsg> m_eventMsgs;
     long long m_eventMsgListId;
     std::vector<InfoManagementPhaseDetails> m_phaseDetails;

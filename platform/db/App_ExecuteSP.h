@@ -1,7 +1,7 @@
 #pragma once
 // Stored procedures named by number that take an XML request and answer
 // with an XML response (the request message's class number names them).
-#include "platform/objmodel/AdaptersBase.h"
+#include "platform/db/AdaptersBase.h"
 
 #include <string>
 

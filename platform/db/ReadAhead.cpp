@@ -99,6 +99,9 @@ void DBtable::readAhead()
     const size_t budget = kmdb::cursorMemoryBytes();
     std::vector<sqlite3_value*> row;
     for (;;) {
+        // setTop on a batch or procedure: rows past it are never handed out.
+        if (m_kind != 1 && m_top > 0 && c.rowsRead >= static_cast<decltype(c.rowsRead)>(m_top))
+            break;
         const int src = sqlite3_step(c.stmt);
         if (src != SQLITE_ROW) {
             if (src != SQLITE_DONE)

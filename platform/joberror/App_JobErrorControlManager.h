@@ -1,7 +1,7 @@
 #pragma once
 // Job-error rules: what the job manager decides when a job meets an error,
 // kept as rows of APP_JobErrorRule.
-#include "platform/objmodel/AdaptersBase.h"
+#include "platform/db/AdaptersBase.h"
 
 #include <string>
 

@@ -208,6 +208,14 @@ std::string EvDebug::getClientName()
     return host;
 }
 
+std::string EvDebug::getHostName()
+{
+    char host[256] = {};
+    if (gethostname(host, sizeof host - 1) != 0)
+        return std::string();
+    return host;
+}
+
 std::string EvDebug::getApplicationName()
 {
     {

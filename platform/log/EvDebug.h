@@ -47,6 +47,8 @@ public:
     // The host's names, or the machine's host name and the program name when unset.
     static std::string getClientName();
     static std::string getApplicationName();
+    // The machine's host name (empty when it cannot be read).
+    static std::string getHostName();
 
     // The one writer behind every entry point above and log_error.
     static void write(int level, const char* tag, long long jobId, const char* file, int line,

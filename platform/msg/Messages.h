@@ -6,7 +6,7 @@
 // Our own numbers, for classes that only arrive inside other messages or
 // from platform calls and are never created by number elsewhere: namespaces
 // KMInstallManager (90) and BlockReplication (91), and the message numbers
-// 901 and up in JobManager and NAS, and 1 and up in those two namespaces.
+// 901 and up in JobManager, NAS, TMMsg and App, and 1 and up in those two namespaces.
 #include "platform/msg/WXMessageBase.h"
 
 #define WX_MESSAGE_CLASS(NS, NS_NUMBER, CLASS, MSG_NUMBER)                   \
@@ -52,6 +52,21 @@ WX_MESSAGE_CLASS(JobManager, 21, GetSnapJobInfoForBackupCpyResp, 936);
 WX_MESSAGE_CLASS(JobManager, 21, GetLastIncrJobWithBackupCopyDoneResp, 937);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsReq, 938);
 WX_MESSAGE_CLASS(JobManager, 21, GetNextCompletedJobsResp, 939);
+// One database a differential DR backup cannot build on: (1, 1) its name.
+WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
+// The media agents of jobs: the running jobs that reserved a media agent
+// (list 1 of RunningJobInfo) and the media agents a job reserved (list 1 of
+// KmEntities::ClientEntity: client id 1, name 2).
+WX_MESSAGE_CLASS(JobManager, 21, GetRunningJobsForMaResp, 961);
+WX_MESSAGE_CLASS(JobManager, 21, ReservedMAForJobResp, 962);
+// The virtual machines of a virtual-server job (platform/msg/VMReports.h).
+WX_MESSAGE_CLASS(JobManager, 21, VMInfoReq, 981);
+WX_MESSAGE_CLASS(JobManager, 21, VMInfoResp, 982);
+WX_MESSAGE_CLASS(JobManager, 21, GetFailedVMsResp, 983);
+// The foreign jobs available to a mining job ("Foregin" as the interface spells it).
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsReq, 970);
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsResp, 971);
+WX_MESSAGE_CLASS(JobManager, 21, ForeginJob, 972);
 }  // namespace JobManager
 
 namespace App {
@@ -68,6 +83,8 @@ WX_MESSAGE_CLASS(App, 30, GetVSMemberServersRequest, 385);
 WX_MESSAGE_CLASS(App, 30, GetVSMemberServersResponse, 386);
 WX_MESSAGE_CLASS(App, 30, IdxDBProperties, 502);
 WX_MESSAGE_CLASS(App, 30, MemberServers, 255);
+// One member server: (1, 1) its client, a KmEntities::GenericEntity.
+WX_MESSAGE_CLASS(App, 30, MemberServer, 901);
 WX_MESSAGE_CLASS(App, 30, SQLAvailabilityReplicas, 147);
 WX_MESSAGE_CLASS(App, 30, VSAReplicationInfo, 9);
 }  // namespace App
@@ -77,10 +94,15 @@ WX_MESSAGE_CLASS(TMMsg, 12, BlockLevelOperation, 567);
 WX_MESSAGE_CLASS(TMMsg, 12, EntityListResp, 47);
 WX_MESSAGE_CLASS(TMMsg, 12, GetClientsForPackage, 277);
 WX_MESSAGE_CLASS(TMMsg, 12, JobOption, 262);
+// One entry of an entity list: 1 an id (a replication id in a job's VM list).
+WX_MESSAGE_CLASS(TMMsg, 12, IdIdName, 901);
 }  // namespace TMMsg
 
 namespace KmEntities {
 WX_MESSAGE_CLASS(KmEntities, 18, ClientEntity, 4);
+// Any entity: (0, 0) its type (5 instance, 7 subclient), (11, 29) instance,
+// (5, 11) subclient, (17, 47) client.
+WX_MESSAGE_CLASS(KmEntities, 18, GenericEntity, 46);
 WX_MESSAGE_CLASS(KmEntities, 18, StoragePolicyCopyEntity, 23);
 WX_MESSAGE_CLASS(KmEntities, 18, StoragePolicyEntity, 19);
 WX_MESSAGE_CLASS(KmEntities, 18, SubClientEntity, 10);

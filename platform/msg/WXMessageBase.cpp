@@ -169,6 +169,26 @@ bool parseNumberAttribute(pugi::xml_node node, const char* name, int& out)
 }  // namespace
 
 struct WXMessageCodec {
+    // Whether the message nests deeper than unserialize reads back.
+    static bool tooDeep(const WXMessageBase& m, int depth = 0)
+    {
+        if (depth > kMaxDepth)
+            return true;
+        if (!m.m_fields)
+            return false;
+        for (const auto& entry : m.m_fields->values) {
+            if (const auto* nested = std::get_if<WXMessageBase>(&entry.second)) {
+                if (tooDeep(*nested, depth + 1))
+                    return true;
+            } else if (const auto* list = std::get_if<std::vector<WXMessageBase>>(&entry.second)) {
+                for (const WXMessageBase& element : *list)
+                    if (tooDeep(element, depth + 1))
+                        return true;
+            }
+        }
+        return false;
+    }
+
     static void write(pugi::xml_node parent, const WXMessageBase& m)
     {
         pugi::xml_node node = parent.append_child(kMessageElement);
@@ -601,6 +621,9 @@ size_t WXMessageBase::messageListSize(int id) const
 
 int WXMessageBase::serialize(std::string& text, bool pretty) const
 {
+    // A text that unserialize would refuse is not written at all.
+    if (WXMessageCodec::tooDeep(*this))
+        return WXMSG_ERR_BAD_FIELD;
     pugi::xml_document doc;
     pugi::xml_node decl = doc.append_child(pugi::node_declaration);
     decl.append_attribute("version").set_value("1.0");

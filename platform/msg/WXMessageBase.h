@@ -9,7 +9,8 @@
 #include <type_traits>
 #include <vector>
 
-// Results of unserialize (serialize cannot fail and returns WXMSG_OK).
+// Results of unserialize and serialize (serialize fails only for a message
+// nested deeper than unserialize reads, with WXMSG_ERR_BAD_FIELD).
 enum WXMessageResult : int {
     WXMSG_OK = 0,
     WXMSG_ERR_MALFORMED = 1,      // not well-formed XML, or no text at all
@@ -154,7 +155,9 @@ public:
     // Names a member of the messages of (namespaceNumber, messageNumber).
     static void registerMemberName(int namespaceNumber, int messageNumber, const std::string& name, int memberId);
 
-    // Returns WXMSG_OK; pretty indents the text for people to read.
+    // Returns WXMSG_OK, or WXMSG_ERR_BAD_FIELD with text untouched for a
+    // message that unserialize could not read back (nested too deep); pretty
+    // indents the text for people to read.
     int serialize(std::string& text, bool pretty = false) const;
     std::string serialize() const;
     // Fills the message from a text serialize wrote. On failure returns a

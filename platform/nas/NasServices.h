@@ -5,7 +5,7 @@
 // service of ours that answers what the host (or a test) scripted with
 // kmnas::setScript and records every call, for kmnas::recordedCalls.
 #include "platform/msg/Messages.h"
-#include "platform/objmodel/MediaRecords.h"
+#include "platform/records/MediaRecords.h"
 
 #include <map>
 #include <memory>

@@ -135,3 +135,8 @@ int CKmNetwork::Disconnect(int)
     }
     return 0;
 }
+
+std::string MangleHostName(const std::string& hostName, const std::string&, int kmdPort, int evmgrcPort)
+{
+    return hostName + "*" + std::to_string(kmdPort) + "*" + std::to_string(evmgrcPort);
+}

@@ -60,3 +60,8 @@ private:
     int m_fd = -1;
     std::string m_error;
 };
+
+// The connect text of a server: its host name with both ports,
+// "host*kmdPort*evmgrcPort", which DemangleHostNameToComps reads back. The
+// client name names the server to the caller only and is not part of it.
+std::string MangleHostName(const std::string& hostName, const std::string& clientName, int kmdPort, int evmgrcPort);

@@ -18,7 +18,7 @@
 // mask (bit 0 Sunday, by the UTC day the window opens), from startTime to
 // endTime, seconds after midnight UTC; an end not after the start runs past
 // midnight (equal: a whole day).
-#include "platform/objmodel/AdaptersBase.h"
+#include "platform/db/AdaptersBase.h"
 
 // Where the rule that blocks an operation was found: 0 to 8, as above.
 enum OpwindowRuleLevel : int {};

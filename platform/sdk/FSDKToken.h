@@ -4,7 +4,7 @@
 // and yields the session's GUID. This installation has no such server
 // service, so the host installs the checker that answers (a test installs
 // its own); without one every token is refused.
-#include "platform/objmodel/ObjectRecords.h"
+#include "platform/records/ObjectRecords.h"
 
 #include <functional>
 

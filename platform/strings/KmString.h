@@ -24,4 +24,6 @@ long GetCurrentThreadId();
 class FXString {
 public:
     static std::string ToString(const std::string& s) { return s; }
+    // A row's text column as a string: a missing text (null) is empty.
+    static std::string ToString(const char* s) { return s ? std::string(s) : std::string(); }
 };

@@ -121,7 +121,21 @@ private:
 // The task objects of a backup, restore and administrative task.
 class EvBkpTask : public EvTask {
 public:
+    // The option that holds the application (subclient) the backup is of.
+    static constexpr unsigned long long kOptionAppId = 140001;
+
     explicit EvBkpTask(unsigned long long id = 0, int mode = 0, void* tran = nullptr) : EvTask(id, mode, tran) {}
+
+    // The application the backup is of; 0 when read, else as getOptionLong
+    // (appId untouched).
+    int getAppId(unsigned long& appId, void* tran = nullptr) const
+    {
+        long value = 0;
+        const int rc = getOptionLong(kOptionAppId, value, tran);
+        if (rc == 0)
+            appId = static_cast<unsigned long>(value);
+        return rc;
+    }
 };
 
 class EvRstTask : public EvTask {

@@ -8,8 +8,9 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/TSqlAdapter.h"
 
-// Every family header, listed by the build: a new header needs no edit here.
-#include "KMDBAllFamilies.inc"
+// The units that register every family, listed by the build: a new family
+// header needs no edit here.
+#include "KMDBFamilyUnits.inc"
 // Every native procedure body, so that the linker keeps its registration.
 #include "KMDBNativeProcedures.inc"
 

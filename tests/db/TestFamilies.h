@@ -35,7 +35,7 @@ public:
     KMDB_PRIMARY_WHERE("itemKey=%d", m_row.itemKey)
     KMDB_SET_VALUES_FROM_ROW
 };
-KMDB_REGISTER(KMTestItem);
+KMDB_REGISTER_HERE(KMTestItem);
 
 // Child rows of a job that go with their master row, two key groups to one
 // parent (the later replaces the earlier in the key map).
@@ -59,7 +59,7 @@ class KMTestLink : public KMDBTable<KMTestLink_def, KMTestLink_t2> {
 public:
     using KMDBTable::KMDBTable;
 };
-KMDB_REGISTER(KMTestLink);
+KMDB_REGISTER_HERE(KMTestLink);
 
 // A server view over the items.
 #define KMTestItemView_COLUMNS(COL) COL(itemKey, i) COL(name, s, 9)
@@ -78,7 +78,7 @@ class KMTestItemView : public KMDBTable<KMTestItemView_def, KMTestItemView_t2> {
 public:
     using KMDBTable::KMDBTable;
 };
-KMDB_REGISTER(KMTestItemView);
+KMDB_REGISTER_HERE(KMTestItemView);
 
 // A procedure with every input kind; its body echoes the inputs.
 #define KMTestEcho_COLUMNS(COL) COL(o_id, i) COL(o_big, b) COL(o_text, S) COL(o_ntext, S)
@@ -99,7 +99,7 @@ class KMTestEcho : public KMDBProcedure<KMTestEcho_def, KMTestEcho_t2, kmdb::InI
 public:
     using KMDBProcedure::KMDBProcedure;
 };
-KMDB_REGISTER(KMTestEcho);
+KMDB_REGISTER_HERE(KMTestEcho);
 
 // A procedure whose whole result is one XML text: no columns.
 #define KMTestXml_COLUMNS(COL)
@@ -119,7 +119,7 @@ class KMTestXml : public KMDBProcedure<KMTestXml_def, KMTestXml_t2, kmdb::InText
 public:
     using KMDBProcedure::KMDBProcedure;
 };
-KMDB_REGISTER(KMTestXml);
+KMDB_REGISTER_HERE(KMTestXml);
 
 // A cursor with a quoted text argument and a bare condition.
 #define KMTestNamed_COLUMNS(COL) COL(itemKey, i) COL(name, s, 9)
@@ -140,7 +140,7 @@ class KMTestNamed : public KMDBCursor<KMTestNamed_def, KMTestNamed_t2, kmdb::Cur
 public:
     using KMDBCursor::KMDBCursor;
 };
-KMDB_REGISTER(KMTestNamed);
+KMDB_REGISTER_HERE(KMTestNamed);
 
 // A history-file row hanging on a job's master row in the main file.
 #define KMTestHistoryRow_COLUMNS(COL) COL(jobId, i) COL(zorbitId, i) COL(note, s, 33)
@@ -164,7 +164,7 @@ class KMTestHistoryRow : public KMDBTable<KMTestHistoryRow_def, KMTestHistoryRow
 public:
     using KMDBTable::KMDBTable;
 };
-KMDB_REGISTER(KMTestHistoryRow);
+KMDB_REGISTER_HERE(KMTestHistoryRow);
 
 // Any batch, pasted whole, read by position: an int, a text and a 64-bit value.
 #define KMTestBatch_COLUMNS(COL) COL(a, i) COL(b, S) COL(c, b)
@@ -183,7 +183,7 @@ class KMTestBatch : public KMDBCursor<KMTestBatch_def, KMTestBatch_t2, kmdb::Cur
 public:
     using KMDBCursor::KMDBCursor;
 };
-KMDB_REGISTER(KMTestBatch);
+KMDB_REGISTER_HERE(KMTestBatch);
 
 // A procedure whose body is C++ (registered by the tests).
 #define KMTestNative_COLUMNS(COL) COL(o_id, i) COL(o_text, S)
@@ -203,4 +203,4 @@ class KMTestNative : public KMDBProcedure<KMTestNative_def, KMTestNative_t2, kmd
 public:
     using KMDBProcedure::KMDBProcedure;
 };
-KMDB_REGISTER(KMTestNative);
+KMDB_REGISTER_HERE(KMTestNative);

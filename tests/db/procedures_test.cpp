@@ -46,8 +46,10 @@ int nativeXml(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+// The XML body answers to a number of its own: a real procedure's number
+// would leave the call to whichever of the two the catalogue lists first.
 const bool registered = kmdb::registerNativeProcedure("KMTestNative", "@count, @text", nativeRows, true) &&
-                        kmdb::registerNativeProcedure("KMTestNativeXml", "@request", nativeXml, false, 0x3084446C);
+                        kmdb::registerNativeProcedure("KMTestNativeXml", "@request", nativeXml, false, 0x7E570001);
 
 } // namespace
 
@@ -82,7 +84,7 @@ TEST_P(Procedures, ProceduresAnswerByNumber)
     ASSERT_EQ(0, insertItem(1, "n"));
     App_ExecuteSP sp;
     std::string response;
-    ASSERT_EQ(0, sp.executeStoredProcedure(0x3084446C, "<Req a='1'/>", response, nullptr)) << sp.getErrorString();
+    ASSERT_EQ(0, sp.executeStoredProcedure(0x7E570001, "<Req a='1'/>", response, nullptr)) << sp.getErrorString();
     EXPECT_EQ("<Resp items=\"1\"><Req a='1'/></Resp>", response);
 
     // A T-SQL body answers the same way: its text result is the response.

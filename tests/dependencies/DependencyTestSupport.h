@@ -11,7 +11,7 @@
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
-#include "jobmanager/jmjobdependency/JMJobDependency.h"
+#include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/Database.h"
 #include "platform/log/EvLogCapture.h"

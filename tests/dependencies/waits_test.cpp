@@ -2,7 +2,7 @@
 // test, cycles refused, texts kept whole, and failures on the way.
 #include "DependencyTestSupport.h"
 
-#include "platform/objmodel/ConfigProps.h"
+#include "objmodel/ConfigProps.h"
 
 #include <list>
 

@@ -2,7 +2,7 @@
 // texts of a list, deleting the messages a list names.
 #include "LiveJobsSupport.h"
 #include "Db/Tbl/JMFailureReasonMsg.h"
-#include "jobmanager/jmfailurereasonutils/JMFailureReasonUtils.h"
+#include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 #include <cstring>
 

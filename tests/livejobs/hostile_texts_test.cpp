@@ -3,7 +3,7 @@
 #include "LiveJobsSupport.h"
 #include "Db/Tbl/JMJobControlInfo.h"
 #include "Db/Tbl/JMJobUpdateMsg.h"
-#include "jobmanager/jmfailurereasonutils/JMFailureReasonUtils.h"
+#include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 #include <cstring>
 

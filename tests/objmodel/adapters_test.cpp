@@ -1,8 +1,8 @@
 // Query adapters: the shared base, the lookups' starting state, the stored
 // procedure adapter through the base, and the VSA job link read.
 #include "support/DbFixture.h"
-#include "platform/objmodel/Adapters.h"
-#include "platform/objmodel/InstallManager.h"
+#include "objmodel/Adapters.h"
+#include "objmodel/InstallManager.h"
 
 #include <memory>
 #include <string>

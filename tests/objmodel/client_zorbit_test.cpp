@@ -1,7 +1,7 @@
 // Zorbits found by name and clients' short names, read from the configuration tables.
 #include "support/DbFixture.h"
-#include "platform/objmodel/KMClient.h"
-#include "platform/objmodel/KMZorbit.h"
+#include "objmodel/KMClient.h"
+#include "objmodel/KMZorbit.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // Configuration entities: one property cache and one content cache per object
 // however it is reached, the callbacks that fill them, initAll, and lifetime.
-#include "platform/objmodel/ApplicationTypes.h"
-#include "platform/objmodel/BackupSetTypes.h"
-#include "platform/objmodel/InstanceTypes.h"
-#include "platform/objmodel/SubclientTypes.h"
+#include "objmodel/ApplicationTypes.h"
+#include "objmodel/BackupSetTypes.h"
+#include "objmodel/InstanceTypes.h"
+#include "objmodel/SubclientTypes.h"
 
 #include <gtest/gtest.h>
 

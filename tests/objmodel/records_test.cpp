@@ -1,12 +1,12 @@
 // Default values of the platform records, dates, the SQL agent's streams and
 // the message decoder's set-up.
-#include "platform/objmodel/KMDate.h"
-#include "platform/objmodel/KMSQLDatabase.h"
-#include "platform/objmodel/MediaRecords.h"
-#include "platform/objmodel/ObjectRecords.h"
-#include "platform/objmodel/ReplicationRecords.h"
-#include "platform/objmodel/VSAJobLink.h"
-#include "platform/objmodel/XMLDecoder.h"
+#include "objmodel/KMDate.h"
+#include "objmodel/KMSQLDatabase.h"
+#include "platform/records/MediaRecords.h"
+#include "platform/records/ObjectRecords.h"
+#include "objmodel/ReplicationRecords.h"
+#include "objmodel/VSAJobLink.h"
+#include "objmodel/XMLDecoder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "jobmanager/JMAppMgrConstants.h"
-#include "jobmanager/JMWrapperKinds.h"
+#include "Db/JMWrapperKinds.h"
 
 #include <gtest/gtest.h>
 

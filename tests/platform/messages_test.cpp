@@ -285,3 +285,32 @@ TEST(TaggedMessages, ControlCharactersStayOutOfTheXmlText)
     ASSERT_EQ(WXMSG_OK, back.unserialize(text));
     EXPECT_EQ("bell\x07 and escape\x1b", back.getString(1, ""));
 }
+
+// What serialize writes, unserialize reads: a message nested deeper than the
+// reader goes is not written at all.
+TEST(TaggedMessages, OnlyMessagesThatReadBackAreSerialized)
+{
+    const auto nestedTo = [](int levels) {
+        WXMessageBase inner(1, 1);
+        inner.setInt(1, levels);
+        for (int i = 0; i < levels; ++i) {
+            WXMessageBase outer(1, 1);
+            if (i % 2 == 0)
+                outer.setMessage(2, inner);
+            else
+                outer.setMessageList(3, std::vector<WXMessageBase>{inner});
+            inner = outer;
+        }
+        return inner;
+    };
+    const WXMessageBase deepest = nestedTo(64);
+    std::string text;
+    ASSERT_EQ(WXMSG_OK, deepest.serialize(text, false));
+    WXMessageBase back(1, 1);
+    EXPECT_EQ(WXMSG_OK, back.unserialize(text));
+    EXPECT_EQ(deepest, back);
+
+    std::string untouched = "as it was";
+    EXPECT_EQ(WXMSG_ERR_BAD_FIELD, nestedTo(65).serialize(untouched, false));
+    EXPECT_EQ("as it was", untouched);
+}

@@ -30,12 +30,12 @@
 //
 // The row helpers of namespace cfg are free functions: other fixtures may
 // call them to add rows of their own.
-#include "jobmanager/JmTestSupport.h"
+#include "shell/JmTestSupport.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 
 #include "platform/log/EvLogCapture.h"
-#include "platform/objmodel/ConfigProps.h"
+#include "objmodel/ConfigProps.h"
 
 #include <gtest/gtest.h>
 

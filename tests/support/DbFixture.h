@@ -10,18 +10,34 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+// Memory-backed when the machine has a shared-memory folder that may hold
+// libraries too: a test database's commits then wait for no disk. What a test
+// proves of crashes is about processes, which the page cache outlives.
+inline const char* tempRoot()
+{
+    static const char* const root = [] {
+        struct statvfs fs {};
+        if (statvfs("/dev/shm", &fs) == 0 && (fs.f_flag & (ST_RDONLY | ST_NOEXEC)) == 0 &&
+            access("/dev/shm", W_OK | X_OK) == 0)
+            return "/dev/shm";
+        return "/tmp";
+    }();
+    return root;
+}
 
 inline std::string makeTempFolder()
 {
-    char pattern[] = "/tmp/jmdb_test_XXXXXX";
-    const char* dir = mkdtemp(pattern);
+    std::string pattern = std::string(tempRoot()) + "/jmdb_test_XXXXXX";
+    const char* dir = mkdtemp(&pattern[0]);
     return dir ? dir : "";
 }
 
 inline void removeFolder(const std::string& dir)
 {
-    if (dir.rfind("/tmp/jmdb_test_", 0) == 0)
+    if (dir.rfind(std::string(tempRoot()) + "/jmdb_test_", 0) == 0)
         (void)std::system(("rm -rf '" + dir + "'").c_str());
 }
 

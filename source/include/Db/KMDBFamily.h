@@ -569,5 +569,14 @@ template <class Def, class Schema, class Table> FamilyInfo familyInfo()
 }
 } // namespace kmdb
 
-#define KMDB_REGISTER(X)                                                                                     \
+// Registers a family for schema installation where it stands.
+#define KMDB_REGISTER_HERE(X)                                                                                \
     inline const bool kmdb_registered_##X = kmdb::registerFamily(kmdb::familyInfo<X##_def, X##_t2, X>())
+// A family header's own registration counts only in the build's registration
+// units (KMDB_REGISTERING defined before any include); anywhere else it is
+// nothing, so that including a header does not build the family's whole code.
+#ifdef KMDB_REGISTERING
+#define KMDB_REGISTER(X) KMDB_REGISTER_HERE(X)
+#else
+#define KMDB_REGISTER(X) static_assert(true, #X)
+#endif

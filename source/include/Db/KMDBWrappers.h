@@ -2,7 +2,7 @@
 // Wrappers over a generated family's table object: row by row (open, fetch to
 // the end, close) with every failure logged under the caller's tag, or the
 // whole result read as one XML text. X is the table object, X_t its row struct.
-#include "jobmanager/JMWrapperKinds.h"
+#include "Db/JMWrapperKinds.h"
 #include "platform/db/DBtable.h"
 #include "platform/event/EvEvent.h"
 

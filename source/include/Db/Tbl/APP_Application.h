@@ -42,8 +42,9 @@ struct APP_Application_def : KMDBFamilyDefaults {
         {"archGroup", {{"dataArchGrpId", "id"}}, false},
         {"archGroup", {{"logArchGrpID", "id"}}, false}
     };
-    // Subclients of a client and agent type; the pairs of a replication set.
-    static constexpr const char* indexes[] = {"clientId, appTypeId", "backupSet"};
+    // Subclients of a client and agent type; the pairs of a replication set;
+    // the subclients of an agent type and of an instance (in a zorbit).
+    static constexpr const char* indexes[] = {"clientId, appTypeId", "backupSet", "appTypeId", "instance, zorbitId"};
     // The zorbit the application belongs to: the running-job checks filter
     // applications by it; the family itself does not read it. Applications
     // written here belong to the local zorbit.

@@ -28,7 +28,7 @@ struct APP_SubClientProp_def : KMDBFamilyDefaults {
         {"APP_Application", {{"componentNameId", "id"}}, false}
     };
     // The current value of a property: by owner and name, with modified = 0.
-    static constexpr const char* indexes[] = {"componentNameId, attrName, modified"};
+    static constexpr const char* indexes[] = {"componentNameId, attrName, modified", "attrName, attrVal"};
 };
 KMDB_SCHEMA_CLASS(APP_SubClientProp);
 

@@ -67,6 +67,7 @@ struct JMAdminJobInfoTable_def : KMDBFamilyDefaults {
     static constexpr const char* columnList = "jobId, opType, status, servStart, servEnd, archGrpID, archGrpName, AP_NumDays, AP_IsForecast, AP_SeqNum, AC_NewMediaFlag, ER_BkpLevel, ER_DbName, ER_Destination, ER_SendCount, ER_MediasUsed, TotalObjects, ObjectsDone, ObjectsFailed, archGrpCopyID, LibraryID, MI_InventoryType, currentWriteTime, noOfStreams, appID, dependantJobId, workFlowId, srcMediaAgent, destMediaAgent, drivePoolId, mediaId, sourceJobId, TotalSize, noOfStreamsAllocated, maxRestarts, restartInterval, embeddedObjects, uncompBytes, numFiles, skippedItems, writeTime, reportType, cloudId, reportSetId, reportName, reportSetName, fromTime, toTime, subTaskId, otherOpName, nwTransBytes, zorbitId";
     static constexpr const char* structDef = "i|i|i|x|x|i|s|i|i|i|i|i|s|s|i|s|b|b|b|i|i|i|i|i|i|i|i|s|s|i|i|i|b|i|i|i|b|b|b|b|i|i|i|i|s|s|i|i|i|s|b|i|";
     static constexpr const char* keys[] = {"jobId", " zorbitId"};
+    static constexpr const char* indexes[] = {"opType, zorbitId", "srcMediaAgent, zorbitId", "destMediaAgent, zorbitId", "appID"};
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobInfo", {{"jobId", "jobId"}, {" zorbitId", "zorbitId"}}, true}
     };

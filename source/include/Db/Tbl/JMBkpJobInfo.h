@@ -83,7 +83,9 @@ struct JMBkpJobInfo_def : KMDBFamilyDefaults {
         {"JMJobInfo", {{"jobId", "jobId"}, {" zorbitId", "zorbitId"}}, true},
         {"APP_Application", {{"applicationId", "id"}}, false}
     };
-    static constexpr const char* indexes[] = {"currentPolicy", "applicationId, bkpLevel", "mediaAgentName, zorbitId"};
+    // The live per-VM job of a virtual machine is found by (zorbitId, targetClientId).
+    static constexpr const char* indexes[] = {"currentPolicy", "applicationId, bkpLevel", "mediaAgentName, zorbitId",
+                                              "zorbitId, targetClientId"};
 };
 KMDB_SCHEMA_CLASS(JMBkpJobInfo);
 

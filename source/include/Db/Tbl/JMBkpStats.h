@@ -87,10 +87,15 @@ struct JMBkpStats_def : KMDBFamilyDefaults {
     };
     // The history grows for years: the newest-first reads of an application
     // walk (appId, zorbitId, servEndDate / servStartDate); the cycle reads
-    // (appId, fullCycleNum).
+    // (appId, fullCycleNum), and the jobs of a cycle whatever their
+    // application (fullCycleNum); the preparation and mining windows, which
+    // name no zorbit, (appId, servEndDate); the jobs that acted on a job
+    // (jobIdActedOn); the per-VM job of a virtual machine (zorbitId,
+    // targetClientId).
     static constexpr const char* indexes[] = {"zorbitId, appId", "appId, zorbitId, servEndDate",
                                               "appId, zorbitId, servStartDate", "appId, fullCycleNum, servEndDate",
-                                              "bkpLevel, appId"};
+                                              "bkpLevel, appId", "appId, servEndDate", "jobIdActedOn",
+                                              "fullCycleNum, jobId", "zorbitId, targetClientId"};
 };
 KMDB_SCHEMA_CLASS(JMBkpStats);
 

@@ -75,7 +75,11 @@ struct JMJobInfo_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    static constexpr const char* indexes[] = {"zorbitId, opType"};
+    // opType first: the catalog-migration check selects operation type 107 of
+    // every zorbit before it reads their details, and the install and
+    // activity counts read by operation type and state. state first: the
+    // active-job totals and the job activity level count by state.
+    static constexpr const char* indexes[] = {"zorbitId, opType", "opType, state", "state, zorbitId, opType"};
 };
 KMDB_SCHEMA_CLASS(JMJobInfo);
 

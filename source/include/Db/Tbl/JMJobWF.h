@@ -35,8 +35,14 @@ struct JMJobWF_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    // Children are looked up by child job, and rows handed over by processed job.
-    static constexpr const char* indexes[] = {"childJobId, zorbitId", "processedJobId, zorbitId"};
+    // Children are looked up by child job, and rows handed over by processed
+    // job; a workflow's rows are read in the starting-children order.
+    static constexpr const char* indexes[] = {"childJobId, zorbitId", "processedJobId, zorbitId",
+                                              "jobId, zorbitId, applicationId, step, processedJobId"};
+    // What makes two rows of a workflow the same: fixed when the row is
+    // inserted, unique, never changed by updates
+    // (source/schema/workflows/JMJobWFRowIdentity.sql).
+    static constexpr const char* extraColumns = "rowIdentity TEXT";
 };
 KMDB_SCHEMA_CLASS(JMJobWF);
 

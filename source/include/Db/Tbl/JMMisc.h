@@ -27,7 +27,8 @@ struct JMMisc_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}
     };
-    static constexpr const char* indexes[] = {"jobId, zorbitId"};
+    // The pending resource-allocation requests are listed by item type.
+    static constexpr const char* indexes[] = {"jobId, zorbitId", "itemType, zorbitId"};
 };
 KMDB_SCHEMA_CLASS(JMMisc);
 

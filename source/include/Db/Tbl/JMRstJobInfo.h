@@ -58,6 +58,7 @@ struct JMRstJobInfo_def : KMDBFamilyDefaults {
     static constexpr const char* columnList = "jobId, appType, srcClientId, destClientId, zorbitId, srcClientName, destClientName, bkpSetID, totCompBytes, totUnCompBytes, totSuccess, totFailures, totFiles2Xfer, rstTaskID, instanceID, totBytes2Xfer, dmUserName, volumeId, totSkipped, curDatabase, mediaAgent, maxRestarts, restartInterval, rstattributes, currentThroughput, averageThroughput, totReadBytes, totReadTime, totPhysicalWriteBytes, totPhysicalWriteTime, totNwTransBytes, totNwTransTime, totSidbLookups, totSidbLookupTime, readCurrentThroughput, readAverageThroughput, writeCurrentThroughput, writeAverageThroughput, networkCurrentThroughput, networkAverageThroughput, sidbCurrentLookups, sidbAverageLookups, destInstanceId";
     static constexpr const char* structDef = "i|i|i|i|i|s|s|i|b|b|b|b|b|i|i|b|s|i|b|s|s|i|i|b|f|f|b|b|b|b|b|b|b|b|f|f|f|f|f|f|f|f|i|";
     static constexpr const char* keys[] = {"jobId", " zorbitId"};
+    static constexpr const char* indexes[] = {"appType", "mediaAgent, zorbitId", "destClientId, zorbitId"};
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobInfo", {{"jobId", "jobId"}, {" zorbitId", "zorbitId"}}, true}
     };

@@ -38,8 +38,9 @@ struct MMResourceToJob_def : KMDBFamilyDefaults {
         {"MMResource", {{"ReservationId", "ReservationId"}}, false},
         {"MMMediaGroup", {{"DestMediaGroupId", "MediaGroupId"}}, false}
     };
-    // The jobs of one reservation are read in job order.
-    static constexpr const char* indexes[] = {"ReservationId, JobId_h, JobId_l"};
+    // The jobs of one reservation are read in job order; a job's
+    // reservations are read by its job id.
+    static constexpr const char* indexes[] = {"ReservationId, JobId_h, JobId_l", "JobId_l, JobId_h"};
 };
 KMDB_SCHEMA_CLASS(MMResourceToJob);
 

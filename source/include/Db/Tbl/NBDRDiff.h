@@ -30,6 +30,8 @@ struct NBDRDiff_def : KMDBFamilyDefaults {
         {"NBDRFull", {{"full_id", "id"}}, false}
     };
     static constexpr const char* indexes[] = {"jobId"};
+    // The status of the dump's DR backup job, recorded by JMUpdateDRBackupStatus.
+    static constexpr const char* extraColumns = "jobStatus INTEGER NOT NULL DEFAULT 0";
 };
 KMDB_SCHEMA_CLASS(NBDRDiff);
 

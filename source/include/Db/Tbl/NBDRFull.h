@@ -27,6 +27,8 @@ struct NBDRFull_def : KMDBFamilyDefaults {
     static constexpr const char* keys[] = {"id"};
     static constexpr const char* serial = "id";
     static constexpr const char* indexes[] = {"jobId"};
+    // The status of the dump's DR backup job, recorded by JMUpdateDRBackupStatus.
+    static constexpr const char* extraColumns = "jobStatus INTEGER NOT NULL DEFAULT 0";
 };
 KMDB_SCHEMA_CLASS(NBDRFull);
 

@@ -36,8 +36,8 @@ struct ArchFile_def : KMDBFamilyDefaults {
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"archGroup", {{"archGroupId", "id"}}, false}
     };
-    // The valid files of an application (current-cycle test).
-    static constexpr const char* indexes[] = {"appId, zorbitId, isValid"};
+    // The valid files of an application (current-cycle test) and of a job.
+    static constexpr const char* indexes[] = {"appId, zorbitId, isValid", "jobId"};
 };
 KMDB_SCHEMA_CLASS(ArchFile);
 

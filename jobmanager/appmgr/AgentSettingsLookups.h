@@ -1,9 +1,0 @@
-#pragma once
-// Types of the agent and instance settings lookups.
-#include "platform/objmodel/InstanceTypes.h"
-
-#include <string>
-
-class ApplicationId;
-class DBtran;
-class EvMessageContainer;

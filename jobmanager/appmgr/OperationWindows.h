@@ -1,6 +1,0 @@
-#pragma once
-// Types of the operation-window checks.
-#include "platform/event/EvEvent.h"
-#include "platform/objmodel/KMTypes.h"
-
-#include <vector>

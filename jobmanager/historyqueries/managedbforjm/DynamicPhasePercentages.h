@@ -1,0 +1,7 @@
+#pragma once
+// Types of the dynamic phase percentages operation.
+#include "platform/records/KMTypes.h"
+
+#include <string>
+
+class DBtran;

@@ -1,3 +1,0 @@
-#pragma once
-// Types of the backup cycle queries: the platform's job codes.
-#include "platform/objmodel/KMTypes.h"

@@ -1,3 +1,0 @@
-#pragma once
-// Types of the job priorities: the record is the configuration facade's.
-#include "jobmanager/appmgr/JobPriorities.h"

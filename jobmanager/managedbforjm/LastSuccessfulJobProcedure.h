@@ -1,3 +1,0 @@
-#pragma once
-// Types of the last-successful-job procedure's callers: the platform's job codes.
-#include "platform/objmodel/KMTypes.h"

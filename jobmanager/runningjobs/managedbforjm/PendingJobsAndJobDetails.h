@@ -1,0 +1,6 @@
+#pragma once
+// What the pending-jobs and job-details declarations need.
+#include <list>
+#include <string>
+
+class DBtran;

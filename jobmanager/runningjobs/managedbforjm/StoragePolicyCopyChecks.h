@@ -1,0 +1,5 @@
+#pragma once
+// What the storage-policy and copy checks' declarations need.
+#include <string>
+
+class DBtran;

@@ -1,0 +1,7 @@
+#pragma once
+// Types of the file-replication lookups: the id lists they fill.
+#include "platform/records/KMTypes.h"
+
+#include <vector>
+
+class DBtran;

@@ -1,0 +1,4 @@
+#pragma once
+// Types of the index-server lookups.
+#include <string>
+#include <vector>

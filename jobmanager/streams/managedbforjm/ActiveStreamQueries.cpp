@@ -1,0 +1,49 @@
+// The streams of a running job: every stream with its counters and names, and
+// whether one of them is active.
+#include "jobmanager/KMManageDBForJM.h"
+
+#include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Proc/JMGetActiveStream.h"
+#include "platform/db/DBtable.h"
+
+#include <cstdio>
+#include <vector>
+
+bool KMManageDBForJM::getJobStreamsInfo(std::vector<JMGetActiveStream_t>& streams, long long jobId,
+                                        unsigned long zorbitId)
+{
+    JMGetActiveStream procedure(nullptr);
+    streams.clear();
+    procedure.setValues(jobId, static_cast<int>(zorbitId), 0, 0, 0);
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0)
+        streams.push_back(*procedure.getDataPtr());
+    if (rc != DB_NO_DATA) {
+        m_event.DebugJob("KMManageDBForJM::getJobStreamsInfo()", 0,
+                         "Database error encountered when fetching from stored proc [JMGetActiveStream], Error = [%s].",
+                         DBtable::getErrorStr(rc).c_str());
+        return false;
+    }
+    procedure.closeCursor();
+    return true;
+}
+
+bool KMManageDBForJM::doesJobHaveActiveStream(long long jobId, int zorbitId)
+{
+    char where[512];
+    std::snprintf(where, sizeof where, "jobId = %lld AND zorbitId = %d AND status = %d", jobId, zorbitId, 1);
+    JMGetRowCount count(nullptr);
+    count.setIsolationType(4);
+    count.setValues("ActiveStreams", where);
+    int active = 0;
+    const int rc = getOneRow(&count, false, -1, 0);
+    if (rc == 0) {
+        active = count.getDataPtr()->rowCount;
+        m_event.DebugJob(5, "Database  ", jobId, "Got active stream count [%d].", active);
+    } else if (rc != DB_NO_DATA) {
+        m_event.DebugJob("Database  ", jobId, "Failed to get active stream count. Error [%d- %s].", rc,
+                         DBtable::getErrorStr(rc).c_str());
+    }
+    return active > 0;
+}

@@ -1,0 +1,5 @@
+#pragma once
+// Types of the active-stream queries.
+#include <vector>
+
+struct JMGetActiveStream_t;

@@ -1,0 +1,176 @@
+// The pending resource-allocation request of a job.
+#include "jobmanager/KMManageDBForJM.h"
+
+#include "Db/Tbl/JMMisc.h"
+#include "jobmanager/JMAppMgr.h"
+#include "platform/db/DBtable.h"
+#include "platform/db/TSqlAdapter.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr const char* kTag = "Database  ";
+constexpr int kRequestItem = 35;
+// The request is kept as one text of at most 1023 bytes: both parts and the
+// colon between them.
+constexpr size_t kMaxRequestParts = 1022;
+constexpr const char* kReadFailed =
+    "Failed to read rows row from JMMisc table to get pending resource allocation request. Error [%s].";
+
+long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
+int localZorbit() { return JMAppMgr::getDefaultZorbitID(); }
+
+void setJobRequest(DBtable& t, long long jobId)
+{
+    t.setWhere("jobId = %ld AND zorbitId = %d AND itemType = %d", low32(jobId), localZorbit(), kRequestItem);
+}
+
+// The two parts of "key:data" as strtok on ":" finds them; a missing part
+// leaves its field as it is.
+void readRequest(const JMMisc_t& row, AllocationRequestInfo_t& info)
+{
+    info.jobId = row.jobId;
+    const std::string text = row.data ? row.data : "";
+    std::string* parts[] = {&info.requestKey, &info.requestData};
+    size_t at = 0;
+    for (std::string* part : parts) {
+        at = text.find_first_not_of(':', at);
+        if (at == std::string::npos)
+            break;
+        const size_t end = text.find(':', at);
+        *part = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end;
+    }
+}
+
+// A key as a LIKE pattern that matches only itself: its wildcards taken as
+// characters, its quotes doubled.
+std::string likeLiteral(const std::string& key)
+{
+    std::string out;
+    for (char c : key) {
+        if (c == '%' || c == '_' || c == '[')
+            out += std::string("[") + c + "]";
+        else
+            out += c;
+    }
+    return kmdb::escapeSqlText(out);
+}
+
+}  // namespace
+
+bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string requestKey, std::string requestData)
+{
+    const std::string text = requestKey + ":" + requestData;
+    if (requestKey.size() + requestData.size() > kMaxRequestParts) {
+        m_event.DebugJob(kTag, jobId,
+                         "Failed to save the pending resource allocation request: its two parts hold %zu characters, "
+                         "more than %zu. Item type [%d].",
+                         requestKey.size() + requestData.size(), kMaxRequestParts, kRequestItem);
+        return false;
+    }
+    const auto failed = [&](const char* what, int rc) {
+        m_event.DebugJob(kTag, jobId, "Failed to %s the JMMisc table. Error [%s]. Item type [%d], Data [%s].", what,
+                         DBtable::getErrorStr(rc).c_str(), kRequestItem, text.c_str());
+        return false;
+    };
+
+    // Looking the request up and writing it are one unit: callers saving a
+    // job's request at once leave one row.
+    DBtran tran(false);
+    int rc = tran.startTran();
+    if (rc != 0)
+        return failed("insert a row in", rc);
+    bool exists;
+    {
+        JMMisc t(&tran);
+        t.setIsolationType(4);
+        setJobRequest(t, jobId);
+        rc = getOneRow(&t, false, -1, 0);
+        if (rc != 0 && rc != DB_NO_DATA) {
+            tran.rollbackTran();
+            m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+            return false;
+        }
+        exists = rc == 0;
+    }
+    {
+        JMMisc t(&tran);
+        if (exists) {
+            setJobRequest(t, jobId);
+            rc = t.rowUpdate("data = '%s'", kmdb::escapeSqlText(text).c_str());
+        } else {
+            JMMisc_t& row = *t.getDataPtr();
+            row.jobId = static_cast<int>(jobId);
+            row.zorbitId = localZorbit();
+            row.itemType = kRequestItem;
+            row.data = new char[text.size() + 1];
+            std::memcpy(row.data, text.c_str(), text.size() + 1);
+            rc = t.rowInsert(true);
+        }
+    }
+    const char* what = exists ? "update a row in" : "insert a row in";
+    if (rc != 0) {
+        tran.rollbackTran();
+        return failed(what, rc);
+    }
+    rc = tran.commitTran(false);
+    if (rc != 0)
+        return failed(what, rc);
+    m_event.DebugJob(5, kTag, jobId, "Successfully %s a row in the JMMisc table. Item type [%d], Data [%s].",
+                     exists ? "updated" : "inserted", kRequestItem, text.c_str());
+    return true;
+}
+
+bool KMManageDBForJM::deleteAllocationRequestInfo(long long jobId, std::string requestKey)
+{
+    JMMisc t(nullptr);
+    setJobRequest(t, jobId);
+    if (!requestKey.empty()) {
+        // Built here: the pattern's own '%' must not meet a format.
+        const std::string condition = "data like '" + likeLiteral(requestKey) + ":%'";
+        t.setCatWhere(" AND ", "%s", condition.c_str());
+    }
+    const int rc = t.rowDelete();
+    if (rc == 0 || rc == DB_NO_DATA)
+        return true;
+    m_event.DebugJob(kTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+bool KMManageDBForJM::getPendingResourceAllocationRequests(std::list<AllocationRequestInfo_t>& requests)
+{
+    JMMisc t(nullptr);
+    t.setIsolationType(4);
+    t.setWhere("zorbitId = %d AND itemType = %d", localZorbit(), kRequestItem);
+    int state = 0;
+    int rc;
+    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+        AllocationRequestInfo_t info;
+        readRequest(*t.getDataPtr(), info);
+        requests.push_back(info);
+    }
+    t.closeCursor();
+    if (rc == DB_NO_DATA)
+        return true;
+    m_event.DebugJob(kTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    return false;
+}
+
+bool KMManageDBForJM::getPendingResourceAllocationRequest(long long jobId, AllocationRequestInfo_t& request)
+{
+    JMMisc t(nullptr);
+    t.setIsolationType(4);
+    setJobRequest(t, jobId);
+    const int rc = getOneRow(&t, false, -1, 0);
+    if (rc == DB_NO_DATA)
+        return false;
+    if (rc != 0) {
+        m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+        return false;
+    }
+    readRequest(*t.getDataPtr(), request);
+    return true;
+}

@@ -1,0 +1,4 @@
+#pragma once
+// Types of the allocation requests.
+#include <list>
+#include <string>

@@ -1,0 +1,4 @@
+#pragma once
+// Types of the reservation items.
+#include <string>
+#include <vector>

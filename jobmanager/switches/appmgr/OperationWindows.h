@@ -1,0 +1,6 @@
+#pragma once
+// Types of the operation-window checks.
+#include "platform/event/EvEvent.h"
+#include "platform/records/KMTypes.h"
+
+#include <vector>

@@ -1,0 +1,140 @@
+#pragma once
+// The object model's query adapters. Each is built empty on the caller's
+// stack; the queries they answer come with the callers that need them.
+#include "platform/db/App_ExecuteSP.h"
+#include "platform/joberror/App_JobErrorControlManager.h"
+#include "platform/db/AdaptersBase.h"
+#include "platform/opwindow/OperationWindowRule.h"
+#include "objmodel/VSAJobLink.h"
+#include "platform/msg/Messages.h"
+#include "platform/records/ObjectRecords.h"
+
+#include <list>
+#include <string>
+#include <vector>
+
+class InstanceByName : public AdaptersBase {
+public:
+    InstanceByName() = default;
+    ~InstanceByName() override = default;
+
+    // The instance of that name (without case) of the client's agent of that
+    // type, into instanceId (may be null): 1 when found, 0 when the client
+    // has none of that name, else the database code.
+    int getInstanceId(unsigned long clientId, unsigned long appType, const std::string& name,
+                      unsigned long* instanceId, void* tran);
+};
+
+class ApplicationTypeNameFromId : public AdaptersBase {
+public:
+    ApplicationTypeNameFromId() = default;
+    ~ApplicationTypeNameFromId() override = default;
+
+    // The agent type's display name (App_ovuType): 0 with it; otherwise 100
+    // (no such type) or the database code, name unchanged.
+    int getApplicationTypeName(int appType, std::string& name, void* tran);
+};
+
+class OracleRacInstance : public AdaptersBase {
+public:
+    OracleRacInstance() = default;
+    ~OracleRacInstance() override = default;
+
+    // Appends the nodes of the RAC instance (objmodel/StreamSettingNames.h),
+    // each with its node key first and its node id third, in the order they
+    // were added: 0, also for none; KM_PROP_NOT_FOUND for an instance
+    // without a configuration row; KM_PROP_BAD_VALUE at an entry that is not
+    // "<node key>,<node id>", with what came before it appended.
+    int getRacInstanceList(unsigned long instanceId, std::list<OracleRacInstanceInfo>& nodes, void* tran);
+};
+
+class SubclientHelper : public AdaptersBase {
+public:
+    SubclientHelper() = default;
+    ~SubclientHelper() override = default;
+};
+
+class SharePointWebSitePlanPolicyAssociation : public AdaptersBase {
+public:
+    SharePointWebSitePlanPolicyAssociation() = default;
+    ~SharePointWebSitePlanPolicyAssociation() override = default;
+
+    // Appends the member servers of an Office 365 SharePoint pseudo-client
+    // (its "O365 SharePoint Member Servers" property, a comma-separated list
+    // of client ids), each a KmEntities::ClientEntity with (0, 0) its id and
+    // (1, 1) its name (empty for an id that names no client). The flag is
+    // the platform's. KM_PROP_NOT_FOUND when none are recorded,
+    // KM_PROP_BAD_VALUE for an entry that is not a number (nothing appended);
+    // error says why.
+    int GetO365SharePointMemberServers(unsigned long pseudoClientId, std::vector<KmEntities::ClientEntity>& members,
+                                       std::string& error, int flag);
+};
+
+class ConfigurationPolicy : public AdaptersBase {
+public:
+    ConfigurationPolicy() = default;
+    ~ConfigurationPolicy() override = default;
+};
+
+class VSASiteReplication : public AdaptersBase {
+public:
+    VSASiteReplication() = default;
+    ~VSASiteReplication() override = default;
+
+    // Appends the records of the replication the query names by its GUID
+    // (2, 2), or else of the virtual-server subclient of its object (10, 25),
+    // by replication id: (1, 1) id, (2, 2) GUID, (3, 6) source VM GUID,
+    // (10, 25) subclient, (17, 44) status, 53 fail-over state, and when
+    // recorded (14, 32) last restore time and 23 destination VM GUID.
+    // 0 (also when there is none); DB_BAD_INPUT for a query that names
+    // neither; else the database code. error: why, on failure.
+    int getSiteReplication(const App::VSAReplicationInfo& query, std::vector<App::VSAReplicationInfo>& records,
+                           std::string& error, void* tran);
+    // Rewrites the records by their id (1, 1): the GUID (2, 2), last restore
+    // time (14, 32) and status (17, 44) that a record has set; what it does
+    // not set stays. All or nothing, on the caller's transaction or in one
+    // of its own; a record without an id is DB_BAD_INPUT, an id with no row
+    // DB_NO_DATA. error: why, on failure.
+    int setSiteReplication(const std::vector<App::VSAReplicationInfo>& records, std::string& error, void* tran);
+};
+
+class AdvancedSettingsHelper : public AdaptersBase {
+public:
+    AdvancedSettingsHelper() = default;
+    ~AdvancedSettingsHelper() override = default;
+};
+
+class ClientFromInstanceId : public AdaptersBase {
+public:
+    ClientFromInstanceId() = default;
+    ~ClientFromInstanceId() override = default;
+
+    // The client whose agent holds the instance (an application of that
+    // instance): 0 with clientId set; 100 when no application has it, else
+    // the database code; clientId untouched on failure.
+    int getClientId(unsigned long instanceId, unsigned long& clientId, void* tran);
+};
+
+class ComponentLookup : public AdaptersBase {
+public:
+    ComponentLookup() = default;
+    ~ComponentLookup() override = default;
+
+    bool flag() const { return m_flag; }
+    unsigned long long value() const { return m_value; }
+
+private:
+    bool m_flag = false;
+    unsigned long long m_value = 0;
+};
+
+class ContentIndexEngine : public ComponentLookup {
+public:
+    explicit ContentIndexEngine(unsigned long cloudId) : m_cloudId(cloudId) {}
+    ~ContentIndexEngine() override = default;
+
+    unsigned long long getCloudId() const { return m_cloudId; }
+
+private:
+    unsigned long long m_cloudId;
+};

@@ -1,0 +1,312 @@
+// The agent, instance and client settings behind the job manager's placement
+// and lookup questions (names in AgentSettingNames.h), a client's operating
+// system and special flags, and the client of an instance.
+#include "objmodel/AgentSettingNames.h"
+
+#include "Db/KMDBFamily.h"
+#include "Db/Tbl/APP_Application.h"
+#include "Db/Tbl/APP_Client.h"
+#include "platform/db/DBtable.h"
+#include "objmodel/Adapters.h"
+#include "objmodel/AgentProps.h"
+#include "objmodel/BackupSetTypes.h"
+#include "objmodel/ClientProperties.h"
+#include "objmodel/ConfigRead.h"
+#include "objmodel/InstallManager.h"
+#include "objmodel/InstanceTypes.h"
+#include "objmodel/KMClient.h"
+#include "objmodel/SubclientTypes.h"
+#include "platform/settings/KMGlobalParam.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <strings.h>
+
+// The operating-system records are ours (source/schema/simOperatingSystem.sql).
+#define simOperatingSystem_COLUMNS(COL) \
+    COL(id, i)                          \
+    COL(name, s, 257)                   \
+    COL(osFamily, s, 65)
+
+KMDB_ROW_STRUCT(simOperatingSystem, simOperatingSystem_COLUMNS, KMDB_COPY_MEMBERWISE);
+
+struct simOperatingSystem_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(simOperatingSystem);
+    static constexpr const char* name = "simOperatingSystem";
+    static constexpr int headerType = KMDB_TABLE;
+    static constexpr const char* headerPath = "objmodel/AgentSettings";
+    static constexpr const char* revision = "1.0.0.1";
+    static constexpr const char* columnList = "id, name, osFamily";
+    static constexpr const char* structDef = "i|s257|s65|";
+    static constexpr const char* keys[] = {"id"};
+};
+KMDB_SCHEMA_CLASS(simOperatingSystem);
+
+class simOperatingSystem : public KMDBTable<simOperatingSystem_def, simOperatingSystem_t2> {
+public:
+    using KMDBTable::KMDBTable;
+};
+
+namespace {
+
+using kmobj::PropOwner;
+namespace setting = kmobj::agentsetting;
+
+// A number whose 0 means "none recorded": KM_PROP_NOT_FOUND then.
+template <class Number>
+int readRecordedId(PropOwner owner, unsigned long id, const char* setting, Number& value, void* tran)
+{
+    long long v = 0;
+    const int rc = kmobj::readSetting(owner, id, setting, v, tran);
+    if (rc != 0)
+        return rc;
+    if (v == 0)
+        return KM_PROP_NOT_FOUND;
+    value = static_cast<Number>(v);
+    return 0;
+}
+
+std::string errorText(int code)
+{
+    switch (code) {
+    case 0:
+        return "Success";
+    case KM_PROP_NOT_FOUND:
+        return "The entity or its setting does not exist";
+    case KM_PROP_BAD_VALUE:
+        return "The stored setting is not a number";
+    default:
+        return DBtable::getErrorStr(code);
+    }
+}
+
+}  // namespace
+
+// ---- instances ----
+
+int PostgreSQLInstance::isStandbyBackupEnabled(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgStandbyBackupEnabled, on, tran);
+}
+
+int PostgreSQLInstance::isUseMasterForDataBackup(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgUseMasterForDataBackup, on, tran);
+}
+
+int PostgreSQLInstance::isUseMasterForLogBackup(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgUseMasterForLogBackup, on, tran);
+}
+
+int MsSqlInstance::getServerType(std::string& type, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlServerType, type, tran);
+}
+
+bool MsSqlInstance::IsInstanceValidated(unsigned int& messageId, void* tran)
+{
+    bool validated = false;
+    if (kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlInstanceValidated, validated, tran) != 0)
+        return false;
+    if (!validated)
+        kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlValidationMessageId, messageId,
+                                 tran);
+    return validated;
+}
+
+int MySqlInstance::getMySqlMEBEnabled(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlMEBEnabled, on, tran);
+}
+
+int MySqlInstance::getEnableProxyBackup(int& on, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlEnableProxyBackup, on, tran);
+}
+
+int MySqlInstance::getRunLogBackupOnProxy(int& on, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlRunLogBackupOnProxy, on, tran);
+}
+
+int MySqlInstance::getMysqlProxyServerInstance(unsigned long& instanceId, void* tran)
+{
+    return readRecordedId(PropOwner::Instance, getInstanceId(), setting::kMySqlProxyServerInstance, instanceId, tran);
+}
+
+int ClientFromInstanceId::getClientId(unsigned long instanceId, unsigned long& clientId, void* tran)
+{
+    APP_Application app(kmobj::asTran(tran));
+    app.setWhere("instance = %d", static_cast<int>(instanceId));
+    app.setOrderBy("id");
+    app.setTop(1);
+    const int rc = kmobj::readOneRow(app);
+    if (rc == 0)
+        clientId = static_cast<unsigned long>(app.getDataPtr()->clientId);
+    else
+        m_error = errorText(rc);
+    return rc;
+}
+
+// ---- clients ----
+
+int ClientProperties::getClientAppType(int& type, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, setting::kClientAppType, type, tran);
+}
+
+int ClientProperties::isOffice365PseudoClient(bool& pseudo, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Client, m_clientId, setting::kOffice365PseudoClient, pseudo, tran);
+}
+
+int ClientProperties::getCaseManagerCaseType(int& type, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, setting::kCaseManagerCaseType, type, tran);
+}
+
+int ClientProperties::getCurrentPhysicalNode(unsigned long& nodeId, void* tran)
+{
+    return readRecordedId(PropOwner::Client, m_clientId, setting::kCurrentPhysicalNode, nodeId, tran);
+}
+
+std::string ClientProperties::getErrorString(int code) { return errorText(code); }
+
+int KMClient::getOperatingSystemId(int& osId, void* tran)
+{
+    int rc = resolve(tran);
+    if (rc != 0)
+        return rc;
+    APP_Client client(kmobj::asTran(tran));
+    client.setWhere("id = %d", static_cast<int>(m_clientId));
+    rc = kmobj::readOneRow(client);
+    if (rc == 0)
+        osId = client.getDataPtr()->simOperatingSystemId;
+    return rc;
+}
+
+int KMClient::getSpecialClientFlags(unsigned long& flags, void* tran)
+{
+    int rc = resolve(tran);
+    if (rc != 0)
+        return rc;
+    APP_Client client(kmobj::asTran(tran));
+    client.setWhere("id = %d", static_cast<int>(m_clientId));
+    rc = kmobj::readOneRow(client);
+    if (rc == 0)
+        flags = static_cast<unsigned long>(static_cast<unsigned int>(client.getDataPtr()->specialClientFlags));
+    return rc;
+}
+
+int KMSimOperatingSystem::IsAIX(int osId, bool& isAix)
+{
+    simOperatingSystem os(kmobj::asTran(m_tran));
+    os.setWhere("id = %d", osId);
+    const int rc = kmobj::readOneRow(os);
+    if (rc == DB_NO_DATA) {
+        isAix = false;
+        return 0;
+    }
+    if (rc != 0) {
+        m_error = errorText(rc);
+        return rc;
+    }
+    isAix = strcasecmp(os.getDataPtr()->osFamily, "AIX") == 0;
+    return 0;
+}
+
+// ---- subclients ----
+
+int Subclient::getIsNASShareContents(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareContents, on, tran);
+}
+
+int Subclient::getIsNASShareFasterSnapScan(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareFasterSnapScan, on, tran);
+}
+
+int Subclient::getNASShareMountOptions(std::string& options, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareMountOptions, options, tran);
+}
+
+int Subclient::getRetainItemsOnSourceIndefinitely(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kRetainItemsOnSource, on, tran);
+}
+
+int Subclient::getArchiveRetentionMode(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kArchiveRetentionMode, on, tran);
+}
+
+std::string Subclient::getErrorString(int code) { return errorText(code); }
+
+int OracleBackpack::isLogOnlySubclient(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kOracleLogOnly, on, tran);
+}
+
+int OracleBackpack::getPlanID(int& planId, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kPlanId, planId, tran);
+}
+
+int MySqlSubclient::getUseProxyForBackup(int& on, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kMySqlUseProxyForBackup, on, tran);
+}
+
+int MySqlSubclient::getFailOverToProduction(int& on, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kMySqlFailOverToProduction, on,
+                                    tran);
+}
+
+int SalesforceSubclient::getBackupSFMetaData(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kSFBackupMetaData, on, tran);
+}
+
+int SalesforceSubclient::isSFMetaDataFullBackupDone(bool& done, void* tran)
+{
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kSFMetaDataFullBackupDone, done, tran);
+}
+
+int SalesforceSubclient::setSFMetaDataFullBackupDone(bool done, void* tran)
+{
+    return kmobj::writeSetting(PropOwner::Subclient, getSubclientId(), setting::kSFMetaDataFullBackupDone, done ? 1 : 0,
+                               tran);
+}
+
+// ---- backup sets ----
+
+int BackupSet::isSPOffice365(bool& on, void* tran)
+{
+    return kmobj::readSetting(PropOwner::BackupSet, m_backupSetId, setting::kSPOffice365, on, tran);
+}
+
+int FsBackupSet::getCustomApplicationType(int& type, void* tran)
+{
+    return kmobj::readNumberSetting(PropOwner::BackupSet, getBackupSetId(), setting::kCustomApplicationType, type, tran);
+}
+
+int ExchangeSinglexBackupSet::getBackupsetType(unsigned long& type, void* tran)
+{
+    std::string text;
+    const int rc = kmobj::readSetting(PropOwner::BackupSet, getBackupSetId(), setting::kExchangeSinglexType, text, tran);
+    if (rc != 0)
+        return rc;
+    if (text.empty())
+        return KM_PROP_NOT_FOUND;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0')
+        return KM_PROP_BAD_VALUE;
+    type = value;
+    return 0;
+}

@@ -1,0 +1,190 @@
+// The throttling counts (the throttle procedures and the masks the facade
+// hands them) and the active-job totals.
+#include "RunningJobRows.h"
+
+#include "objmodel/KMApplication.h"
+
+#include <string>
+
+namespace rj {
+namespace {
+
+constexpr long long kData = 0x0400000000000000LL, kLog = 0x0800000000000000LL;
+
+class ThrottleCounts : public RunningJobsTest {
+protected:
+    void SetUp() override
+    {
+        RunningJobsTest::SetUp();
+        application(7, 5, 33);
+        application(8, 5, 22);
+        application(9, 6, 33);
+        application(10, 60, 33);
+    }
+    void backupWith(long long jobId, int appId, long long attributes, int state = 1)
+    {
+        liveBackup(jobId, 2, appId, state, 1000, "bkpattributes=" + str(attributes));
+    }
+    static KMApplication app(int clientId, int appType)
+    {
+        KMApplication a;
+        a.init("zorbit", "client", static_cast<KMAppType>(appType), "sc", "set");
+        a.setNumerics(clientId, 0, 0);
+        return a;
+    }
+    KMManageDBForJM db;
+};
+INSTANTIATE_TEST_SUITE_P(Modes, ThrottleCounts, ::testing::Values(1, 0), modeName);
+
+TEST_P(ThrottleCounts, DataAndLogBackupsOfAClientAndAgentType)
+{
+    backupWith(101, 7, kData);
+    backupWith(102, 7, kData | kLog);      // counts as data only
+    backupWith(103, 7, kLog);
+    backupWith(104, 8, kLog | 1);
+    backupWith(105, 7, kData, 5);          // suspended
+    backupWith(106, 9, kData);             // another client
+    backupWith(107, 7, 0);                 // neither
+    KMApplication fs = app(5, 33), all = app(5, 0), oracle = app(5, 22);
+
+    const struct {
+        KMApplication* app;
+        long long asking;
+        int data, log;
+    } cases[] = {
+        {&fs, 1, 2, 1}, {&oracle, 1, 0, 1}, {&all, 1, 2, 2},
+        {&fs, 101, 1, 1},                 // never the asking job
+        {&fs, 0x100000000LL + 103, 2, 0}, // its id cut to 32 bits
+    };
+    for (const auto& c : cases) {
+        int count = -5;
+        EXPECT_TRUE(db.getDataBkpJobCountForThrottle(c.asking, *c.app, count));
+        EXPECT_EQ(c.data, count) << c.asking;
+        EXPECT_TRUE(db.getLogBkpJobCountForThrottle(c.asking, *c.app, count));
+        EXPECT_EQ(c.log, count) << c.asking;
+    }
+    // The masks as given: both bits asked, none left out.
+    int count = 0;
+    EXPECT_TRUE(db.getBkpJobCountForThrottle(1, fs, kData | kLog, 0, count));
+    EXPECT_EQ(3, count);
+    EXPECT_TRUE(db.getBkpJobCountForThrottle(1, fs, 1, 0, count));
+    EXPECT_EQ(0, count);
+    EXPECT_TRUE(db.getBkpJobCountForThrottle(1, all, 1, 0, count));
+    EXPECT_EQ(1, count);
+
+    exec("DELETE FROM KMDBProcedure WHERE name = 'JMGetBkpJobCountForThrottle'");
+    EvLogCapture capture;
+    EXPECT_FALSE(db.getDataBkpJobCountForThrottle(1, fs, count));
+    EXPECT_EQ(-1, count);
+    const EvLogRecord* line = lineStarting(capture,
+                                           "KMManageDBForJM::getBkpJobCountForThrottle(), Error [1001] in opening proc "
+                                           "JMGetBkpJobCountForThrottle. [");
+    ASSERT_NE(nullptr, line) << lines(capture);
+    EXPECT_EQ("Database  ", line->tag);
+    EXPECT_EQ(0, line->jobId);
+}
+
+TEST_P(ThrottleCounts, AClientsCountsAndTheGroupWhoseLimitsApply)
+{
+    backupWith(101, 7, kData);
+    backupWith(102, 8, kLog);
+    backupWith(103, 10, kData);  // client 60, a member of group 3
+    exec("INSERT INTO APP_ClientGroup (id, name) VALUES (3, 'nightly')");
+    exec("INSERT INTO APP_ClientGroupAssoc (clientGroupId, clientId) VALUES (3, 5), (3, 60)");
+
+    const struct {
+        const char* what;
+        const char* settings;
+        bool flag;
+        int data, log, group;
+        const char* name;
+    } cases[] = {
+        {"no settings", "", true, 1, 1, 0, ""},
+        {"the client's own", "(1, 5, 1, 4, 2)", true, 1, 1, 0, ""},
+        {"the group's, counted over the group", "(2, 3, 1, 9, 9)", true, 2, 1, 3, "nightly"},
+        {"the group's, counted for the client", "(2, 3, 1, 9, 9)", false, 1, 1, 3, "nightly"},
+    };
+    for (const auto& c : cases) {
+        exec("DELETE FROM APP_JobThrottleSettings");
+        if (*c.settings)
+            exec(std::string("INSERT INTO APP_JobThrottleSettings (entityType, entityId, throttleFlags, dataThreshold, "
+                             "logThreshold) VALUES ") +
+                 c.settings);
+        int data = 0, log = 0, group = 0;
+        std::string name = "old";
+        EvLogCapture capture;
+        EXPECT_TRUE(db.getBkpJobCountForThrottle(77, 5, data, log, group, name, c.flag)) << c.what;
+        EXPECT_EQ(c.data, data) << c.what;
+        EXPECT_EQ(c.log, log) << c.what;
+        EXPECT_EQ(c.group, group) << c.what;
+        EXPECT_EQ(c.name, name) << c.what;
+        const EvLogRecord* line = findLine(capture,
+                                           "KMManageDBForJM::getBkpJobCountForThrottle, got data count [" + str(data) +
+                                               "] log count [" + str(log) + "] client group ID [" + str(group) + "]");
+        ASSERT_NE(nullptr, line) << lines(capture);
+        EXPECT_EQ(5, line->level);
+        EXPECT_EQ(77, line->jobId);
+    }
+
+    exec("DELETE FROM KMDBProcedure WHERE name = 'JMGetClientThrottleInfo'");
+    int data = 0, log = 0, group = 0;
+    std::string name = "old";
+    EvLogCapture capture;
+    EXPECT_FALSE(db.getBkpJobCountForThrottle(77, 5, data, log, group, name, true));
+    EXPECT_EQ(-1, data);
+    EXPECT_EQ(-1, log);
+    EXPECT_EQ(-1, group);
+    EXPECT_EQ("", name);
+    EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::getBkpJobCountForThrottle(), Error [1001] in opening "
+                                             "proc JMGetClientThrottleInfo. ["))
+        << lines(capture);
+}
+
+TEST_P(ThrottleCounts, ActiveJobTotalsOfTheLocalZorbit)
+{
+    live(1, 2, 4, 1, 0);
+    live(2, 2, 17, 1, 0);   // report
+    live(3, 2, 33, 3, 0);
+    live(4, 2, 4, 5, 0);    // suspended
+    live(5, 2, 4, 20, 0);
+    live(6, 2, 0, 1, 0);    // operation type 0
+    live(7, 3, 4, 1, 0);    // another zorbit never counts
+    live(8, 0, 4, 1, 0);
+
+    EXPECT_EQ(4, db.getTotalNumberOfJobsActiveJobs(true, true));    // 1, 2, 3, 6
+    EXPECT_EQ(5, db.getTotalNumberOfJobsActiveJobs(true, false));   // all but 6
+    EXPECT_EQ(2, db.getTotalNumberOfJobsActiveJobs(false, true));   // 1, 6
+    EXPECT_EQ(4, db.getTotalNumberOfJobsActiveJobs(false, false));  // 1, 4, 5, 6
+
+    breakColumn("JMJobInfo", "state");
+    EvLogCapture capture;
+    EXPECT_EQ(-1, db.getTotalNumberOfJobsActiveJobs(true, true));
+    EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::getTotalNumberOfJobsActiveJobs(), Error in opening "
+                                             "cursor JMGetRowCount. ["))
+        << lines(capture);
+}
+
+TEST_P(ThrottleCounts, RunningAndWaitingBackups)
+{
+    unsigned long count = 7;
+    EXPECT_TRUE(db.GetRunningAndWaitingBackupCount(0, count));
+    EXPECT_EQ(0ul, count);
+    backupWith(101, 7, 0, 1);
+    backupWith(102, 7, 0, 3);
+    backupWith(103, 7, 0, 5);
+    liveBackup(104, 3, 99, 1);  // any zorbit, even without an application row
+    live(105, 2, 4, 1, 0);      // no backup row: not a running backup
+    EXPECT_TRUE(db.GetRunningAndWaitingBackupCount(12345, count));
+    EXPECT_EQ(3ul, count);
+
+    exec("DROP TABLE APP_InstanceName");
+    EvLogCapture capture;
+    EXPECT_FALSE(db.GetRunningAndWaitingBackupCount(0, count));
+    EXPECT_EQ(~0ul, count);
+    EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::GetRunningAndWaitingBackupCount(), Error in opening "
+                                             "cursor JMGetRowCount. ["))
+        << lines(capture);
+}
+
+}  // namespace
+}  // namespace rj

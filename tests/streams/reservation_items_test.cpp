@@ -1,0 +1,234 @@
+// Reservation items of a job: the cached details of an index-restore
+// reservation (items 6, 7, 8) and the multi-node reservations (item 34).
+#include "StreamRowsSupport.h"
+
+#include "Db/Tbl/JMMisc.h"
+
+#include <chrono>
+#include <ctime>
+#include <thread>
+#include <vector>
+
+using namespace streamrows;
+
+namespace {
+
+// Right after the clock turned to a new second: the next few milliseconds of
+// a test all read that second.
+long long freshSecond()
+{
+    const std::time_t start = std::time(nullptr);
+    while (std::time(nullptr) == start)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return std::time(nullptr);
+}
+
+std::vector<int> itemTypesOf(int job, int zorbit = kLocalZorbit)
+{
+    std::vector<int> types;
+    JMMisc t(nullptr);
+    t.setWhere("jobId = %d AND zorbitId = %d", job, zorbit);
+    int state = 0;
+    while (getNextRow(&t, &state, -1, 0) == 0)
+        types.push_back(t.getDataPtr()->itemType);
+    t.closeCursor();
+    return types;
+}
+
+constexpr const char* kExpired = "Cached details for index restore reservation has expired. Invalidating cache.";
+
+MultiNodeReservationInfo_t node(int attribute, int a, int b, int c, int result = 0)
+{
+    MultiNodeReservationInfo_t info;
+    info.attribute = attribute;
+    info.dataPart1 = a;
+    info.dataPart2 = b;
+    info.dataPart3 = c;
+    info.intData = result;
+    return info;
+}
+
+}  // namespace
+
+class ReservationItems : public StreamRowsTest {};
+STREAMS_MODES(ReservationItems);
+
+TEST_P(ReservationItems, TheCacheIsWrittenInOrderAndReadBackWhileFresh)
+{
+    const long long now = freshSecond();
+    ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4294967295UL, "C:\\index", 42, now - 600, nullptr));
+    EXPECT_EQ((std::vector<int>{7, 8, 6}), itemTypesOf(10)) << "under the local zorbit, in this order";
+
+    long long cached = 0;
+    unsigned long first = 0, second = 0;
+    std::string text;
+    EvLogCapture log;
+    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, &cached, &first, &text, &second, nullptr, kLocalZorbit))
+        << "600 seconds old is still fresh";
+    EXPECT_EQ(now - 600, cached);
+    EXPECT_EQ(~0UL, first) << "ids are kept in 32 bits and read back sign-extended";
+    EXPECT_EQ("C:\\index", text);
+    EXPECT_EQ(42UL, second);
+    EXPECT_TRUE(log.empty()) << allLines(log);
+    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit));
+}
+
+TEST_P(ReservationItems, AStaleCacheIsReportedAndDeletedEvenWithoutOutputs)
+{
+    for (bool outputs : {true, false}) {
+        SCOPED_TRACE(outputs ? "outputs" : "no outputs");
+        const long long now = freshSecond();
+        ASSERT_TRUE(db.setVolumeReservationDetails(kLocalZorbit, 10, 5, "", 6, now - 601, nullptr));
+        long long cached = 0;
+        unsigned long first = 0;
+        EvLogCapture log;
+        EXPECT_FALSE(db.lookupVolumeReservationDetails(10, outputs ? &cached : nullptr, outputs ? &first : nullptr,
+                                                       nullptr, nullptr, nullptr, kLocalZorbit));
+        if (outputs) {
+            EXPECT_EQ(now - 601, cached) << "written as the rows arrive";
+            EXPECT_EQ(5UL, first);
+        }
+        const EvLogRecord* line = findLine(log, kExpired);
+        ASSERT_NE(nullptr, line) << allLines(log);
+        EXPECT_EQ(2, line->level);
+        EXPECT_TRUE(itemTypesOf(10).empty());
+    }
+}
+
+TEST_P(ReservationItems, ACacheWrittenTwiceIsMalformedAndGoes)
+{
+    const long long now = std::time(nullptr);
+    ASSERT_TRUE(db.setVolumeReservationDetails(kLocalZorbit, 10, 1, "a", 2, now, nullptr));
+    ASSERT_TRUE(db.setVolumeReservationDetails(kLocalZorbit, 10, 1, "a", 2, now, nullptr));
+    EvLogCapture log;
+    EXPECT_FALSE(db.lookupVolumeReservationDetails(10, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit));
+    EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::lookupVolumeReservationDetails(), Invalid number of rows "
+                                     "returned [6]."))
+        << allLines(log);
+    EXPECT_TRUE(itemTypesOf(10).empty());
+
+    log.clear();
+    EXPECT_FALSE(db.lookupVolumeReservationDetails(10, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit));
+    EXPECT_TRUE(log.empty()) << "no cache is no news\n" << allLines(log);
+}
+
+TEST_P(ReservationItems, TheCacheFollowsTheCallersTransactionAndItsZorbit)
+{
+    {
+        DBtran tran;
+        ASSERT_EQ(0, tran.startTran());
+        ASSERT_TRUE(db.setVolumeReservationDetails(5, 11, 1, "x", 2, std::time(nullptr), &tran));
+        EXPECT_TRUE(db.lookupVolumeReservationDetails(11, nullptr, nullptr, nullptr, nullptr, &tran, 5));
+        tran.rollbackTran();
+    }
+    EXPECT_TRUE(itemTypesOf(11, 5).empty());
+
+    ASSERT_TRUE(db.setVolumeReservationDetails(5, 11, 1, "x", 2, std::time(nullptr), nullptr));
+    EXPECT_FALSE(db.lookupVolumeReservationDetails(11, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit));
+    EXPECT_TRUE(db.invalidateVolumeReservationDetails(11, nullptr, 5));
+    EXPECT_TRUE(itemTypesOf(11, 5).empty());
+    EXPECT_TRUE(db.invalidateVolumeReservationDetails(11, nullptr, 5)) << "nothing to delete is no failure";
+}
+
+TEST_P(ReservationItems, ABusyWriterFailsTheCacheWritesAndTheInvalidation)
+{
+    const long long now = std::time(nullptr);
+    ASSERT_TRUE(db.setVolumeReservationDetails(kLocalZorbit, 10, 1, "a", 2, now, nullptr));
+    EvLogCapture log;
+    {
+        auto busy = holdWriter();
+        EXPECT_FALSE(db.setVolumeReservationDetails(kLocalZorbit, 11, 1, "a", 2, now, nullptr));
+        EXPECT_NE(nullptr, findLine(log, withErrorText("Failed to insert a database row in table [JMMisc], Error "
+                                                       "[<error text>].")))
+            << allLines(log);
+        EXPECT_FALSE(db.invalidateVolumeReservationDetails(10, nullptr, kLocalZorbit));
+        EXPECT_NE(nullptr,
+                  findLine(log, withErrorText("Failed to delete rows from table [JMMisc]. Error [1025] = <error text>")))
+            << allLines(log);
+    }
+    EXPECT_TRUE(itemTypesOf(11).empty()) << "the first insert failed: nothing written";
+    EXPECT_EQ(3u, itemTypesOf(10).size());
+}
+
+TEST_P(ReservationItems, MultiNodeReservationsUpToTheFirstUnprocessed)
+{
+    struct Case {
+        std::vector<int> results;  // of attributes 1, 2, ... (-1: not processed)
+        size_t records;
+        bool allProcessed;
+        int code;
+    };
+    const Case cases[] = {
+        {{5, -1, 7}, 2, false, 0},
+        {{5, 7}, 2, true, DB_NO_DATA},
+        {{}, 0, true, DB_NO_DATA},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.results.size());
+        ASSERT_EQ(1, db.deleteMultiNodeReservationDetails(10, 0, nullptr, kLocalZorbit));
+        for (size_t i = 0; i < c.results.size(); ++i) {
+            const int attribute = static_cast<int>(i) + 1;
+            ASSERT_EQ(0, db.saveMultiNodeReservationInfo(10, node(attribute, attribute, 20, 30), nullptr, kLocalZorbit));
+            if (c.results[i] != -1) {
+                ASSERT_EQ(0, db.updateMultiNodeReservationInfo(10, node(attribute, 0, 0, 0, c.results[i]), nullptr,
+                                                               kLocalZorbit));
+            }
+        }
+        std::vector<MultiNodeReservationInfo_t> records(1);  // appended to
+        bool allProcessed = !c.allProcessed;
+        EvLogCapture log;
+        EXPECT_EQ(c.code, db.getAllProcessedMultiNodeReservationInfo(10, records, allProcessed, nullptr, kLocalZorbit));
+        EXPECT_EQ(c.allProcessed, allProcessed);
+        ASSERT_EQ(c.records + 1, records.size());
+        for (size_t i = 0; i < c.records; ++i) {
+            EXPECT_EQ(static_cast<int>(i) + 1, records[i + 1].attribute);
+            EXPECT_EQ(static_cast<int>(i) + 1, records[i + 1].dataPart1) << "the values stay as saved";
+            EXPECT_EQ(20, records[i + 1].dataPart2);
+            EXPECT_EQ(30, records[i + 1].dataPart3);
+            EXPECT_EQ(c.results[i], records[i + 1].intData);
+        }
+        EXPECT_EQ(c.results.empty(), findLine(log, "Multinode reservation information not found.") != nullptr)
+            << allLines(log);
+    }
+}
+
+TEST_P(ReservationItems, MultiNodeItemsLogWhatTheyDo)
+{
+    EvLogCapture log;
+    ASSERT_EQ(0, db.saveMultiNodeReservationInfo(11, node(4, 1, 2, 3), nullptr, 5));
+    const EvLogRecord* saved =
+        findLine(log, "Successfully inserted a row in the JMMisc table to save multinode reservation details. Item type "
+                      "[34], Attribute [4], Int Data [-1], Data [1:2:3].");
+    ASSERT_NE(nullptr, saved) << allLines(log);
+    EXPECT_EQ(5, saved->level);
+    EXPECT_EQ(1, countRows("JMMisc", "jobId = 11 AND zorbitId = 5 AND itemType = 34 AND data = '1:2:3'"));
+
+    log.clear();
+    EXPECT_EQ(DB_NO_DATA, db.updateMultiNodeReservationInfo(11, node(9, 0, 0, 0, 1), nullptr, 5));
+    EXPECT_NE(nullptr, findLine(log, withErrorText("Failed to update a row in the JMMisc table to save multinode "
+                                                   "reservation details. Error [<error text>]. Item type [34], "
+                                                   "Attribute [9], Int Data [1]",
+                                                   DB_NO_DATA)))
+        << allLines(log);
+
+    log.clear();
+    EXPECT_EQ(1, db.deleteMultiNodeReservationDetails(11, 4, nullptr, 5));
+    const EvLogRecord* deleted = findLine(log, "Successfully deleted rows in the JMMisc table for multinode reservation "
+                                               "details. Item type [34], Attribute [4].");
+    ASSERT_NE(nullptr, deleted) << allLines(log);
+    EXPECT_EQ(5, deleted->level);
+    EXPECT_EQ(0, countRows("JMMisc"));
+
+    ASSERT_EQ(0, db.saveMultiNodeReservationInfo(11, node(4, 1, 2, 3), nullptr, 5));
+    log.clear();
+    {
+        auto busy = holdWriter();
+        EXPECT_EQ(DB_DEADLOCK, db.saveMultiNodeReservationInfo(11, node(5, 1, 2, 3), nullptr, 5));
+        EXPECT_NE(nullptr, findLine(log, withErrorText("Failed to insert a row in the JMMisc table to save multinode "
+                                                       "reservation details. Error [<error text>]. Item type [34], "
+                                                       "Attribute [5], Int Data [-1], Data [1:2:3].")))
+            << allLines(log);
+        EXPECT_EQ(0, db.deleteMultiNodeReservationDetails(11, 0, nullptr, 5)) << "a flag, not a code";
+    }
+    EXPECT_EQ(1, countRows("JMMisc"));
+}

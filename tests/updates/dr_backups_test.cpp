@@ -1,0 +1,378 @@
+// DR backups of the central database: the job's status on its dump, phase
+// attempts, DR jobs past a phase, the media a job wrote, the metadata state
+// of its dump, whether a differential is possible, and the alert at its end.
+#include "UpdatesSupport.h"
+
+#include "Db/Tbl/JMAdminJobStatsTable.h"
+#include "jobmanager/JMAppMgr.h"
+#include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
+#include "platform/alert/EvAlertEx.h"
+#include "platform/msg/Messages.h"
+#include "platform/task/EvTask.h"
+
+#include <memory>
+#include <thread>
+
+namespace {
+
+using namespace upd;
+
+constexpr int kDRJob = 300;
+
+class DRBackups : public UpdatesTest {
+protected:
+    void addFullDump(int jobId, int state, int zorbitId = kLocalZorbit, int jobStatus = 0)
+    {
+        sql("INSERT INTO NBDRFull (timeStamp, state, dirName, fileName, jobId, zorbitId, fileName_srm, "
+            "fileName_wendrix, jobStatus) VALUES (0, " + std::to_string(state) + ", 'd', 'f', " + std::to_string(jobId) +
+            ", " + std::to_string(zorbitId) + ", '', '', " + std::to_string(jobStatus) + ")");
+    }
+    void addDiffDump(int jobId, int state)
+    {
+        sql("INSERT INTO NBDRDiff (full_id, timeStamp, state, fileName, fileName_srm, fileName_wendrix, jobId, "
+            "zorbitId) VALUES ((SELECT MAX(id) FROM NBDRFull), 0, " + std::to_string(state) + ", 'f', '', '', " +
+            std::to_string(jobId) + ", 2)");
+    }
+    void addAttempt(int jobId, int attempt, int phase, int status, int zorbitId = kLocalZorbit)
+    {
+        sql("INSERT INTO JMAdminJobAttemptInfoTable (jobId, zorbitId, attemptNum, phaseNum, status) VALUES (" +
+            std::to_string(jobId) + ", " + std::to_string(zorbitId) + ", " + std::to_string(attempt) + ", " +
+            std::to_string(phase) + ", " + std::to_string(status) + ")");
+    }
+    void addVolume(int jobId, int volumeId, const std::string& barCode, int mediaType = 1)
+    {
+        sql("INSERT INTO archJobVolume (jobId, volumeId, barCode, mediaTypeId) VALUES (" + std::to_string(jobId) +
+            ", " + std::to_string(volumeId) + ", " + q(barCode) + ", " + std::to_string(mediaType) + ")");
+    }
+    void replaceBody(const std::string& procedure, const std::string& body)
+    {
+        exec("UPDATE KMDBProcedure SET kind = 'tsql', body = " + q(body) + " WHERE name = " + q(procedure));
+    }
+    // A transaction of another thread: this one gets 1003 from it.
+    DBtran* foreignTransaction()
+    {
+        m_foreign = std::make_unique<DBtran>();
+        std::thread([this] { m_foreign->startTran(); }).join();
+        return m_foreign.get();
+    }
+    void TearDown() override
+    {
+        m_foreign.reset();
+        UpdatesTest::TearDown();
+    }
+    std::unique_ptr<DBtran> m_foreign;
+};
+UPDATES_MODES(DRBackups);
+
+TEST_P(DRBackups, TheJobsStatusIsRecordedOnItsDump)
+{
+    addFullDump(kDRJob, 0);
+    EvLogCapture capture;
+    EXPECT_TRUE(db.UpdateDRBackupStatus(kLocalZorbit, kDRJob, static_cast<KMJobStatus>(3), nullptr));
+    EXPECT_EQ(1, countRows("NBDRFull", "jobId = 300 AND jobStatus = 3"));
+    const EvLogRecord* line = findLine(capture, "Successfully updated DR backup status as [3]");
+    ASSERT_NE(nullptr, line) << allLines(capture);
+    EXPECT_EQ(3, line->level);
+
+    capture.clear();
+    EXPECT_FALSE(db.UpdateDRBackupStatus(0, kDRJob, static_cast<KMJobStatus>(1), nullptr)) << "zorbit 0 as given";
+    EXPECT_NE(nullptr, findLine(capture, "KMManageDBForJM::UpdateDRBackupStatus() Failed to update DR backup "
+                                         "status[1] with error [1]."))
+        << allLines(capture);
+    capture.clear();
+    EXPECT_FALSE(db.UpdateDRBackupStatus(kLocalZorbit, kDRJob, static_cast<KMJobStatus>(1), foreignTransaction()));
+    EXPECT_NE(nullptr, findLine(capture, "Error: Failed to update DR backup status[1] with error. ErrorCode [1003] "
+                                         "ErrorString [" + DBtable::getErrorStr(DB_MISUSE) + "]."))
+        << allLines(capture);
+}
+
+TEST_P(DRBackups, ThePhaseAttemptStatusIsTheLatestOrTheOneAsked)
+{
+    addJob(kDRJob, kLocalZorbit, 11);
+    addJob(kDRJob, 7, 11);
+    addAttempt(kDRJob, 1, 1, 3);
+    addAttempt(kDRJob, 2, 1, 1);
+    addAttempt(kDRJob, 1, 2, 14);
+    addAttempt(kDRJob, 1, 3, 5, 7);  // another zorbit's attempt of the same job id
+    const struct {
+        int phase, attempt;
+        bool found;
+        int status;
+    } cases[] = {{1, 0, true, 1}, {1, 1, true, 3}, {1, 2, true, 1}, {2, 0, true, 14}, {1, 3, false, 0},
+                 {4, 0, false, 0}, {3, 0, true, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.phase) + "/" + std::to_string(c.attempt));
+        KMJobStatus status = static_cast<KMJobStatus>(-1);
+        EvLogCapture capture;
+        EXPECT_EQ(c.found, db.getAdminJobPhaseAttemptInfoStatus(0, kDRJob, c.phase, status, c.attempt, nullptr));
+        EXPECT_EQ(c.found ? c.status : -1, static_cast<int>(status));
+        const std::string line =
+            c.found ? "Phase status for phase [" + std::to_string(c.phase) + "] and attempt [" +
+                          std::to_string(c.attempt) + "] is [" + std::to_string(c.status) + "]."
+                    : "Error: Failed to phase status for phase [" + std::to_string(c.phase) + "] and attempt [" +
+                          std::to_string(c.attempt) + "]. ErrorCode [100] ErrorString [" +
+                          DBtable::getErrorStr(DB_NO_DATA) + "].";
+        EXPECT_NE(nullptr, findLine(capture, line)) << allLines(capture);
+    }
+}
+
+TEST_P(DRBackups, DRJobsPastAPhaseWithAFinishedAttemptOfIt)
+{
+    const struct {
+        int job, opType, start, phase, attemptStatus;
+    } jobs[] = {
+        {301, 11, 100, 3, 1},   // listed
+        {302, 11, 100, 2, 1},   // still in the phase
+        {303, 11, 100, 3, 5},   // its attempt of the phase failed
+        {304, 11, 500, 3, 1},   // started after the limit
+        {305, 4, 100, 3, 1},    // not a DR backup
+        {306, 11, 100, 4, 14},  // listed
+    };
+    for (const auto& j : jobs) {
+        addJob(j.job, kLocalZorbit, j.opType);
+        sql("UPDATE JMJobInfo SET jobStartTime = " + std::to_string(j.start) + ", currentPhase = " +
+            std::to_string(j.phase) + " WHERE jobId = " + std::to_string(j.job));
+        addAttempt(j.job, 1, 2, j.attemptStatus);
+    }
+    const int level = EvDebug::getLogLevel();
+    for (int logLevel : {5, 2}) {
+        SCOPED_TRACE(logLevel);
+        EvDebug::setLogLevel(logLevel);
+        std::vector<long long> ids = {9};
+        EvLogCapture capture;
+        EXPECT_TRUE(db.getTXDRBackupWithPhaseCompleted(1, 0, 2, 300, ids, nullptr));
+        std::sort(ids.begin() + 1, ids.end());
+        EXPECT_EQ((std::vector<long long>{9, 301, 306}), ids);
+        const std::string text = logLevel > 2 ? "301,306," : "";
+        bool logged = false;
+        for (const EvLogRecord& r : capture.records())
+            logged |= r.text == "DR backup jobs in File System phase are [" + text + "]" ||
+                      r.text == "DR backup jobs in File System phase are [306,301,]";
+        EXPECT_TRUE(logged) << allLines(capture);
+    }
+    EvDebug::setLogLevel(level);
+}
+
+TEST_P(DRBackups, TheMediaTextAndListOfAJob)
+{
+    sql("INSERT INTO MMMountPath (MountPathId, MountPathName, MountPath) VALUES (1, 'Disk Library A', '/mnt/a'), "
+        "(2, '', '/mnt/b')");
+    sql("INSERT INTO MMVolumeMountPath (VolumeId, MountPathId) VALUES (70, 1), (71, 2)");
+    const struct {
+        const char* what;
+        std::vector<std::tuple<int, std::string, int>> volumes;  // volume, barcode, media type
+        std::string textBefore;
+        bool skipDisk;
+        std::string text;
+        std::vector<std::string> list;
+        bool mountPathMissing;
+    } cases[] = {
+        {"repeats once", {{1, "A", 1}, {2, "A", 1}, {3, "B", 1}}, "", false, "A,B", {"A", "B"}, false},
+        {"after the caller's text", {{1, "A", 1}, {3, "B", 1}}, "T", false, "T,A,B", {"A", "B"}, false},
+        {"a barcode inside one listed", {{1, "AB", 1}, {2, "B", 1}}, "", false, "AB", {"AB", "B"}, false},
+        {"disk volumes skipped", {{70, "D1", 10001}, {71, "D2", 10001}}, "", true, "", {}, false},
+        {"disk volumes by mount path", {{70, "D1", 10001}, {71, "D2", 10001}, {72, "D3", 10001}}, "", false,
+         "D1,D2,D3", {"Disk Library A", "/mnt/b"}, true},
+    };
+    int job = 400;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ++job;
+        for (const auto& [volume, barCode, type] : c.volumes)
+            addVolume(job, volume, barCode, type);
+        std::string text = c.textBefore;
+        std::vector<std::string> list;
+        EvLogCapture capture;
+        db.getMediasForTXDRJOb(job, text, c.skipDisk, &list, nullptr);
+        EXPECT_EQ(c.text, text);
+        EXPECT_EQ(c.list, list);
+        EXPECT_EQ(c.mountPathMissing,
+                  findLine(capture, "Could not fetch mountPath Information for voluneId[72], continue ...") != nullptr)
+            << allLines(capture);
+        std::string onlyText = c.textBefore;
+        db.getMediasForTXDRJOb(job, onlyText, c.skipDisk, nullptr, nullptr);
+        EXPECT_EQ(c.text, onlyText) << "without a list";
+    }
+
+    // A failed read changes neither.
+    std::string text = "kept";
+    std::vector<std::string> list = {"x"};
+    EvLogCapture capture;
+    db.getMediasForTXDRJOb(401, text, false, &list, foreignTransaction());
+    EXPECT_EQ("kept", text);
+    EXPECT_EQ(std::vector<std::string>{"x"}, list);
+    EXPECT_NE(nullptr, findLine(capture, "Error retrieving chunk records for job [401]: [" +
+                                             DBtable::getErrorStr(DB_MISUSE) + "]"))
+        << allLines(capture);
+}
+
+TEST_P(DRBackups, TheMetadataStateOfTheDumpOfTheLevel)
+{
+    addFullDump(kDRJob, 0x1A);
+    addDiffDump(kDRJob, 0x2B);
+    addFullDump(kDRJob + 1, 7);
+    const struct {
+        int job, level;
+        bool found;
+        int state;
+        const char* table;
+    } cases[] = {{kDRJob, 4, true, 0x2B, ""},      {kDRJob, 1, true, 0x1A, ""},   {kDRJob, 2, true, 0x1A, ""},
+                 {kDRJob + 1, 4, false, 0, "NBDRDiff"}, {kDRJob + 2, 1, false, 0, "NBDRFull"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.job) + "/" + std::to_string(c.level));
+        int state = -1;
+        EvLogCapture capture;
+        EXPECT_EQ(c.found, db.getDRBackupMetaDataState(c.job, static_cast<KMBkpLevel>(c.level), state));
+        EXPECT_EQ(c.found ? c.state : -1, state);
+        char hex[64];
+        std::snprintf(hex, sizeof hex, "DR state of DR backup jobs is [%X]", c.state);
+        const std::string line = c.found ? std::string(hex)
+                                         : "Error : Failed to read " + std::string(c.table) +
+                                               " to get meta data state. Error [100 - " +
+                                               DBtable::getErrorStr(DB_NO_DATA) + "].";
+        EXPECT_NE(nullptr, findLine(capture, line)) << allLines(capture);
+    }
+}
+
+TEST_P(DRBackups, ADifferentialNeedsAUsableFullDump)
+{
+    JobManager::DiasterRecoverDbs oneDatabase;
+    JobManager::DRDb main;
+    main.setstring(1, 1, "main");
+    oneDatabase.setlistobject(1, 1, std::vector<WXMessageBase>{main});
+    const std::string listed = oneDatabase.serialize();
+    const std::string emptyList = JobManager::DiasterRecoverDbs().serialize();
+    const struct {
+        const char* what;
+        const char* body;  // null: the installed body
+        int fullDumpStatus;  // -1: no full dump
+        int result;
+        bool possible;
+        bool xmlSet;
+    } cases[] = {
+        {"no full dump", nullptr, -1, 2, false, true},
+        {"a full dump whose job failed", nullptr, 5, 2, false, true},
+        {"a usable full dump", nullptr, 1, 2, true, false},
+        {"no text at all", "SELECT 'x' WHERE 1 = 0", -1, 2, true, false},
+        {"an empty list", "", -1, 2, true, false},
+        {"an answer that cannot be read", "SELECT '<DiasterRecoverDbs'", -1, 1, false, false},
+        {"a failing procedure", "SELECT x FROM NoSuchTable", -1, 1, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM NBDRFull");
+        if (c.fullDumpStatus >= 0)
+            addFullDump(kDRJob, 0, kLocalZorbit, c.fullDumpStatus);
+        if (c.body != nullptr)
+            replaceBody("JMIsDRIncrPossible", *c.body ? c.body : "SELECT " + q(emptyList));
+        bool possible = !c.possible;
+        std::string xml = "untouched";
+        EXPECT_EQ(c.result, JMAppMgr().isDRIncrPossible(kDRJob, possible, xml));
+        EXPECT_EQ(c.possible, possible);
+        if (c.xmlSet) {
+            JobManager::DiasterRecoverDbs answer;
+            ASSERT_EQ(WXMSG_OK, answer.unserialize(xml)) << xml;
+            EXPECT_EQ(oneDatabase, answer);
+        } else {
+            EXPECT_EQ("untouched", xml);
+        }
+    }
+}
+
+// The completed admin row of a DR job.
+void addCompletedDRJob(int jobId, int status, int initFrom, const std::string& failureReason = "")
+{
+    const int master = addMasterRow(jobId);
+    ASSERT_TRUE(master == 0 || master == DB_DUP_PRIMARY) << master;
+    JMAdminJobStatsTable t(nullptr);
+    JMAdminJobStatsTable_t& r = *t.getDataPtr();
+    r.jobId = jobId;
+    r.zorbitId = kLocalZorbit;
+    r.opType = 11;
+    r.status = status;
+    r.servStart = 1000;
+    r.servEnd = 1750;
+    r.archGrpID = 12;
+    r.ER_BkpLevel = 4;
+    r.initFrom = initFrom;
+    kmstrcpy(r.failureReason, failureReason.c_str(), sizeof r.failureReason);
+    ASSERT_EQ(0, t.rowInsert(true));
+}
+
+TEST_P(DRBackups, TheAlertAtTheEndOfADRBackup)
+{
+    EvTask::clearStoredOptions();
+    addCatalogueText(4711, "Dump failed", "19:7");
+    EvMessageContainer message;
+    message.SetMessageID(4711, true);
+    ASSERT_EQ(0, addMasterRow(505));
+    JMFailureReasonUtils::_tagFailureReasonKBHelper kb;
+    const int messageId = JMFailureReasonUtils::insertFailureReason(505, kb, &message, nullptr, nullptr);
+    ASSERT_GT(messageId, 0);
+    const std::string reasons = std::to_string(messageId) + ",";
+
+    const struct {
+        int job, status, initFrom;
+        long long taskType;
+        std::string failureReason;
+        long condition;
+    } cases[] = {
+        {501, 1, 1, 1, "", 2},
+        {502, 3, 1, 4, "", 3},
+        {503, 14, 3, 1, "", 4},
+        {505, 7, 1, 1, reasons, 4},
+    };
+    // Job 503 was started by a schedule whose request was made at 5000.
+    sql("INSERT INTO TM_Jobs (jobId, jobRequestId, predecessor, status, timeToStart) VALUES (503, 9, 0, 0, 0)");
+    sql("INSERT INTO TM_JobRequest (jobRequestId, taskId, subTaskId, subTaskType, operationType, initiatedFrom, "
+        "userId, created) VALUES (9, 100, 101, 2, 2, 3, 1, 5000)");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.job);
+        addCompletedDRJob(c.job, c.status, c.initFrom, c.failureReason);
+        addVolume(c.job, 1, "TAPE1");
+        addVolume(c.job, 70, "DISK1", 10001);
+        EvTask::setStoredOption(c.job, 0, EvTask::kOptionTaskType, c.taskType);
+        EvTask::setStoredOption(c.job, 0, EvTask::kOptionUserId, 33);
+        EvTask::setStoredOption(c.job, 0, EvTask::kOptionTaskId, 77);
+        EvAlertRecorder::clear();
+        EXPECT_TRUE(db.sendTXDRBackupAlert(c.job, kLocalZorbit));
+        const std::vector<EvAlertEx> alerts = EvAlertRecorder::alerts();
+        ASSERT_EQ(1u, alerts.size());
+        const EvAlertEx& a = alerts[0];
+        EXPECT_EQ(1010, a.getAlertId());
+        EXPECT_EQ(c.condition, a.getCondition());
+        EXPECT_EQ(c.job, a.getJobId());
+        EXPECT_EQ(4u, a.getBackupLevel());
+        EXPECT_EQ(12, a.getStorPolicyId());
+        EXPECT_EQ("", a.getStorPolicyName());
+        EXPECT_EQ(1000, a.getStartTime());
+        EXPECT_EQ(1750, a.getEndTime());
+        EXPECT_EQ(750, a.getElapsedTime());
+        EXPECT_EQ(33, a.getWhomId());
+        EXPECT_EQ(c.taskType == 4 ? 77 : 0, a.getSchedPolicyId());
+        EXPECT_EQ(c.taskType == 4 ? 0 : 77, a.getTaskId());
+        EXPECT_EQ(c.initFrom == 3 ? 5000 : 0, a.getScheduledTime());
+        EXPECT_EQ(std::vector<std::string>{"TAPE1"}, a.getMediaList()) << "disk volumes left out";
+        EXPECT_FALSE(a.getClearCondition());
+        EXPECT_EQ(kLocalZorbit, a.getZorbitId());
+        EXPECT_TRUE(a.getEventMsgList().empty());
+        if (c.failureReason.empty()) {
+            EXPECT_EQ("", a.getFailureReason());
+            EXPECT_EQ("", a.getJMFailureReasons());
+            EXPECT_EQ("", a.getJobErrString());
+        } else {
+            EXPECT_EQ("Dump failed", a.getFailureReason());
+            EXPECT_EQ(reasons, a.getJMFailureReasons());
+            EXPECT_EQ("19:7", a.getJobErrString());
+        }
+    }
+
+    // A job without a completed row sends nothing.
+    EvAlertRecorder::clear();
+    EvLogCapture capture;
+    EXPECT_FALSE(db.sendTXDRBackupAlert(599, kLocalZorbit));
+    EXPECT_TRUE(EvAlertRecorder::alerts().empty());
+    EvTask::clearStoredOptions();
+}
+
+}  // namespace
