@@ -166,21 +166,22 @@ private:
 
 struct Figure {
     std::string name;
-    double library = 0, raw = 0, ratio = 0; // rows a second; raw over library, the median of the iterations
+    double library = 0, raw = 0, ratio = 0; // rows a second and library over raw: medians of the iterations
     double liveMaxMs = 0;
+    bool batched = true; // its Part lets it commit batch by batch
 };
 std::vector<Figure> g_figures;
 
 // Each iteration runs the library's call and the raw statements on rows of
 // their own, alternating which goes first.
-void measure(benchmark::State& state, const std::string& name, long rowsPerCall,
+void measure(benchmark::State& state, const std::string& name, bool batched, long rowsPerCall,
              const std::function<bool(int)>& library, const std::vector<replay::Statement>& recorded,
              const std::function<replay::Mapping(int)>& rawMapping)
 {
     replay::RawConnection raw(g_folder);
     raw.prepare(recorded);
-    double libSeconds = 0, rawSeconds = 0, liveMax = 0;
-    std::vector<double> ratios;
+    double liveMax = 0;
+    std::vector<double> libTimes, rawTimes, ratios;
     int n = 0;
     for (auto _ : state) {
         double lib = 0, rawTime = 0;
@@ -198,17 +199,19 @@ void measure(benchmark::State& state, const std::string& name, long rowsPerCall,
                 liveMax = std::max(liveMax, waited);
         }
         state.SetIterationTime(lib);
-        libSeconds += lib;
-        rawSeconds += rawTime;
+        libTimes.push_back(lib);
+        rawTimes.push_back(rawTime);
         ratios.push_back(lib / rawTime);
         ++n;
     }
-    const double rows = static_cast<double>(rowsPerCall) * n;
-    state.counters["lib_rows_per_s"] = rows / libSeconds;
-    state.counters["raw_rows_per_s"] = rows / rawSeconds;
+    // Medians throughout: one iteration that meets a checkpoint moves none.
+    const double libRate = static_cast<double>(rowsPerCall) / replay::median(libTimes);
+    const double rawRate = static_cast<double>(rowsPerCall) / replay::median(rawTimes);
+    state.counters["lib_rows_per_s"] = libRate;
+    state.counters["raw_rows_per_s"] = rawRate;
     state.counters["ratio"] = replay::median(ratios);
     state.counters["live_max_wait_ms"] = liveMax;
-    g_figures.push_back({name, rows / libSeconds, rows / rawSeconds, replay::median(ratios), liveMax});
+    g_figures.push_back({name, libRate, rawRate, replay::median(ratios), liveMax, batched});
 }
 
 // Restores of a list, 5000 ids a statement, one transaction a call.
@@ -218,7 +221,7 @@ void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
     const int libraryFrom = kLibraryRestores + (perCall == 5000 ? 0 : 15000);
     const int rawFrom = kRawRestores + (perCall == 5000 ? 0 : 15000);
     measure(
-        state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", perCall,
+        state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", false, perCall,
         [&](int n) { return restores(libraryFrom + n * perCall, perCall); },
         perCall == 5000 ? g_restores5000 : g_restores50000,
         [&](int n) { return restoreMapping(perCall == 5000 ? kRecordedRestores : kRecordedRestores + 5000, perCall,
@@ -230,7 +233,7 @@ BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(3)-
 void BM_DeleteBkpHistory(benchmark::State& state)
 {
     measure(
-        state, "deleteBkpHistory (100 jobs of one application)", kBackups / kApplications,
+        state, "deleteBkpHistory (100 jobs of one application)", true, kBackups / kApplications,
         [](int n) { return backups(kLibraryApps + n); }, g_backups,
         [](int n) { return backupMapping(kRawApps + n); });
 }
@@ -240,7 +243,7 @@ BENCHMARK(BM_DeleteBkpHistory)->Iterations(20)->Unit(benchmark::kMillisecond)->U
 void BM_DeleteAdminHistoryByTime(benchmark::State& state)
 {
     measure(
-        state, "deleteAdminHistoryByTime (1000 jobs a window)", 1000,
+        state, "deleteAdminHistoryByTime (1000 jobs a window)", true, 1000,
         [](int n) { return admins(kLibraryWindows + n * 1000L); }, g_admins,
         [](int n) { return adminMapping(static_cast<long>(kRawWindows + n * 1000L)); });
 }
@@ -251,16 +254,16 @@ void printSummary()
     std::printf("\nHistory pruning (1,000,000 completed backups with their attempts; master rows with their cascaded "
                 "rows), library against the same statements as raw SQLite:\n");
     std::printf("  %-48s %12s %12s %7s %16s\n", "path", "library/s", "raw SQL/s", "ratio", "live wait (ms)");
-    double worst = 0, longest = 0;
+    double worst = 0, longestBatched = 0, longestOne = 0;
     for (const Figure& f : g_figures) {
         std::printf("  %-48s %12.0f %12.0f %7.2f %16.1f\n", f.name.c_str(), f.library, f.raw, f.ratio, f.liveMaxMs);
         worst = std::max(worst, f.ratio);
-        longest = std::max(longest, f.liveMaxMs);
+        (f.batched ? longestBatched : longestOne) = std::max(f.batched ? longestBatched : longestOne, f.liveMaxMs);
     }
     std::printf("pruning, library over raw SQL: %.2fx on the slowest path (goal 1.3x at most); longest live-update "
-                "wait %.1f ms (goal 50 ms at most on the paths in transactions of their own per batch; the restore "
-                "list is one transaction by its Part)\n",
-                worst, longest);
+                "wait %.1f ms on the paths that commit batch by batch (goal 50 ms at most), %.1f ms beside the "
+                "restore list, one transaction by its Part\n",
+                worst, longestBatched, longestOne);
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ class OpenContention : public DbTest {};
 // Two and four processes on a new folder, three writing threads each, a mix
 // of single inserts, short transactions and transactions that hold 30 ms;
 // each size twice: with a 1 s writer timeout, and with one of 150 ms that
-// some writes outwait.
+// some writes outwait; each process writes for two seconds.
 TEST_F(OpenContention, ProcessesOpeningAtOnceSeeOnlySuccessOrDeadlock)
 {
     for (int processes : {2, 4}) {
@@ -71,7 +71,7 @@ TEST_F(OpenContention, ProcessesOpeningAtOnceSeeOnlySuccessOrDeadlock)
             const std::string folder = makeTempFolder() + "/db";
             std::vector<Child> children;
             for (int p = 0; p < processes; ++p)
-                children.push_back(spawnChild({"storm", folder, std::to_string(1 + p * 1000000), "3", "1500",
+                children.push_back(spawnChild({"storm", folder, std::to_string(1 + p * 1000000), "3", "2000",
                                                round == 0 ? "1000" : "150"}));
             std::set<int> committed;
             int deadlocks = 0;
