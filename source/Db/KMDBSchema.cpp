@@ -15,6 +15,8 @@
 #include "KMDBNativeProcedures.inc"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <set>
 
 namespace kmdb {
@@ -290,12 +292,75 @@ std::string procedureSql()
     return sql;
 }
 
+namespace {
+
+// What installSchema would leave behind, as one number kept in the file's
+// user_version: the texts it runs, the extra columns, and how many objects
+// and rows it makes there are (a dropped table or a removed procedure
+// changes the count). 0 is a file never installed.
+int schemaStamp(const std::string& texts, long long objects, long long procedures, long long counters)
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(data)[i]) * 16777619u;
+    };
+    // Lines in order, not as given: processes of other programs register
+    // the same families and procedures in another order.
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < texts.size();) {
+        const size_t end = std::min(texts.find('\n', at), texts.size());
+        lines.emplace_back(texts, at, end - at);
+        at = end + 1;
+    }
+    for (const FamilyInfo& f : families())
+        if (f.extraColumns)
+            lines.emplace_back(std::string(f.objectName) + ":" + f.extraColumns);
+    std::sort(lines.begin(), lines.end());
+    for (const std::string& line : lines)
+        mix(line.c_str(), line.size() + 1);
+    for (long long n : {objects, procedures, counters})
+        mix(&n, sizeof n);
+    return h == 0 ? 1 : static_cast<int>(h);
+}
+
+// The stamp the file's present schema makes, and the one it keeps; reads
+// only. False when they cannot be read (a table missing, for instance).
+bool readStamps(const std::string& texts, int* present, int* kept)
+{
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn = threadConnection(&rc);
+    if (!conn)
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    // The job id counter's row is the one row the schema seeds.
+    const char* sql = "SELECT (SELECT COUNT(*) FROM main.sqlite_master), (SELECT COUNT(*) FROM main.KMDBProcedure),"
+                      " (SELECT COUNT(*) FROM main.TM_JobIdCounter), (SELECT user_version FROM pragma_user_version)";
+    bool ok = sqlite3_prepare_v2(conn->db(), sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
+    if (ok) {
+        *present = schemaStamp(texts, sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
+                               sqlite3_column_int64(stmt, 2));
+        *kept = sqlite3_column_int(stmt, 3);
+    }
+    sqlite3_finalize(stmt);
+    return ok;
+}
+
+} // namespace
+
 int installSchema(std::string* error)
 {
     const std::string persistent = schemaDdl();
     static const char* const invented =
 #include "KMDBInventedSchema.inc"
         ;
+    const std::string procedures = procedureSql();
+    const std::string texts = persistent + invented + procedures;
+    // A file that has this schema already needs no write, so a process that
+    // starts while another writes at length is not held up here.
+    int present = 0, kept = 0;
+    if (readStamps(texts, &present, &kept) && present == kept)
+        return DB_OK;
     // All or nothing: a failure half-way leaves the schema as it was.
     DBtran tran;
     int rc = tran.startTran();
@@ -306,7 +371,9 @@ int installSchema(std::string* error)
     if (rc == DB_OK)
         rc = executeNative(invented, error);
     if (rc == DB_OK)
-        rc = executeNative(procedureSql(), error);
+        rc = executeNative(procedures, error);
+    if (rc == DB_OK && readStamps(texts, &present, &kept))
+        rc = executeNative("PRAGMA main.user_version = " + std::to_string(present), error);
     if (rc != DB_OK) {
         tran.rollbackTran();
         return rc;

@@ -97,7 +97,8 @@ TEST_F(OpenContention, ProcessesOpeningAtOnceSeeOnlySuccessOrDeadlock)
 }
 
 // One process holds a write transaction for five writer timeouts; another
-// opens the folder and reads at once, and its own write waits one timeout.
+// opens the folder, finds its schema there and reads at once; its own write
+// waits one timeout.
 TEST_F(OpenContention, OpeningAndReadingWaitForNoWriter)
 {
     for (int job = 101; job <= 103; ++job)

@@ -44,6 +44,46 @@ TEST_P(Schema, InstallsAgainWithoutHarm)
     EXPECT_EQ(1, count("JMJobStats", "1 = 1"));
 }
 
+// A database that has the schema already is not written again: installing
+// goes through while another thread holds the writer. One that lost a table
+// or a procedure gets it back.
+TEST_P(Schema, InstallingWritesOnlyWhatIsMissing)
+{
+    // installSchema's result while another thread holds a write transaction.
+    auto installBesideAWriter = [](int job) {
+        std::atomic<bool> holding{false}, done{false};
+        std::thread writer([&] {
+            DBtran tran;
+            EXPECT_EQ(0, tran.startTran());
+            EXPECT_EQ(0, insertJobRow<JMJobStats>(job, 2));
+            holding = true;
+            while (!done)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(0, tran.commitTran(false));
+        });
+        while (!holding)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kmdb::setWriterTimeoutMs(200);
+        std::string error;
+        const int rc = kmdb::installSchema(&error);
+        kmdb::setWriterTimeoutMs(30000);
+        done = true;
+        writer.join();
+        return rc;
+    };
+    EXPECT_EQ(0, installBesideAWriter(7)) << "nothing to write";
+    exec("DELETE FROM KMDBProcedure WHERE name = 'JMUpdateCCR'");
+    EXPECT_EQ(DB_DEADLOCK, installBesideAWriter(8)) << "a procedure to put back: a write, behind the writer";
+
+    std::string error;
+    ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+    EXPECT_EQ(1, count("KMDBProcedure", "name = 'JMUpdateCCR'"));
+    exec("DROP TABLE JMPhase");
+    ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+    EXPECT_EQ(1, count("sqlite_master", "type = 'table' AND name = 'JMPhase'"));
+    EXPECT_EQ(2, count("JMJobStats", "jobId IN (7, 8)"));
+}
+
 TEST_P(Schema, JobRowsGoWithTheirMasterRow)
 {
     for (int job : {1, 2}) {

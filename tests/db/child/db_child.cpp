@@ -13,8 +13,9 @@
 //       prints "committed N deadlocks D errors E" and writes the committed
 //       job ids, one a line, to <folder>/committed.<firstJob>.
 //   db_child openread <folder> <timeoutMs>
-//       opens, prints "opened <ms> <count>" (the time openDatabase took and
-//       the jobs it reads), then writes one job and prints "wrote <rc> <ms>".
+//       opens and installs the schema, prints "opened <ms> <count>" (the
+//       time that took and the jobs it reads), then writes one job and prints
+//       "wrote <rc> <ms>".
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -174,7 +175,9 @@ int openAndRead(const char* folder, int timeoutMs)
     options.folder = folder;
     options.writerTimeoutMs = timeoutMs;
     auto start = Clock::now();
-    const int rc = kmdb::openDatabase(options);
+    int rc = kmdb::openDatabase(options);
+    if (rc == 0)
+        rc = kmdb::installSchema(); // as a host starts: finds the schema there
     const int openMs = msSince(start);
     if (rc != 0) {
         std::printf("open failed %d %d\n", rc, openMs);
