@@ -12,6 +12,11 @@ class InstanceTypeVirtualServer : public Instance {
 public:
     explicit InstanceTypeVirtualServer(unsigned long instanceId) : Instance(instanceId) {}
     ~InstanceTypeVirtualServer() override = default;
+
+    // The media agent that mounts the instance's Unix virtual machines for
+    // file-level browse (its "FBR Unix Media Agent"); 0 when none is set.
+    // KM_PROP_BAD_VALUE when not a number, else 0 or the database code.
+    int getFBRUnixMediaAgent(unsigned long& clientId, void* tran = nullptr);
 };
 
 class CloudAppsInstance : public Instance {
