@@ -47,11 +47,15 @@ inline void client(int id, const std::string& name, int os = 0)
     cfg::sql("UPDATE APP_Client SET simOperatingSystemId = " + n(os) + ", txHostName = 'cs.corp' WHERE id = " + n(id));
 }
 
-// Points a client at a session port of the loopback address.
+// Points a client at a port of the loopback address, carried in its host
+// name ("127.0.0.1*port"), so that each client's mangled name is its own.
 inline void reachAt(int clientId, int port)
 {
-    cfg::sql("UPDATE APP_Client SET net_hostname = '127.0.0.1', kmdPort = " + n(port) + " WHERE id = " + n(clientId));
+    cfg::sql("UPDATE APP_Client SET net_hostname = '127.0.0.1*" + n(port) + "' WHERE id = " + n(clientId));
 }
+
+// The mangled form of such a host name.
+inline std::string mangledAt(int port) { return "127_0_0_1_" + n(port); }
 
 inline void operatingSystem(int clientId, int os)
 {
@@ -65,6 +69,28 @@ inline void subclientPropSpan(int subclientId, const std::string& name, const st
     cfg::sql("INSERT INTO APP_SubClientProp (componentNameId, attrName, attrType, attrVal, created, modified) VALUES (" +
              n(subclientId) + ", " + cfg::q(name) + ", 7, " + cfg::q(value) + ", " + n(created) + ", " + n(modified) +
              ")");
+}
+
+// A member server of a subclient (entity 7), an instance (5) or a job.
+inline void member(int entityType, long long entityId, int clientId)
+{
+    cfg::sql("INSERT INTO APP_VSMemberServer (entityType, entityId, clientId) VALUES (" + n(entityType) + ", " +
+             n(entityId) + ", " + n(clientId) + ")");
+}
+
+inline void jobMember(long long jobId, int clientId)
+{
+    cfg::sql("INSERT INTO JMVSMemberServer (jobId, clientId) VALUES (" + n(jobId) + ", " + n(clientId) + ")");
+}
+
+inline void servicePack(int clientId, const std::string& text) { cfg::setClientProp(clientId, "Service Pack", text); }
+
+// A job's master row and the member server it recorded (option 39).
+inline void recordedMember(long long jobId, long long clientId)
+{
+    addMasterRow(static_cast<int>(jobId));
+    cfg::sql("INSERT INTO JMJobOptions (jobId, zorbitId, attributeId, attributeName, attributeValueInt, "
+             "attributeValue) VALUES (" + n(jobId) + ", 2, 39, 'Member Server', " + n(clientId) + ", NULL)");
 }
 
 inline void seed()
