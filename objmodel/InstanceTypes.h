@@ -17,6 +17,10 @@ public:
     // file-level browse (its "FBR Unix Media Agent"); 0 when none is set.
     // KM_PROP_BAD_VALUE when not a number, else 0 or the database code.
     int getFBRUnixMediaAgent(unsigned long& clientId, void* tran = nullptr);
+
+    // The kind of hypervisor or cloud the instance reaches (never set: 0).
+    // KM_PROP_NOT_FOUND, type untouched: no such instance.
+    int getInstanceType(unsigned long long& type, void* tran);
 };
 
 class CloudAppsInstance : public Instance {
