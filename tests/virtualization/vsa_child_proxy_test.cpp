@@ -76,9 +76,11 @@ TEST_P(VSAChildProxy, TheFBRMediaAgentThenThePreferredProxyThenTheRest)
     EXPECT_NE(nullptr, findLine(log, "Proxy:[" + vsp::mangledAt(closed) +
                                          "] is NOT ready. The Proxy services are NOT reachable, trying the next proxy "
                                          "in the list."));
-    for (const EvLogRecord& r : log.records())
-        if (r.tag == "AppManager" && r.text.rfind("Error : ", 0) != 0)  // the member-server lookup's own
+    for (const EvLogRecord& r : log.records()) {
+        if (r.tag == "AppManager" && r.text.rfind("Error : ", 0) != 0) {  // the member-server lookup's own
             EXPECT_EQ(2, r.level) << r.text;
+        }
+    }
 
     // A preferred proxy that is not configured is not added; a media agent
     // already configured keeps its place; the recorded member goes first.
