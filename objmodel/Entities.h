@@ -10,6 +10,7 @@
 #include "platform/records/KMTypes.h"
 
 #include <list>
+#include <map>
 #include <string>
 
 class KMDate;
@@ -146,6 +147,21 @@ public:
 
     // The text of a getter's result code.
     static std::string getErrorString(int code);
+
+    // ---- block-level backup and replication (objmodel/StoragePropNames.h;
+    // never set reads as 0, false or empty; KM_PROP_NOT_FOUND: no such
+    // subclient; KM_PROP_BAD_VALUE: a stored number that is not one) ----
+    int getUseBlockLevelBackup(unsigned long& value, void* tran);
+    int isBlockLevelBackupOptimizeRecovery(bool& on, void* tran);
+    int isBlockLevelReplicationSC(bool& isBLR, void* tran);
+    int getParentSubclientIdForBLRSC(int& parentId, void* tran);
+    // Volume key to parent volume subclient, emptied first.
+    int getParentVolumeSubclientMapBLRSC(std::map<std::string, int>& volumes, void* tran);
+    int setSynthFullYetToRunForBLR(void* tran);
+    int getSynthFullYetToRunForBLR(int& value, void* tran);
+    int removeSynthFullYetToRunForBLR(void* tran);
+    int getListOfVolumesWithMissingExtents(std::string& list, void* tran);
+    int setListOfVolumesWithMissingExtents(const std::string& list, void* tran);
 
     // ---- SharePoint ----
     // Whether the subclient holds SharePoint databases ("SharePoint DB").
