@@ -54,6 +54,15 @@ public:
     // type, the lowest id when several are marked; 100 when it has none.
     int getDefaultSubclient(unsigned long clientId, unsigned long appType, unsigned long& subclientId,
                             void* tran = nullptr);
+    // The default subclient of the client's agent of that type within a
+    // backup set (0: any), the lowest id when several are marked; 100 when
+    // it has none.
+    int getDefaultSubclient(unsigned long clientId, unsigned long appType, unsigned long backupSetId,
+                            unsigned long& subclientId, void* tran);
+    // The indexing subclient of the client's agent of that type: its lowest
+    // installed subclient that is an index (turbo) subclient; 100 when none.
+    int getIndexingSubclient(unsigned long clientId, unsigned long appType, unsigned long& subclientId, int mode,
+                             void* tran);
     // The block-level replication subclients whose parent block-level
     // backup subclient is subclientId, in id order, into ids (emptied
     // first); clientId 0 takes those of every client, another only that

@@ -26,5 +26,29 @@ constexpr const char* kReplicationAllowIncrementals = "Replication Allow Increme
 // Comma-separated subclient ids.
 constexpr const char* kReplicationOverlapping = "Replication Overlapping Subclients";
 
+// ---- subclient: indexing ----
+constexpr const char* kArchivalCycleNum = "Archival Cycle Number";
+constexpr const char* kNewIndexCycle = "New Index Cycle Number";
+constexpr const char* kLastNewIndexYear = "Last New Index Created Year";
+constexpr const char* kLastNewIndexTime = "Last New Index Created Time";  // seconds
+constexpr const char* kFastContentIndexId = "Fast Content Index Id";      // the cloud id
+constexpr const char* kAdvancedIndexingStatus = "Advanced Indexing Status";
+constexpr const char* kLastJobWithIncompleteLargeFiles = "Last Job With Incomplete Large Files";
+constexpr const char* kLastJobIndexQueried = "Last Job When Index Was Queried";
+constexpr const char* kDCPlanId = "DC Plan Id";
+// The client that indexes the subclient as a proxy (APPGetIndexingProxyClient).
+constexpr const char* kIndexingProxyClient = "Indexing Proxy Client Id";
+
+// ---- client (APP_ClientProp): indexing ----
+constexpr const char* kDataClassificationPlan = "Data Classification Plan Id";
+constexpr const char* kUsingIndexingV2_1 = "Using Indexing V2.1";
+constexpr const char* kVSASubclientCataloged = "VSA Subclient Successfully Cataloged";
+// Client property 1016: the content-indexing engine runs on the client.
+constexpr unsigned int kContentIndexEnginePropId = 1016;
+constexpr const char* kContentIndexEngine = "Content Indexing Engine Installed";
+
+// ---- a client's agent (APP_OVUProp) ----
+constexpr const char* kSinglexIndexServer = "Index Server Client Id";
+
 }  // namespace storageprop
 }  // namespace kmobj
