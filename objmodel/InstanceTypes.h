@@ -12,6 +12,10 @@ class InstanceTypeVirtualServer : public Instance {
 public:
     explicit InstanceTypeVirtualServer(unsigned long instanceId) : Instance(instanceId) {}
     ~InstanceTypeVirtualServer() override = default;
+
+    // The kind of hypervisor or cloud the instance reaches (never set: 0).
+    // KM_PROP_NOT_FOUND, type untouched: no such instance.
+    int getInstanceType(unsigned long long& type, void* tran);
 };
 
 class CloudAppsInstance : public Instance {
