@@ -121,7 +121,7 @@ int Subclient::getDCPlanID(int& planId, int& x, int& y, void* tran)
 
 int SubclientConf::isIndexSubClient(bool& index, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), kmobj::prop::kTurboMode, index, tran);
+    return isSubClientTurbo(index, tran);
 }
 
 int MsExchangeSubclient::isUpgradeCheckPending(bool& pending, void* tran)
