@@ -8,6 +8,7 @@ enum VSAReplicationStatus : int {};  // sync status of a replicated virtual mach
 enum DistributedClusterType : int {};  // kind of a distributed data platform's cluster
 enum HadoopAppType : int {};           // application a Hadoop backup set protects
 enum CloudAppsInstanceType : int {};   // kind of a cloud-apps instance
+enum Indexingstatus : int {};          // advanced indexing status of a subclient
 
 }  // namespace App
 
