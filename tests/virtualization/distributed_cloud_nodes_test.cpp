@@ -5,6 +5,8 @@
 
 #include "support/BusyWriter.h"
 
+#include "platform/db/FaultSeam.h"
+
 #include "objmodel/MemberServerPropNames.h"
 #include "platform/log/EvDebug.h"
 
@@ -276,18 +278,21 @@ TEST_P(DistributedCloudNodes, AnInstanceWithoutMembersOrAFailingProcedure)
     EXPECT_TRUE(app.getPhysicalNodeForCloud(48, pn::kCloudApps, nodes, true));
     EXPECT_EQ((Ids{66}), nodes);
 
+    // The procedure fails, or answers something that is no message.
     const struct {
-        const char* body;
+        bool fails;
         const char* line;
     } cases[] = {
-        {"SELECT outXML = CAST(1 AS int) FROM NoSuchTable",
-         "Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [-1]. ErrorString["},
-        {"SELECT outXML = 'not a message'", "Error : Failed to unserialize App::GetVSMemberServersResponse."},
+        {true, "Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [-1]. ErrorString["},
+        {false, "Error : Failed to unserialize App::GetVSMemberServersResponse."},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        replaceProcedure(c.body);
+        SCOPED_TRACE(c.line);
+        if (!c.fails)
+            replaceProcedure("SELECT outXML = 'not a message'");
         for (int rds = 0; rds < 2; ++rds) {
+            if (c.fails)
+                kmdb::injectFault(kmdb::FaultKind::Procedure, "AppGetVSMemberServers", DB_STORAGE);
             nodes.clear();
             log.clear();
             EXPECT_FALSE(rds ? app.getPhysicalNodeForRDSCloudApps(48, pn::kRdsLinked, nodes, true)
@@ -391,7 +396,7 @@ TEST_P(DistributedCloudNodes, TheNodesOfAContentIndexingPolicy)
         }
     }
     // The policy's nodes cannot be read: a failure, not an empty list.
-    cfg::sql("ALTER TABLE APP_ConfigurationPolicyNode RENAME TO APP_ConfigurationPolicyNodeGone");
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_ConfigurationPolicyNode", DB_STORAGE);
     Ids nodes;
     EXPECT_FALSE(app.getPhysicalNodeInfoForMultiNodeCI(50, pn::kCIPolicy, nodes));
     EXPECT_TRUE(nodes.empty());

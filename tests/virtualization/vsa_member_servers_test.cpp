@@ -2,6 +2,8 @@
 // a virtual-server client's proxies.
 #include "VSAProxiesSupport.h"
 
+#include "platform/db/FaultSeam.h"
+
 #include <vector>
 
 using testlog::allLines;
@@ -141,28 +143,28 @@ TEST_P(VSAMemberServers, TheMinimumServicePackLeavesOlderProxiesOut)
 TEST_P(VSAMemberServers, ProcedureAndAnswerFailures)
 {
     vsp::member(7, vsp::kVsaSc, 4);
-    const struct {
-        const char* body;  // T-SQL body put in place of the procedure's
-        const char* line;
-    } cases[] = {
-        {"SELECT outXML = CAST(1 AS int) FROM NoSuchTable",
-         "Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [-1]. ErrorString["},
-        {"SELECT outXML = 'not a message'", "Error : Failed to unserialize App::GetVSMemberServersResponse."},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.body);
-        cfg::sql("DELETE FROM KMDBProcedure WHERE name = 'AppGetVSMemberServers'");
-        cfg::sql(std::string("INSERT INTO KMDBProcedure (name, params, body) VALUES ('AppGetVSMemberServers', "
-                             "'@request', ") + cfg::q(c.body) + ")");
-        EvLogCapture log;
-        std::vector<unsigned long> list;
-        EXPECT_FALSE(app.getVSMemberServers(80, vsa(), static_cast<KMAppType>(106), list, false, 0));
-        EXPECT_TRUE(list.empty());
-        bool found = false;
-        for (const EvLogRecord& r : log.records())
-            found = found || r.text.rfind(c.line, 0) == 0;
-        EXPECT_TRUE(found) << allLines(log);
+    // The procedure fails.
+    kmdb::injectFault(kmdb::FaultKind::Procedure, "AppGetVSMemberServers", DB_STORAGE);
+    EvLogCapture log;
+    std::vector<unsigned long> list;
+    EXPECT_FALSE(app.getVSMemberServers(80, vsa(), static_cast<KMAppType>(106), list, false, 0));
+    EXPECT_TRUE(list.empty());
+    bool found = false;
+    for (const EvLogRecord& r : log.records()) {
+        found = found || r.text.rfind("Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [-1]. "
+                                      "ErrorString[",
+                                      0) == 0;
     }
+    EXPECT_TRUE(found) << allLines(log);
+
+    // It answers something that is no message.
+    cfg::sql("DELETE FROM KMDBProcedure WHERE name = 'AppGetVSMemberServers'");
+    cfg::sql("INSERT INTO KMDBProcedure (name, params, body) VALUES ('AppGetVSMemberServers', '@request', " +
+             cfg::q("SELECT outXML = 'not a message'") + ")");
+    log.clear();
+    EXPECT_FALSE(app.getVSMemberServers(80, vsa(), static_cast<KMAppType>(106), list, false, 0));
+    EXPECT_TRUE(list.empty());
+    EXPECT_NE(nullptr, findLine(log, "Error : Failed to unserialize App::GetVSMemberServersResponse.")) << allLines(log);
 }
 
 class VSAServicePacks : public VSAMemberServers {};
@@ -226,18 +228,22 @@ TEST_P(VSAServicePacks, AFailedReadIsAFailureNotAShortList)
 {
     vsp::member(7, vsp::kVsaSc, 4);
     vsp::servicePack(4, "16");
-    cfg::sql("DELETE FROM KMDBProcedure WHERE name = 'AppGetVSAProxiesVersionInfo'");
-    cfg::sql("INSERT INTO KMDBProcedure (name, params, body) VALUES ('AppGetVSAProxiesVersionInfo', '@clientId', "
-             "'SELECT proxyClientId = 4, servicepackinfo = ''16'' FROM NoSuchTable')");
+    kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE);
     std::vector<IdIdItem> proxies;
     EvLogCapture log;
     EXPECT_FALSE(app.getVSAProxyInfo(12, vsa(), proxies));
     EXPECT_TRUE(proxies.empty());
     bool found = false;
-    for (const EvLogRecord& r : log.records())
-        found = found || r.text.rfind("Error : Failed to read the proxies of client [300] from AppGetVSAProxiesVersionInfo.", 0) == 0;
+    for (const EvLogRecord& r : log.records()) {
+        found = found || r.text.rfind("Error : Failed to read the proxies of client [300] from "
+                                      "AppGetVSAProxiesVersionInfo. ErrorCode [1002]. ErrorString[",
+                                      0) == 0;
+    }
     EXPECT_TRUE(found) << allLines(log);
+    kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE);
     EXPECT_FALSE(app.doesVSAClientHaveProxyWithDifferentSP(12, 20, vsa(), true));
+    // Read to the end, the same proxy answers.
+    EXPECT_TRUE(app.doesVSAClientHaveProxyWithDifferentSP(12, 20, vsa(), true));
 }
 
 }  // namespace
