@@ -227,12 +227,16 @@ TEST_P(VSAServicePacks, OlderOrAtLeastThatNew)
 TEST_P(VSAServicePacks, AFailedReadIsAFailureNotAShortList)
 {
     vsp::member(7, vsp::kVsaSc, 4);
-    vsp::servicePack(4, "16");
-    kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE);
+    vsp::member(7, vsp::kVsaSc, 5);
+    vsp::servicePack(4, "20");
+    vsp::servicePack(5, "16");
+    // The second fetch fails: the first proxy was read, the older one not.
+    kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE, 1, 1);
     std::vector<IdIdItem> proxies;
     EvLogCapture log;
     EXPECT_FALSE(app.getVSAProxyInfo(12, vsa(), proxies));
-    EXPECT_TRUE(proxies.empty());
+    ASSERT_EQ(1u, proxies.size());
+    EXPECT_EQ(4, proxies[0].first);
     bool found = false;
     for (const EvLogRecord& r : log.records()) {
         found = found || r.text.rfind("Error : Failed to read the proxies of client [300] from "
@@ -240,9 +244,12 @@ TEST_P(VSAServicePacks, AFailedReadIsAFailureNotAShortList)
                                       0) == 0;
     }
     EXPECT_TRUE(found) << allLines(log);
+    // So no decision is taken on the part that was read.
+    kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE, 1, 1);
+    EXPECT_FALSE(app.doesVSAClientHaveProxyWithDifferentSP(12, 17, vsa(), false));
     kmdb::injectFault(kmdb::FaultKind::Read, "AppGetVSAProxiesVersionInfo", DB_STORAGE);
     EXPECT_FALSE(app.doesVSAClientHaveProxyWithDifferentSP(12, 20, vsa(), true));
-    // Read to the end, the same proxy answers.
+    // Read to the end, the older proxy answers.
     EXPECT_TRUE(app.doesVSAClientHaveProxyWithDifferentSP(12, 20, vsa(), true));
 }
 
