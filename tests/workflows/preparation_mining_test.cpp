@@ -245,6 +245,93 @@ TEST_P(PreparationMining, ADatabaseErrorIsNoShortList)
     }
 }
 
+// A read that fails after some rows keeps them in the caller's list and gives
+// false (the two list operations -1). A window member whose cycle member
+// fails keeps the window's rows, without the cycle rows read before the
+// failure. Alike outside a transaction (rows read ahead) and inside one.
+TEST_P(PreparationMining, AnErrorAfterRowsKeepsThem)
+{
+    backup(33, 1760, 5, 59, 1, 903);  // a second prepared snapshot job, after every window below but the last
+    failReadingAt("JMBkpStats", "failureReason = 'fail here'");
+    using Query = std::function<int(KMManageDBForJM&, Jobs&, DBtran*)>;
+    struct Case {
+        const char* what;
+        Query query;
+        int failAt;  // the row the read fails on
+        V kept;
+        int result;
+        const char* tag;
+    };
+    const std::string prep = "KMManageDBForJM::getUnpreparedJobsToBePrepared";
+    const std::string both = "KMManageDBForJM::getPreparedUnpreparedJobsToBePrepared";
+    const std::string cycle = prep + "(cycle)", bothCycle = both + "(cycle)";
+    const std::string pointInTime = prep + "(point in time)", bothPointInTime = both + "(point in time)";
+    const std::string window = prep + "()";
+    const std::string mined = "KMManageDBForJM::getUnpreparedJobsToBeMined()";
+    const std::string preparedMined = "KMManageDBForJM::getPreparedJobsToBeMined()";
+    const Case cases[] = {
+        {"unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
+         24, V{21}, 0, cycle.c_str()},
+        {"prepared and unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
+         24, V{21, 22}, 0, bothCycle.c_str()},
+        {"unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
+         21, V{24}, 0, pointInTime.c_str()},
+        {"prepared and unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
+         21, V{24, 22}, 0, bothPointInTime.c_str()},
+        {"unprepared window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         24, V{21}, 0, window.c_str()},
+        // Window 24, 31 (cycle 4 first); cycle 4 before it: 21 (unprepared), 22.
+        {"unprepared window, its cycle member failing", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
+         21, V{24, 31}, 0, cycle.c_str()},
+        {"prepared and unprepared window, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j,
+                                                                                 DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
+         22, V{24, 31}, 0, bothCycle.c_str()},
+        {"unprepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         31, V{21, 22}, 0, mined.c_str()},
+        {"prepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1800, j, 7, t)); },
+         33, V{22}, 0, preparedMined.c_str()},
+        // The lists hold one row already; they keep it and what was read.
+        {"mining list", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return db.getFDCMiningJobsList(44, 7, 1001, kFileSystem, 0, 1250, 1750, true, j, t); },
+         31, V{0, 21, 22}, -1, mined.c_str()},
+        {"preparation list, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return db.getFDCPreparationJobsList(44, 7, 1001, kFileSystem, 0, 1450, 1750, true, j, t); },
+         22, V{0, 24, 31}, -1, bothCycle.c_str()},
+    };
+    const std::string line = "Database error encountered when opening cursor [JMBkpStats], Error = [";
+    for (const bool inTransaction : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inTransaction ? ", in a transaction" : ""));
+            exec("UPDATE JMBkpStatsRows SET failureReason = CASE WHEN jobId = " + n(c.failAt) +
+                 " THEN 'fail here' ELSE '' END");
+            const bool listed = c.result == -1;
+            Jobs jobs(listed ? 1 : 0);
+            EvLogCapture log;
+            DBtran tran;
+            if (inTransaction) {
+                ASSERT_EQ(0, tran.startTran());
+            }
+            EXPECT_EQ(c.result, c.query(m_db, jobs, inTransaction ? &tran : nullptr));
+            if (inTransaction)
+                tran.rollbackTran();
+            EXPECT_EQ(c.kept, ids(jobs));
+            ASSERT_EQ(1u, log.size()) << allLines(log);
+            EXPECT_EQ(c.tag, log.records()[0].tag);
+            EXPECT_EQ(44, log.records()[0].jobId);
+            EXPECT_EQ(0u, log.records()[0].text.rfind(line, 0)) << allLines(log);
+        }
+    }
+}
+
 TEST_P(PreparationMining, ThePreparingJobIsRecorded)
 {
     EvLogCapture log;
