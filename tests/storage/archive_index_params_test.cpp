@@ -184,9 +184,6 @@ TEST_P(ArchiveIndexParams, CatalogJobIndexesTheVirtualMachineBackup)
 
 // Each failing step of both fillers: false, the step's line naming the job
 // the log lines name, and exactly the fields of the steps before it set.
-// Two steps are out of reach: the backup job's token and the catalog job's
-// completed row of a type-60 job read the same row as an earlier step (the
-// start time), so no fault and no data fails the one and not the other.
 TEST_P(ArchiveIndexParams, EachFailingStepKeepsExactlyTheFieldsSetBeforeIt)
 {
     using kmdb::FaultKind;
@@ -205,8 +202,10 @@ TEST_P(ArchiveIndexParams, EachFailingStepKeepsExactlyTheFieldsSetBeforeIt)
     exec("UPDATE JMBkpStats SET jobIdActedOn = 991 WHERE jobId = 1161");
     liveJob(1200, 4);
 
-    const auto fault = [](FaultKind kind, const char* object) {
-        return [kind, object] { kmdb::injectFault(kind, object, DB_STORAGE); };
+    // The read after `skip` statements of that kind and object fails: a row
+    // read with getOneRow is two (open, fetch).
+    const auto fault = [](FaultKind kind, const char* object, int skip = 0) {
+        return [kind, object, skip] { kmdb::injectFault(kind, object, DB_STORAGE, 1, skip); };
     };
     // Servers listed, but no cache record under the subclient's key.
     const auto perSubclient = [this] {
@@ -243,6 +242,7 @@ TEST_P(ArchiveIndexParams, EachFailingStepKeepsExactlyTheFieldsSetBeforeIt)
     const Case cases[] = {
         {"job type", false, 1000, fault(FaultKind::Read, "JMJobStats"), nothing, "Failed to get job type", {}, 0},
         {"start time", false, 1000, fault(FaultKind::Read, "JMJobInfo"), nothing, "Failed to get job start time", {}, 0},
+        {"token", false, 1000, fault(FaultKind::Read, "JMJobInfo", 2), nothing, "Failed to get current Token", {}, 0},
         {"index servers", false, 1000, fault(FaultKind::Procedure, "JMGetIdxSrvrForBset"), nothing,
          "Failed to get Idx Servers for backup set [1]", {}, 0},
         {"valid files", false, 1000, fault(FaultKind::Procedure, "archGetValidAfilesForBkpJob"), nothing,
@@ -271,6 +271,8 @@ TEST_P(ArchiveIndexParams, EachFailingStepKeepsExactlyTheFieldsSetBeforeIt)
         {"empty cache answer", true, 1100, perSubclient, notPerSubclient, nullptr, named, 1},
         {"cache error", true, 1100, cacheCannotRead, cacheCanRead,
          "I2::Utils::IdxDbInfoCache::Instance()->FetchOrSetIdxSrvrForDb() call has failed. Error details [", named, 1},
+        {"completed row of a type-60 job", true, 1160, fault(FaultKind::Read, "JMBkpStats", 2), nothing,
+         "Failed to get running job info for job [1160], zorbit [2]", named, 1},
         {"moved snap job's times", true, 1161, nothing, nothing,
          "Failed to get start and end time of moved snap job [991], zorbit [2]", with(named, {3}), 1},
         {"indexing version", true, 1160, fault(FaultKind::Procedure, "DM2GetIndexingVersion"), nothing,

@@ -163,18 +163,6 @@ protected:
              quoted(body) + ")");
     }
 
-    // A read that fails part-way, as SQLite fails it: the table gives way to a
-    // view over its rows (the columns as given, every one by default) that
-    // raises an error (integer overflow) on the row the condition names, so a
-    // read that walks an index in order hands out the rows before it, then the
-    // error. The layer's fault seam fails whole statements only.
-    void failReadingAt(const std::string& table, const std::string& condition, const std::string& columns = "*")
-    {
-        exec("ALTER TABLE " + table + " RENAME TO " + table + "Rows");
-        exec("CREATE VIEW " + table + " AS SELECT " + columns + " FROM " + table + "Rows WHERE CASE WHEN " +
-             condition + " THEN abs(-9223372036854775807 - 1) ELSE 1 END");
-    }
-
     // A writer held by another thread; statements that write wait out this
     // short timeout and get 1025.
     void shortWriterTimeout() { kmdb::setWriterTimeoutMs(150); }

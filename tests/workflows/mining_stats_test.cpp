@@ -77,24 +77,16 @@ TEST_P(MiningStats, MinableJobsComeInKeyOrder)
 // stay in the vector after what it held.
 TEST_P(MiningStats, AFetchErrorAfterRowsKeepsTheirIds)
 {
-    // "+" keeps the read off the (miningAppId, miningJobId) index, whose rows
-    // would all be read and sorted before the first came out: the read walks
-    // the (jobId, zorbitId) index and sorts each such block on its own, so
-    // failing on 12/8 hands out 11 and never reaches the end of 12/7's block.
-    failReadingAt("JMJobMiningStats", "flags = 99",
-                  "jobId, zorbitId, appId, +miningAppId AS miningAppId, miningArchGrpId, miningStatus, miningJobId, "
-                  "miningZorbitId, flags");
-    exec("UPDATE JMJobMiningStatsRows SET flags = 99 WHERE jobId = 12 AND zorbitId = 8");
+    // The open and the fetches of 11 and 12 (zorbit 7) run; 12 (zorbit 8) fails.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobMiningStats", DB_STORAGE, 1, 3);
     std::vector<long long> jobs = {99};
     EvLogCapture log;
-    const int rc = m_db.getMinableJobList(1001, 800, jobs);
-    EXPECT_NE(0, rc);
-    EXPECT_NE(DB_NO_DATA, rc);
-    EXPECT_EQ((std::vector<long long>{99, 11}), jobs);
+    EXPECT_EQ(DB_STORAGE, m_db.getMinableJobList(1001, 800, jobs));
+    EXPECT_EQ((std::vector<long long>{99, 11, 12}), jobs);
     ASSERT_EQ(1u, log.size()) << allLines(log);
     EXPECT_LINE(log, "getMinableJobList", 800,
-                "Database error encountered when opening table [JMJobMiningStats], Error = [" + DBtable::getErrorStr(rc) +
-                    "].");
+                "Database error encountered when opening table [JMJobMiningStats], Error = [" +
+                    DBtable::getErrorStr(DB_STORAGE) + "].");
 }
 
 TEST_P(MiningStats, ForeignJobsAreTheOtherZorbitsUntakenBackups)

@@ -251,13 +251,11 @@ TEST_P(PreparationMining, ADatabaseErrorIsNoShortList)
 // failure. Alike outside a transaction (rows read ahead) and inside one.
 TEST_P(PreparationMining, AnErrorAfterRowsKeepsThem)
 {
-    backup(33, 1760, 5, 59, 1, 903);  // a second prepared snapshot job, after every window below but the last
-    failReadingAt("JMBkpStats", "failureReason = 'fail here'");
     using Query = std::function<int(KMManageDBForJM&, Jobs&, DBtran*)>;
     struct Case {
         const char* what;
         Query query;
-        int failAt;  // the row the read fails on
+        int skip;  // reads of JMBkpStats that run first: each cursor's open and each row fetched
         V kept;
         int result;
         const char* tag;
@@ -270,64 +268,71 @@ TEST_P(PreparationMining, AnErrorAfterRowsKeepsThem)
     const std::string mined = "KMManageDBForJM::getUnpreparedJobsToBeMined()";
     const std::string preparedMined = "KMManageDBForJM::getPreparedJobsToBeMined()";
     const Case cases[] = {
+        // Rows 21, 24: fails on 24.
         {"unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
-         24, V{21}, 0, cycle.c_str()},
+         2, V{21}, 0, cycle.c_str()},
+        // Rows 21, 22, 24: fails on 24.
         {"prepared and unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
-         24, V{21, 22}, 0, bothCycle.c_str()},
+         3, V{21, 22}, 0, bothCycle.c_str()},
+        // Rows 24, 22 (prepared, not taken), 21: fails on 21.
         {"unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
-         21, V{24}, 0, pointInTime.c_str()},
+         3, V{24}, 0, pointInTime.c_str()},
         {"prepared and unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
-         21, V{24, 22}, 0, bothPointInTime.c_str()},
+         3, V{24, 22}, 0, bothPointInTime.c_str()},
+        // Rows 21, 22 (prepared), 24, 31: fails on 24, and no cycle member runs.
         {"unprepared window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
-         24, V{21}, 0, window.c_str()},
-        // Window 24, 31 (cycle 4 first); cycle 4 before it: 21 (unprepared), 22.
-        {"unprepared window, its cycle member failing", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+         3, V{21}, 0, window.c_str()},
+        // Window 24, 31 and its end (four reads); then cycle 4 before it:
+        // 21 (unprepared), or 21, 22.
+        {"unprepared window, its cycle member failing to open", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
-         21, V{24, 31}, 0, cycle.c_str()},
+         4, V{24, 31}, 0, cycle.c_str()},
         {"prepared and unprepared window, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j,
                                                                                  DBtran* t) {
              return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
-         22, V{24, 31}, 0, bothCycle.c_str()},
+         6, V{24, 31}, 0, bothCycle.c_str()},
+        // Rows 21, 22, 31: fails on 31.
         {"unprepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return int(db.getUnpreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
-         31, V{21, 22}, 0, mined.c_str()},
+         3, V{21, 22}, 0, mined.c_str()},
+        // Row 22: the fetch that would end the rows fails.
         {"prepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
-             return int(db.getPreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1800, j, 7, t)); },
-         33, V{22}, 0, preparedMined.c_str()},
+             return int(db.getPreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         2, V{22}, 0, preparedMined.c_str()},
         // The lists hold one row already; they keep it and what was read.
         {"mining list", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return db.getFDCMiningJobsList(44, 7, 1001, kFileSystem, 0, 1250, 1750, true, j, t); },
-         31, V{0, 21, 22}, -1, mined.c_str()},
+         3, V{0, 21, 22}, -1, mined.c_str()},
         {"preparation list, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
              return db.getFDCPreparationJobsList(44, 7, 1001, kFileSystem, 0, 1450, 1750, true, j, t); },
-         22, V{0, 24, 31}, -1, bothCycle.c_str()},
+         6, V{0, 24, 31}, -1, bothCycle.c_str()},
     };
-    const std::string line = "Database error encountered when opening cursor [JMBkpStats], Error = [";
     for (const bool inTransaction : {false, true}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.what) + (inTransaction ? ", in a transaction" : ""));
-            exec("UPDATE JMBkpStatsRows SET failureReason = CASE WHEN jobId = " + n(c.failAt) +
-                 " THEN 'fail here' ELSE '' END");
-            const bool listed = c.result == -1;
-            Jobs jobs(listed ? 1 : 0);
+            Jobs jobs(c.result == -1 ? 1 : 0);
             EvLogCapture log;
             DBtran tran;
             if (inTransaction) {
                 ASSERT_EQ(0, tran.startTran());
             }
+            kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpStats", DB_STORAGE, 1, c.skip);
             EXPECT_EQ(c.result, c.query(m_db, jobs, inTransaction ? &tran : nullptr));
+            // The error text names the injected fault of this thread's last read.
+            const std::string line = "Database error encountered when opening cursor [JMBkpStats], Error = [" +
+                                     DBtable::getErrorStr(DB_STORAGE) + "].";
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMBkpStats")) << "the fault was taken";
+            kmdb::clearFaults();
             if (inTransaction)
                 tran.rollbackTran();
             EXPECT_EQ(c.kept, ids(jobs));
             ASSERT_EQ(1u, log.size()) << allLines(log);
-            EXPECT_EQ(c.tag, log.records()[0].tag);
-            EXPECT_EQ(44, log.records()[0].jobId);
-            EXPECT_EQ(0u, log.records()[0].text.rfind(line, 0)) << allLines(log);
+            EXPECT_LINE(log, c.tag, 44, line);
         }
     }
 }
