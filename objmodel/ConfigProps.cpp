@@ -86,6 +86,42 @@ int readCurrent(unsigned long ownerId, const std::string& name, std::string& val
     return rc;
 }
 
+// The row current at asOf; see getPropAsOf.
+template <class Table>
+int readAsOf(unsigned long ownerId, const std::string& name, std::string& value, long long asOf, void* tran)
+{
+    Table table(asTran(tran));
+    table.setWhere("componentNameId = %d AND attrName = '%s' AND created <= %lld AND (modified = 0 OR modified > %lld)",
+                   static_cast<int>(ownerId), kmdb::escapeSqlText(name).c_str(), asOf, asOf);
+    table.setOrderBy(newestFirst<Table>());
+    table.setTop(1);
+    const int rc = readOneRow(table);
+    if (rc == DB_NO_DATA)
+        return KM_PROP_NOT_FOUND;
+    if (rc == 0)
+        value = table.getDataPtr()->attrVal ? table.getDataPtr()->attrVal : "";
+    return rc;
+}
+
+template <>
+int readAsOf<APP_BackupSetProp>(unsigned long ownerId, const std::string& name, std::string& value, long long asOf,
+                                void* tran)
+{
+    // A change stamps the row it replaces, so the first row (in the order
+    // they were added) still current after asOf is the one current then.
+    APP_BackupSetProp table(asTran(tran));
+    table.setWhere("componentNameId = %d AND attrName = '%s' AND (modified = 0 OR modified > %lld)",
+                   static_cast<int>(ownerId), kmdb::escapeSqlText(name).c_str(), asOf);
+    table.setOrderBy("rowid");
+    table.setTop(1);
+    const int rc = readOneRow(table);
+    if (rc == DB_NO_DATA)
+        return KM_PROP_NOT_FOUND;
+    if (rc == 0)
+        value = table.getDataPtr()->attrVal ? table.getDataPtr()->attrVal : "";
+    return rc;
+}
+
 // Stamps the current row (if any) with the time of the change, then adds the
 // new current row unless this is a removal; on the caller's transaction, or
 // as one unit of its own.
@@ -173,6 +209,24 @@ int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, std
         break;
     }
     return readCurrent<APP_ClientProp>(ownerId, name, value, tran);
+}
+
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, std::string& value, long long asOf,
+                void* tran)
+{
+    if (asOf == 0)
+        return getProp(owner, ownerId, name, value, tran);
+    switch (owner) {
+    case PropOwner::Subclient:
+        return readAsOf<APP_SubClientProp>(ownerId, name, value, asOf, tran);
+    case PropOwner::Instance:
+        return readAsOf<APP_InstanceProp>(ownerId, name, value, asOf, tran);
+    case PropOwner::BackupSet:
+        return readAsOf<APP_BackupSetProp>(ownerId, name, value, asOf, tran);
+    case PropOwner::Client:
+        break;
+    }
+    return readAsOf<APP_ClientProp>(ownerId, name, value, asOf, tran);
 }
 
 int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, void* tran)

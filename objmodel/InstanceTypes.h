@@ -12,6 +12,10 @@ class InstanceTypeVirtualServer : public Instance {
 public:
     explicit InstanceTypeVirtualServer(unsigned long instanceId) : Instance(instanceId) {}
     ~InstanceTypeVirtualServer() override = default;
+
+    // The Windows media agent that restores files of the instance's machines
+    // (SnapshotSettingNames.h; never set: 0). KM_PROP_NOT_FOUND: no such instance.
+    int getFBRWinMediaAgent(unsigned long& clientId, void* tran);
 };
 
 class CloudAppsInstance : public Instance {
