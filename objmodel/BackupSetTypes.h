@@ -25,6 +25,10 @@ class VirtualServerBackupSet : public FsBackupSet {
 public:
     explicit VirtualServerBackupSet(unsigned long backupSetId) : FsBackupSet(backupSetId) {}
     ~VirtualServerBackupSet() override = default;
+
+    // Whether the backup set discovers its hypervisor hosts by itself (never
+    // set: false). KM_PROP_NOT_FOUND, flag untouched: no such backup set.
+    int isESXAutoDiscover(bool& autoDiscover, void* tran);
 };
 
 class PostgreSQLBackupSet : public FsBackupSet {

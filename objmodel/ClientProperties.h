@@ -21,6 +21,16 @@ private:
     bool m_exchDBInstalled = false;
 };
 
+// Client properties that name the virtual machine a client stands for.
+constexpr const char* KM_PROP_VIRTUAL_SERVER_INSTANCE_UUID = "Virtual Server Instance UUID";
+constexpr const char* KM_PROP_VIRTUAL_SERVER_GUID = "Virtual Server GUID";
+
+// A client found by one of its properties.
+struct ClientWithProperty {
+    unsigned long clientId = 0;
+    std::string clientName;
+};
+
 class ClientProperties : public ApplProperties {
 public:
     explicit ClientProperties(unsigned long clientId) : m_clientId(clientId) {}
@@ -88,6 +98,32 @@ public:
     int getVMInstanceSize(std::string& text, void* tran = nullptr);
     int getVMOperatingSystem(std::string& text, void* tran = nullptr);
     int getVMToolsVersion(std::string& text, void* tran = nullptr);
+    // ---- and what the status reports write (0 or the database code) ----
+    int setVMDatastore(const std::string& text, void* tran = nullptr);
+    int setVMHardwareVersion(const std::string& text, void* tran = nullptr);
+    int setVMHostVersion(const std::string& text, void* tran = nullptr);
+    int setVMInstanceSize(const std::string& text, void* tran = nullptr);
+    int setVMOperatingSystem(const std::string& text, void* tran = nullptr);
+    int setVMToolsVersion(const std::string& text, void* tran = nullptr);
+    int setVSAProjectId(const std::string& text, void* tran = nullptr);
+    // The client's virtual-entity flags; KM_PROP_NOT_FOUND, flags unchanged,
+    // when it has none.
+    int getVMVirtualEntityFlags(unsigned long& flags, void* tran = nullptr);
+    int setVMVirtualEntityFlags(unsigned long flags, void* tran = nullptr);
+    // The instance the virtual machine belongs to; KM_PROP_NOT_FOUND,
+    // instanceId unchanged, when none is recorded.
+    int getVMInstanceID(unsigned long& instanceId, void* tran = nullptr);
+    int setVMInstanceID(unsigned long instanceId, void* tran = nullptr);
+    int setVMDeletionTime(long long time, void* tran = nullptr);
+    int setVMHeartbeat(int time, void* tran = nullptr);
+    int setHostCPUSockets(int sockets, void* tran = nullptr);
+
+    // Appends the clients whose current property of that name holds value
+    // (compared without case), in order of client id; a client without its
+    // configuration row has an empty name. 0, or the database code with
+    // errorText set. Any object answers: its own client is not used.
+    int getClientInfoWithProperty(std::list<ClientWithProperty>& clients, const char* property,
+                                  const std::string& value, std::string& errorText, void* tran = nullptr);
 
     // The text of a getter's result code.
     static std::string getErrorString(int code);

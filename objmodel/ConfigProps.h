@@ -64,6 +64,20 @@ constexpr const char* kVMHostVersion = "Virtual Machine Host Version";
 constexpr const char* kVMInstanceSize = "Virtual Machine Instance Size";
 constexpr const char* kVMOperatingSystem = "Virtual Machine Operating System Name";
 constexpr const char* kVMToolsVersion = "Virtual Machine Tools Version";
+constexpr const char* kVSAProjectId = "Virtual Machine Project Id";
+// a virtual machine's client, as its status reports keep them up to date
+constexpr const char* kVMVirtualEntityFlags = "Virtual Entity Flags";  // bit 0x200: reported with a non-zero status
+constexpr const char* kVMInstanceId = "Virtual Machine Instance Id";
+constexpr const char* kVMDeletionTime = "Virtual Machine Deletion Time";  // 0: not deleted
+constexpr const char* kVMHeartbeat = "Virtual Machine Heartbeat";        // end of its last backup (seconds)
+constexpr const char* kHostCPUSockets = "Host CPU Sockets";
+// an instance (APP_InstanceProp) that stands for one virtual machine
+constexpr const char* kVMInstance = "Virtual Machine Instance";
+// virtual-server subclients, backup sets and instances
+constexpr const char* kVMRefTimesBlob = "VM Reference Times Blob";
+constexpr const char* kBackupViewLevel = "Backup View Level";
+constexpr const char* kESXAutoDiscover = "ESX Auto Discover";
+constexpr const char* kVirtualServerInstanceType = "Virtual Server Instance Type";
 // a client's agent (APP_OVUProp)
 constexpr const char* kOVUVersion = "OVU Version";
 constexpr const char* kEnableArchive = "Enable Archive";

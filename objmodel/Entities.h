@@ -339,6 +339,9 @@ public:
 
     // The instance's name: 0 with it, 100 when the instance has no row.
     int getInstanceName(std::string& name, void* tran);
+    // Whether the instance stands for one virtual machine (its "Virtual
+    // Machine Instance" property; never set: false). 0 or the database code.
+    int isVMInstance(bool& isVM, void* tran = nullptr);
 
 private:
     unsigned long m_instanceId;

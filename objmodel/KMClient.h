@@ -46,6 +46,8 @@ public:
     // client, and name unchanged) ----
     // The client's name.
     int getName(std::string& name, void* tran = nullptr);
+    // The text of a result code of these getters.
+    static std::string getErrorString(int code);
     // The network host name the client is reached by.
     int getNetworkHostname(std::string& name, void* tran = nullptr);
     // The name shown to people.

@@ -199,11 +199,20 @@ public:
     int clearUpgradeCheckPending(void* tran);
 };
 
+// The backup view level of a virtual-server subclient (its agent mode); only
+// the numbers mean anything here.
+enum VirtualServerBackupViewLevelType : int {};
+
 class VirtualServerSubclientConfiguration : public SubclientConf {
 public:
     explicit VirtualServerSubclientConfiguration(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~VirtualServerSubclientConfiguration() override = default;
 
+    // The reference times of the subclient's virtual machines, as one blob
+    // the agent reads back. KM_PROP_NOT_FOUND: no such subclient.
+    int setVMRefTimesBlob(const std::string& blob, void* tran);
+    // Never set: 0. KM_PROP_NOT_FOUND, level untouched: no such subclient.
+    int getBackupViewLevel(VirtualServerBackupViewLevelType& level, void* tran);
     // Flags of a virtual-server subclient, kept as its properties (never
     // set: false): application-aware backup (the guests' VSS metadata is
     // collected) and a retention of its own that overrides the plan's.

@@ -10,5 +10,8 @@ enum KMFerlinUpdateCategory : int {};
 // Status of one member client of a multi-node job (0 not tried, 1 active,
 // 3 finished, 4 failed).
 enum MemberStatus : int {};
+// Backup status of one virtual machine of a virtual-server backup (0
+// succeeded, 1 failed, 3 partly succeeded, 6 killed...).
+enum VMClientBkupStatus : int {};
 
 }  // namespace JobManager

@@ -59,6 +59,10 @@ WX_MESSAGE_CLASS(JobManager, 21, DRDb, 940);
 // KmEntities::ClientEntity: client id 1, name 2).
 WX_MESSAGE_CLASS(JobManager, 21, GetRunningJobsForMaResp, 961);
 WX_MESSAGE_CLASS(JobManager, 21, ReservedMAForJobResp, 962);
+// The virtual machines of a virtual-server job (platform/msg/VMReports.h).
+WX_MESSAGE_CLASS(JobManager, 21, VMInfoReq, 981);
+WX_MESSAGE_CLASS(JobManager, 21, VMInfoResp, 982);
+WX_MESSAGE_CLASS(JobManager, 21, GetFailedVMsResp, 983);
 // The foreign jobs available to a mining job ("Foregin" as the interface spells it).
 WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsReq, 970);
 WX_MESSAGE_CLASS(JobManager, 21, ForeginJobsResp, 971);

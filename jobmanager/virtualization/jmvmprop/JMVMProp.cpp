@@ -1,8 +1,10 @@
-// Loading the properties of one virtual machine of a job from its APP_VMProp
-// rows.
+// A virtual machine's properties by bit, their text forms, and the load of
+// every APP_VMProp row of the virtual machine.
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 
 #include "Db/Tbl/APP_VMProp.h"
+#include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
+#include "jobmanager/virtualization/jmvmprop/Overloaded.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/BasicConversion.h"
@@ -20,80 +22,111 @@ JMVMProp::JMVMProp(int jobId, int zorbitId, int vmClientId, int clientJobId, DBt
 {
 }
 
+JMVMProp::Value JMVMProp::property(int bit)
+{
+    switch (bit) {
+    case 0: return &vmHardwareVersion;
+    case 1: return &vmTransportMode;
+    case 2: return &vmCBTStatus;
+    case 3: return &vmBackupType;
+    case 4: return &vmSize;
+    case 5: return &vmBackupStartTime;
+    case 6: return &vmBackupEndTime;
+    case 7: return &vmFailureReason;
+    case 8: return &vmStatus;
+    case 9: return &vmUsedSpace;
+    case 10: return &vmOperatingSystem;
+    case 11: return &vmStubStatus;
+    case 12: return &vmGUID;
+    case 13: return &vmAgent;
+    case 14: return &vmPowerState;
+    case 15: return &vmHost;
+    case 16: return &vmToolsVersion;
+    case 17: return &vmGuestSize;
+    case 18: return &vmIsArchivedByCurrJob;
+    case 19: return &vmIsPoweredOffByCurrJob;
+    case 20: return &vmIsGuestSizeValid;
+    case 21: return &vmDestinationVM;
+    case 22: return &vmRestoredSize;
+    case 23: return &vmPowerStatus;
+    case 24: return &vmSyncStatus;
+    case 25: return &vmLastSyncedBkpJob;
+    case 26: return &vmApplJobDetails;
+    case 27: return &vmInstanceSize;
+    case 28: return &vmHostVersion;
+    case 29: return &vmPseudoJobID;
+    case 30: return &vmDatastore;
+    case 31: return &vmApplAwareWorkFlowJobId;
+    case 32: return &vmESXProxy;
+    case 33: return &vmNumHostCPUSockets;
+    case 34: return &vmTotalFiles;
+    case 35: return &vmSuccessfulCIedFiles;
+    case 36: return &vmFailedCIedFiles;
+    case 37: return &vmDestinationVendor;
+    case 38: return &vmPercentComplete;
+    case 39: return &vmVmSourceBkpJobId;
+    case 40: return &vmArchFileId;
+    case 41: return &vmAppId;
+    case 42: return &vmAppGuid;
+    case 43: return &vmBackupSetGuid;
+    case 44: return &vmCreateSnapshotDuration;
+    case 45: return &vmDeleteSnapshotDuration;
+    case 46: return &vmSnapshotSize;
+    case 47: return &vmBkpLevel;
+    case 48: return &vmLastSuccessfulBackupTime;
+    case 49: return &vmCurrentThroughput;
+    case 50: return &vmAverageThroughput;
+    default: return &vmBackupErrorFlags;
+    }
+}
+
+std::string JMVMProp::textOf(int bit)
+{
+    std::string text;
+    std::visit(Overloaded{
+                   [&](std::string* v) { text = *v; },
+                   [&](int* v) { BasicConversion::toString(*v, text); },
+                   // The int form: 4294967295 is stored as "-1".
+                   [&](unsigned int* v) { BasicConversion::toString(static_cast<int>(*v), text); },
+                   [&](unsigned long* v) { BasicConversion::toString(*v, text); },
+                   [&](unsigned long long* v) { BasicConversion::toString(*v, text); },
+                   [&](bool* v) { BasicConversion::toString(*v, text); },
+                   [&](float* v) { BasicConversion::toString(*v, text); },
+                   [&](App::VSAReplicationStatus* v) { BasicConversion::toString(static_cast<int>(*v), text); },
+               },
+               property(bit));
+    return text;
+}
+
 bool JMVMProp::takeValue(const std::string& name, const std::string& value)
 {
+    int bit = 0;
+    while (bit < jmvm::kPropertyCount - 1 && name != jmvm::kPropertyNames[bit])
+        ++bit;
+    if (bit == jmvm::kPropertyCount - 1)
+        return false;  // vmBackupErrorFlags and names of no property
     // A text that does not parse leaves the property as it was.
-    auto asInt = [&](int& v) { return BasicConversion::fromString(v, value), true; };
-    auto asUInt = [&](unsigned int& v) {
-        int i = static_cast<int>(v);
-        if (BasicConversion::fromString(i, value))
-            v = static_cast<unsigned int>(i);
-        return true;
-    };
-    auto asULong = [&](unsigned long& v) { return BasicConversion::fromString(v, value), true; };
-    auto asU64 = [&](unsigned long long& v) { return BasicConversion::fromString(v, value), true; };
-    auto asBool = [&](bool& v) { return BasicConversion::fromString(v, value), true; };
-    auto asFloat = [&](float& v) { return BasicConversion::fromString(v, value), true; };
-    auto asText = [&](std::string& v) { return v = value, true; };
-
-    if (name == "vmHardwareVersion") return asText(vmHardwareVersion);
-    if (name == "vmTransportMode") return asText(vmTransportMode);
-    if (name == "vmCBTStatus") return asText(vmCBTStatus);
-    if (name == "vmBackupType") return asInt(vmBackupType);
-    if (name == "vmSize") return asU64(vmSize);
-    if (name == "vmBackupStartTime") return asULong(vmBackupStartTime);
-    if (name == "vmBackupEndTime") return asULong(vmBackupEndTime);
-    if (name == "vmFailureReason") return asText(vmFailureReason);
-    if (name == "vmStatus") return asInt(vmStatus);
-    if (name == "vmUsedSpace") return asU64(vmUsedSpace);
-    if (name == "vmOperatingSystem") return asText(vmOperatingSystem);
-    if (name == "vmStubStatus") return asInt(vmStubStatus);
-    if (name == "vmGUID") return asText(vmGUID);
-    if (name == "vmAgent") return asText(vmAgent);
-    if (name == "vmPowerState") return asU64(vmPowerState);
-    if (name == "vmHost") return asText(vmHost);
-    if (name == "vmToolsVersion") return asText(vmToolsVersion);
-    if (name == "vmGuestSize") return asU64(vmGuestSize);
-    if (name == "vmIsArchivedByCurrJob") return asBool(vmIsArchivedByCurrJob);
-    if (name == "vmIsPoweredOffByCurrJob") return asBool(vmIsPoweredOffByCurrJob);
-    if (name == "vmIsGuestSizeValid") return asBool(vmIsGuestSizeValid);
-    if (name == "vmDestinationVM") return asText(vmDestinationVM);
-    if (name == "vmRestoredSize") return asU64(vmRestoredSize);
-    if (name == "vmPowerStatus") return asInt(vmPowerStatus);
-    if (name == "vmSyncStatus") {
-        // Read as unsigned long; its low 32 bits are the status.
-        unsigned long v = 0;
-        if (BasicConversion::fromString(v, value))
-            vmSyncStatus = static_cast<App::VSAReplicationStatus>(static_cast<int>(static_cast<unsigned int>(v)));
-        return true;
-    }
-    if (name == "vmLastSyncedBkpJob") return asULong(vmLastSyncedBkpJob);
-    if (name == "vmApplJobDetails") return asText(vmApplJobDetails);
-    if (name == "vmInstanceSize") return asText(vmInstanceSize);
-    if (name == "vmHostVersion") return asText(vmHostVersion);
-    if (name == "vmPseudoJobID") return asInt(vmPseudoJobID);
-    if (name == "vmDatastore") return asText(vmDatastore);
-    if (name == "vmApplAwareWorkFlowJobId") return asULong(vmApplAwareWorkFlowJobId);
-    if (name == "vmESXProxy") return asText(vmESXProxy);
-    if (name == "vmNumHostCPUSockets") return asInt(vmNumHostCPUSockets);
-    if (name == "vmTotalFiles") return asU64(vmTotalFiles);
-    if (name == "vmSuccessfulCIedFiles") return asU64(vmSuccessfulCIedFiles);
-    if (name == "vmFailedCIedFiles") return asU64(vmFailedCIedFiles);
-    if (name == "vmDestinationVendor") return asInt(vmDestinationVendor);
-    if (name == "vmPercentComplete") return asInt(vmPercentComplete);
-    if (name == "vmVmSourceBkpJobId") return asInt(vmVmSourceBkpJobId);
-    if (name == "vmArchFileId") return asInt(vmArchFileId);
-    if (name == "vmAppId") return asInt(vmAppId);
-    if (name == "vmAppGuid") return asText(vmAppGuid);
-    if (name == "vmBackupSetGuid") return asText(vmBackupSetGuid);
-    if (name == "vmCreateSnapshotDuration") return asUInt(vmCreateSnapshotDuration);
-    if (name == "vmDeleteSnapshotDuration") return asUInt(vmDeleteSnapshotDuration);
-    if (name == "vmSnapshotSize") return asU64(vmSnapshotSize);
-    if (name == "vmBkpLevel") return asInt(vmBkpLevel);
-    if (name == "vmLastSuccessfulBackupTime") return asInt(vmLastSuccessfulBackupTime);
-    if (name == "vmCurrentThroughput") return asFloat(vmCurrentThroughput);
-    if (name == "vmAverageThroughput") return asFloat(vmAverageThroughput);
-    return false;  // vmBackupErrorFlags and names of no property
+    std::visit(Overloaded{
+                   [&](std::string* v) { *v = value; },
+                   [&](int* v) { BasicConversion::fromString(*v, value); },
+                   [&](unsigned int* v) {
+                       int i = 0;
+                       if (BasicConversion::fromString(i, value))
+                           *v = static_cast<unsigned int>(i);
+                   },
+                   [&](unsigned long* v) { BasicConversion::fromString(*v, value); },
+                   [&](unsigned long long* v) { BasicConversion::fromString(*v, value); },
+                   [&](bool* v) { BasicConversion::fromString(*v, value); },
+                   [&](float* v) { BasicConversion::fromString(*v, value); },
+                   [&](App::VSAReplicationStatus* v) {
+                       // Read as unsigned long; its low 32 bits are the status.
+                       unsigned long u = 0;
+                       if (BasicConversion::fromString(u, value))
+                           *v = static_cast<App::VSAReplicationStatus>(static_cast<int>(static_cast<unsigned int>(u)));
+                   },
+               },
+               property(bit));
+    return true;
 }
 
 bool JMVMProp::FetchAllVMProperties()
