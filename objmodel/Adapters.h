@@ -56,15 +56,16 @@ public:
     ~SubclientHelper() override = default;
 
     // Configures the DDR replication set a snapshot subclient is tied to
-    // (its "DDR Replication Set" setting, SnapshotSettingNames.h): marks the
-    // set for DDR (option bit 0x10000) and its snapshot-engine association
-    // valid, both or neither, on the caller's transaction or in one of its
-    // own. 0 when configured (message untouched). Otherwise the message
-    // carries one of the ids below with the subclient id as its argument:
-    // KM_PROP_NOT_FOUND for a subclient without a configuration row, without
-    // a DDR replication set, or tied to a set that does not exist;
-    // KM_PROP_BAD_VALUE for a stored value that is no number; else the
-    // database code (kDDRConfigFailedMessage).
+    // (its "DDR Replication Set" setting, SnapshotSettingNames.h): sets
+    // option bit 0x10000 (DDR) of the set, keeping its other bits, and marks
+    // its snapshot-engine association valid; both or neither, on the
+    // caller's transaction or in one of its own. 0 when configured, the
+    // message untouched. Otherwise the message gets one of the ids below
+    // with the subclient id as its one argument: kDDRNoSubclientMessage
+    // (KM_PROP_NOT_FOUND: no such subclient), kDDRNoRepsetMessage
+    // (KM_PROP_NOT_FOUND: no DDR replication set, or one that does not
+    // exist), kDDRConfigFailedMessage (KM_PROP_BAD_VALUE for a stored value
+    // that is no number, else the database code).
     int configRepsetForDDRSnapSubclient(int subclientId, EvMessageContainer& message, void* tran);
 
     static constexpr int kDDRNoSubclientMessage = 0x2C00A1;

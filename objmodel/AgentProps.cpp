@@ -4,8 +4,6 @@
 #include "platform/db/DBResult.h"
 #include "platform/settings/KMGlobalParam.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 
 namespace kmobj {
@@ -58,30 +56,16 @@ int readSetting(PropOwner owner, unsigned long id, const char* name, std::string
 
 int readSetting(PropOwner owner, unsigned long id, const char* name, long long& value, void* tran)
 {
-    long long number = 0;
-    int rc = getProp(owner, id, name, number, tran);
-    if (rc == KM_PROP_NOT_FOUND) {
-        number = 0;
-        rc = entityExists(owner, id, tran);
-    }
-    if (rc == 0)
-        value = number;
-    return rc;
+    return readSettingAsOf(owner, id, name, value, 0, tran);
 }
 
 int readSettingAsOf(PropOwner owner, unsigned long id, const char* name, long long& value, long long asOf,
                     void* tran)
 {
-    std::string text;
-    int rc = getPropAsOf(owner, id, name, text, asOf, tran);
     long long number = 0;
-    if (rc == 0) {
-        errno = 0;
-        char* end = nullptr;
-        number = std::strtoll(text.c_str(), &end, 10);
-        if (text.empty() || errno != 0 || (end && *end != '\0'))
-            return KM_PROP_BAD_VALUE;
-    } else if (rc == KM_PROP_NOT_FOUND) {
+    int rc = getPropAsOf(owner, id, name, number, asOf, tran);
+    if (rc == KM_PROP_NOT_FOUND) {
+        number = 0;
         rc = entityExists(owner, id, tran);
     }
     if (rc == 0)

@@ -98,6 +98,8 @@ int getFlagProp(PropOwner owner, unsigned long ownerId, const std::string& name,
 // Results as getProp.
 int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, std::string& value, long long asOf,
                 void* tran);
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, long long asOf,
+                void* tran);
 
 // Makes value the current one. 0 or the database code.
 int setProp(PropOwner owner, unsigned long ownerId, const std::string& name, int type, const std::string& value,
