@@ -56,6 +56,31 @@ TEST_P(FileReplicationSets, DestinationClientListsItsSetsAndTheirSources)
     EXPECT_TRUE(sources.empty());
 }
 
+TEST_P(FileReplicationSets, DestinationListThatCannotBeReadIsLogged)
+{
+    // When the agent types cannot be read, both lists stay as they were.
+    exec("ALTER TABLE APP_Application RENAME TO APP_Application_gone");
+    std::vector<unsigned long> sets{1}, sources{2};
+    EvLogCapture capture;
+    EXPECT_FALSE(app.isDestinationFLRClient(kDest, sets, &sources, nullptr));
+    EXPECT_EQ((std::vector<unsigned long>{1}), sets);
+    EXPECT_EQ((std::vector<unsigned long>{2}), sources);
+    exec("ALTER TABLE APP_Application_gone RENAME TO APP_Application");
+
+    // The procedure's statement fails for real: the set names are gone.
+    exec("DROP TABLE APP_BackupSetName");
+    capture.clear();
+    EXPECT_FALSE(app.isDestinationFLRClient(kDest, sets, &sources, nullptr));
+    EXPECT_TRUE(sets.empty());
+    EXPECT_TRUE(sources.empty());
+    ASSERT_EQ(1u, capture.size()) << allLines(capture);
+    EXPECT_EQ(0u, capture.records()[0].text.find(
+                      "Database error encountered when opening cursor [GetFRsetsWithDestClient], Error = ["))
+        << capture.records()[0].text;
+    EXPECT_EQ("JMAppMgr::isDestinationFLRClient()", capture.records()[0].tag);
+    EXPECT_EQ(0, capture.records()[0].jobId);
+}
+
 TEST_P(FileReplicationSets, SourceOfASet)
 {
     KMAppType type{};

@@ -3,8 +3,11 @@
 // subclient: its destination host and its configuration.
 #include "ReplicationFixture.h"
 
+#include "support/BusyWriter.h"
+
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/Adapters.h"
+#include "platform/db/Database.h"
 #include "platform/event/EvEvent.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -254,6 +257,53 @@ TEST_P(ReplicationSetOptions, ConfigurationFailuresComeBackInTheMessage)
         EXPECT_EQ(kJob, capture.records()[0].jobId);
     }
     EXPECT_EQ(0, countRows("APP_BackupSetProp", "componentNameId = 999"));
+}
+
+TEST_P(ReplicationSetOptions, FailedConfigurationWritesNeitherMark)
+{
+    flags(711, 0x40);
+    auto failsWithTheWriteMessage = [&](const char* what) {
+        SCOPED_TRACE(what);
+        EvMessageContainer message;
+        EvLogCapture capture;
+        EXPECT_FALSE(app.configRepsetForDDRSnapSubclient(3002, message, kJob, nullptr));
+        EXPECT_EQ(SubclientHelper::kDDRConfigFailedMessage, message.GetMessageID());
+        ASSERT_EQ(1, message.GetArguments()->NoOfArgs());
+        EXPECT_EQ("3002", std::string(message.GetArguments()->First()->GetText()));
+        EXPECT_TRUE(logged(capture, "Failed to configure DDR Repset for subclient 3002")) << allLines(capture);
+        int status = -1;
+        EXPECT_TRUE(app.GetDDRPropertyStatus(711, status));
+        EXPECT_EQ(-1, status) << "no DDR bit";
+        EXPECT_TRUE(app.isRecoveryPointAllowed(711));
+        std::string host;
+        unsigned long hostId = 0;
+        EXPECT_FALSE(app.getDestHostIdConfiguation(kJob, 3002, host, hostId, nullptr)) << "association not valid";
+    };
+
+    // The second mark is refused: the first goes back with it.
+    exec("CREATE TRIGGER refuse_association BEFORE INSERT ON APP_BackupSetProp WHEN NEW.attrName = " +
+         cfg::q(setting::kDDRSnapEngineAssociation) + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    failsWithTheWriteMessage("the association cannot be written");
+    exec("DROP TRIGGER refuse_association");
+
+    // Another writer holds the database past the writer time-out.
+    kmdb::setWriterTimeoutMs(100);
+    {
+        BusyWriter writer("", "");
+        ASSERT_EQ(0, writer.startCode());
+        failsWithTheWriteMessage("a busy writer");
+    }
+    kmdb::setWriterTimeoutMs(5000);
+
+    // A stored option word that is no number.
+    flags(711, 0x40);
+    exec("UPDATE APP_BackupSetProp SET attrVal = 'lots' WHERE componentNameId = 711 AND attrName = " +
+         cfg::q(setting::kFLROptionFlags));
+    EvMessageContainer message;
+    EXPECT_FALSE(app.configRepsetForDDRSnapSubclient(3002, message, kJob, nullptr));
+    EXPECT_EQ(SubclientHelper::kDDRConfigFailedMessage, message.GetMessageID());
+    EXPECT_EQ(0, countRows("APP_BackupSetProp", "componentNameId = 711 AND attrName = " +
+                                                    cfg::q(setting::kDDRSnapEngineAssociation)));
 }
 
 }  // namespace
