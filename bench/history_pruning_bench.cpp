@@ -1,10 +1,15 @@
 // Pruning years of history while the job manager keeps writing live rows:
 // 1,000,000 completed backups with their attempt rows, restores and
-// administrative jobs. Counters: rows pruned per second (master rows with
-// their cascaded rows) and the longest wait of a live-row update that
-// another thread issues while pruning runs.
+// administrative jobs. Each pruning path runs through the library and, in
+// the same iterations, as raw SQLite: the statements the library ran for one
+// recorded call, prepared once and issued again on other rows, in the same
+// transactions. A live-row update runs beside both, every millisecond.
+// Figures: rows pruned per second (master rows with their cascaded rows),
+// the ratio of the two, and the longest wait of a live update beside the
+// library.
 #include "BenchDatabase.h"
 #include "Db/KMDBSchema.h"
+#include "SqlReplay.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/db/Database.h"
 
@@ -15,6 +20,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -22,10 +29,16 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
 constexpr int kApplications = 10000;
 constexpr int kBackups = 1000000;
-constexpr int kRestores = 200000;  // jobs 2,000,001...
+constexpr int kRestores = 400000;  // jobs 2,000,001...
 constexpr int kAdmins = 200000;    // jobs 3,000,001..., one a second of servStart
+// Where each side takes its rows: the library, the raw statements and the
+// recorded call each have their own.
+constexpr int kLibraryRestores = 2000001, kRawRestores = 2170001, kRecordedRestores = 2340001;
+constexpr int kLibraryApps = 1, kRawApps = 5001, kRecordedApp = 9000;
+constexpr long kLibraryWindows = 3000001, kRawWindows = 3100001, kRecordedWindow = 3190001;
 std::string g_folder;
 
 using bench::run;
@@ -58,26 +71,79 @@ void setUpDatabase()
     run("ANALYZE");
 }
 
-void tearDownDatabase()
+// ---- the three paths, each as a call the library makes and its mapping ----
+
+std::vector<long long> restoreIds(int from, int count)
 {
-    bench::closeAndRemove(g_folder);
+    std::vector<long long> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(from + i);
+    return ids;
 }
 
-// Updates the live row in a loop until stopped; keeps the longest wait.
+bool restores(int from, int count) { return KMManageDBForJM().deleteMultipleRstJobHistory(restoreIds(from, count), nullptr, 2); }
+bool backups(int app) { return KMManageDBForJM().deleteBkpHistory(2, static_cast<unsigned long>(app), nullptr); }
+bool admins(long from) { return KMManageDBForJM().deleteAdminHistoryByTime(static_cast<KMOpType>(1), from, from + 999, nullptr); }
+
+// The recorded values of a call moved to another call's rows.
+replay::Mapping restoreMapping(int recorded, int count, int to)
+{
+    return [recorded, count, to](long long v) { return v >= recorded && v < recorded + count ? v - recorded + to : v; };
+}
+replay::Mapping backupMapping(int app)
+{
+    // Application a holds the jobs j with j % 10000 + 1 = a.
+    return [app](long long v) {
+        if (v == kRecordedApp)
+            return static_cast<long long>(app);
+        if (v >= 1 && v <= kBackups && v % kApplications == kRecordedApp - 1)
+            return v + app - kRecordedApp;
+        return v;
+    };
+}
+replay::Mapping adminMapping(long from)
+{
+    // Job ids and start times of the administrative jobs are the same numbers.
+    return [from](long long v) {
+        return v >= kRecordedWindow && v < kRecordedWindow + 1000 ? v - kRecordedWindow + from : v;
+    };
+}
+
+std::vector<replay::Statement> g_restores5000, g_restores50000, g_backups, g_admins;
+
+std::vector<replay::Statement> record(const std::function<bool()>& call)
+{
+    replay::Recorder::trace().clear();
+    replay::Recorder::on = true;
+    const bool ok = call();
+    replay::Recorder::on = false;
+    if (!ok)
+        replay::die("the recorded call failed");
+    return replay::takeRecorded();
+}
+
+// ---- live updates beside the pruning ----
+
+// Updates the live row in a loop until stopped, through the library or raw;
+// keeps the longest wait.
 class LiveWriter {
 public:
-    LiveWriter()
+    explicit LiveWriter(bool raw)
     {
-        m_thread = std::thread([this] {
+        m_thread = std::thread([this, raw] {
+            std::unique_ptr<replay::RawConnection> conn;
+            if (raw)
+                conn.reset(new replay::RawConnection(g_folder));
             long n = 0;
             while (!m_stop.load()) {
-                const auto start = std::chrono::steady_clock::now();
-                std::string error;
-                kmdb::executeNative("UPDATE JMJobInfo SET state = " + std::to_string(++n % 7) +
-                                        " WHERE jobId = 9000001 AND zorbitId = 2",
-                                    &error);
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                const std::string sql = "UPDATE JMJobInfo SET state = " + std::to_string(++n % 7) +
+                                        " WHERE jobId = 9000001 AND zorbitId = 2";
+                const auto start = Clock::now();
+                if (conn)
+                    conn->exec(sql);
+                else
+                    kmdb::executeNative(sql);
+                const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
                 m_maxMs.store(std::max(m_maxMs.load(), ms));
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -96,102 +162,133 @@ private:
     std::thread m_thread;
 };
 
-// What the summary at the end prints: per benchmark run, its rows a second
-// and the longest live-update wait.
+// ---- measuring ----
+
 struct Figure {
     std::string name;
-    double rowsPerSecond;
-    double liveMaxMs;
+    double library = 0, raw = 0, ratio = 0; // rows a second; raw over library, the median of the iterations
+    double liveMaxMs = 0;
 };
 std::vector<Figure> g_figures;
 
-void report(benchmark::State& state, const std::string& name, long rows, double liveMaxMs,
-            std::chrono::steady_clock::time_point start)
+// Each iteration runs the library's call and the raw statements on rows of
+// their own, alternating which goes first.
+void measure(benchmark::State& state, const std::string& name, long rowsPerCall,
+             const std::function<bool(int)>& library, const std::vector<replay::Statement>& recorded,
+             const std::function<replay::Mapping(int)>& rawMapping)
 {
-    state.counters["rows_per_s"] = benchmark::Counter(static_cast<double>(rows), benchmark::Counter::kIsRate);
-    state.counters["live_max_wait_ms"] = liveMaxMs;
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    g_figures.push_back({name, seconds > 0 ? static_cast<double>(rows) / seconds : 0, liveMaxMs});
-}
-
-void printSummary()
-{
-    std::printf("\nHistory pruning (1,000,000 completed backups with their attempts; master rows with their cascaded rows):\n");
-    double longest = 0;
-    for (const Figure& f : g_figures) {
-        std::printf("  %-44s %12.0f rows/s   longest live-update wait %8.1f ms\n", f.name.c_str(), f.rowsPerSecond,
-                    f.liveMaxMs);
-        longest = std::max(longest, f.liveMaxMs);
+    replay::RawConnection raw(g_folder);
+    raw.prepare(recorded);
+    double libSeconds = 0, rawSeconds = 0, liveMax = 0;
+    std::vector<double> ratios;
+    int n = 0;
+    for (auto _ : state) {
+        double lib = 0, rawTime = 0;
+        for (int side = 0; side < 2; ++side) {
+            const bool libraryTurn = (side == 0) == (n % 2 == 0);
+            LiveWriter live(!libraryTurn);
+            const auto start = Clock::now();
+            const bool ok = libraryTurn ? library(n) : raw.run(recorded, rawMapping(n));
+            const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+            const double waited = live.stop();
+            if (!ok)
+                state.SkipWithError(libraryTurn ? "the library call failed" : raw.error().c_str());
+            (libraryTurn ? lib : rawTime) = seconds;
+            if (libraryTurn)
+                liveMax = std::max(liveMax, waited);
+        }
+        state.SetIterationTime(lib);
+        libSeconds += lib;
+        rawSeconds += rawTime;
+        ratios.push_back(lib / rawTime);
+        ++n;
     }
-    std::printf("  longest live-update wait while pruning: %.1f ms\n", longest);
+    const double rows = static_cast<double>(rowsPerCall) * n;
+    state.counters["lib_rows_per_s"] = rows / libSeconds;
+    state.counters["raw_rows_per_s"] = rows / rawSeconds;
+    state.counters["ratio"] = replay::median(ratios);
+    state.counters["live_max_wait_ms"] = liveMax;
+    g_figures.push_back({name, rows / libSeconds, rows / rawSeconds, replay::median(ratios), liveMax});
 }
 
 // Restores of a list, 5000 ids a statement, one transaction a call.
 void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
 {
-    KMManageDBForJM db;
     const int perCall = static_cast<int>(state.range(0));
-    int next = 2000001;
-    long rows = 0;
-    LiveWriter live;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        std::vector<long long> ids;
-        for (int i = 0; i < perCall; ++i)
-            ids.push_back(next++);
-        if (!db.deleteMultipleRstJobHistory(ids, nullptr, 2))
-            state.SkipWithError("deleteMultipleRstJobHistory failed");
-        rows += perCall;
-    }
-    report(state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", rows, live.stop(),
-           start);
+    const int libraryFrom = kLibraryRestores + (perCall == 5000 ? 0 : 15000);
+    const int rawFrom = kRawRestores + (perCall == 5000 ? 0 : 15000);
+    measure(
+        state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", perCall,
+        [&](int n) { return restores(libraryFrom + n * perCall, perCall); },
+        perCall == 5000 ? g_restores5000 : g_restores50000,
+        [&](int n) { return restoreMapping(perCall == 5000 ? kRecordedRestores : kRecordedRestores + 5000, perCall,
+                                           rawFrom + n * perCall); });
 }
-BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The backups of one application (100 jobs with their attempts), job by job.
 void BM_DeleteBkpHistory(benchmark::State& state)
 {
-    KMManageDBForJM db;
-    unsigned long app = 1;
-    long rows = 0;
-    LiveWriter live;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (!db.deleteBkpHistory(2, app++, nullptr))
-            state.SkipWithError("deleteBkpHistory failed");
-        rows += kBackups / kApplications;
-    }
-    report(state, "deleteBkpHistory (100 jobs of one application)", rows, live.stop(), start);
+    measure(
+        state, "deleteBkpHistory (100 jobs of one application)", kBackups / kApplications,
+        [](int n) { return backups(kLibraryApps + n); }, g_backups,
+        [](int n) { return backupMapping(kRawApps + n); });
 }
-BENCHMARK(BM_DeleteBkpHistory)->Iterations(20)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteBkpHistory)->Iterations(20)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // Administrative jobs of a time window of 1000 jobs.
 void BM_DeleteAdminHistoryByTime(benchmark::State& state)
 {
-    KMManageDBForJM db;
-    long from = 3000001;
-    long rows = 0;
-    LiveWriter live;
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state) {
-        if (!db.deleteAdminHistoryByTime(static_cast<KMOpType>(1), from, from + 999, nullptr))
-            state.SkipWithError("deleteAdminHistoryByTime failed");
-        from += 1000;
-        rows += 1000;
-    }
-    report(state, "deleteAdminHistoryByTime (1000 jobs a window)", rows, live.stop(), start);
+    measure(
+        state, "deleteAdminHistoryByTime (1000 jobs a window)", 1000,
+        [](int n) { return admins(kLibraryWindows + n * 1000L); }, g_admins,
+        [](int n) { return adminMapping(static_cast<long>(kRawWindows + n * 1000L)); });
 }
-BENCHMARK(BM_DeleteAdminHistoryByTime)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DeleteAdminHistoryByTime)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+void printSummary()
+{
+    std::printf("\nHistory pruning (1,000,000 completed backups with their attempts; master rows with their cascaded "
+                "rows), library against the same statements as raw SQLite:\n");
+    std::printf("  %-48s %12s %12s %7s %16s\n", "path", "library/s", "raw SQL/s", "ratio", "live wait (ms)");
+    double worst = 0, longest = 0;
+    for (const Figure& f : g_figures) {
+        std::printf("  %-48s %12.0f %12.0f %7.2f %16.1f\n", f.name.c_str(), f.library, f.raw, f.ratio, f.liveMaxMs);
+        worst = std::max(worst, f.ratio);
+        longest = std::max(longest, f.liveMaxMs);
+    }
+    std::printf("pruning, library over raw SQL: %.2fx on the slowest path (goal 1.3x at most); longest live-update "
+                "wait %.1f ms (goal 50 ms at most on the paths in transactions of their own per batch; the restore "
+                "list is one transaction by its Part)\n",
+                worst, longest);
+}
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
     setUpDatabase();
+    // One call of each path, recorded on rows of its own; then the database
+    // opens anew, without the recording.
+    replay::Recorder::install();
+    kmdb::DatabaseOptions options = kmdb::databaseOptions();
+    kmdb::closeDatabase();
+    if (kmdb::openDatabase(options) != 0)
+        replay::die("cannot reopen the bench database");
+    g_restores5000 = record([] { return restores(kRecordedRestores, 5000); });
+    g_restores50000 = record([] { return restores(kRecordedRestores + 5000, 50000); });
+    g_backups = record([] { return backups(kRecordedApp); });
+    g_admins = record([] { return admins(kRecordedWindow); });
+    replay::Recorder::uninstall();
+    sqlite3_reset_auto_extension();
+    kmdb::closeDatabase();
+    if (kmdb::openDatabase(options) != 0)
+        replay::die("cannot reopen the bench database");
+
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
-    tearDownDatabase();
+    bench::closeAndRemove(g_folder);
     return 0;
 }

@@ -162,6 +162,17 @@ public:
 
     unsigned long long getCloudId() const { return m_cloudId; }
 
+    // The content-indexing clouds of a zorbit (0: every zorbit) into ids and
+    // names (emptied first), paired by position, in the order they were
+    // added. 0, or the database code with errorText set.
+    int getCloudList(std::vector<long long>& ids, std::vector<std::string>& names, unsigned long zorbitId,
+                     std::string& errorText, void* tran);
+    // The clients of this engine's cloud and their flag words (bit 4: the
+    // client serves the cloud), paired by position, in the order they were
+    // added; emptied first. 0, or the database code with errorText set.
+    int getCloudClientList(std::vector<long long>& clientIds, std::vector<long long>& flags, std::string& errorText,
+                           void* tran);
+
 private:
     unsigned long long m_cloudId;
 };

@@ -70,6 +70,11 @@ public:
     explicit ApplicationTypeSinglex(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
     ApplicationTypeSinglex(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeSinglex() override = default;
+
+    // The index server client of the client's agent (its "Index Server
+    // Client Id" property); KM_PROP_NOT_FOUND when none is recorded,
+    // KM_PROP_BAD_VALUE when not a number, id untouched.
+    int getIndexServer(int& id, void* tran);
 };
 
 class ApplicationTypeExchangeSinglex : public ApplicationTypeSinglex {

@@ -7,9 +7,11 @@
 #include "objmodel/ContentCache.h"
 #include "objmodel/KMDate.h"
 #include "objmodel/PropertyCache.h"
+#include "platform/msg/AppEnums.h"
 #include "platform/records/KMTypes.h"
 
 #include <list>
+#include <map>
 #include <string>
 
 class KMDate;
@@ -144,7 +146,7 @@ public:
     int getRetainItemsOnSourceIndefinitely(bool& on, void* tran);
     int getArchiveRetentionMode(bool& on, void* tran);
 
-    // ---- snapshot, proxy, block-level, RMAN and DDR settings (names in
+    // ---- snapshot, proxy, RMAN and DDR settings (names in
     // SnapshotSettingNames.h), read as they stood at the reference time
     // (setRefTime; 0: now); as the agent settings above ----
     int getSnapEngine(unsigned long& engine, void* tran);
@@ -154,14 +156,48 @@ public:
     int getNetAppSnapToTapeProxyToUse(unsigned long& clientId, void* tran);
     int getSnapCopyToTapeProxyToUse(unsigned long& clientId, void* tran);
     int getSnapCopyToTapeUseSource(bool& useSource, void* tran);
-    // Non-zero: the subclient backs up at block level.
-    int getUseBlockLevelBackup(unsigned long& value, void* tran);
     int getRmanSnapToTapeEnabled(bool& enabled, void* tran);
     // The DDR replication set the subclient is tied to; 0: none.
     int getDDRRepSetId(unsigned long& repSetId, void* tran);
 
     // The text of a getter's result code.
     static std::string getErrorString(int code);
+
+    // ---- block-level backup and replication (objmodel/StoragePropNames.h;
+    // never set reads as 0, false or empty; KM_PROP_NOT_FOUND: no such
+    // subclient; KM_PROP_BAD_VALUE: a stored number that is not one) ----
+    int getUseBlockLevelBackup(unsigned long& value, void* tran);
+    int isBlockLevelBackupOptimizeRecovery(bool& on, void* tran);
+    int isBlockLevelReplicationSC(bool& isBLR, void* tran);
+    int getParentSubclientIdForBLRSC(int& parentId, void* tran);
+    // Volume key to parent volume subclient, emptied first.
+    int getParentVolumeSubclientMapBLRSC(std::map<std::string, int>& volumes, void* tran);
+    int setSynthFullYetToRunForBLR(void* tran);
+    int getSynthFullYetToRunForBLR(int& value, void* tran);
+    int removeSynthFullYetToRunForBLR(void* tran);
+    int getListOfVolumesWithMissingExtents(std::string& list, void* tran);
+    int setListOfVolumesWithMissingExtents(const std::string& list, void* tran);
+
+    // ---- indexing (objmodel/StoragePropNames.h; never set reads as 0;
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: not a number) ----
+    int getArchivalCycleNum(unsigned long& number, void* tran);
+    int setArchivalCycleNum(unsigned long number, void* tran);
+    // Reads and moves the number on in one unit (the caller's transaction or one of its own).
+    int incrementArchivalCycleNum(void* tran);
+    int getNewIndexCycle(unsigned long& number, void* tran);
+    int getLastNewIndexCreatedYear(int& year, void* tran);
+    int setLastNewIndexCreatedYear(int year, void* tran);
+    int getLastNewIndexCreatedTime(long& time, void* tran);
+    int setLastNewIndexCreatedTime(long time, void* tran);
+    // The subclient's content-indexing cloud.
+    int getFastContentIndexId(unsigned long& cloudId, void* tran);
+    int getAdvancedIndexingStatus(App::Indexingstatus& status, void* tran);
+    int getLastJobWithIncompleteLargeFiles(long long& jobId, void* tran);
+    int getLastJobWhenIndexWasQueried(long long& jobId, void* tran);
+    int setLastJobWhenIndexWasQueried(long long jobId, void* tran);
+    // The subclient's data-classification plan; the two further numbers are
+    // not kept here and read as 0.
+    int getDCPlanID(int& planId, int& x, int& y, void* tran);
 
     // ---- SharePoint ----
     // Whether the subclient holds SharePoint databases ("SharePoint DB").
@@ -184,6 +220,8 @@ public:
     // KM_PROP_NOT_FOUND: no such subclient.
     // Whether the subclient runs in turbo mode (never set: no).
     int isSubClientTurbo(bool& turbo, void* tran);
+    // Whether it is an index subclient: the same turbo-mode setting.
+    int isIndexSubClient(bool& index, void* tran = nullptr);
     int getFirstJobIdForTurbo(long long& jobId, void* tran);
     int setFirstJobIdForTurbo(long long jobId, void* tran);
 

@@ -14,7 +14,6 @@ constexpr const char* kNetAppSnapToTapeProxyEnabled = "NetApp Snap To Tape Proxy
 constexpr const char* kNetAppSnapToTapeProxy = "NetApp Snap To Tape Proxy";  // client id
 constexpr const char* kSnapCopyToTapeProxy = "Snap Copy To Tape Proxy";      // client id
 constexpr const char* kSnapCopyToTapeUseSource = "Snap Copy To Tape Use Source";
-constexpr const char* kUseBlockLevelBackup = "Use Block Level Backup";  // non-zero: block level
 constexpr const char* kRmanSnapToTape = "RMAN Snap To Tape Enabled";   // also an instance setting
 constexpr const char* kDDRRepSet = "DDR Replication Set";             // replication-set id
 // The state of a replication pair (a file-replication subclient); the

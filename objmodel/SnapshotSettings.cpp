@@ -1,4 +1,4 @@
-// The snapshot, proxy, block-level, RMAN and DDR settings of subclients and
+// The snapshot, proxy, RMAN and DDR settings of subclients and
 // instances (names in SnapshotSettingNames.h). A subclient's are read as
 // they stood at its reference time, so that a job decides on the
 // configuration it started with.
@@ -63,11 +63,6 @@ int Subclient::getSnapCopyToTapeProxyToUse(unsigned long& clientId, void* tran)
 int Subclient::getSnapCopyToTapeUseSource(bool& useSource, void* tran)
 {
     return subclientSwitch(*this, setting::kSnapCopyToTapeUseSource, useSource, tran);
-}
-
-int Subclient::getUseBlockLevelBackup(unsigned long& value, void* tran)
-{
-    return subclientNumber(*this, setting::kUseBlockLevelBackup, value, tran);
 }
 
 int Subclient::getRmanSnapToTapeEnabled(bool& enabled, void* tran)

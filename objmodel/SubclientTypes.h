@@ -109,6 +109,10 @@ public:
     int getBackupLevel(int& level, void* tran);
     // The streams of its backups (objmodel/StreamSettingNames.h).
     int getNumStreams(int& streams, void* tran);
+    // Set on an archiving subclient after an agent upgrade, until its next
+    // job ran with a new index (never set: false).
+    int isUpgradeCheckPending(bool& pending, void* tran);
+    int clearUpgradeCheckPending(void* tran);
 };
 
 class MsXchg55MBoxLarkspanSubclient : public MsExchangeSubclient {

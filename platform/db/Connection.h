@@ -32,6 +32,8 @@ public:
     void checkin(const std::string& sql, sqlite3_stmt* stmt);
     // Closes the handle; an open transaction is rolled back first.
     void close();
+    // Runs SQLite-dialect statements; 0 or a result code (error text set).
+    int exec(const char* sql);
 
     sqlite3* db() const { return m_db; }
     uint64_t generation() const { return m_generation; }
@@ -83,7 +85,6 @@ private:
     friend int busyHandler(void*, int);
     void evict();
     void abortLevels();
-    int exec(const char* sql);
 
     struct Entry {
         std::vector<sqlite3_stmt*> idle;

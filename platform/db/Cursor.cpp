@@ -3,6 +3,7 @@
 #include "platform/db/CursorState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/ReadAhead.h"
 #include "platform/db/RowCodec.h"
@@ -18,6 +19,9 @@ using kmdb::SqlLiteral;
 int DBtable::openCursor()
 {
     closeCursor();
+    if (const int fault = kmdb::takeFault(m_kind == 2 ? kmdb::FaultKind::Procedure : kmdb::FaultKind::Read,
+                                          m_tableName.c_str()))
+        return fault;
     int rc;
     switch (m_kind) {
     case 2: rc = openProcedureCursor(); break;
@@ -233,6 +237,8 @@ int DBtable::fetchCursor(bool)
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str()))
+        return fault;
     CursorState& c = *m_cursor;
     int rc;
     if (m_kind != 1 && m_top > 0 && c.handedOut >= m_top) {
@@ -266,6 +272,8 @@ int DBtable::fetchXml(std::string& out)
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str()))
+        return fault;
     for (const auto& row : m_cursor->literalRows)
         if (!row.empty() && row[0].kind == SqlLiteral::Text)
             out += row[0].text;

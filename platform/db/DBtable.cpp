@@ -6,6 +6,7 @@
 #include "platform/db/CascadeDelete.h"
 #include "platform/db/Connection.h"
 #include "platform/db/CursorState.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
@@ -153,6 +154,40 @@ kmdb::RowLayout DBtable::layout() const
 
 // ---- writes ----
 
+namespace {
+
+// One statement of a table object's write, with the read-back of the serial
+// value it gave: SQLite calls only, so the writer ahead in line may run it.
+class StatementWork final : public kmdb::WriterLock::Work {
+public:
+    StatementWork(sqlite3* db, sqlite3_stmt* stmt, sqlite3_stmt* serial) : m_db(db), m_stmt(stmt), m_serial(serial) {}
+    void run() override
+    {
+        src = sqlite3_step(m_stmt);
+        if (src != SQLITE_DONE && src != SQLITE_ROW)
+            return;
+        changes = sqlite3_changes(m_db);
+        if (m_serial) {
+            serialSrc = sqlite3_step(m_serial);
+            if (serialSrc == SQLITE_ROW)
+                serial = sqlite3_column_int64(m_serial, 0);
+        }
+    }
+    int src = SQLITE_MISUSE;
+    int changes = 0;
+    int serialSrc = SQLITE_MISUSE;
+    long long serial = 0;
+
+private:
+    sqlite3* m_db;
+    sqlite3_stmt* m_stmt;
+    sqlite3_stmt* m_serial;
+};
+
+} // namespace
+
+// Prepares and binds before taking the writer lock; outside a transaction the
+// statement then runs behind the lock as one unit of work.
 int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* literalsPtr, bool bindRow,
                       bool countChanges)
 {
@@ -161,58 +196,63 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
-    kmdb::WriteScope write(*conn);
-    if (write.rc != DB_OK)
-        return write.rc;
     sqlite3_stmt* stmt = nullptr;
     rc = conn->checkout(sql, &stmt);
-    if (rc == DB_OK) {
-        int src = SQLITE_OK;
-        if (bindRow)
-            src = kmdb::bindRow(stmt, layout(), m_serialName && m_serialName[0] ? m_serialName : nullptr);
-        if (src == SQLITE_OK && literals)
-            src = kmdb::bindLiterals(stmt, firstLiteral, *literals);
-        if (src == SQLITE_OK)
-            src = sqlite3_step(stmt);
-        if (src == SQLITE_DONE || src == SQLITE_ROW) {
-            rc = DB_OK;
-            if (countChanges && sqlite3_changes(conn->db()) == 0)
-                rc = DB_NO_DATA;
-        } else {
-            rc = conn->fail(src);
-        }
-        conn->checkin(sql, stmt);
-        if (rc == DB_OK && bindRow && m_serialField)
-            rc = writeBackSerial(*conn);
-    }
-    return rc;
-}
-
-int DBtable::writeBackSerial(Connection& conn)
-{
-    const KMDBColumnDesc* serial = nullptr;
-    for (int i = 0; i < m_columnCount; ++i)
-        if (isSerial(m_columns[i]))
-            serial = &m_columns[i];
-    if (!serial)
-        return DB_OK;
-    const std::string sql = "SELECT " + std::string(m_serialName) + " FROM " + m_tableName +
-                            " WHERE rowid = last_insert_rowid()";
-    sqlite3_stmt* stmt = nullptr;
-    int rc = conn.checkout(sql, &stmt);
     if (rc != DB_OK)
         return rc;
-    const int src = sqlite3_step(stmt);
-    if (src == SQLITE_ROW) {
-        const long long v = sqlite3_column_int64(stmt, 0);
-        if (serial->group == 'i')
-            *static_cast<int*>(m_serialField) = static_cast<int>(v);
-        else
-            *static_cast<long long*>(m_serialField) = v;
-    } else {
-        rc = conn.fail(src);
+    int src = SQLITE_OK;
+    if (bindRow)
+        src = kmdb::bindRow(stmt, layout(), m_serialName && m_serialName[0] ? m_serialName : nullptr);
+    if (src == SQLITE_OK && literals)
+        src = kmdb::bindLiterals(stmt, firstLiteral, *literals);
+    if (src != SQLITE_OK) {
+        rc = conn->fail(src);
+        conn->checkin(sql, stmt);
+        return rc;
     }
-    conn.checkin(sql, stmt);
+    // The serial value the insert gave, read back in the same unit.
+    const KMDBColumnDesc* serialColumn = nullptr;
+    for (int i = 0; bindRow && m_serialField && i < m_columnCount; ++i)
+        if (isSerial(m_columns[i]))
+            serialColumn = &m_columns[i];
+    std::string serialSql;
+    sqlite3_stmt* serialStmt = nullptr;
+    if (serialColumn) {
+        serialSql = "SELECT " + std::string(m_serialName) + " FROM " + m_tableName + " WHERE rowid = last_insert_rowid()";
+        rc = conn->checkout(serialSql, &serialStmt);
+        if (rc != DB_OK) {
+            conn->checkin(sql, stmt);
+            return rc;
+        }
+    }
+    StatementWork work(conn->db(), stmt, serialStmt);
+    if (conn->txDepth > 0) {
+        work.run(); // the transaction holds the writer lock
+    } else {
+        const kmdb::SteadyTime deadline = kmdb::writerDeadline();
+        conn->busyDeadline = deadline;
+        rc = kmdb::writerLock().runBehind(conn->thread(), deadline, work);
+        conn->busyDeadline = kmdb::SteadyTime{};
+    }
+    if (rc == DB_OK) {
+        if (work.src == SQLITE_DONE || work.src == SQLITE_ROW) {
+            if (countChanges && work.changes == 0)
+                rc = DB_NO_DATA;
+        } else {
+            rc = conn->fail(work.src);
+        }
+    }
+    if (rc == DB_OK && serialStmt) {
+        if (work.serialSrc != SQLITE_ROW)
+            rc = conn->fail(work.serialSrc);
+        else if (serialColumn->group == 'i')
+            *static_cast<int*>(m_serialField) = static_cast<int>(work.serial);
+        else
+            *static_cast<long long*>(m_serialField) = work.serial;
+    }
+    conn->checkin(sql, stmt);
+    if (serialStmt)
+        conn->checkin(serialSql, serialStmt);
     return rc;
 }
 
@@ -252,6 +292,8 @@ int DBtable::rowInsert(bool fetchSerial)
         kmdb::setLastError(DB_MISUSE, "rowInsert on an object without columns");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Insert, m_tableName.c_str()))
+        return fault;
     const std::string& sql = rowStatements().insert;
     void* serial = m_serialField;
     if (!fetchSerial)
@@ -267,6 +309,8 @@ int DBtable::rowUpdate()
         kmdb::setLastError(DB_MISUSE, "rowUpdate on an object without columns");
         return DB_MISUSE;
     }
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Update, m_tableName.c_str()))
+        return fault;
     const RowStatements& row = rowStatements();
     const int n = row.columns;
     kmdb::AdaptOptions options;
@@ -288,6 +332,8 @@ int DBtable::rowUpdate(const char* format, ...)
 {
     if (!format)
         return rowUpdate();
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Update, m_tableName.c_str()))
+        return fault;
     va_list args;
     va_start(args, format);
     const std::string set = vformat(format, args);
@@ -302,6 +348,8 @@ int DBtable::rowUpdate(const char* format, ...)
 
 int DBtable::rowDelete()
 {
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Delete, m_tableName.c_str()))
+        return fault;
     AdaptedSql a = kmdb::adaptTSql("DELETE FROM " + m_tableName + tailClauses(false));
     if (!a.error.empty()) {
         kmdb::setLastError(DB_STATEMENT, a.error);
@@ -319,6 +367,11 @@ int DBtable::rowDelete()
 
 long long DBtable::getRowsInTable(int* code, bool)
 {
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str())) {
+        if (code)
+            *code = fault;
+        return 0;
+    }
     AdaptedSql a = kmdb::adaptTSql("SELECT COUNT(*) FROM " + m_tableName + tailClauses(false));
     int rc = DB_OK;
     long long count = 0;

@@ -183,7 +183,6 @@ private:
     int stepSource();
     void readAhead();
     int fetchAhead();
-    int writeBackSerial(kmdb::Connection& conn);
     void replaceWhere(const std::string& text);
     std::string tailClauses(bool withOrder) const;
 

@@ -64,12 +64,14 @@ int execOn(sqlite3* db, const std::string& sql, std::string* error)
 std::string mainPath(const DatabaseOptions& o) { return o.folder + "/main.db"; }
 std::string lockPath(const DatabaseOptions& o) { return o.folder + "/writer.lock"; }
 
-// Opens one connection with our settings.
-int openConnection(const DatabaseOptions& o, sqlite3** out)
+// Opens one connection with our settings. Its busy handler is in place
+// before its first statement: a file another process is creating, recovering
+// or closing is waited for like any other busy wait.
+int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_ptr<Connection>* out)
 {
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
-                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int code = mapSqliteResult(rc, db);
         sqlite3_close_v2(db);
@@ -77,17 +79,16 @@ int openConnection(const DatabaseOptions& o, sqlite3** out)
     }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    std::string error;
-    // Large read-ahead results go to temporary files, not to memory.
-    rc = execOn(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA temp_store = FILE;", &error);
-    if (rc != SQLITE_OK) {
-        setLastError(DB_STORAGE, error);
-        sqlite3_close_v2(db);
-        return DB_STORAGE;
-    }
+    auto conn = std::make_shared<Connection>(db, generation, o.statementCacheSize);
     registerSqlFunctions(db);
     registerDbFunctions(db);
-    *out = db;
+    // Large read-ahead results go to temporary files, not to memory.
+    const int code = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA temp_store = FILE;");
+    if (code != DB_OK) {
+        conn->close();
+        return code;
+    }
+    *out = std::move(conn);
     return DB_OK;
 }
 
@@ -108,21 +109,24 @@ bool makeFolder(const std::string& path)
 // An earlier layout kept the history tables in history.db beside main.db.
 // Their rows move into main.db in one transaction; the old file is then
 // renamed, so the move happens once and loses nothing.
-int moveHistoryFile(sqlite3* db, const DatabaseOptions& o)
+int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
 {
     const std::string path = o.folder + "/history.db";
     if (access(path.c_str(), F_OK) != 0)
         return DB_OK;
-    std::string error;
+    sqlite3* db = conn.db();
+    int rc = DB_OK;
     auto failed = [&](const char* step) {
-        setLastError(DB_STORAGE, std::string("moving history.db into main.db: ") + step + ": " + error);
+        appendLastError(rc, std::string("moving history.db into main.db: ") + step);
+        const std::string error = lastErrorDetail(rc);
         execOn(db, "ROLLBACK", nullptr);
         execOn(db, "DETACH DATABASE kmdb_old_history", nullptr);
-        return DB_STORAGE;
+        setLastError(rc, error);
+        return rc;
     };
-    if (execOn(db, "ATTACH DATABASE '" + escapeSqlText(path) + "' AS kmdb_old_history", &error) != SQLITE_OK)
+    if ((rc = conn.exec(("ATTACH DATABASE '" + escapeSqlText(path) + "' AS kmdb_old_history").c_str())) != DB_OK)
         return failed("attach");
-    if (execOn(db, "BEGIN IMMEDIATE", &error) != SQLITE_OK)
+    if ((rc = conn.exec("BEGIN IMMEDIATE")) != DB_OK)
         return failed("begin");
     sqlite3_stmt* tables = nullptr;
     sqlite3_prepare_v2(db,
@@ -138,11 +142,15 @@ int moveHistoryFile(sqlite3* db, const DatabaseOptions& o)
             moves.push_back(reinterpret_cast<const char*>(ddl));
         moves.push_back("INSERT INTO main.\"" + name + "\" SELECT * FROM kmdb_old_history.\"" + name + "\"");
     }
-    sqlite3_finalize(tables);
+    const int read = tables ? sqlite3_finalize(tables) : sqlite3_errcode(db);
+    if (read != SQLITE_OK) {
+        rc = mapSqliteResult(read, db);
+        return failed("read");
+    }
     for (const std::string& sql : moves)
-        if (execOn(db, sql, &error) != SQLITE_OK)
+        if ((rc = conn.exec(sql.c_str())) != DB_OK)
             return failed("copy");
-    if (execOn(db, "COMMIT", &error) != SQLITE_OK)
+    if ((rc = conn.exec("COMMIT")) != DB_OK)
         return failed("commit");
     execOn(db, "PRAGMA kmdb_old_history.wal_checkpoint(TRUNCATE); DETACH DATABASE kmdb_old_history", nullptr);
     if (std::rename(path.c_str(), (path + ".moved").c_str()) != 0) {
@@ -152,6 +160,64 @@ int moveHistoryFile(sqlite3* db, const DatabaseOptions& o)
     std::remove((path + "-wal").c_str());
     std::remove((path + "-shm").c_str());
     return DB_OK;
+}
+
+// The layer's own objects: stored procedure bodies and global settings, in
+// a catalogue with the kind and the number that earlier layouts lacked.
+const char* const kLayerTables =
+    "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE NOCASE,"
+    " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'tsql',"
+    " number INTEGER);"
+    "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT);";
+
+// Whether opening has anything to create or move; a read only, without the
+// writer lock. 0 or a result code.
+int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
+{
+    *needed = true;
+    sqlite3_stmt* stmt = nullptr;
+    const char* sql =
+        "SELECT (SELECT journal_mode FROM pragma_journal_mode) = 'wal',"
+        " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('KMDBProcedure', 'KMGlobalParam')),"
+        " (SELECT COUNT(*) FROM pragma_table_info('KMDBProcedure') WHERE name IN ('kind', 'number')),"
+        " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_KMDBProcedure_number')";
+    int src = sqlite3_prepare_v2(conn.db(), sql, -1, &stmt, nullptr);
+    if (src == SQLITE_OK)
+        src = sqlite3_step(stmt);
+    if (src == SQLITE_ROW) {
+        *needed = sqlite3_column_int(stmt, 0) != 1 || sqlite3_column_int(stmt, 1) != 2 ||
+                  sqlite3_column_int(stmt, 2) != 2 || sqlite3_column_int(stmt, 3) != 1 ||
+                  access((o.folder + "/history.db").c_str(), F_OK) == 0;
+        src = SQLITE_OK;
+    }
+    const int code = src == SQLITE_OK ? DB_OK : mapSqliteResult(src, conn.db());
+    sqlite3_finalize(stmt);
+    return code;
+}
+
+// Creates what is missing and moves an old history file in; behind the
+// writer lock, as any other write.
+int setUpDatabase(Connection& conn, const DatabaseOptions& o)
+{
+    const SteadyTime deadline = writerDeadline();
+    int rc = writerLock().acquire(conn.thread(), deadline);
+    if (rc != DB_OK)
+        return rc;
+    conn.busyDeadline = deadline;
+    rc = conn.exec("PRAGMA journal_mode = WAL");
+    if (rc == DB_OK)
+        rc = conn.exec(kLayerTables);
+    if (rc == DB_OK) {
+        // Catalogues of an earlier layout lack the kind and the number.
+        execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
+        execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
+        rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
+    }
+    if (rc == DB_OK)
+        rc = moveHistoryFile(conn, o);
+    conn.busyDeadline = SteadyTime{};
+    writerLock().release(conn.thread());
+    return rc;
 }
 
 void applySetup(Connection& conn)
@@ -209,14 +275,13 @@ std::shared_ptr<Connection> threadConnection(int* rc)
         }
         options = e.options;
     }
-    sqlite3* db = nullptr;
-    const int code = openConnection(options, &db);
+    std::shared_ptr<Connection> conn;
+    const int code = openConnection(options, gen, &conn);
     if (code != DB_OK) {
         if (rc)
             *rc = code;
         return nullptr;
     }
-    auto conn = std::make_shared<Connection>(db, gen, options.statementCacheSize);
     applySetup(*conn);
     t_slot.conn = conn;
     return conn;
@@ -239,39 +304,19 @@ int openDatabase(const DatabaseOptions& options)
     Environment& e = env();
     e.writerTimeoutMs = options.writerTimeoutMs;
     e.cursorMemoryBytes = options.cursorMemoryBytes;
-    // Creating the file and the layer's tables is a write like any other.
     writerLock().setLockFile(lockPath(options));
-    const uint64_t me = currentThreadToken();
-    int rc = writerLock().acquire(me, writerDeadline());
+    // An existing, complete database opens with a read; creating the file or
+    // the layer's tables, or moving an old history file in, is a write like
+    // any other.
+    std::shared_ptr<Connection> conn;
+    int rc = openConnection(options, 0, &conn);
     if (rc != DB_OK)
         return rc;
-    struct Release {
-        uint64_t owner;
-        ~Release() { writerLock().release(owner); }
-    } release{me};
-    sqlite3* db = nullptr;
-    rc = openConnection(options, &db);
-    if (rc != DB_OK)
-        return rc;
-    std::string error;
-    // The layer's own objects: stored procedure bodies and global settings.
-    const char* setup = "PRAGMA journal_mode = WAL;"
-                        "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE NOCASE,"
-                        " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'tsql',"
-                        " number INTEGER);"
-                        "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE,"
-                        " value TEXT);";
-    if (execOn(db, setup, &error) != SQLITE_OK) {
-        sqlite3_close_v2(db);
-        setLastError(DB_STORAGE, error);
-        return DB_STORAGE;
-    }
-    // Catalogues of an earlier layout lack the kind and the number.
-    execOn(db, "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
-    execOn(db, "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
-    execOn(db, "CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)", nullptr);
-    rc = moveHistoryFile(db, options);
-    sqlite3_close_v2(db);
+    bool needed = true;
+    rc = needsSetUp(*conn, options, &needed);
+    if (rc == DB_OK && needed)
+        rc = setUpDatabase(*conn, options);
+    conn->close();
     if (rc != DB_OK)
         return rc;
     std::lock_guard<std::mutex> lock(e.mutex);

@@ -45,7 +45,8 @@ int mapSqliteResult(int rc, sqlite3* db)
         switch (rc & 0xff) {
         case SQLITE_CONSTRAINT: code = DB_CONSTRAINT; break;
         case SQLITE_BUSY:
-        case SQLITE_LOCKED: code = DB_DEADLOCK; break;
+        case SQLITE_LOCKED:
+        case SQLITE_PROTOCOL: code = DB_DEADLOCK; break; // contention that lasted: try again
         case SQLITE_ERROR:
         case SQLITE_RANGE:
         case SQLITE_MISMATCH:

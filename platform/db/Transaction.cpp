@@ -2,6 +2,7 @@
 // and the critical section table objects join them under.
 #include "platform/db/Connection.h"
 #include "platform/db/DBtable.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/strings/KmString.h"
 
 #include <string>
@@ -173,6 +174,8 @@ int DBtran::startTran()
             return refuse("the transaction is already started");
     }
     reset();
+    if (const int fault = kmdb::takeFault(kmdb::FaultKind::TransactionStart, nullptr))
+        return fault;
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = kmdb::threadConnection(&rc);
     if (!conn)
@@ -211,7 +214,14 @@ int DBtran::end(bool commit)
     return rc;
 }
 
-int DBtran::commitTran(bool) { return end(true); }
+int DBtran::commitTran(bool)
+{
+    // An injected failure changes nothing: the transaction stays open.
+    if (isActive())
+        if (const int fault = kmdb::takeFault(kmdb::FaultKind::Commit, nullptr))
+            return fault;
+    return end(true);
+}
 int DBtran::rollbackTran() { return end(false); }
 
 void DBtran::addObject(DBtable* table) { m_objects.push_back(table); }

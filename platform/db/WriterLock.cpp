@@ -3,14 +3,11 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/ProcessLock.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <thread>
-#include <unistd.h>
 
 namespace kmdb {
 
@@ -28,10 +25,86 @@ uint64_t currentThreadToken()
 
 SteadyTime writerDeadline() { return std::chrono::steady_clock::now() + std::chrono::milliseconds(writerTimeoutMs()); }
 
+WriterLock::WriterLock() : m_process(new ProcessLock()) {}
+WriterLock::~WriterLock() = default;
+
 WriterLock& writerLock()
 {
     static WriterLock* lock = new WriterLock(); // lives for the process: threads may outlive statics
     return *lock;
+}
+
+namespace {
+
+// Works a writer that lets go runs for those behind it before it hands the
+// lock on: enough that a line of short writes flows, few enough that the
+// writer's own caller is not kept long.
+constexpr int kWorksPerTurn = 16;
+
+} // namespace
+
+void WriterLock::wake(Waiter& w)
+{
+    // A waiter that is not asleep may go as soon as it sees its state: no
+    // touching it after that.
+    if (w.parked)
+        w.cv.notify_one();
+}
+
+int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime deadline)
+{
+    m_waiting.push_back(&me);
+    while (!me.granted && !me.done) {
+        // A work another writer has started is waited for to its end.
+        if (!me.taken && std::chrono::steady_clock::now() >= deadline) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            setLastError(DB_DEADLOCK, "timed out waiting for another writer");
+            return DB_DEADLOCK;
+        }
+        me.parked = true;
+        if (me.taken)
+            me.cv.wait(lock);
+        else
+            me.cv.wait_until(lock, deadline);
+        me.parked = false;
+    }
+    return DB_OK;
+}
+
+void WriterLock::passOn(std::unique_lock<std::mutex>& lock)
+{
+    // Another process that waits gets its turn: this one lets go of the file
+    // lock rather than handing it on.
+    if (!m_waiting.empty() && m_process->othersWaitTheirTurn()) {
+        m_process->release();
+        m_process->yieldToOthers();
+    }
+    // The lock stays with this owner (and the file lock with this process)
+    // while it runs the works at the head of the line, in their order.
+    for (int n = 0; n < kWorksPerTurn && !m_waiting.empty() && m_waiting.front()->work && m_process->held(); ++n) {
+        Waiter* w = m_waiting.front();
+        m_waiting.pop_front();
+        w->taken = true;
+        lock.unlock();
+        w->work->run();
+        lock.lock();
+        w->done = true;
+        wake(*w);
+    }
+    if (m_waiting.empty()) {
+        m_process->release();
+        m_owner = 0;
+        m_count = 0;
+        return;
+    }
+    // The next in line takes the lock, with the file lock when this process
+    // still holds it.
+    Waiter* next = m_waiting.front();
+    m_waiting.pop_front();
+    m_owner = next->owner;
+    m_count = 1;
+    next->granted = true;
+    wake(*next);
 }
 
 int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
@@ -42,44 +115,65 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
             ++m_count;
             return DB_OK;
         }
-        m_waiting.push_back(owner);
-        if (!m_cv.wait_until(lock, deadline,
-                             [this, owner] { return m_count == 0 && m_waiting.front() == owner; })) {
-            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), owner));
-            lock.unlock();
-            m_cv.notify_all(); // the next in line may be free to go now
-            setLastError(DB_DEADLOCK, "timed out waiting for another writer");
-            return DB_DEADLOCK;
+        if (m_count == 0 && m_waiting.empty()) {
+            m_owner = owner;
+            m_count = 1;
+        } else {
+            Waiter me;
+            me.owner = owner;
+            const int rc = wait(lock, me, deadline);
+            if (rc != DB_OK)
+                return rc;
         }
-        m_waiting.pop_front();
-        m_owner = owner;
-        m_count = 1;
     }
     // This thread alone reaches the file lock: the in-process lock is ours.
-    const int rc = lockFile(deadline);
+    const int rc = m_process->take(deadline);
     if (rc != DB_OK) {
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_owner = 0;
-            m_count = 0;
-        }
-        m_cv.notify_all();
+        std::unique_lock<std::mutex> lock(m_mutex);
+        passOn(lock);
     }
+    return rc;
+}
+
+int WriterLock::runBehind(uint64_t owner, SteadyTime deadline, Work& work)
+{
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_count > 0 && m_owner == owner) {
+            lock.unlock();
+            work.run(); // the lock is this thread's already
+            return DB_OK;
+        }
+        if (m_count != 0 || !m_waiting.empty()) {
+            Waiter me;
+            me.owner = owner;
+            me.work = &work;
+            const int rc = wait(lock, me, deadline);
+            if (rc != DB_OK || me.done)
+                return rc;
+            // Handed the lock itself: run it here, as acquire would.
+        } else {
+            m_owner = owner;
+            m_count = 1;
+        }
+    }
+    const int rc = m_process->take(deadline);
+    if (rc == DB_OK)
+        work.run();
+    release(owner);
     return rc;
 }
 
 void WriterLock::release(uint64_t owner)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_count == 0 || m_owner != owner)
-            return;
-        if (--m_count > 0)
-            return;
-        unlockFile();
-        m_owner = 0;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count == 0 || m_owner != owner)
+        return;
+    if (m_count > 1) {
+        --m_count;
+        return;
     }
-    m_cv.notify_all();
+    passOn(lock);
 }
 
 bool WriterLock::heldBy(uint64_t owner) const
@@ -88,67 +182,6 @@ bool WriterLock::heldBy(uint64_t owner) const
     return m_count > 0 && m_owner == owner;
 }
 
-void WriterLock::setLockFile(const std::string& path)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_path = path;
-}
-
-// A POSIX record lock belongs to the process, so a forked child never shares
-// it; the file is opened once and never closed while locked (closing any
-// descriptor of the file would drop the lock).
-int WriterLock::lockFile(SteadyTime deadline)
-{
-    std::string path;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        path = m_path;
-    }
-    if (path.empty())
-        return DB_OK;
-    if (m_fd < 0 || m_fdPath != path) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        m_fdPath = path;
-        if (m_fd < 0) {
-            setLastError(DB_STORAGE, "cannot open the writer lock file '" + path + "': " + std::strerror(errno));
-            return DB_STORAGE;
-        }
-    }
-    struct flock fl {};
-    fl.l_type = F_WRLCK;
-    fl.l_whence = SEEK_SET;
-    auto pause = std::chrono::microseconds(200);
-    for (;;) {
-        if (::fcntl(m_fd, F_SETLK, &fl) == 0) {
-            m_fileLocked = true;
-            return DB_OK;
-        }
-        if (errno != EACCES && errno != EAGAIN && errno != EINTR) {
-            setLastError(DB_STORAGE, std::string("cannot lock the writer lock file: ") + std::strerror(errno));
-            return DB_STORAGE;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) {
-            setLastError(DB_DEADLOCK, "timed out waiting for a writer in another process");
-            return DB_DEADLOCK;
-        }
-        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
-        if (pause < std::chrono::milliseconds(5))
-            pause *= 2;
-    }
-}
-
-void WriterLock::unlockFile()
-{
-    if (!m_fileLocked)
-        return;
-    struct flock fl {};
-    fl.l_type = F_UNLCK;
-    fl.l_whence = SEEK_SET;
-    ::fcntl(m_fd, F_SETLK, &fl);
-    m_fileLocked = false;
-}
+void WriterLock::setLockFile(const std::string& path) { m_process->setPath(path); }
 
 } // namespace kmdb

@@ -6,12 +6,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 
 namespace kmdb {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
+class ProcessLock;
 
 // The deadline of a writer that starts waiting now.
 SteadyTime writerDeadline();
@@ -23,6 +25,21 @@ uint64_t currentThreadToken();
 
 class WriterLock {
 public:
+    WriterLock();
+    ~WriterLock();
+
+    // One write of a single statement on a thread's own connection, made of
+    // SQLite calls only. The writer that holds the lock when this one's turn
+    // comes may run it on the waiting thread's behalf, so the lock goes on
+    // to the next write without waiting for that thread to wake up.
+    class Work {
+    public:
+        virtual void run() = 0;
+
+    protected:
+        ~Work() = default;
+    };
+
     // Takes the lock for owner (recursive per owner), waiting until deadline
     // in all: first for the other threads, in the order they came (a writer
     // that lets go and asks again at once goes behind those already
@@ -30,6 +47,10 @@ public:
     // database folder). 0, DB_DEADLOCK past the deadline, or DB_STORAGE when
     // the lock file cannot be opened.
     int acquire(uint64_t owner, SteadyTime deadline);
+    // Runs work behind the lock, in the same order and with the same
+    // deadline as acquire: on this thread, or on the thread of the writer
+    // ahead of it. 0 when the work ran, else the code acquire gives.
+    int runBehind(uint64_t owner, SteadyTime deadline, Work& work);
     void release(uint64_t owner);
     bool heldBy(uint64_t owner) const;
     // The lock file of the open database; taken from the next first-level
@@ -37,18 +58,29 @@ public:
     void setLockFile(const std::string& path);
 
 private:
-    int lockFile(SteadyTime deadline);
-    void unlockFile();
+    // A thread waiting in acquire or runBehind, on its own stack. The lock
+    // is handed to the first in line by the thread that lets go, which first
+    // runs the works at the head of the line itself.
+    struct Waiter {
+        uint64_t owner = 0;
+        Work* work = nullptr;     // runBehind's
+        bool granted = false;     // the lock is this waiter's now
+        bool taken = false;       // another writer is running its work
+        bool done = false;        // ... and has run it
+        bool parked = false;      // asleep on cv
+        std::condition_variable cv;
+    };
+    int wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime deadline);
+    // With m_mutex held by the owner letting go: runs the works at the head
+    // of the line, then gives the lock to the next in line or frees it.
+    void passOn(std::unique_lock<std::mutex>& lock);
+    void wake(Waiter& w);
 
     mutable std::mutex m_mutex;
-    std::condition_variable m_cv;
     uint64_t m_owner = 0;
     int m_count = 0;
-    std::deque<uint64_t> m_waiting; // owners waiting, first come first
-    std::string m_path;     // what the next acquisition locks
-    std::string m_fdPath;   // what m_fd is open on
-    int m_fd = -1;
-    bool m_fileLocked = false;
+    std::deque<Waiter*> m_waiting; // first come first
+    std::unique_ptr<ProcessLock> m_process;
 };
 
 WriterLock& writerLock();

@@ -5,5 +5,6 @@
 namespace App {
 
 enum VSAReplicationStatus : int {};  // sync status of a replicated virtual machine
+enum Indexingstatus : int {};        // advanced indexing status of a subclient
 
 }  // namespace App

@@ -2,72 +2,19 @@
 // writer at a time across processes, one timeout for the whole wait, and
 // transactions over live and history rows that a kill cannot split.
 #include "support/DbFixture.h"
+#include "ChildProcess.h"
 #include "LayerHelpers.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMJobStats.h"
 
-#include <sqlite3.h>
-
 #include <chrono>
 #include <csignal>
 #include <random>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
-
-struct Child {
-    pid_t pid = -1;
-    int out = -1; // the child's stdout
-
-    // Reads one line of the child's output ("" at its end).
-    std::string readLine()
-    {
-        std::string line;
-        char c;
-        while (::read(out, &c, 1) == 1 && c != '\n')
-            line += c;
-        return line;
-    }
-    int wait()
-    {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        ::close(out);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-};
-
-Child spawn(const std::vector<std::string>& args)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
-    std::vector<char*> argv;
-    std::string path = JM_DB_CHILD;
-    argv.push_back(path.data());
-    std::vector<std::string> copies(args);
-    for (std::string& a : copies)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    Child c;
-    if (posix_spawn(&c.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        c.pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(fds[1]);
-    c.out = fds[0];
-    return c;
-}
 
 // A count through the layer, on this process's own connection.
 int count(const char* table, const char* condition = "1 = 1")
@@ -78,22 +25,6 @@ int count(const char* table, const char* condition = "1 = 1")
     return rc == 0 ? c.getDataPtr()->rowCount : -rc;
 }
 
-// PRAGMA integrity_check through a connection of its own.
-std::string integrity(const std::string& folder)
-{
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            result += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return result;
-}
-
 } // namespace
 
 class Processes : public DbTest {};
@@ -101,8 +32,8 @@ class Processes : public DbTest {};
 TEST_F(Processes, TwoProcessesWriteAtOnceWithoutLossOrDamage)
 {
     const int perChild = 300;
-    Child a = spawn({"write", m_folder, "1", std::to_string(perChild), "30000"});
-    Child b = spawn({"write", m_folder, "100001", std::to_string(perChild), "30000"});
+    Child a = spawnChild({"write", m_folder, "1", std::to_string(perChild), "30000"});
+    Child b = spawnChild({"write", m_folder, "100001", std::to_string(perChild), "30000"});
     ASSERT_GT(a.pid, 0);
     ASSERT_GT(b.pid, 0);
     // This process writes too, in between.
@@ -123,7 +54,7 @@ TEST_F(Processes, TwoProcessesWriteAtOnceWithoutLossOrDamage)
 TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
 {
     EXPECT_EQ(0, count("JMJobStats")); // this thread's connection is open before the change below
-    Child holder = spawn({"hold", m_folder, "4000"});
+    Child holder = spawnChild({"hold", m_folder, "4000"});
     ASSERT_GT(holder.pid, 0);
     ASSERT_EQ("holding", holder.readLine());
     kmdb::setWriterTimeoutMs(800);
@@ -149,7 +80,7 @@ TEST_F(Processes, AKillNeverSplitsALiveRowFromItsHistoryRow)
     std::uniform_int_distribution<int> pause(1, 40);
     int committed = 0;
     for (int round = 0; round < 100; ++round) {
-        Child child = spawn({"loop", m_folder, std::to_string(1 + round * 100000)});
+        Child child = spawnChild({"loop", m_folder, std::to_string(1 + round * 100000)});
         ASSERT_GT(child.pid, 0);
         ASSERT_EQ("looping", child.readLine());
         std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));

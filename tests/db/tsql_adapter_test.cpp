@@ -12,18 +12,18 @@ TEST(TSqlAdapter, Translations)
         const char* sqlite;
     } cases[] = {
         // table hints in every spelling
-        {"SELECT a FROM T(NOLOCK) WHERE b = 1", "SELECT a FROM T WHERE b = ?1"},
+        {"SELECT a FROM T(NOLOCK) WHERE b = 1", "SELECT a FROM T WHERE b = ?"},
         {"SELECT a FROM T (NOLOCK)", "SELECT a FROM T"},
         {"SELECT a FROM T WITH(NOLOCK)", "SELECT a FROM T"},
         {"SELECT a FROM T x WITH (READUNCOMMITTED) JOIN U WITH (NOLOCK, ROWLOCK) ON x.a = U.a",
          "SELECT a FROM T x JOIN U ON x.a = U.a"},
         {"SELECT count(a) FROM T", "SELECT count(a) FROM T"},
         // functions and literals
-        {"SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, ?1) FROM T"},
-        {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ?1 COLLATE NOCASE"},
+        {"SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, ?) FROM T"},
+        {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ? COLLATE NOCASE"},
         {"SELECT DATALENGTH(a) FROM T", "SELECT DATALENGTH(a) FROM T"},
         {"SELECT CONVERT(int, a) FROM T", "SELECT CAST(a AS INTEGER) FROM T"},
-        {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(tsql_datestyle(a, ?1), 20) FROM T"},
+        {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(tsql_datestyle(a, ?), 20) FROM T"},
         {"SELECT CAST(a AS varchar(5)) FROM T", "SELECT tsql_varchar(a, 5) FROM T"},
         {"SELECT CAST(a AS nvarchar) FROM T", "SELECT tsql_varchar(a, 30) FROM T"},
         {"SELECT CAST(a AS varchar(max)) FROM T", "SELECT tsql_varchar(a, -1) FROM T"},
@@ -33,14 +33,14 @@ TEST(TSqlAdapter, Translations)
         {"SELECT TOP 1 a FROM T ORDER BY a DESC", "SELECT a FROM T ORDER BY a DESC LIMIT 1"},
         {"SELECT DISTINCT TOP (5) a FROM T", "SELECT DISTINCT a FROM T LIMIT(5)"},
         {"SELECT a FROM T WHERE b = (SELECT TOP 1 c FROM U ORDER BY c) AND d = 2",
-         "SELECT a FROM T WHERE b = (SELECT c FROM U ORDER BY c LIMIT 1) AND d = ?1"},
+         "SELECT a FROM T WHERE b = (SELECT c FROM U ORDER BY c LIMIT 1) AND d = ?"},
         // ORDER BY positions and aliases stay literal
-        {"SELECT a, 'x' AS 'k' FROM T ORDER BY 1, 2 DESC", "SELECT a, ?1 COLLATE NOCASE AS 'k' FROM T ORDER BY 1, 2 DESC"},
-        {"SELECT a FROM T GROUP BY a HAVING count(*) > 3 ORDER BY 1", "SELECT a FROM T GROUP BY a HAVING count(*) > ?1 ORDER BY 1"},
+        {"SELECT a, 'x' AS 'k' FROM T ORDER BY 1, 2 DESC", "SELECT a, ? COLLATE NOCASE AS 'k' FROM T ORDER BY 1, 2 DESC"},
+        {"SELECT a FROM T GROUP BY a HAVING count(*) > 3 ORDER BY 1", "SELECT a FROM T GROUP BY a HAVING count(*) > ? ORDER BY 1"},
         // names and comments
         {"SELECT [my col] FROM [T] -- note\n/* x */ WHERE a <> -2",
-         "SELECT \"my col\" FROM \"T\" WHERE a <> - ?1"},
-        {"SELECT a FROM T WHERE b = @id AND c = @Id AND d = @other", "SELECT a FROM T WHERE b = ?1 AND c = ?1 AND d = ?2"},
+         "SELECT \"my col\" FROM \"T\" WHERE a <> - ?"},
+        {"SELECT a FROM T WHERE b = @id AND c = @Id AND d = @other", "SELECT a FROM T WHERE b = ? AND c = ?1 AND d = ?"},
         {"CREATE TABLE x (a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')", "CREATE TABLE x(a INTEGER DEFAULT 0, b TEXT DEFAULT 'n')"},
         {"SELECT a FROM T WITH (NOLOCK READPAST) JOIN U WITH (INDEX(ix_u), NOLOCK) ON T.a = U.a WITH (INDEX = ix2)",
          "SELECT a FROM T JOIN U ON T.a = U.a"},
@@ -49,9 +49,9 @@ TEST(TSqlAdapter, Translations)
         {"SELECT dbo.getUnixTime(a) FROM dbo.T", "SELECT getUnixTime(a) FROM T"},
         // delete through a join
         {"DELETE FROM T FROM T INNER JOIN U ON U.id = T.id WHERE U.k = 3",
-         "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?1)"},
+         "DELETE FROM T WHERE rowid IN(SELECT T.rowid FROM T INNER JOIN U ON U.id = T.id WHERE U.k = ?)"},
         {"DELETE a FROM T AS a JOIN U ON U.id = a.id", "DELETE FROM T WHERE rowid IN(SELECT a.rowid FROM T AS a JOIN U ON U.id = a.id)"},
-        {"DELETE FROM T WHERE a = 1", "DELETE FROM T WHERE a = ?1"},
+        {"DELETE FROM T WHERE a = 1", "DELETE FROM T WHERE a = ?"},
         // select item `alias = expr`, only at select-list level
         {"SELECT jobID = JMJobStats.jobId, name = c.name FROM JMJobStats JOIN c ON c.id = JMJobStats.jobId",
          "SELECT JMJobStats.jobId AS \"jobID\", c.name AS \"name\" FROM JMJobStats JOIN c ON c.id = JMJobStats.jobId"},
@@ -61,12 +61,12 @@ TEST(TSqlAdapter, Translations)
         {"SELECT x = CASE WHEN a = b THEN c END FROM T", "SELECT CASE WHEN a = b THEN c END AS \"x\" FROM T"},
         {"UPDATE T SET a = b WHERE c = d", "UPDATE T SET a = b WHERE c = d"},
         // + chooses add or join at run time; precedence kept
-        {"SELECT 'ab' + 'cd', 1 + 2 FROM T", "SELECT tsql_add(?1 COLLATE NOCASE, ?2 COLLATE NOCASE), ?3 + ?4 FROM T"},
+        {"SELECT 'ab' + 'cd', 1 + 2 FROM T", "SELECT tsql_add(? COLLATE NOCASE, ? COLLATE NOCASE), ? + ? FROM T"},
         {"SELECT a + b * c, -a + b, a - b + c, a + b - c + d FROM T",
          "SELECT tsql_add(a, b * c), tsql_add(- a, b), tsql_add(a - b, c), tsql_add(tsql_add(a, b) - c, d) FROM T"},
         {"SELECT a + b c, COUNT(*) + T.n FROM T WHERE x BETWEEN a + b AND (c) + d",
          "SELECT tsql_add(a, b) c, tsql_add(COUNT(*), T.n) FROM T WHERE x BETWEEN tsql_add(a, b) AND tsql_add((c), d)"},
-        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(?1 COLLATE NOCASE, ?3, ?2 COLLATE NOCASE)"},
+        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(? COLLATE NOCASE, ?3, ?2 COLLATE NOCASE)"},
         // TOP on DELETE and UPDATE, and on one arm of a UNION
         {"DELETE TOP (5) FROM T WHERE a = b", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T WHERE a = b LIMIT(5))"},
         {"DELETE TOP 2 T", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T LIMIT 2)"},
@@ -87,10 +87,10 @@ TEST(TSqlAdapter, Translations)
         {"UPDATE a SET v = b.w FROM b WHERE a.id = b.id", "UPDATE a SET v = b.w FROM b WHERE a.id = b.id"},
         // CONVERT styles
         {"SELECT CONVERT(varchar(10), d, 101), CONVERT(datetime, s, 103), CONVERT(date, s, 112), CONVERT(time, s, 108) FROM T",
-         "SELECT tsql_varchar(tsql_datestyle(d, ?1), 10), tsql_datetime(s, ?2), tsql_date(s, ?3), tsql_time(s, ?4) FROM T"},
+         "SELECT tsql_varchar(tsql_datestyle(d, ?), 10), tsql_datetime(s, ?), tsql_date(s, ?), tsql_time(s, ?) FROM T"},
         // literal IN lists bind as one JSON array
         {"SELECT a FROM T WHERE a IN (1, -2, 'x', N'y') AND b NOT IN (2.5)",
-         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?1)) AND b NOT IN(SELECT + value FROM json_each(?2))"},
+         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?)) AND b NOT IN(SELECT + value FROM json_each(?))"},
         {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
     };
     for (const Case& c : cases) {
@@ -113,7 +113,7 @@ TEST(TSqlAdapter, LiteralsArePulledOutSoTheTextRepeats)
 
     kmdb::AdaptOptions from10;
     from10.firstParameter = 10;
-    EXPECT_EQ("a = ?10 AND b = ?11", adaptTSql("a = 1 AND b = 2", from10).sql);
+    EXPECT_EQ("a = ?10 AND b = ?", adaptTSql("a = 1 AND b = 2", from10).sql);
     const kmdb::AdaptedSql v = adaptTSql("a = @x AND b = 2 AND c = @x");
     EXPECT_EQ("a = ?2 AND b = ?1 AND c = ?2", v.sql) << "literals first, then variables";
     EXPECT_EQ(std::vector<std::string>{"@x"}, v.variables);
@@ -142,7 +142,7 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
     kmdb::AdaptOptions from5;
     from5.firstParameter = 5;
     EXPECT_EQ("a = ?5", adaptTSql("a = 1", from5).sql);
-    EXPECT_EQ("a = ?1", adaptTSql("a = 1").sql);
+    EXPECT_EQ("a = ?", adaptTSql("a = 1").sql);
 }
 
 // One statement for a literal IN list of any length, from the shape cache too.
@@ -214,7 +214,7 @@ TEST(TSqlAdapter, LongOrChainsAreBalanced)
     const std::string joined = adaptTSql(on).sql;
     EXPECT_NE(std::string::npos, joined.find(") LEFT JOIN V ON V.a = U.a")) << joined;
     // Short chains and chains mixed with CASE are left alone.
-    EXPECT_EQ("WHERE a = ?1 OR b = ?2", adaptTSql("WHERE a = 1 OR b = 2").sql);
+    EXPECT_EQ("WHERE a = ? OR b = ?", adaptTSql("WHERE a = 1 OR b = 2").sql);
 }
 
 TEST(TSqlAdapter, ValueListsAndBatches)

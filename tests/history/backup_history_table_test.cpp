@@ -319,26 +319,28 @@ TEST_P(BackupHistoryTable, DataWrittenByAJob)
 
 TEST_P(BackupHistoryTable, DatabaseErrorsAreLoggedAndHandedBack)
 {
-    exec("DROP TABLE JMBkpStats");
+    // Every read and write of the table fails, as when the writer cannot be had.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpStats", DB_DEADLOCK, 100);
+    kmdb::injectFault(kmdb::FaultKind::Update, "JMBkpStats", DB_DEADLOCK, 100);
     EvLogCapture capture;
     long long attributes = -1;
-    EXPECT_EQ(1001, db.GetAttributesForBackupJob(2, 701, attributes));
+    EXPECT_EQ(DB_DEADLOCK, db.GetAttributesForBackupJob(2, 701, attributes));
     EXPECT_EQ(-1, attributes);
-    EXPECT_TRUE(logged(capture, keyReadFailure("KMManageDBForJM::GetAttributesBackupJob()", 701, 1001)))
+    EXPECT_TRUE(logged(capture, keyReadFailure("KMManageDBForJM::GetAttributesBackupJob()", 701, DB_DEADLOCK)))
         << allLines(capture);
 
     capture.clear();
-    EXPECT_EQ(1001, db.SetAttributesExForBackupJob(6, 2, 701, 0x8));
+    EXPECT_EQ(DB_DEADLOCK, db.SetAttributesExForBackupJob(6, 2, 701, 0x8));
     const EvLogRecord* line = findLine(capture, "Failed to set extended backup attributes [8] for job [701] zorbitId [2] "
-                                                "in JMBkpStats table with error [1001], [" + errorText(1001) + "].");
+                                                "in JMBkpStats table with error [1025], [" + errorText(DB_DEADLOCK) + "].");
     ASSERT_NE(nullptr, line) << allLines(capture);
     EXPECT_EQ(6, line->jobId);
 
     capture.clear();
     JMBkpStats_t row;
-    EXPECT_EQ(1001, db.getJMBkpStatsRecord(7, 701, 2, row, nullptr));
+    EXPECT_EQ(DB_DEADLOCK, db.getJMBkpStatsRecord(7, 701, 2, row, nullptr));
     EXPECT_TRUE(logged(capture, "Database error encountered when opening tbl [JMBkpStats] for jobId 701, Error = [" +
-                                    errorText(1001) + "]."))
+                                    errorText(DB_DEADLOCK) + "]."))
         << allLines(capture);
     KMApplication app;
     EXPECT_FALSE(db.GetAppIDForBkpHistory(701, app, 2));

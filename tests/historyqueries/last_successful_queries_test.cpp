@@ -272,19 +272,19 @@ TEST_P(LastSuccessfulQueries, IndexRestorePhaseAfterASyntheticFull)
 
 TEST_P(LastSuccessfulQueries, DatabaseErrors)
 {
-    exec("DROP TABLE JMBkpStats");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpStats", DB_DEADLOCK, 100);
     EvLogCapture capture;
     long long last = -1;
-    EXPECT_EQ(1001, db.getLastSuccessfulJobForAppId(9, 2, 1002, nullptr, nullptr, nullptr, nullptr, last));
+    EXPECT_EQ(DB_DEADLOCK, db.getLastSuccessfulJobForAppId(9, 2, 1002, nullptr, nullptr, nullptr, nullptr, last));
     EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Failed on getOneRow call, Error "
-                                "[1001], [" + errorText(1001) + "]."))
+                                "[1025], [" + errorText(DB_DEADLOCK) + "]."))
         << allLines(capture);
     EXPECT_FALSE(db.getLastJobForBkpLevel(1, 2, 1002, static_cast<KMBkpLevel>(1), last));
-    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [1001], [" +
-                                    errorText(1001) + "]."));
+    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [1025], [" +
+                                    errorText(DB_DEADLOCK) + "]."));
     long long current = 0;
-    EXPECT_EQ(1001, db.getLastJobForAppId(2, 1002, last, current));
-    EXPECT_EQ(1001, db.getLastSuccessfulBackupJob(1002, 2, &last, nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(DB_DEADLOCK, db.getLastJobForAppId(2, 1002, last, current));
+    EXPECT_EQ(DB_DEADLOCK, db.getLastSuccessfulBackupJob(1002, 2, &last, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(-1, last);
     KMOpType op = static_cast<KMOpType>(-1);
     EXPECT_FALSE(db.hasOpTypeChangedSinceLastBackup(static_cast<KMOpType>(4), 1, 1002, &op, &last));

@@ -316,11 +316,11 @@ TEST_P(ReferenceCopyStats, TheRewriteBelongsToTheCallersTransaction)
     EXPECT_EQ(before, storedDocument());
 
     // A failed write is the database's code.
-    sql("CREATE TRIGGER refuse_doc BEFORE UPDATE ON JMReferenceCopyJobStats BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    kmdb::injectFault(kmdb::FaultKind::Update, "JMReferenceCopyJobStats", DB_DEADLOCK);
     JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EvLogCapture capture;
-    EXPECT_EQ(103, KMManageDBForJM().setRefCopySrcSubClientStats(set, done, nullptr, 2));
+    EXPECT_EQ(DB_DEADLOCK, KMManageDBForJM().setRefCopySrcSubClientStats(set, done, nullptr, 2));
     EXPECT_FALSE(done.has(1));
     EXPECT_TRUE(loggedPrefix(capture, "Failed to update a database row in table [JMReferenceCopyJobStats], Error ["))
         << allLines(capture);

@@ -7,6 +7,7 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMRestoreStats.h"
 #include "Db/Tbl/JMRstJobInfo.h"
+#include "platform/db/FaultSeam.h"
 
 namespace {
 
@@ -57,13 +58,13 @@ TEST_P(AppTypeLookups, AnApplicationsTypeIsItsRowsOrTheDatabaseCode)
     EXPECT_EQ(-1, type);
     EXPECT_TRUE(capture.empty());
 
-    exec("DROP TABLE APP_Application");
-    EXPECT_EQ(DB_STATEMENT, db.GetAppTypeForAppID(m_app, type));
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_Application", DB_DEADLOCK);
+    EXPECT_EQ(DB_DEADLOCK, db.GetAppTypeForAppID(m_app, type));
     EXPECT_EQ(-1, type);
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(0, capture.records()[0].jobId);
     EXPECT_EQ(lineOf("KMManageDBForJM::GetAppTypeForAppID(), Failed to get apptype for appid [%d], Error [%d] = [%s].",
-                     m_app, DB_STATEMENT, DBtable::getErrorStr(DB_STATEMENT).c_str()),
+                     m_app, DB_DEADLOCK, DBtable::getErrorStr(DB_DEADLOCK).c_str()),
               capture.texts()[0]);
 }
 
@@ -126,7 +127,7 @@ TEST_P(AppTypeLookups, ARestoreAnswersFromItsLiveRowThenItsHistory)
     EXPECT_EQ("Failed to get apptype for restore job ID [7]", capture.texts()[0]);
 
     // A database error on the live row sends the lookup to the history.
-    exec("DROP TABLE JMRstJobInfo");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMRstJobInfo", DB_STORAGE);
     EXPECT_TRUE(db.GetAppTypeForRestoreJob(1, type, kLocalZorbit));
     EXPECT_EQ(14, type);
 }
@@ -145,8 +146,8 @@ TEST_P(AppTypeLookups, ACompletedBackupHandsBackTheDatabaseCode)
                      "KMManageDBForJM::GetAppTypeForCompletedBackupJob", 1LL, DB_NO_DATA,
                      DBtable::getErrorStr(DB_NO_DATA).c_str()),
               capture.texts()[0]);
-    exec("DROP TABLE JMBkpStats");
-    EXPECT_EQ(DB_STATEMENT, db.GetAppTypeForCompletedBackupJob(2, type, 0));
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpStats", DB_DEADLOCK);
+    EXPECT_EQ(DB_DEADLOCK, db.GetAppTypeForCompletedBackupJob(2, type, 0));
 }
 
 }  // namespace

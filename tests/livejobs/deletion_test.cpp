@@ -3,6 +3,7 @@
 // caller's transaction, and failures are reported, never taken for success.
 #include "JobLifeTestSupport.h"
 
+#include "platform/db/FaultSeam.h"
 #include "platform/event/EvEvent.h"
 
 #include <chrono>
@@ -255,10 +256,7 @@ TEST_P(LiveJobDeletion, AFailedDeleteRollsBackItsOwnTransactionAndLeavesTheCalle
 TEST_P(LiveJobDeletion, AFailedCommitIsAFailureAndDeletesNothing)
 {
     ASSERT_EQ(0, insertJobRows(5, kLocalZorbit));
-    // A row that the commit finds still pointing at the master row.
-    exec("CREATE TABLE jl_pending (jobId INTEGER, zorbitId INTEGER, FOREIGN KEY (jobId, zorbitId) "
-         "REFERENCES JMJobStats (jobId, zorbitId) DEFERRABLE INITIALLY DEFERRED)");
-    exec("INSERT INTO jl_pending VALUES (5, 2)");
+    kmdb::injectFault(kmdb::FaultKind::Commit, "", DB_STORAGE);
     KMManageDBForJM db;
     EvLogCapture log;
     EXPECT_FALSE(db.deleteBkpJobFromDB(5, nullptr, true, kLocalZorbit));

@@ -113,11 +113,11 @@ TEST_P(JobInfoTexts, TheDescriptionGrowsAtItsFront)
     EXPECT_EQ("setJobDescriptionForJobId", capture.records()[0].tag);
     EXPECT_EQ(0, capture.records()[0].jobId);
     EXPECT_EQ("There is no job in [JMJobStats] for jobId[3], zorbitId[2].", capture.texts()[0]);
-    exec("CREATE TRIGGER refuse_update BEFORE UPDATE ON JMJobStats BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    kmdb::injectFault(kmdb::FaultKind::Update, "JMJobStats", DB_DEADLOCK);
     EXPECT_FALSE(db.setJobDescriptionForJobId(1, "C", kLocal));
     ASSERT_EQ(2u, capture.size());
     EXPECT_EQ(lineOf("Could not update [JmJobStats] table for JobId[%d], zorbitId[%d], Error = [%s].", 1, kLocal,
-                     DBtable::getErrorStr(DB_CONSTRAINT).c_str()),
+                     DBtable::getErrorStr(DB_DEADLOCK).c_str()),
               capture.texts()[1]);
 }
 

@@ -109,9 +109,9 @@ TEST_P(JobTypeState, StateAndPercentTellAMissingRowFromAnError)
     EXPECT_FALSE(db.GetPercentCompleteForJobID(4, percent, &code, kLocal));
     EXPECT_EQ(DB_NO_DATA, code);
     EXPECT_TRUE(capture.empty());
-    breakTable("JMJobInfo");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobInfo", DB_DEADLOCK);
     EXPECT_FALSE(db.GetJobStateForJobID(3, state, &code, kLocal));
-    EXPECT_EQ(DB_STATEMENT, code);
+    EXPECT_EQ(DB_DEADLOCK, code);
     EXPECT_EQ(17, state);
     EXPECT_EQ(42u, percent);
 }

@@ -141,12 +141,12 @@ TEST_P(Neighbours, AFailedSaveLeavesNothingBehind)
     EXPECT_TRUE(hasLine(capture, lineOf("Failed to update row in JMJobTaskLink table. Error [%s].",
                                         DBtable::getErrorStr(DB_NO_DATA).c_str())));
 
-    exec("CREATE TRIGGER refuse_insert BEFORE INSERT ON JMSaveBkpJob BEGIN SELECT RAISE(ABORT, 'injected'); END");
+    kmdb::injectFault(kmdb::FaultKind::Insert, "JMSaveBkpJob", DB_STORAGE);
     JMNWBkpReq90 r = request(link);
     EXPECT_FALSE(db.writeSaveBkpJobDatabaseRecord(&r, 1000));
     EXPECT_EQ(0, linkStatus(link)) << "the link update is rolled back";
     EXPECT_TRUE(hasLine(capture, lineOf("Failed to insert a row in the JMSaveBkpJob table. Error [%s].",
-                                        DBtable::getErrorStr(DB_CONSTRAINT).c_str())));
+                                        DBtable::getErrorStr(DB_STORAGE).c_str())));
 }
 
 TEST_P(Neighbours, ADuplicateSaveCountsAsSavedAndRemovesTheLink)

@@ -50,8 +50,8 @@ TEST_P(OtherLookups, TheRunningAndCompletedBackupRows)
     EXPECT_EQ(-1, size);
     EXPECT_EQ(-1, files);
     EXPECT_TRUE(capture.empty());
-    breakTable("JMBkpJobInfo");
-    EXPECT_EQ(DB_STATEMENT, db.GetAppIDForRunningBackupJob(1, appId, kLocal));
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpJobInfo", DB_DEADLOCK);
+    EXPECT_EQ(DB_DEADLOCK, db.GetAppIDForRunningBackupJob(1, appId, kLocal));
 }
 
 TEST_P(OtherLookups, TheLastIncrementalBeforeASyntheticFull)

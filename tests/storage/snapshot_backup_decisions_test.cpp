@@ -4,6 +4,7 @@
 #include "ReplicationFixture.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "objmodel/StoragePropNames.h"
 #include "platform/settings/KMGlobalParam.h"
 
 #include <string>
@@ -135,8 +136,11 @@ TEST_P(SnapshotDecisions, RmanSnapToTapeFromTheSubclientThenItsInstance)
         // Unreadable RMAN switches would log: block level answers first.
         {"a block-level subclient reads neither switch", 3004, "1", "bad", "bad", false, false},
         {"block level 0 is not block level", 3005, "0", "1", nullptr, true, false},
-        {"the subclient's switch unreadable", 3005, nullptr, "bad", "1", false, true},
+        // The last read decides, with its code.
+        {"the subclient's switch unreadable, the instance's on", 3005, nullptr, "bad", "1", true, false},
+        {"the subclient's switch unreadable, the instance's off", 3005, nullptr, "bad", "0", false, false},
         {"the instance's switch unreadable", 3005, nullptr, "0", "bad", false, true},
+        {"both unreadable", 3005, nullptr, "bad", "bad", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -144,7 +148,7 @@ TEST_P(SnapshotDecisions, RmanSnapToTapeFromTheSubclientThenItsInstance)
         exec("DELETE FROM APP_InstanceProp");
         const int sc = static_cast<int>(c.subclient);
         if (c.blockLevel)
-            subclientSetting(sc, setting::kUseBlockLevelBackup, c.blockLevel);
+            subclientSetting(sc, kmobj::storageprop::kUseBlockLevelBackup, c.blockLevel);
         if (c.subclientSwitch)
             subclientSetting(sc, setting::kRmanSnapToTape, c.subclientSwitch);
         if (c.instanceSwitch)

@@ -4,6 +4,7 @@
 #include "Db/KMDBSchema.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
+#include "platform/db/FaultSeam.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,7 @@ protected:
     void SetUp() override { openFresh(); }
     void TearDown() override
     {
+        kmdb::clearFaults(); // a test that stopped half-way leaves none armed
         kmdb::closeDatabase();
         removeFolder(m_folder);
         m_folder.clear();

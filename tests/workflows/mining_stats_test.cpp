@@ -65,12 +65,12 @@ TEST_P(MiningStats, MinableJobsComeInKeyOrder)
     EXPECT_EQ(0, m_db.getMinableJobList(1001, kTwo32 + kTwo31 + 3, none));
     EXPECT_EQ((std::vector<long long>{17}), none);
 
-    exec("DROP TABLE JMJobMiningStats");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobMiningStats", DB_DEADLOCK);
     EvLogCapture log;
-    EXPECT_EQ(1001, m_db.getMinableJobList(1001, 800, none));
+    EXPECT_EQ(DB_DEADLOCK, m_db.getMinableJobList(1001, 800, none));
     EXPECT_LINE(log, "getMinableJobList", 800,
                 "Database error encountered when opening table [JMJobMiningStats], Error = [" +
-                    DBtable::getErrorStr(1001) + "].");
+                    DBtable::getErrorStr(DB_DEADLOCK) + "].");
 }
 
 TEST_P(MiningStats, ForeignJobsAreTheOtherZorbitsUntakenBackups)

@@ -13,6 +13,7 @@
 #include "platform/db/DBtable.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <new>
@@ -72,8 +73,12 @@ unsigned long localWhenZero(unsigned long zorbitId)
 
 // Jobs deleted in one transaction of their own when the caller gives none:
 // enough to make a commit count for little, few enough that a live job's
-// update never waits long for the writer.
+// update never waits long for the writer. A job's rows cost anything from a
+// tenth of a millisecond (neighbours) to a millisecond (rows spread over a
+// large table), so the batch grows or shrinks to take about kBatchTime.
 constexpr size_t kJobsPerTransaction = 1000;
+constexpr size_t kFirstBatch = 32;
+constexpr std::chrono::milliseconds kBatchTime{15};
 
 // The master rows of jobs of one zorbit (the single-job form's outcome for
 // each, in order). With the caller's transaction job by job; else in one
@@ -107,18 +112,24 @@ bool deleteJobBatch(KMManageDBForJM& db, EvEvent& event, const long long* jobs, 
 }
 
 // Jobs (id, zorbit) in order, batch by batch: runs of one zorbit, at most
-// kJobsPerTransaction each.
+// kJobsPerTransaction each, sized by what the batch before took.
 bool deleteJobsInBatches(KMManageDBForJM& db, EvEvent& event,
                          const std::vector<std::pair<long long, unsigned long>>& jobs, DBtran* tran)
 {
     std::vector<long long> ids;
+    size_t batch = kFirstBatch;
     for (size_t next = 0; next < jobs.size();) {
         const unsigned long zorbitId = jobs[next].second;
         ids.clear();
-        for (; next < jobs.size() && jobs[next].second == zorbitId && ids.size() < kJobsPerTransaction; ++next)
+        for (; next < jobs.size() && jobs[next].second == zorbitId && ids.size() < batch; ++next)
             ids.push_back(jobs[next].first);
+        const auto start = std::chrono::steady_clock::now();
         if (!deleteJobBatch(db, event, ids.data(), ids.size(), tran, zorbitId))
             return false;
+        const double perJob = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() /
+                              static_cast<double>(ids.size());
+        const double fits = std::chrono::duration<double>(kBatchTime).count() / std::max(perJob, 1e-6);
+        batch = std::clamp<size_t>(static_cast<size_t>(fits), 1, kJobsPerTransaction);
     }
     return true;
 }

@@ -104,7 +104,9 @@ bool JMAppMgr::isRmanSnapToTapeEnabled(long long jobId, unsigned long subclientI
         return false;
     bool enabled = false;
     int rc = subclient->getRmanSnapToTapeEnabled(enabled, tran);
-    if (rc == 0 && !enabled) {
+    // Off, or unreadable (the switch stays false): the instance's decides,
+    // and so does its code.
+    if (!enabled) {
         Instance* instance = app.getInstance(nullptr);
         if (instance)
             rc = instance->getRmanSnapToTapeEnabled(enabled, tran);

@@ -1,5 +1,6 @@
 #include "platform/db/tsql/Rewrite.h"
 
+#include <algorithm>
 #include <cctype>
 #include <strings.h>
 
@@ -145,6 +146,12 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         rewriteXmlValue(t);
         t = rewriteFunctions(std::move(t));
     }
+    if (ors + 1 >= kMinOrListTerms && options.parameterize && !ddl && collapseOrLists(t, kMinOrListTerms)) {
+        in = true;
+        ors = 0;
+        for (const Token& x : t)
+            ors += x.kw == KW_OR;
+    }
     if (in && options.parameterize && !ddl)
         collapseInLists(t);
     if (select)
@@ -184,13 +191,21 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
 
     std::string& out = result.sql;
     out.reserve(text.size() + 16);
+    // A bare ? takes the number after the highest so far, and SQLite prepares
+    // it in constant time; ?N costs a search through every parameter before
+    // it, which makes long lists prepare in quadratic time. ?N only where a
+    // variable's number came first.
+    int highest = 0;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& x = t[i];
         if (needsSpace(out, x))
             out += ' ';
         if (parameterize && pulled[i]) {
+            const int number = options.firstParameter + static_cast<int>(result.literals.size());
             out += '?';
-            out += std::to_string(options.firstParameter + static_cast<int>(result.literals.size()));
+            if (number != highest + 1)
+                out += std::to_string(number);
+            highest = std::max(highest, number);
             if (x.type == Tok::String && !x.bare)
                 out += " COLLATE NOCASE";
             result.literals.push_back(std::move(values[i]));
@@ -207,8 +222,11 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
                 ++v;
             if (v == result.variables.size())
                 result.variables.push_back(x.text);
+            const int number = firstVariable + static_cast<int>(v);
             out += '?';
-            out += std::to_string(firstVariable + static_cast<int>(v));
+            if (number != highest + 1)
+                out += std::to_string(number);
+            highest = std::max(highest, number);
             break;
         }
         case Tok::QuotedIdent:

@@ -32,6 +32,12 @@ void rewriteSelectAliases(std::vector<Token>& t);
 // IN (literal, ...) -> IN (SELECT value FROM json_each(<the list as a JSON
 // array>)): one statement for every length of list.
 void collapseInLists(std::vector<Token>& t);
+// (c = 1) OR (c = 2) OR ... of one column c and integers, at least minTerms
+// of them and making up a whole parenthesised group or WHERE condition ->
+// c IN (1, 2, ...). True when something changed.
+bool collapseOrLists(std::vector<Token>& t, size_t minTerms);
+// Chains shorter than this stay as they are written.
+constexpr size_t kMinOrListTerms = 16;
 // The JSON form of a list's value, the same for the shape scan and the passes.
 void appendJsonValue(std::string& out, const SqlLiteral& v);
 

@@ -19,6 +19,7 @@
 // x time as 64-bit, t datetime, (s, N) / (u, N) bounded text of N bytes,
 // S / U owned unbounded text.
 #include "Db/KMDBRowBase.h"
+#include "Db/KMDBSchemaShelf.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
 
@@ -103,6 +104,7 @@ namespace kmdb {
 
 // Creates the value-less typed value of a column group.
 KMDBDataTypeBase* newColumnValue(char group);
+
 
 // Runtime description of a family, for schema installation and tooling.
 struct FamilyInfo {
@@ -263,11 +265,7 @@ public:
     {
         m_generated = true;
         const KMDBColumnDesc* cols = Def::columns();
-        for (int i = 0; i < Def::columnCount; ++i) {
-            KMDBDataTypeBase*& slot = m_columnMap[cols[i].name];
-            slot = kmdb::newColumnValue(cols[i].group);
-            m_columns.push_back(slot);
-        }
+        kmdb::fillColumnValues(*this, columnPrototype(), cols, Def::columnCount);
         if (!s_isInitialized.load(std::memory_order_acquire)) {
             lock();
             struct Unlock {
@@ -297,6 +295,21 @@ public:
                 m_primaryKeys.push_back(k);
         if (Def::serial)
             m_serialColumn = Def::serial;
+    }
+
+    // The family's column map without values, built once.
+    static const kmdb::ColumnMapPrototype& columnPrototype()
+    {
+        static const kmdb::ColumnMapPrototype prototype = kmdb::columnMapPrototype(Def::columns(), Def::columnCount);
+        return prototype;
+    }
+    // Puts this schema back in the state of a new one; false when it no
+    // longer has a new one's columns, values or keys.
+    bool resetAsNew()
+    {
+        const kmdb::SchemaShape shape{Def::columns(), Def::columnCount, &columnPrototype(),
+                                      Def::keys, sizeof Def::keys / sizeof Def::keys[0], Def::serial};
+        return kmdb::resetColumnSchema(*this, shape);
     }
 
     int getSerialColNum() override
@@ -382,7 +395,7 @@ public:
             setExtIndicatorArray(m_indicators);
         setRowLayout(&m_row, Def::columns(), Def::columnCount);
         if (DBtable::b_newDBBase == 1)
-            m_rowSchema = new Schema;
+            m_rowSchema = kmdb::SchemaShelf<Schema>::take();
         if constexpr (kKind == 2)
             strcpy_s(m_procStamp, 21, Def::procStamp ? Def::procStamp : "");
         DBtable::DBCriticalSection.Lock();
@@ -402,7 +415,7 @@ public:
     {
         if constexpr (kKind == 1)
             dataBindClear();
-        delete m_rowSchema;
+        kmdb::SchemaShelf<Schema>::give(m_rowSchema);
         m_rowSchema = nullptr;
     }
 

@@ -6,18 +6,32 @@
 //       opens a transaction, prints "holding", keeps it <ms>, commits.
 //   db_child loop <folder> <firstJob>
 //       commits job after job (live and history row together) until killed.
+//   db_child storm <folder> <firstJob> <threads> <ms> <timeoutMs>
+//       opens the folder (creating it when it is new) and writes from
+//       <threads> threads for <ms>: single inserts, short transactions and
+//       transactions that hold for 30 ms. Every result must be 0 or 1025;
+//       prints "committed N deadlocks D errors E" and writes the committed
+//       job ids, one a line, to <folder>/committed.<firstJob>.
+//   db_child openread <folder> <timeoutMs>
+//       opens, prints "opened <ms> <count>" (the time openDatabase took and
+//       the jobs it reads), then writes one job and prints "wrote <rc> <ms>".
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
 #include "platform/db/DBtable.h"
+#include "Db/Cursor/JMGetRowCount.h"
 #include "platform/db/Database.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -64,6 +78,120 @@ int open(const char* folder, int timeoutMs)
     return rc;
 }
 
+using Clock = std::chrono::steady_clock;
+
+int msSince(Clock::time_point start)
+{
+    return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+// One write of the storm: 0 committed, else the first failing code.
+int stormWrite(int job, int kind)
+{
+    if (kind == 0) {
+        JMJobStats live(nullptr);
+        live.getDataPtr()->jobId = job;
+        live.getDataPtr()->zorbitId = 2;
+        return live.rowInsert(true);
+    }
+    DBtran tran;
+    int rc = tran.startTran();
+    if (rc != 0)
+        return rc;
+    rc = writeJob(job, &tran);
+    if (rc == 0 && kind == 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    if (rc != 0) {
+        tran.rollbackTran();
+        return rc;
+    }
+    return tran.commitTran(false);
+}
+
+// Opening and the schema, retried while they give 1025 (another process is
+// creating the same things); 0, or the first other code.
+int openForStorm(const char* folder, int timeoutMs, int& deadlocks)
+{
+    kmdb::DatabaseOptions options;
+    options.folder = folder;
+    options.writerTimeoutMs = timeoutMs;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        int rc = kmdb::openDatabase(options);
+        if (rc == 0)
+            rc = kmdb::installSchema();
+        if (rc == 0)
+            return 0;
+        if (rc != DB_DEADLOCK) {
+            std::fprintf(stderr, "open: %d %s\n", rc, DBtable::getErrorStr(rc).c_str());
+            return rc;
+        }
+        ++deadlocks;
+    }
+    return DB_DEADLOCK;
+}
+
+int storm(const char* folder, int first, int threads, int ms, int timeoutMs)
+{
+    int openDeadlocks = 0;
+    if (openForStorm(folder, timeoutMs, openDeadlocks) != 0)
+        return 3;
+    std::atomic<int> committed{0}, deadlocks{openDeadlocks}, errors{0};
+    std::mutex idsMutex;
+    std::vector<int> ids;
+    std::vector<std::thread> workers;
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int n = 0; Clock::now() < end; ++n) {
+                const int job = first + t * 100000 + n;
+                const int rc = stormWrite(job, n % 3);
+                if (rc == 0) {
+                    ++committed;
+                    std::lock_guard<std::mutex> lock(idsMutex);
+                    ids.push_back(job);
+                } else if (rc == DB_DEADLOCK) {
+                    ++deadlocks;
+                } else {
+                    ++errors;
+                    std::fprintf(stderr, "job %d: %d %s\n", job, rc, DBtable::getErrorStr(rc).c_str());
+                }
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    std::ofstream out(std::string(folder) + "/committed." + std::to_string(first));
+    for (int id : ids)
+        out << id << '\n';
+    out.close();
+    std::printf("committed %d deadlocks %d errors %d\n", committed.load(), deadlocks.load(), errors.load());
+    kmdb::closeDatabase();
+    return 0;
+}
+
+int openAndRead(const char* folder, int timeoutMs)
+{
+    kmdb::DatabaseOptions options;
+    options.folder = folder;
+    options.writerTimeoutMs = timeoutMs;
+    auto start = Clock::now();
+    const int rc = kmdb::openDatabase(options);
+    const int openMs = msSince(start);
+    if (rc != 0) {
+        std::printf("open failed %d %d\n", rc, openMs);
+        return 3;
+    }
+    JMGetRowCount count(nullptr);
+    count.setValues("JMJobStats", "1 = 1");
+    const int read = getOneRow(&count, false, -1, 0);
+    std::printf("opened %d %d\n", openMs, read == 0 ? count.getDataPtr()->rowCount : -read);
+    std::fflush(stdout);
+    start = Clock::now();
+    const int wrote = commitJob(999999);
+    std::printf("wrote %d %d\n", wrote, msSince(start));
+    kmdb::closeDatabase();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -103,6 +231,10 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
         return tran.commitTran(false) == 0 ? 0 : 5;
     }
+    if (mode == "storm" && argc == 7)
+        return storm(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (mode == "openread" && argc == 4)
+        return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "loop" && argc == 4) {
         if (open(folder, 30000) != 0)
             return 3;

@@ -1,0 +1,75 @@
+#pragma once
+// The second process of the multi-process tests (db_child), started with its
+// standard output on a pipe, and what the tests check of the files it left.
+#include <sqlite3.h>
+
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+struct Child {
+    pid_t pid = -1;
+    int out = -1; // the child's stdout
+
+    // Reads one line of the child's output ("" at its end).
+    std::string readLine()
+    {
+        std::string line;
+        char c;
+        while (::read(out, &c, 1) == 1 && c != '\n')
+            line += c;
+        return line;
+    }
+    int wait()
+    {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        ::close(out);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+};
+
+inline Child spawnChild(const std::vector<std::string>& args)
+{
+    int fds[2];
+    if (::pipe(fds) != 0)
+        return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    std::vector<char*> argv;
+    std::string path = JM_DB_CHILD;
+    argv.push_back(path.data());
+    std::vector<std::string> copies(args);
+    for (std::string& a : copies)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child c;
+    if (posix_spawn(&c.pid, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
+        c.pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    c.out = fds[0];
+    return c;
+}
+
+// PRAGMA integrity_check through a connection of its own.
+inline std::string integrity(const std::string& folder)
+{
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            result += reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return result;
+}
