@@ -7,6 +7,8 @@
 #include "Db/Tbl/JMRpxJobs.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/db/Database.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/time/MDTime.h"
 
 #include <string>
@@ -76,9 +78,9 @@ TEST_P(FileReplicationPairs, AtLeastOnePairAndTheCopyBackSource)
 
 TEST_P(FileReplicationPairs, AFailedPairListingCountsAsPairs)
 {
-    // The listing's statement fails for real.
-    exec("ALTER TABLE APP_Application RENAME TO APP_Application_gone");
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_Application", DB_DEADLOCK);
     EXPECT_TRUE(app.isAtleastOneFLRPairDefined(kFlr, 702));
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_Application", DB_DEADLOCK);
     unsigned long client = 1;
     EXPECT_FALSE(app.getDataSourceClientForFLRCopyBack(kFlr, 700, client));
     EXPECT_EQ(1u, client);

@@ -4,6 +4,8 @@
 #include "ReplicationFixture.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/FaultSeam.h"
 
 #include <string>
 #include <vector>
@@ -59,16 +61,14 @@ TEST_P(FileReplicationSets, DestinationClientListsItsSetsAndTheirSources)
 TEST_P(FileReplicationSets, DestinationListThatCannotBeReadIsLogged)
 {
     // When the agent types cannot be read, both lists stay as they were.
-    exec("ALTER TABLE APP_Application RENAME TO APP_Application_gone");
+    kmdb::injectFault(kmdb::FaultKind::Read, "ClientAppTypes", DB_DEADLOCK);
     std::vector<unsigned long> sets{1}, sources{2};
     EvLogCapture capture;
     EXPECT_FALSE(app.isDestinationFLRClient(kDest, sets, &sources, nullptr));
     EXPECT_EQ((std::vector<unsigned long>{1}), sets);
     EXPECT_EQ((std::vector<unsigned long>{2}), sources);
-    exec("ALTER TABLE APP_Application_gone RENAME TO APP_Application");
 
-    // The procedure's statement fails for real: the set names are gone.
-    exec("DROP TABLE APP_BackupSetName");
+    kmdb::injectFault(kmdb::FaultKind::Procedure, "GetFRsetsWithDestClient", DB_STORAGE);
     capture.clear();
     EXPECT_FALSE(app.isDestinationFLRClient(kDest, sets, &sources, nullptr));
     EXPECT_TRUE(sets.empty());
@@ -119,16 +119,15 @@ TEST_P(FileReplicationSets, SourceWhoseFirstRowHasNoSubclientWritesNothing)
 
 TEST_P(FileReplicationSets, SourceReadThatFailsIsLogged)
 {
-    // The cursor's statement fails for real: the property table is gone.
-    exec("DROP TABLE APP_BackupSetProp");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMGetBackupSetForRepSet", DB_STORAGE);
     KMAppType type{};
     unsigned long set = 5, subclient = 5;
     EvLogCapture capture;
     EXPECT_FALSE(app.getBackupsetInfoForRepset(kJob, 700, type, set, subclient));
     ASSERT_EQ(1u, capture.size()) << allLines(capture);
-    EXPECT_EQ(0u, capture.records()[0].text.find(
-                      "JMAppMgr::getBackupsetInfoForRepset(), Error in opening cursor JMGetBackupSetForRepSet[700]. ["))
-        << capture.records()[0].text;
+    EXPECT_EQ("JMAppMgr::getBackupsetInfoForRepset(), Error in opening cursor JMGetBackupSetForRepSet[700]. [" +
+                  DBtable::getErrorStr(DB_STORAGE) + "]",
+              capture.records()[0].text);
     EXPECT_EQ(5u, set);
 }
 

@@ -280,7 +280,8 @@ TEST_P(ReplicationSetOptions, FailedConfigurationWritesNeitherMark)
         EXPECT_FALSE(app.getDestHostIdConfiguation(kJob, 3002, host, hostId, nullptr)) << "association not valid";
     };
 
-    // The second mark is refused: the first goes back with it.
+    // The second mark is refused: the first goes back with it. (A trigger,
+    // since the fault seam would take the first of the two inserts.)
     exec("CREATE TRIGGER refuse_association BEFORE INSERT ON APP_BackupSetProp WHEN NEW.attrName = " +
          cfg::q(setting::kDDRSnapEngineAssociation) + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     failsWithTheWriteMessage("the association cannot be written");
