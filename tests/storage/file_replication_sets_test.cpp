@@ -81,6 +81,22 @@ TEST_P(FileReplicationSets, DestinationListThatCannotBeReadIsLogged)
     EXPECT_EQ(0, capture.records()[0].jobId);
 }
 
+TEST_P(FileReplicationSets, DestinationListKeepsTheSetsReadBeforeADatabaseError)
+{
+    // The procedure's second fetch fails: set 700 and its source are kept.
+    kmdb::injectFault(kmdb::FaultKind::Read, "GetFRsetsWithDestClient", DB_STORAGE, 1, 1);
+    std::vector<unsigned long> sets{1}, sources{2};
+    EvLogCapture capture;
+    EXPECT_TRUE(app.isDestinationFLRClient(kDest, sets, &sources, nullptr));
+    EXPECT_EQ((std::vector<unsigned long>{700}), sets);
+    EXPECT_EQ((std::vector<unsigned long>{600}), sources);
+    ASSERT_EQ(1u, capture.size()) << allLines(capture);
+    EXPECT_EQ("Database error encountered when opening cursor [GetFRsetsWithDestClient], Error = [" +
+                  DBtable::getErrorStr(DB_STORAGE) + "].",
+              capture.records()[0].text);
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "GetFRsetsWithDestClient"));
+}
+
 TEST_P(FileReplicationSets, SourceOfASet)
 {
     KMAppType type{};

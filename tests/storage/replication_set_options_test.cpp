@@ -7,7 +7,9 @@
 
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/Adapters.h"
+#include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/event/EvEvent.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -280,12 +282,10 @@ TEST_P(ReplicationSetOptions, FailedConfigurationWritesNeitherMark)
         EXPECT_FALSE(app.getDestHostIdConfiguation(kJob, 3002, host, hostId, nullptr)) << "association not valid";
     };
 
-    // The second mark is refused: the first goes back with it. (A trigger,
-    // since the fault seam would take the first of the two inserts.)
-    exec("CREATE TRIGGER refuse_association BEFORE INSERT ON APP_BackupSetProp WHEN NEW.attrName = " +
-         cfg::q(setting::kDDRSnapEngineAssociation) + " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    // The second mark (the second insert) fails: the first goes back with it.
+    kmdb::injectFault(kmdb::FaultKind::Insert, "APP_BackupSetProp", DB_STORAGE, 1, 1);
     failsWithTheWriteMessage("the association cannot be written");
-    exec("DROP TRIGGER refuse_association");
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Insert, "APP_BackupSetProp"));
 
     // Another writer holds the database past the writer time-out.
     kmdb::setWriterTimeoutMs(100);
