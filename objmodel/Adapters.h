@@ -6,12 +6,15 @@
 #include "platform/db/AdaptersBase.h"
 #include "platform/opwindow/OperationWindowRule.h"
 #include "objmodel/VSAJobLink.h"
+#include "platform/msg/AppEnums.h"
 #include "platform/msg/Messages.h"
 #include "platform/records/ObjectRecords.h"
 
 #include <list>
 #include <string>
 #include <vector>
+
+class EvMessageContainer;
 
 class InstanceByName : public AdaptersBase {
 public:
@@ -52,6 +55,23 @@ class SubclientHelper : public AdaptersBase {
 public:
     SubclientHelper() = default;
     ~SubclientHelper() override = default;
+
+    // Configures the DDR replication set a snapshot subclient is tied to
+    // (its "DDR Replication Set" setting, SnapshotSettingNames.h): sets
+    // option bit 0x10000 (DDR) of the set, keeping its other bits, and marks
+    // its snapshot-engine association valid; both or neither, on the
+    // caller's transaction or in one of its own. 0 when configured, the
+    // message untouched. Otherwise the message gets one of the ids below
+    // with the subclient id as its one argument: kDDRNoSubclientMessage
+    // (KM_PROP_NOT_FOUND: no such subclient), kDDRNoRepsetMessage
+    // (KM_PROP_NOT_FOUND: no DDR replication set, or one that does not
+    // exist), kDDRConfigFailedMessage (KM_PROP_BAD_VALUE for a stored value
+    // that is no number, else the database code).
+    int configRepsetForDDRSnapSubclient(int subclientId, EvMessageContainer& message, void* tran);
+
+    static constexpr int kDDRNoSubclientMessage = 0x2C00A1;
+    static constexpr int kDDRNoRepsetMessage = 0x2C00A2;
+    static constexpr int kDDRConfigFailedMessage = 0x2C00A3;
 };
 
 class SharePointWebSitePlanPolicyAssociation : public AdaptersBase {
@@ -74,6 +94,16 @@ class ConfigurationPolicy : public AdaptersBase {
 public:
     ConfigurationPolicy() = default;
     ~ConfigurationPolicy() override = default;
+
+    // The nodes associated with the policy of that id, type and agent policy
+    // type (APP_ConfigurationPolicy, APP_ConfigurationPolicyNode), as an
+    // Ovu::GetNodesAssociatedForConfigurationPolicyResp text: (1, 1) one
+    // KmEntities::ClientEntity per node, (0, 0) its client id, in the order
+    // they were associated; no list when it has none. KM_PROP_NOT_FOUND for
+    // no such policy, else 0 or the database code (xml untouched).
+    int getNodesAssociatedForConfigurationPolicy(unsigned long policyId, Ovu::ConfigurationPolicyType type,
+                                                 Ovu::OVUConfigurationPolicyType agentType, std::string& xml,
+                                                 void* tran);
 };
 
 class VSASiteReplication : public AdaptersBase {
@@ -102,6 +132,14 @@ class AdvancedSettingsHelper : public AdaptersBase {
 public:
     AdvancedSettingsHelper() = default;
     ~AdvancedSettingsHelper() override = default;
+
+    // A switch among the advanced settings of an entity (APP_AdvancedSetting:
+    // the entity's type and id, the setting's category and name; names and
+    // categories compare without case). 0 with value set ("1" or "true" on,
+    // "0" or "false" off, without case); KM_PROP_NOT_FOUND when the entity
+    // has no such setting, KM_PROP_BAD_VALUE for another text (value
+    // untouched on both), else the database code.
+    int get(unsigned long entityId, int entityType, const char* name, const char* category, bool& value, void* tran);
 };
 
 class ClientFromInstanceId : public AdaptersBase {
@@ -134,6 +172,17 @@ public:
     ~ContentIndexEngine() override = default;
 
     unsigned long long getCloudId() const { return m_cloudId; }
+
+    // The content-indexing clouds of a zorbit (0: every zorbit) into ids and
+    // names (emptied first), paired by position, in the order they were
+    // added. 0, or the database code with errorText set.
+    int getCloudList(std::vector<long long>& ids, std::vector<std::string>& names, unsigned long zorbitId,
+                     std::string& errorText, void* tran);
+    // The clients of this engine's cloud and their flag words (bit 4: the
+    // client serves the cloud), paired by position, in the order they were
+    // added; emptied first. 0, or the database code with errorText set.
+    int getCloudClientList(std::vector<long long>& clientIds, std::vector<long long>& flags, std::string& errorText,
+                           void* tran);
 
 private:
     unsigned long long m_cloudId;

@@ -69,6 +69,9 @@ public:
     // dataArchGrpID); 100 until loaded (or the row is gone), else the
     // database code, policyId untouched.
     int getDataArchiveGroup(unsigned long& policyId, void* tran = nullptr) const;
+    // Points the loaded application's data and log storage policies
+    // elsewhere; 100 until loaded (or the row is gone), else 0 or the code.
+    int updateArchiveGroups(unsigned long dataPolicyId, unsigned long logPolicyId, void* tran = nullptr);
     // The agent type of the loaded application; 100 until loaded.
     int getAppType(KMAppType& type, void* tran) const;
     // The command text of a pre- or post-command property of the loaded

@@ -62,7 +62,14 @@ public:
 class ApplicationTypeMSSQL : public KMApplicationType {
 public:
     explicit ApplicationTypeMSSQL(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    // The SQL Server agent of a client.
+    ApplicationTypeMSSQL(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeMSSQL() override = default;
+
+    // The proxies through which a cloud database engine is reached, as an
+    // App::MemberServers text (the agent's "Cloud Proxy Servers" property):
+    // 0 with it; KM_PROP_NOT_FOUND when not recorded, else the database code.
+    int getCloudProxyServers(std::wstring& xml, void* tran);
 };
 
 class ApplicationTypeSinglex : public KMApplicationType {
@@ -70,6 +77,11 @@ public:
     explicit ApplicationTypeSinglex(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
     ApplicationTypeSinglex(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeSinglex() override = default;
+
+    // The index server client of the client's agent (its "Index Server
+    // Client Id" property); KM_PROP_NOT_FOUND when none is recorded,
+    // KM_PROP_BAD_VALUE when not a number, id untouched.
+    int getIndexServer(int& id, void* tran);
 };
 
 class ApplicationTypeExchangeSinglex : public ApplicationTypeSinglex {

@@ -125,6 +125,17 @@ public:
     int getClientInfoWithProperty(std::list<ClientWithProperty>& clients, const char* property,
                                   const std::string& value, std::string& errorText, void* tran = nullptr);
 
+    // ---- indexing (objmodel/StoragePropNames.h; a client without a row is
+    // KM_PROP_NOT_FOUND; never set reads as 0 or false) ----
+    int getDataClassificationPlanId(int& planId, void* tran);
+    int getUsingIndexingV2_1(bool& on, void* tran);
+    int setUsingIndexingV2_1(bool on, void* tran);
+    // The virtual-server subclient that cataloged the client successfully.
+    int getVSASubclientSuccessfullyCataloged(unsigned long& subclientId, void* tran);
+    // A flag of the client's property set by property id (1016: the
+    // content-indexing engine); KM_PROP_NOT_FOUND for an id it does not know.
+    int getPropertyFlag(unsigned int propertyId, bool& on, void* tran);
+
     // The text of a getter's result code.
     static std::string getErrorString(int code);
 

@@ -7,9 +7,11 @@
 #include "objmodel/ContentCache.h"
 #include "objmodel/KMDate.h"
 #include "objmodel/PropertyCache.h"
+#include "platform/msg/AppEnums.h"
 #include "platform/records/KMTypes.h"
 
 #include <list>
+#include <map>
 #include <string>
 
 class KMDate;
@@ -144,8 +146,58 @@ public:
     int getRetainItemsOnSourceIndefinitely(bool& on, void* tran);
     int getArchiveRetentionMode(bool& on, void* tran);
 
+    // ---- snapshot, proxy, RMAN and DDR settings (names in
+    // SnapshotSettingNames.h), read as they stood at the reference time
+    // (setRefTime; 0: now); as the agent settings above ----
+    int getSnapEngine(unsigned long& engine, void* tran);
+    int getEnableSnapBackups(bool& enabled, void* tran);
+    int getIsNetAppSnapToTapeProxyEnabled(bool& enabled, void* tran);
+    // Proxy client ids; 0 when none is configured.
+    int getNetAppSnapToTapeProxyToUse(unsigned long& clientId, void* tran);
+    int getSnapCopyToTapeProxyToUse(unsigned long& clientId, void* tran);
+    int getSnapCopyToTapeUseSource(bool& useSource, void* tran);
+    int getRmanSnapToTapeEnabled(bool& enabled, void* tran);
+    // The DDR replication set the subclient is tied to; 0: none.
+    int getDDRRepSetId(unsigned long& repSetId, void* tran);
+
     // The text of a getter's result code.
     static std::string getErrorString(int code);
+
+    // ---- block-level backup and replication (objmodel/StoragePropNames.h;
+    // never set reads as 0, false or empty; KM_PROP_NOT_FOUND: no such
+    // subclient; KM_PROP_BAD_VALUE: a stored number that is not one) ----
+    int getUseBlockLevelBackup(unsigned long& value, void* tran);
+    int isBlockLevelBackupOptimizeRecovery(bool& on, void* tran);
+    int isBlockLevelReplicationSC(bool& isBLR, void* tran);
+    int getParentSubclientIdForBLRSC(int& parentId, void* tran);
+    // Volume key to parent volume subclient, emptied first.
+    int getParentVolumeSubclientMapBLRSC(std::map<std::string, int>& volumes, void* tran);
+    int setSynthFullYetToRunForBLR(void* tran);
+    int getSynthFullYetToRunForBLR(int& value, void* tran);
+    int removeSynthFullYetToRunForBLR(void* tran);
+    int getListOfVolumesWithMissingExtents(std::string& list, void* tran);
+    int setListOfVolumesWithMissingExtents(const std::string& list, void* tran);
+
+    // ---- indexing (objmodel/StoragePropNames.h; never set reads as 0;
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: not a number) ----
+    int getArchivalCycleNum(unsigned long& number, void* tran);
+    int setArchivalCycleNum(unsigned long number, void* tran);
+    // Reads and moves the number on in one unit (the caller's transaction or one of its own).
+    int incrementArchivalCycleNum(void* tran);
+    int getNewIndexCycle(unsigned long& number, void* tran);
+    int getLastNewIndexCreatedYear(int& year, void* tran);
+    int setLastNewIndexCreatedYear(int year, void* tran);
+    int getLastNewIndexCreatedTime(long& time, void* tran);
+    int setLastNewIndexCreatedTime(long time, void* tran);
+    // The subclient's content-indexing cloud.
+    int getFastContentIndexId(unsigned long& cloudId, void* tran);
+    int getAdvancedIndexingStatus(App::Indexingstatus& status, void* tran);
+    int getLastJobWithIncompleteLargeFiles(long long& jobId, void* tran);
+    int getLastJobWhenIndexWasQueried(long long& jobId, void* tran);
+    int setLastJobWhenIndexWasQueried(long long jobId, void* tran);
+    // The subclient's data-classification plan; the two further numbers are
+    // not kept here and read as 0.
+    int getDCPlanID(int& planId, int& x, int& y, void* tran);
 
     // ---- SharePoint ----
     // Whether the subclient holds SharePoint databases ("SharePoint DB").
@@ -168,6 +220,8 @@ public:
     // KM_PROP_NOT_FOUND: no such subclient.
     // Whether the subclient runs in turbo mode (never set: no).
     int isSubClientTurbo(bool& turbo, void* tran);
+    // Whether it is an index subclient: the same turbo-mode setting.
+    int isIndexSubClient(bool& index, void* tran = nullptr);
     int getFirstJobIdForTurbo(long long& jobId, void* tran);
     int setFirstJobIdForTurbo(long long jobId, void* tran);
 
@@ -209,6 +263,10 @@ public:
     int getSharepointSqlClientId(unsigned long& clientId, void* tran);
     int getSharepointContentDBServerName(std::string& name, void* tran);
     int getSharepointRBSClientId(unsigned long& clientId, void* tran);
+    // The proxy client that runs the subclient's jobs (its "Proxy Client Id"),
+    // as of the reference time (setRefTime; 0: now); 0 when none is set.
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: not a number.
+    int getProxyClientId(unsigned long& clientId);
 
     int initContentCallback(unsigned long long id, const char* text) override
     {
@@ -261,8 +319,13 @@ public:
     // AgentSettingNames.h; never set: false). KM_PROP_NOT_FOUND: no such set.
     int isSPOffice365(bool& on, void* tran);
 
+    // The time the replication-set settings are read at (0, the default: now).
+    void setRefTime(const KMDate& time) { m_refTime = time.toUnixTime(); }
+    long long getRefTime() const { return m_refTime; }
+
 private:
     unsigned long m_backupSetId;
+    long long m_refTime = 0;
 };
 
 class Instance : public virtual ApplProperties,
@@ -311,6 +374,10 @@ public:
     // 0 when the instance has its configuration row, KM_PROP_NOT_FOUND when
     // not, else the database code.
     int lookup(void* tran);
+
+    // Its RMAN snap-to-tape switch (SnapshotSettingNames.h; never set:
+    // off; KM_PROP_NOT_FOUND: no such instance).
+    int getRmanSnapToTapeEnabled(bool& enabled, void* tran);
 
     // The instance's name: 0 with it, 100 when the instance has no row.
     int getInstanceName(std::string& name, void* tran);

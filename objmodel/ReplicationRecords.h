@@ -1,15 +1,15 @@
 #pragma once
-// Request and result records of the replication manager's calls. Members whose
-// meaning is the replication manager's keep positional names.
+// Request and result records of the replication manager's calls
+// (objmodel/ReplicationMgr.h). Members it does not fill keep positional names.
 #include <string>
 
 struct ReplicationPolicyV3Record_t {
-    int value1 = -1;
+    int policyId = -1;
     std::string policyName;
-    int value2 = -1;
-    bool flag1 = false;
-    int value3 = -1;
-    int value4 = -1;
+    int attribute = -1;
+    bool multipleDestination = false;
+    int snapEngineId = -1;
+    int copyManagerType = -1;
     int value5 = -1;
     bool flag2 = false;
     int value6 = 0;
@@ -23,8 +23,8 @@ struct QueryReplicationPolicyV3ByIdRet_t {
 };
 
 struct SnapEngineInfo42Record_t {
-    int value1 = -1;
-    std::string text1;
+    int engineId = -1;
+    std::string engineName;
     bool flag1 = false;
     bool flag2 = false;
     bool flag3 = false;
@@ -35,7 +35,7 @@ struct SnapEngineInfo42Record_t {
     std::string text5;
     std::string text6;
     std::string text7;
-    int value2 = 0;
+    int engineType = 0;
     int value3 = 0;
 };
 

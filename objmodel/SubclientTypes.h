@@ -109,6 +109,10 @@ public:
     int getBackupLevel(int& level, void* tran);
     // The streams of its backups (objmodel/StreamSettingNames.h).
     int getNumStreams(int& streams, void* tran);
+    // Set on an archiving subclient after an agent upgrade, until its next
+    // job ran with a new index (never set: false).
+    int isUpgradeCheckPending(bool& pending, void* tran);
+    int clearUpgradeCheckPending(void* tran);
 };
 
 class MsXchg55MBoxLarkspanSubclient : public MsExchangeSubclient {
@@ -137,6 +141,10 @@ class FileReplicationSubClient : public SubclientConf {
 public:
     explicit FileReplicationSubClient(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~FileReplicationSubClient() override = default;
+
+    // Records the state of the replication pair (the value is the agent's).
+    // 0 or the database code; KM_PROP_NOT_FOUND: no such subclient.
+    int setPairState(int state, void* tran);
 };
 
 class PostgreSQLSubclient : public SubclientConf {
@@ -250,6 +258,11 @@ class ProxyHostSubclientConfiguration : public SubclientConf {
 public:
     explicit ProxyHostSubclientConfiguration(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~ProxyHostSubclientConfiguration() override = default;
+
+    // The network host name of the proxy that runs the subclient's jobs (its
+    // "Proxy Host"), as of the reference time (setRefTime; 0: now); empty
+    // when none is set. KM_PROP_NOT_FOUND: no such subclient.
+    int getProxyHost(std::string& host);
 
     BackupContent& firstContent() { return m_firstContent; }
     BackupContent& secondContent() { return m_secondContent; }

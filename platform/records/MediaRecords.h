@@ -44,9 +44,11 @@ struct MMMountPath_t {
     }
 };
 
+// Filled by IDXSIDBStoreDB::getInfo: the store id, its name and its flags
+// word (bit 0x20000000: pruning enabled).
 struct IdxSIDBStore_t {
-    int value1 = 0;
-    char text1[1025];
+    int storeId = 0;
+    char storeName[1025];
     char text2[1025];
     int values2[4] = {};
     long long values3[3] = {};
@@ -58,14 +60,14 @@ struct IdxSIDBStore_t {
     long long values8[2] = {};
     int values9[2] = {};
     long long value10 = 0;
-    int value11 = 0;
+    int flags = 0;
     long long value12 = 0;
     int value13 = 0;
     long long value14 = 0;
 
     IdxSIDBStore_t()
     {
-        strncpy_s(text1, sizeof text1, "", sizeof text1 - 1);
+        strncpy_s(storeName, sizeof storeName, "", sizeof storeName - 1);
         strncpy_s(text2, sizeof text2, "", sizeof text2 - 1);
         strncpy_s(text3, sizeof text3, "", sizeof text3 - 1);
     }

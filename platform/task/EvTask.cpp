@@ -18,6 +18,7 @@ struct OptionStore {
     std::mutex mutex;
     // (task id, mode, option id) -> value
     std::map<std::tuple<unsigned long long, int, unsigned long long>, long long> values;
+    std::map<std::tuple<unsigned long long, int, unsigned long long>, std::string> texts;
     std::map<TaskKey, std::vector<EvTaskOptionRow>> rows;
     std::map<std::tuple<unsigned long long, int, int, int>, bool> extOptions;
     std::map<TaskKey, std::string> xmlOptions;
@@ -96,6 +97,32 @@ int EvTask::getOptionInt64(unsigned long long optionId, long long& value, void*)
     return readOption(optionId, value);
 }
 
+int EvTask::getOptionString(unsigned long long optionId, std::string& value, void*) const
+{
+    {
+        OptionStore& s = store();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const auto it = s.texts.find(std::make_tuple(m_id, m_mode, optionId));
+        if (it != s.texts.end()) {
+            value = it->second;
+            return 0;
+        }
+    }
+    long long number = 0;
+    const int rc = readOption(optionId, number);
+    if (rc == 0)
+        value = std::to_string(number);
+    return rc;
+}
+
+void EvTask::setStoredOptionString(unsigned long long id, int mode, unsigned long long optionId,
+                                   const std::string& value)
+{
+    OptionStore& s = store();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.texts[std::make_tuple(id, mode, optionId)] = value;
+}
+
 void EvTask::setOption(unsigned long long optionId, long long value) { setStoredOption(m_id, m_mode, optionId, value); }
 
 void EvTask::removeOption(unsigned long long optionId)
@@ -117,6 +144,7 @@ void EvTask::clearStoredOptions()
     OptionStore& s = store();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.values.clear();
+    s.texts.clear();
     s.rows.clear();
     s.extOptions.clear();
     s.xmlOptions.clear();

@@ -40,6 +40,9 @@ public:
     virtual int getOptionInt(unsigned long long optionId, int& value, void* tran = nullptr) const;
     virtual int getOptionLong(unsigned long long optionId, long& value, void* tran = nullptr) const;
     virtual int getOptionInt64(unsigned long long optionId, long long& value, void* tran = nullptr) const;
+    // A text option (setStoredOptionString), or a number option as its
+    // decimal text; results as the typed getters.
+    virtual int getOptionString(unsigned long long optionId, std::string& value, void* tran = nullptr) const;
 
     long long getUserId() const
     {
@@ -83,6 +86,8 @@ public:
     // The store itself, for hosts and tests that prepare options before
     // the code under test builds its own task object.
     static void setStoredOption(unsigned long long id, int mode, unsigned long long optionId, long long value);
+    static void setStoredOptionString(unsigned long long id, int mode, unsigned long long optionId,
+                                      const std::string& value);
     static void addStoredOptionRow(unsigned long long id, int mode, const EvTaskOptionRow& row);
     // The option rows of a task, in the order they were stored.
     static std::vector<EvTaskOptionRow> storedOptionRows(unsigned long long id, int mode);

@@ -31,12 +31,12 @@ TEST(Records, VSAJobLinkInfoStartsAsTheLocalZorbitWithoutParent)
 TEST(Records, ReplicationRecords)
 {
     ReplicationPolicyV3Record_t policy;
-    EXPECT_EQ(-1, policy.value1);
+    EXPECT_EQ(-1, policy.policyId);
     EXPECT_EQ("", policy.policyName);
-    EXPECT_EQ(-1, policy.value2);
-    EXPECT_FALSE(policy.flag1);
-    EXPECT_EQ(-1, policy.value3);
-    EXPECT_EQ(-1, policy.value4);
+    EXPECT_EQ(-1, policy.attribute);
+    EXPECT_FALSE(policy.multipleDestination);
+    EXPECT_EQ(-1, policy.snapEngineId);
+    EXPECT_EQ(-1, policy.copyManagerType);
     EXPECT_EQ(-1, policy.value5);
     EXPECT_FALSE(policy.flag2);
     EXPECT_EQ(0, policy.value6);
@@ -45,16 +45,16 @@ TEST(Records, ReplicationRecords)
 
     QueryReplicationPolicyV3ByIdRet_t ret;
     EXPECT_EQ("", ret.errorString);
-    EXPECT_EQ(-1, ret.policy.value1);
+    EXPECT_EQ(-1, ret.policy.policyId);
 
     SnapEngineInfo42Record_t engine;
-    EXPECT_EQ(-1, engine.value1);
+    EXPECT_EQ(-1, engine.engineId);
     EXPECT_FALSE(engine.flag1 || engine.flag2 || engine.flag3 || engine.flag4);
-    EXPECT_EQ("", engine.text1 + engine.text2 + engine.text7);
-    EXPECT_EQ(0, engine.value2);
+    EXPECT_EQ("", engine.engineName + engine.text2 + engine.text7);
+    EXPECT_EQ(0, engine.engineType);
     EXPECT_EQ(0, engine.value3);
     EXPECT_EQ(-1, QuerySnapEngineInfo42Args_t().engineId);
-    EXPECT_EQ(-1, QuerySnapEngineInfo42Ret_t().engineInfo.value1);
+    EXPECT_EQ(-1, QuerySnapEngineInfo42Ret_t().engineInfo.engineId);
 
     EXPECT_EQ(0, UnlockVolumesByJobIdArgs_t().jobId);
     EXPECT_EQ(0, FreeWRVolumesByJobIdArgs_t().jobId);
@@ -103,14 +103,14 @@ TEST(Records, MediaRecordsStartZeroAndEmpty)
     {
         std::fill_n(buffer, sizeof buffer, 0xAB);
         auto* store = new (buffer) IdxSIDBStore_t();
-        EXPECT_EQ(0, store->value1);
-        EXPECT_STREQ("", store->text1);
+        EXPECT_EQ(0, store->storeId);
+        EXPECT_STREQ("", store->storeName);
         EXPECT_STREQ("", store->text2);
         EXPECT_STREQ("", store->text3);
         auto zero = [](const auto& a) { return std::all_of(std::begin(a), std::end(a), [](auto v) { return v == 0; }); };
         EXPECT_TRUE(zero(store->values2) && zero(store->values3) && zero(store->values4) && zero(store->values5));
         EXPECT_TRUE(zero(store->values6) && zero(store->values7) && zero(store->values8) && zero(store->values9));
-        EXPECT_EQ(0, store->value10 + store->value11 + store->value12 + store->value13 + store->value14);
+        EXPECT_EQ(0, store->value10 + store->flags + store->value12 + store->value13 + store->value14);
         store->~IdxSIDBStore_t();
     }
 }

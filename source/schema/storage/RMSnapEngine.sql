@@ -1,0 +1,8 @@
+-- The replication manager's snapshot engines and their types (4: Resonar):
+-- ReplicationMgr::QuerySnapEngineInfo reads an engine by id for
+-- JMAppMgr::getReplicationPolicyInfo. The replication manager writes it.
+CREATE TABLE IF NOT EXISTS main.RMSnapEngine (
+    id INTEGER PRIMARY KEY,
+    name TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    engineType INTEGER NOT NULL DEFAULT 0
+);
