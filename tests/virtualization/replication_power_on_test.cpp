@@ -159,12 +159,13 @@ TEST_P(ReplicationRecords, AReplicationWithoutRecordsOrAFailedReadEndsBeforeWrit
 
 TEST_P(ReplicationRecords, AFailedWriteLeavesEveryRecordAsItWas)
 {
-    exec("CREATE TRIGGER refuse_14 BEFORE UPDATE ON APP_VSASiteReplication WHEN OLD.replicationId = 14 "
-         "BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
+    // The last record's update fails, after those of 11, 12 and 13.
+    kmdb::injectFault(kmdb::FaultKind::Update, "APP_VSASiteReplication", DB_DEADLOCK, 1, 3);
     std::string error;
-    EXPECT_EQ(DB_CONSTRAINT, update("REP-1", "", 1, &error));
+    EXPECT_EQ(DB_DEADLOCK, update("REP-1", "", 1, &error));
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Update, "APP_VSASiteReplication"));
     EXPECT_FALSE(error.empty());
-    EXPECT_EQ(kUntouched, records()) << "records 11 and 12 were rolled back with 14";
+    EXPECT_EQ(kUntouched, records()) << "records 11, 12 and 13 were rolled back with 14";
 }
 
 // ---- fail-over sources ----

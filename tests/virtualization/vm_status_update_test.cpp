@@ -305,14 +305,13 @@ TEST_P(VMStatusUpdate, AnEventThatIsNoMessageLeavesTheVirtualMachineWithoutList)
 TEST_P(VMStatusUpdate, AFailingVirtualMachineRollsTheWholeRequestBack)
 {
     // The second virtual machine's status row cannot be inserted.
-    exec("CREATE TRIGGER refuse_vm12 BEFORE INSERT ON JMFerlinUpdateStatus WHEN NEW.clientId = 12 "
-         "BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    kmdb::injectFault(kmdb::FaultKind::Insert, "JMFerlinUpdateStatus", DB_STORAGE, 1, 1);
     JobManager::VMUpdateInfo first = vmInfo(11, 1);
     first.setstring(39, 87, "ds1");
     first.setMessage(25, event(7001, "first"));
     EvLogCapture log;
-    EXPECT_EQ(103, report({first, vmInfo(12, 1)}));
-    EXPECT_TRUE(findLine(log, "VM info insert in  JMFerlinUpdateStatus failed with Error [" + DBtable::getErrorStr(103) +
+    EXPECT_EQ(DB_STORAGE, report({first, vmInfo(12, 1)}));
+    EXPECT_TRUE(findLine(log, "VM info insert in  JMFerlinUpdateStatus failed with Error [" + DBtable::getErrorStr(DB_STORAGE) +
                                   "] status with clientID [12]"))
         << allLines(log);
     EXPECT_EQ(-1, statusRow(kJob, 11).clientId);
@@ -424,14 +423,8 @@ TEST_P(VMStatusUpdate, AnUnknownClientFailsTheRequest)
 
 TEST_P(VMStatusUpdate, ACommitThatFailsFailsTheRequest)
 {
-    // A deferred check the commit makes: a row that names no job.
-    exec("CREATE TABLE commit_guard (jobId INTEGER, zorbitId INTEGER, FOREIGN KEY (jobId, zorbitId) REFERENCES "
-         "JMJobStats (jobId, zorbitId) DEFERRABLE INITIALLY DEFERRED)");
-    exec("CREATE TRIGGER guard_vm13 AFTER INSERT ON JMFerlinUpdateStatus WHEN NEW.clientId = 13 "
-         "BEGIN INSERT INTO commit_guard VALUES (999999, 2); END");
-    const int rc = report({vmInfo(11, 1), vmInfo(13, 1)});
-    EXPECT_NE(0, rc);
-    EXPECT_NE(-1, rc);
+    kmdb::injectFault(kmdb::FaultKind::Commit, "", DB_STORAGE);
+    EXPECT_EQ(DB_STORAGE, report({vmInfo(11, 1), vmInfo(13, 1)}));
     EXPECT_EQ(0, countRows("JMFerlinUpdateStatus"));
     EXPECT_EQ(0, countRows("APP_VMProp"));
     // Nothing stays open: the next request records.
