@@ -32,13 +32,17 @@ namespace {
 using Clock = std::chrono::steady_clock;
 constexpr int kApplications = 10000;
 constexpr int kBackups = 1000000;
-constexpr int kRestores = 400000;  // jobs 2,000,001...
+constexpr int kRestores = 500000;  // jobs 2,000,001...
 constexpr int kAdmins = 200000;    // jobs 3,000,001..., one a second of servStart
 // Where each side takes its rows: the library, the raw statements and the
 // recorded call each have their own.
-constexpr int kLibraryRestores = 2000001, kRawRestores = 2170001, kRecordedRestores = 2340001;
+// Restores: 4 calls of 5000 ids, then 4 of 50000, a side.
+constexpr int kLibraryRestores = 2000001, kRawRestores = 2220001, kRecordedRestores = 2440001;
 constexpr int kLibraryApps = 1, kRawApps = 5001, kRecordedApp = 9000;
-constexpr long kLibraryWindows = 3000001, kRawWindows = 3100001, kRecordedWindow = 3190001;
+// The administrative windows of the two sides take turns: selecting a window
+// ("servStart >= a AND servEnd <= b") reads the rows above it, so neither
+// side may have its windows lower down than the other's.
+constexpr long kLibraryWindows = 3000001, kRawWindows = 3001001, kRecordedWindow = 3190001;
 std::string g_folder;
 
 using bench::run;
@@ -173,7 +177,8 @@ struct Figure {
 std::vector<Figure> g_figures;
 
 // Each iteration runs the library's call and the raw statements on rows of
-// their own, alternating which goes first.
+// their own, alternating which goes first; an even number of iterations, so
+// that each side meets the pages the other left cached as often.
 void measure(benchmark::State& state, const std::string& name, bool batched, long rowsPerCall,
              const std::function<bool(int)>& library, const std::vector<replay::Statement>& recorded,
              const std::function<replay::Mapping(int)>& rawMapping)
@@ -218,8 +223,8 @@ void measure(benchmark::State& state, const std::string& name, bool batched, lon
 void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
 {
     const int perCall = static_cast<int>(state.range(0));
-    const int libraryFrom = kLibraryRestores + (perCall == 5000 ? 0 : 15000);
-    const int rawFrom = kRawRestores + (perCall == 5000 ? 0 : 15000);
+    const int libraryFrom = kLibraryRestores + (perCall == 5000 ? 0 : 20000);
+    const int rawFrom = kRawRestores + (perCall == 5000 ? 0 : 20000);
     measure(
         state, "deleteMultipleRstJobHistory (" + std::to_string(perCall) + " ids a call)", false, perCall,
         [&](int n) { return restores(libraryFrom + n * perCall, perCall); },
@@ -227,7 +232,7 @@ void BM_DeleteMultipleRstJobHistory(benchmark::State& state)
         [&](int n) { return restoreMapping(perCall == 5000 ? kRecordedRestores : kRecordedRestores + 5000, perCall,
                                            rawFrom + n * perCall); });
 }
-BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DeleteMultipleRstJobHistory)->Arg(5000)->Arg(50000)->Iterations(4)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The backups of one application (100 jobs with their attempts), job by job.
 void BM_DeleteBkpHistory(benchmark::State& state)
@@ -244,10 +249,10 @@ void BM_DeleteAdminHistoryByTime(benchmark::State& state)
 {
     measure(
         state, "deleteAdminHistoryByTime (1000 jobs a window)", true, 1000,
-        [](int n) { return admins(kLibraryWindows + n * 1000L); }, g_admins,
-        [](int n) { return adminMapping(static_cast<long>(kRawWindows + n * 1000L)); });
+        [](int n) { return admins(kLibraryWindows + n * 2000L); }, g_admins,
+        [](int n) { return adminMapping(static_cast<long>(kRawWindows + n * 2000L)); });
 }
-BENCHMARK(BM_DeleteAdminHistoryByTime)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_DeleteAdminHistoryByTime)->Iterations(6)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void printSummary()
 {

@@ -25,7 +25,7 @@ using Clock = std::chrono::steady_clock;
 using replay::die;
 constexpr long long kRecordedJobId = 7654321;  // stands out among the values of a life
 constexpr double kSecondsPerRound = 1.0;
-constexpr int kRounds = 7;
+constexpr int kRounds = 8; // even: each side goes first as often
 std::string g_folder;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }

@@ -137,6 +137,22 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
     EXPECT_EQ("SELECT a FROM T ORDER BY 2", adaptTSql("SELECT a FROM T ORDER BY 2").sql);
     EXPECT_EQ("SELECT a FROM T LIMIT 3", adaptTSql("SELECT TOP 3 a FROM T").sql);
     EXPECT_EQ("SELECT a FROM T LIMIT 4", adaptTSql("SELECT TOP 4 a FROM T").sql);
+    // TOP's count is part of the shape: the values around it still come from
+    // the cache, each with its own count.
+    for (int round = 0; round < 2; ++round) {
+        for (int top : {1, 2}) {
+            const std::string n = std::to_string(top);
+            const kmdb::AdaptedSql a =
+                adaptTSql("SELECT TOP " + n + " CAST(a AS int) FROM T WHERE b = 'x" + n + "' AND c = 7");
+            EXPECT_EQ("SELECT CAST(a AS INTEGER) FROM T WHERE b = ? COLLATE NOCASE AND c = ? LIMIT " + n, a.sql);
+            ASSERT_EQ(2u, a.literals.size());
+            EXPECT_EQ("x" + n, a.literals[0].text);
+            EXPECT_EQ(7, a.literals[1].i);
+            EXPECT_EQ("SELECT a FROM T WHERE b = ? COLLATE NOCASE LIMIT(" + n + ")",
+                      adaptTSql("SELECT TOP (" + n + ") a FROM T WHERE b = 'y'").sql);
+        }
+    }
+    EXPECT_EQ("SELECT stop FROM T WHERE b = ?", adaptTSql("SELECT stop FROM T WHERE b = 3").sql);
     EXPECT_EQ("SELECT tsql_varchar(a, 9) FROM T", adaptTSql("SELECT CAST(a AS varchar(9)) FROM T").sql);
     EXPECT_EQ("SELECT tsql_varchar(a, 8) FROM T", adaptTSql("SELECT CAST(a AS varchar(8)) FROM T").sql);
     kmdb::AdaptOptions from5;

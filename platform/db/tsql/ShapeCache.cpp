@@ -41,6 +41,20 @@ bool afterWordChar(const char* p, size_t i)
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
+// The number of TOP n or TOP (n): the adapter writes it into the text as the
+// LIMIT, so it belongs to the shape rather than to the values.
+bool isTopCount(const char* p, size_t i)
+{
+    size_t k = i;
+    while (k > 0 && isBlank(p[k - 1]))
+        --k;
+    if (k > 0 && p[k - 1] == '(')
+        for (--k; k > 0 && isBlank(p[k - 1]);)
+            --k;
+    return k >= 3 && (p[k - 3] | 0x20) == 't' && (p[k - 2] | 0x20) == 'o' && (p[k - 1] | 0x20) == 'p' &&
+           !(k > 3 && isWordChar(static_cast<unsigned char>(p[k - 4])));
+}
+
 // Before a literal that may open a list: 2 for '(', 1 for a blank or a sign.
 const std::array<uint8_t, 256> kListGap = [] {
     std::array<uint8_t, 256> t{};
@@ -220,6 +234,10 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
                     whole = false;
             if (j < n && (isWordChar(static_cast<unsigned char>(p[j])) || p[j] == '@' || p[j] == '.'))
                 return false; // exponents, hex, odd forms: leave to the full pass
+            if (whole && isTopCount(p, i)) {
+                i = j; // stays in the shape's text
+                continue;
+            }
             SqlLiteral lit;
             if (whole && j - i < 19) {
                 long long v = 0;
