@@ -24,7 +24,8 @@ bool KMManageDBForJM::isBackupJobRunningForAppType(KMAppType appType, bool* dbEr
     if (isListedAgentType(appType)) {
         // The backup list's own query; only whether a row came matters, so
         // the rows are not kept, and the first one ends the read (the layer
-        // would otherwise copy every running backup ahead of the first).
+        // would otherwise copy every running backup ahead of the first). A
+        // failure past that row is then never read, and the flag stays clear.
         const ListQuery q = backupListQuery(0, 0, static_cast<unsigned long>(static_cast<int>(appType)), 0, 0, 0,
                                             static_cast<unsigned long>(getDefaultZorbitID()));
         JMGetRunningBackupJobs cursor(nullptr);
