@@ -21,6 +21,7 @@ struct Fault {
     std::string object;
     int code;
     int left;
+    int skip; // matching statements still to let through
 };
 
 std::mutex g_mutex;
@@ -54,12 +55,12 @@ std::string bareName(const char* object)
 
 } // namespace
 
-void injectFault(FaultKind kind, const std::string& object, int code, int count)
+void injectFault(FaultKind kind, const std::string& object, int code, int count, int skip)
 {
     if (count <= 0 || code == 0)
         return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_faults.push_back(Fault{kind, bareName(object.c_str()), code, count});
+    g_faults.push_back(Fault{kind, bareName(object.c_str()), code, count, skip > 0 ? skip : 0});
     detail::g_armedFaults.store(static_cast<int>(g_faults.size()), std::memory_order_relaxed);
 }
 
@@ -90,6 +91,10 @@ int detail::takeFault(FaultKind kind, const char* object)
         for (auto it = g_faults.begin(); it != g_faults.end(); ++it) {
             if (it->kind != kind || (!it->object.empty() && strcasecmp(it->object.c_str(), name.c_str()) != 0))
                 continue;
+            if (it->skip > 0) {
+                --it->skip; // this statement runs; a younger fault does not take it either
+                break;
+            }
             code = it->code;
             if (--it->left == 0)
                 g_faults.erase(it);

@@ -21,8 +21,10 @@ enum class FaultKind {
 // Arms the next `count` statements of `kind` against `object` (the database
 // object a table object names, without case; empty: any object) to return
 // `code`. Transaction starts and commits name no object: pass "". Armed
-// faults add up; they are shared by all threads, each taken once.
-void injectFault(FaultKind kind, const std::string& object, int code, int count = 1);
+// faults add up; they are shared by all threads, each taken once. With
+// `skip`, the first `skip` matching statements run first: a cursor that fails
+// after k rows is (open + k fetches) skipped.
+void injectFault(FaultKind kind, const std::string& object, int code, int count = 1, int skip = 0);
 // Disarms every fault.
 void clearFaults();
 // Statements still to fail for exactly this kind and object.

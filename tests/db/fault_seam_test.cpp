@@ -156,6 +156,21 @@ TEST_F(FaultSeam, AFetchFailsOnceTheCursorIsOpen)
     t.closeCursor();
 }
 
+TEST_F(FaultSeam, AReadFailsAfterTheStatementsItSkips)
+{
+    ASSERT_EQ(0, insertItem(2, "two"));
+    // Open and the first fetch run; the second fetch fails, then reading goes on.
+    kmdb::injectFault(FaultKind::Read, "KMTestItem", DB_STORAGE, 1, 2);
+    KMTestItem t(nullptr);
+    ASSERT_EQ(0, t.openCursor());
+    ASSERT_EQ(0, t.fetchCursor());
+    EXPECT_EQ(DB_STORAGE, t.fetchCursor());
+    EXPECT_EQ(0, t.fetchCursor());
+    EXPECT_EQ(DB_NO_DATA, t.fetchCursor());
+    t.closeCursor();
+    EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "KMTestItem"));
+}
+
 TEST_F(FaultSeam, TransactionsFailToStartOrToCommitAndStayAsTheyWere)
 {
     kmdb::injectFault(FaultKind::TransactionStart, "", DB_DEADLOCK);

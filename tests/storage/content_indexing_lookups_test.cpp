@@ -42,8 +42,9 @@ protected:
     // its columns and values after jobId and zorbitId.
     void addJobRow(const char* table, int jobId, const std::string& columns, const std::string& values)
     {
-        if (countRows("JMJobStats", "jobId = " + std::to_string(jobId)) == 0)
+        if (countRows("JMJobStats", "jobId = " + std::to_string(jobId)) == 0) {
             ASSERT_EQ(0, addMasterRow(jobId));
+        }
         exec(std::string("INSERT INTO ") + table + " (jobId, zorbitId, " + columns + ") VALUES (" +
              std::to_string(jobId) + ", 2, " + values + ")");
     }
@@ -117,8 +118,9 @@ TEST_P(ContentIndexing, ClientOfATaggingJobServesItsCloud)
         EvLogCapture log;
         EXPECT_EQ(c.found, db.getClientIDForInfoMgmtTaggingJob(300, client));
         EXPECT_EQ(c.clientId, client);
-        if (!c.found)
+        if (!c.found) {
             EXPECT_TRUE(logged(log, "Unable to get the clientID")) << allLines(log);
+        }
     }
 
     int client = -1;

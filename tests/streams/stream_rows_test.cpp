@@ -250,3 +250,37 @@ TEST_P(StreamRows, ABusyWriterFailsTheDeletersAndLeavesRowsAndMessages)
         EXPECT_TRUE(allStored(reasons));
     }
 }
+
+// The row found by the look-up is gone when the delete comes (100), or the
+// unit cannot be committed: false, and the row and its messages stay.
+TEST_P(StreamRows, DeletingOneStreamThatFailsAfterTheLookUpKeepsRowAndMessages)
+{
+    const std::string reasons = storedList(2);
+    ASSERT_EQ(0, addStream({10, kLocalZorbit, 21, 31, 1, 3, 2, 4, reasons}));
+    const struct {
+        kmdb::FaultKind kind;
+        const char* object;
+        int code;
+        const char* error;
+    } cases[] = {
+        {kmdb::FaultKind::Delete, "JMJobStreams", DB_NO_DATA, "No data found: injected fault on delete of JMJobStreams"},
+        {kmdb::FaultKind::Commit, "", DB_STORAGE, "The database storage failed: injected fault on commit"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        EvLogCapture log;
+        kmdb::injectFault(c.kind, c.object, c.code);
+        EXPECT_FALSE(db.deleteJMJobStreams(10, jobType(4), 1, 3, 2, 4, kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(c.kind, c.object));
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(lineOf("KMManageDBForJM::deleteJMJobStreams(), Failed to delete stream in table [JMJobStreams] for "
+                         "srcCopyId = %d, srcStream %d, destCopyId = %d, destStream = %d, Error [%d] = [%s].",
+                         1, 3, 2, 4, c.code, c.error),
+                  log.records()[0].text);
+        EXPECT_EQ(reasons, reasonsOf(10, 21, 31));
+        EXPECT_TRUE(allStored(reasons));
+    }
+    EXPECT_TRUE(db.deleteJMJobStreams(10, jobType(4), 1, 3, 2, 4, kLocalZorbit));
+    EXPECT_EQ(0, countRows("JMJobStreams"));
+    EXPECT_TRUE(noneStored(reasons));
+}

@@ -313,6 +313,32 @@ TEST_P(WaitingStreams, ReaderWriterFormRollsEverythingBackWhenAMessageCannotBeSt
         << allLines(log);
 }
 
+// The old messages are deleted inside the unit: a commit that fails takes
+// the deletion back with the new list and the new messages.
+TEST_P(WaitingStreams, ReaderWriterFormKeepsTheOldListAndMessagesWhenItsCommitFails)
+{
+    const std::string old = addWaitingRow(21, 31);
+    const int before = storedMessages();
+    const long long stamp = stampOf(10);
+    auto list = messageRun(2);
+    EvLogCapture log;
+    kmdb::injectFault(kmdb::FaultKind::Commit, "", DB_STORAGE);
+    EXPECT_FALSE(oneSide(21, 1, &list));
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Commit, ""));
+    EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::updateWaitingStream(), Failed to commit transaction for table "
+                                     "[JMJobStreams] for rcid = 21, Error [1002] = [The database storage failed: "
+                                     "injected fault on commit]."))
+        << allLines(log);
+    EXPECT_EQ(old, reasonsOf(10, 21, 31));
+    EXPECT_TRUE(allStored(old));
+    EXPECT_EQ(before, storedMessages()) << "the new messages went with the rollback";
+    EXPECT_EQ(stamp, stampOf(10));
+
+    ASSERT_TRUE(oneSide(21, 1, &list));
+    EXPECT_TRUE(noneStored(old));
+    EXPECT_EQ(before, storedMessages());
+}
+
 TEST_P(WaitingStreams, ReaderWriterFormWithoutRowStoresTheMessagesOnly)
 {
     auto list = messageRun(2);

@@ -71,9 +71,11 @@ TEST_P(WorkflowQueryPlans, NoWorkflowReadScansATable)
         for (const std::string& line : lines)
             all += line + "\n";
         // A literal IN list is bound as one value and read through json_each.
-        for (const std::string& line : lines)
-            if (line.rfind("SCAN json_each", 0) != 0)
+        for (const std::string& line : lines) {
+            if (line.rfind("SCAN json_each", 0) != 0) {
                 EXPECT_EQ(std::string::npos, line.find("SCAN ")) << all;
+            }
+        }
     }
 }
 

@@ -1,0 +1,1 @@
+// The unit that owns the test programs' precompiled header; it has no code.
