@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+class EvMessageContainer;
+
 class InstanceByName : public AdaptersBase {
 public:
     InstanceByName() = default;
@@ -52,6 +54,23 @@ class SubclientHelper : public AdaptersBase {
 public:
     SubclientHelper() = default;
     ~SubclientHelper() override = default;
+
+    // Configures the DDR replication set a snapshot subclient is tied to
+    // (its "DDR Replication Set" setting, SnapshotSettingNames.h): sets
+    // option bit 0x10000 (DDR) of the set, keeping its other bits, and marks
+    // its snapshot-engine association valid; both or neither, on the
+    // caller's transaction or in one of its own. 0 when configured, the
+    // message untouched. Otherwise the message gets one of the ids below
+    // with the subclient id as its one argument: kDDRNoSubclientMessage
+    // (KM_PROP_NOT_FOUND: no such subclient), kDDRNoRepsetMessage
+    // (KM_PROP_NOT_FOUND: no DDR replication set, or one that does not
+    // exist), kDDRConfigFailedMessage (KM_PROP_BAD_VALUE for a stored value
+    // that is no number, else the database code).
+    int configRepsetForDDRSnapSubclient(int subclientId, EvMessageContainer& message, void* tran);
+
+    static constexpr int kDDRNoSubclientMessage = 0x2C00A1;
+    static constexpr int kDDRNoRepsetMessage = 0x2C00A2;
+    static constexpr int kDDRConfigFailedMessage = 0x2C00A3;
 };
 
 class SharePointWebSitePlanPolicyAssociation : public AdaptersBase {
@@ -102,6 +121,14 @@ class AdvancedSettingsHelper : public AdaptersBase {
 public:
     AdvancedSettingsHelper() = default;
     ~AdvancedSettingsHelper() override = default;
+
+    // A switch among the advanced settings of an entity (APP_AdvancedSetting:
+    // the entity's type and id, the setting's category and name; names and
+    // categories compare without case). 0 with value set ("1" or "true" on,
+    // "0" or "false" off, without case); KM_PROP_NOT_FOUND when the entity
+    // has no such setting, KM_PROP_BAD_VALUE for another text (value
+    // untouched on both), else the database code.
+    int get(unsigned long entityId, int entityType, const char* name, const char* category, bool& value, void* tran);
 };
 
 class ClientFromInstanceId : public AdaptersBase {

@@ -56,8 +56,14 @@ int readSetting(PropOwner owner, unsigned long id, const char* name, std::string
 
 int readSetting(PropOwner owner, unsigned long id, const char* name, long long& value, void* tran)
 {
+    return readSettingAsOf(owner, id, name, value, 0, tran);
+}
+
+int readSettingAsOf(PropOwner owner, unsigned long id, const char* name, long long& value, long long asOf,
+                    void* tran)
+{
     long long number = 0;
-    int rc = getProp(owner, id, name, number, tran);
+    int rc = getPropAsOf(owner, id, name, number, asOf, tran);
     if (rc == KM_PROP_NOT_FOUND) {
         number = 0;
         rc = entityExists(owner, id, tran);

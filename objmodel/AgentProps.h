@@ -20,6 +20,11 @@ int readSetting(PropOwner owner, unsigned long id, const char* name, long long& 
 // A switch: on when the value is a non-zero number.
 int readSetting(PropOwner owner, unsigned long id, const char* name, bool& value, void* tran);
 
+// A number as it stood at asOf (seconds; 0: the current value), with the
+// results of readSetting.
+int readSettingAsOf(PropOwner owner, unsigned long id, const char* name, long long& value, long long asOf,
+                    void* tran);
+
 // A number narrowed to the caller's type.
 template <class Number>
 int readNumberSetting(PropOwner owner, unsigned long id, const char* name, Number& value, void* tran)

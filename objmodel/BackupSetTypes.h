@@ -9,6 +9,8 @@ public:
 
     // The custom application the set backs up (1: MediTech; never set: 0).
     int getCustomApplicationType(int& type, void* tran);
+    // The file-replication set the backup set feeds (never set: 0).
+    int getFLRrepSetId(unsigned long& repSetId, void* tran);
 };
 
 class WinFSLarkspanBackupSet : public FsBackupSet {
@@ -41,6 +43,19 @@ class FileReplicationBackupSet : public BackupSet {
 public:
     explicit FileReplicationBackupSet(unsigned long backupSetId) : BackupSet(backupSetId) {}
     ~FileReplicationBackupSet() override = default;
+
+    // A replication set's settings (SnapshotSettingNames.h), as they stood
+    // at its reference time (setRefTime; 0: now). Never set reads as 0 or
+    // false; KM_PROP_NOT_FOUND: no such backup set; KM_PROP_BAD_VALUE: a
+    // stored value that is no number. The output is written only on 0.
+    // The destination client.
+    int getDestinationHostId(int& clientId, void* tran);
+    int isBackupConsistencyPoint(bool& on, void* tran);
+    // The replication option word (0x40 recovery points allowed, 0x10000
+    // DDR, 0x2000 with it DDR of the second kind, 0x80000 no snapshot).
+    int getReplicationOptionFlags(unsigned long& flags, void* tran);
+    int isOptCatalogDataFullSysRestore(bool& on, void* tran);
+    int isDDRSnapEngineAssociationValid(bool& valid, void* tran);
 };
 
 class HadoopAppsBackupSet : public BackupSet {

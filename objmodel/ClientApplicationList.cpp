@@ -78,13 +78,4 @@ int ClientApplicationList::getDefaultBackupSet(unsigned long clientId, unsigned 
     return DB_NO_DATA;
 }
 
-int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names,
-                                            std::list<int>& flags, unsigned long appType, unsigned long clientId,
-                                            void* tran, int)
-{
-    return forEachApplication(clientId, appType, nullptr, 0, tran, [&](const APP_Application_t& row) {
-        ids.push_back(static_cast<unsigned long>(static_cast<unsigned int>(row.id)));
-        names.push_back(row.subclientName);
-        flags.push_back(row.subclientStatus);
-    });
-}
+

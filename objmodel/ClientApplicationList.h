@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+// The instance of agents that have none of their own (file system, file
+// replication).
+constexpr unsigned long KM_DEFAULT_INSTANCE_ID = 1;
+
 class ClientApplicationList {
 public:
     ClientApplicationList() = default;
@@ -24,14 +28,20 @@ public:
     // "defaultBackupSet"; 100 when it has none.
     int getDefaultBackupSet(unsigned long clientId, unsigned long appType, unsigned long instanceId,
                             unsigned long& backupSetId, std::string& name, void* tran);
-    // The subclients of the client's agent of that type, in id order, with
+    // The subclients of a backup set of that agent type, in id order, with
     // their names and status bits.
     int getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names, std::list<int>& flags,
-                         unsigned long appType, unsigned long clientId, void* tran, int mode);
+                         unsigned long appType, unsigned long backupSetId, void* tran, int mode);
 
     // The subclients of a backup set of that agent type, in id order.
     int getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long appType,
                          unsigned long backupSetId, void* tran, int mode);
+    // The subclients of the client's agent of that type in that instance and
+    // backup set, in id order. Agents without instances of their own keep
+    // their subclients in KM_DEFAULT_INSTANCE_ID.
+    int getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names, unsigned long clientId,
+                         unsigned long appType, unsigned long instanceId, unsigned long backupSetId, void* tran,
+                         int mode);
     // The backup sets of the client's agent instance, in id order, with their
     // names and status values.
     int getBackupSetList(std::list<unsigned long>& ids, std::list<std::string>& names, std::list<int>& flags,

@@ -90,6 +90,32 @@ int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::
     });
 }
 
+int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names,
+                                            std::list<int>& flags, unsigned long appType, unsigned long backupSetId,
+                                            void* tran, int)
+{
+    APP_Application app(kmobj::asTran(tran));
+    app.setWhere("appTypeId = %d AND backupSet = %d", static_cast<int>(appType), static_cast<int>(backupSetId));
+    return forEachRow(app, [&](const APP_Application_t& row) {
+        ids.push_back(idOf(row.id));
+        names.push_back(row.subclientName);
+        flags.push_back(row.subclientStatus);
+    });
+}
+
+int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::list<std::string>& names,
+                                            unsigned long clientId, unsigned long appType, unsigned long instanceId,
+                                            unsigned long backupSetId, void* tran, int)
+{
+    APP_Application app(kmobj::asTran(tran));
+    app.setWhere("clientId = %d AND appTypeId = %d AND instance = %d AND backupSet = %d", static_cast<int>(clientId),
+                 static_cast<int>(appType), static_cast<int>(instanceId), static_cast<int>(backupSetId));
+    return forEachRow(app, [&](const APP_Application_t& row) {
+        ids.push_back(idOf(row.id));
+        names.push_back(row.subclientName);
+    });
+}
+
 int ClientApplicationList::getBackupSetList(std::list<unsigned long>& ids, std::list<std::string>& names,
                                             std::list<int>& flags, unsigned long clientId, unsigned long appType,
                                             unsigned long instanceId, void* tran, int)

@@ -9,12 +9,14 @@
 #include "platform/db/TSqlAdapter.h"
 #include "objmodel/ClientPropTable.h"
 #include "objmodel/ConfigRead.h"
+#include "objmodel/PropertyLists.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/strings/KmString.h"
 #include "platform/time/MDTime.h"
 
 #include <cerrno>
 #include <cstdlib>
+#include <vector>
 
 // The backup set property table is ours as well (source/schema/APP_BackupSetProp.sql):
 // the property layout without a row id or a creation time.
@@ -77,6 +79,24 @@ int readCurrent(unsigned long ownerId, const std::string& name, std::string& val
     table.setWhere(kCurrentWhere, static_cast<int>(ownerId), kmdb::escapeSqlText(name).c_str());
     // Should two current rows ever exist, the newest answers.
     table.setOrderBy(newestFirst<Table>());
+    table.setTop(1);
+    const int rc = readOneRow(table);
+    if (rc == DB_NO_DATA)
+        return KM_PROP_NOT_FOUND;
+    if (rc == 0)
+        value = table.getDataPtr()->attrVal ? table.getDataPtr()->attrVal : "";
+    return rc;
+}
+
+// A backup set's value as it stood at asOf. The table keeps no creation
+// time, but a change stamps the row it replaces, so the first row (in the
+// order they were added) still current after asOf is the one current then.
+int backupSetPropAsOf(unsigned long ownerId, const std::string& name, std::string& value, long long asOf, void* tran)
+{
+    APP_BackupSetProp table(asTran(tran));
+    table.setWhere("componentNameId = %d AND attrName = '%s' AND (modified = 0 OR modified > %lld)",
+                   static_cast<int>(ownerId), kmdb::escapeSqlText(name).c_str(), asOf);
+    table.setOrderBy("rowid");
     table.setTop(1);
     const int rc = readOneRow(table);
     if (rc == DB_NO_DATA)
@@ -175,10 +195,36 @@ int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, std
     return readCurrent<APP_ClientProp>(ownerId, name, value, tran);
 }
 
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, std::string& value, long long asOf,
+                void* tran)
+{
+    if (asOf == 0)
+        return getProp(owner, ownerId, name, value, tran);
+    if (owner == PropOwner::BackupSet)
+        return backupSetPropAsOf(ownerId, name, value, asOf, tran);
+    // The newest of the rows current then.
+    std::vector<PropRow> rows;
+    const int rc = getPropRows(owner, ownerId, name, rows, asOf, tran);
+    if (rc != 0)
+        return rc;
+    if (rows.empty())
+        return KM_PROP_NOT_FOUND;
+    value = rows.back().value;
+    return 0;
+}
+
 int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, void* tran)
 {
     std::string text;
     const int rc = getProp(owner, ownerId, name, text, tran);
+    return rc != 0 ? rc : toNumber(text, value);
+}
+
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, long long asOf,
+                void* tran)
+{
+    std::string text;
+    const int rc = getPropAsOf(owner, ownerId, name, text, asOf, tran);
     return rc != 0 ? rc : toNumber(text, value);
 }
 

@@ -92,6 +92,15 @@ int getProp(PropOwner owner, unsigned long ownerId, const std::string& name, lon
 // as false (0). Other results as getProp.
 int getFlagProp(PropOwner owner, unsigned long ownerId, const std::string& name, bool& value, void* tran);
 
+// The value that was current at asOf (seconds; 0: now, as getProp): the
+// newest row created no later and not yet replaced then. Backup-set rows
+// keep no creation time: the oldest row not yet replaced then answers.
+// Results as getProp.
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, std::string& value, long long asOf,
+                void* tran);
+int getPropAsOf(PropOwner owner, unsigned long ownerId, const std::string& name, long long& value, long long asOf,
+                void* tran);
+
 // Makes value the current one. 0 or the database code.
 int setProp(PropOwner owner, unsigned long ownerId, const std::string& name, int type, const std::string& value,
             void* tran);

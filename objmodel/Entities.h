@@ -146,6 +146,20 @@ public:
     int getRetainItemsOnSourceIndefinitely(bool& on, void* tran);
     int getArchiveRetentionMode(bool& on, void* tran);
 
+    // ---- snapshot, proxy, RMAN and DDR settings (names in
+    // SnapshotSettingNames.h), read as they stood at the reference time
+    // (setRefTime; 0: now); as the agent settings above ----
+    int getSnapEngine(unsigned long& engine, void* tran);
+    int getEnableSnapBackups(bool& enabled, void* tran);
+    int getIsNetAppSnapToTapeProxyEnabled(bool& enabled, void* tran);
+    // Proxy client ids; 0 when none is configured.
+    int getNetAppSnapToTapeProxyToUse(unsigned long& clientId, void* tran);
+    int getSnapCopyToTapeProxyToUse(unsigned long& clientId, void* tran);
+    int getSnapCopyToTapeUseSource(bool& useSource, void* tran);
+    int getRmanSnapToTapeEnabled(bool& enabled, void* tran);
+    // The DDR replication set the subclient is tied to; 0: none.
+    int getDDRRepSetId(unsigned long& repSetId, void* tran);
+
     // The text of a getter's result code.
     static std::string getErrorString(int code);
 
@@ -301,8 +315,13 @@ public:
     // AgentSettingNames.h; never set: false). KM_PROP_NOT_FOUND: no such set.
     int isSPOffice365(bool& on, void* tran);
 
+    // The time the replication-set settings are read at (0, the default: now).
+    void setRefTime(const KMDate& time) { m_refTime = time.toUnixTime(); }
+    long long getRefTime() const { return m_refTime; }
+
 private:
     unsigned long m_backupSetId;
+    long long m_refTime = 0;
 };
 
 class Instance : public virtual ApplProperties,
@@ -351,6 +370,10 @@ public:
     // 0 when the instance has its configuration row, KM_PROP_NOT_FOUND when
     // not, else the database code.
     int lookup(void* tran);
+
+    // Its RMAN snap-to-tape switch (SnapshotSettingNames.h; never set:
+    // off; KM_PROP_NOT_FOUND: no such instance).
+    int getRmanSnapToTapeEnabled(bool& enabled, void* tran);
 
     // The instance's name: 0 with it, 100 when the instance has no row.
     int getInstanceName(std::string& name, void* tran);

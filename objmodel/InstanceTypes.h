@@ -13,6 +13,9 @@ public:
     explicit InstanceTypeVirtualServer(unsigned long instanceId) : Instance(instanceId) {}
     ~InstanceTypeVirtualServer() override = default;
 
+    // The Windows media agent that restores files of the instance's machines
+    // (SnapshotSettingNames.h; never set: 0). KM_PROP_NOT_FOUND: no such instance.
+    int getFBRWinMediaAgent(unsigned long& clientId, void* tran);
     // The kind of hypervisor or cloud the instance reaches (never set: 0).
     // KM_PROP_NOT_FOUND, type untouched: no such instance.
     int getInstanceType(unsigned long long& type, void* tran);

@@ -141,6 +141,10 @@ class FileReplicationSubClient : public SubclientConf {
 public:
     explicit FileReplicationSubClient(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~FileReplicationSubClient() override = default;
+
+    // Records the state of the replication pair (the value is the agent's).
+    // 0 or the database code; KM_PROP_NOT_FOUND: no such subclient.
+    int setPairState(int state, void* tran);
 };
 
 class PostgreSQLSubclient : public SubclientConf {

@@ -146,10 +146,12 @@ TEST_P(SubclientLookups, DefaultInstanceBackupSetAndSubclient)
     EXPECT_FALSE(app.getDefaultBackupSetID(11, 33, 101, set)) << "instance 101 has no default backup set";
 
     unsigned long subclient = 77;
-    EXPECT_TRUE(app.getDefaultSubclient(static_cast<KMAppType>(33), 11, subclient));
+    EXPECT_TRUE(app.getDefaultSubclient(static_cast<KMAppType>(33), 200, subclient)) << "a backup set, not a client";
     EXPECT_EQ(1001ul, subclient);
     subclient = 77;
-    EXPECT_TRUE(app.getDefaultSubclient(static_cast<KMAppType>(33), 12, subclient)) << "none is the default";
+    EXPECT_TRUE(app.getDefaultSubclient(static_cast<KMAppType>(33), 201, subclient)) << "none is the default";
+    EXPECT_EQ(77ul, subclient);
+    EXPECT_TRUE(app.getDefaultSubclient(static_cast<KMAppType>(34), 200, subclient)) << "none of that agent type";
     EXPECT_EQ(77ul, subclient);
 
     bool isDefault = false;

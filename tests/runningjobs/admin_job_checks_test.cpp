@@ -4,6 +4,7 @@
 #include "RunningJobRows.h"
 
 #include "Db/Proc/JMChkJobRunningForAgentlessPolicy.h"
+#include "platform/db/FaultSeam.h"
 
 #include <algorithm>
 #include <vector>
@@ -142,6 +143,44 @@ TEST_P(AdminJobChecks, DataAnalyticsJobsOfASubclientButTheAskingOne)
     ASSERT_NE(nullptr, line) << lines(capture);
     EXPECT_EQ("Database  ", line->tag);
     EXPECT_EQ(8, line->jobId);
+}
+
+// Both lists fail after their first row: false, and the id read stays.
+TEST_P(AdminJobChecks, ListsFailingAfterARowKeepIt)
+{
+    liveAdmin(401, 2, 31, "cloudId=4");
+    liveAdmin(402, 2, 31, "cloudId=9");
+    liveAdmin(501, 2, 53, "appID=70", 15, "subOpType=112");
+    liveAdmin(502, 2, 53, "appID=70", 1, "subOpType=112");
+    const auto failAfterOneRow = [] {
+        // The cursor's open and its first row run.
+        kmdb::injectFault(kmdb::FaultKind::Read, "JMAdminJobInfoTable", DB_STORAGE, 1, 2);
+    };
+
+    std::vector<int> ids{7};
+    EvLogCapture capture;
+    failAfterOneRow();
+    EXPECT_FALSE(db.getRunningDV2JobList(55, &ids));
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_TRUE(ids[1] == 401 || ids[1] == 402) << ids[1];
+    const EvLogRecord* line = findLine(capture, "dv2RunningJobList(), Database error encountered, Error = [The database "
+                                                "storage failed: injected fault on read of JMAdminJobInfoTable].");
+    ASSERT_NE(nullptr, line) << lines(capture);
+    EXPECT_EQ(55, line->jobId);
+
+    ids.assign(1, 9);
+    capture.clear();
+    failAfterOneRow();
+    EXPECT_FALSE(db.getRunningContentIndexJobList(8, 70, ids, false, nullptr));
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_TRUE(ids[1] == 501 || ids[1] == 502) << ids[1];
+    EXPECT_NE(nullptr, findLine(capture, "Got Data analytics job [" + str(ids[1]) +
+                                             "] already running for subclient [70l]"))
+        << lines(capture);
+    EXPECT_NE(nullptr, findLine(capture, "Error : Failed to open table [JMAdminJobInfoTable] to check for Data "
+                                         "Verification jobs running for subclient [70l]."))
+        << lines(capture);
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMAdminJobInfoTable"));
 }
 
 TEST_P(AdminJobChecks, JobsOfAnAgentlessPolicy)

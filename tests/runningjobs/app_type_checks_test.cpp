@@ -3,6 +3,11 @@
 // running administrative job.
 #include "RunningJobRows.h"
 
+#include "platform/db/FaultSeam.h"
+
+#include <algorithm>
+#include <vector>
+
 namespace rj {
 namespace {
 
@@ -96,6 +101,49 @@ TEST_P(AppTypeChecks, FailedQueriesSetTheFlag)
     EXPECT_TRUE(failed);
     EXPECT_FALSE(db.isAdminJobRunningForAppType(static_cast<KMAppType>(33), &failed, 2));
     EXPECT_FALSE(failed) << "no query at or below 999 but 72";
+}
+
+// A list that fails after some rows: the check still answers from the rows
+// that came, and its flag tells of the failure.
+TEST_P(AppTypeChecks, AFailureAfterSomeRowsStillCountsTheRowsBeforeIt)
+{
+    // Where job 303, the one of type 1500, stands in the administrative list.
+    std::vector<JMGetRunningAdminJobs_t> admins;
+    ASSERT_TRUE(db.GetRunningAdminJobs(admins, 0, 0, 2));
+    const auto at = std::find_if(admins.begin(), admins.end(), [](const auto& j) { return j.jobID == 303; });
+    ASSERT_NE(admins.end(), at);
+    const int adminRowsBefore303 = static_cast<int>(at - admins.begin());
+    ASSERT_GT(adminRowsBefore303, 0) << "the match is not the first row";
+
+    using Check = bool (KMManageDBForJM::*)(KMAppType, bool*, unsigned long);
+    const struct {
+        const char* what;
+        Check check;
+        int type;
+        const char* cursor;
+        int rows;  // read before the failure
+        bool running;
+    } cases[] = {
+        {"backup, its row read", &KMManageDBForJM::isBackupJobRunningForAppType, 33, "JMGetRunningBackupJobs", 1, true},
+        {"backup, no row read", &KMManageDBForJM::isBackupJobRunningForAppType, 33, "JMGetRunningBackupJobs", 0, false},
+        {"restore, its row read", &KMManageDBForJM::isRestoreJobRunningForAppType, 22, "JMGetRunningRestoreJobs", 1,
+         true},
+        {"admin, the match read", &KMManageDBForJM::isAdminJobRunningForAppType, 1500, "JMGetRunningAdminJobs",
+         adminRowsBefore303 + 1, true},
+        {"admin, the rows before the match read", &KMManageDBForJM::isAdminJobRunningForAppType, 1500,
+         "JMGetRunningAdminJobs", adminRowsBefore303, false},
+        {"any kind, a backup read", &KMManageDBForJM::isJobRunningForAppType, 33, "JMGetRunningBackupJobs", 1, true},
+        {"any kind, the administrative match not read", &KMManageDBForJM::isJobRunningForAppType, 1500,
+         "JMGetRunningAdminJobs", adminRowsBefore303, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        kmdb::injectFault(kmdb::FaultKind::Read, c.cursor, DB_STORAGE, 1, 1 + c.rows);
+        bool failed = false;
+        EXPECT_EQ(c.running, (db.*c.check)(static_cast<KMAppType>(c.type), &failed, 2));
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, c.cursor));
+    }
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 // the facade builds from its arguments, appended results and failed reads.
 #include "RunningJobRows.h"
 
+#include "platform/db/FaultSeam.h"
+
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace rj {
@@ -110,6 +113,79 @@ TEST_P(RunningJobLists, RowsAreAppendedAndKeptWhenTheReadFails)
                                  errorText(1001) + "].");
     ASSERT_NE(nullptr, line) << lines(capture);
     EXPECT_EQ("KMManageDBForJM::getRunningAdminJobs()", line->tag);
+}
+
+// A read that fails after k rows: the caller's list keeps what it held and
+// the k rows read, in the order a whole read gives them.
+TEST_P(RunningJobLists, AnErrorAfterSomeRowsKeepsTheRowsReadBeforeIt)
+{
+    liveRestore(201, 2, "srcClientId=5|appType=33");
+    liveRestore(202, 2, "srcClientId=6|appType=22", 1);
+    liveRestore(203, 3, "srcClientId=6|appType=22");
+    liveAdmin(301, 2, 11);
+    liveAdmin(302, 2, 13);
+    liveAdmin(303, 3, 13);
+    // Each list into a vector that holds one row of the caller's (job 1):
+    // the ids after it, and the answer.
+    const auto ids = [](const auto& jobs) {
+        std::vector<long long> out;
+        EXPECT_EQ(1, jobs.front().jobID) << "the caller's row stays first";
+        for (size_t i = 1; i < jobs.size(); ++i)
+            out.push_back(jobs[i].jobID);
+        return out;
+    };
+    struct Case {
+        const char* cursor;
+        const char* tag;
+        std::function<bool(std::vector<long long>&)> list;
+    };
+    const Case cases[] = {
+        {"JMGetRunningBackupJobs", "KMManageDBForJM::GetRunningBackupJobs()",
+         [&](std::vector<long long>& out) {
+             std::vector<JMGetRunningBackupJobs_t> jobs(1);
+             jobs[0].jobID = 1;
+             const bool ok = db.GetRunningBackupJobs(jobs, 0, 0, 0, 0, 0, 0, 0, 2);
+             out = ids(jobs);
+             return ok;
+         }},
+        {"JMGetRunningRestoreJobs", "KMManageDBForJM::GetRunningRestoreJobs()",
+         [&](std::vector<long long>& out) {
+             std::vector<JMGetRunningRestoreJobs_t> jobs(1);
+             jobs[0].jobID = 1;
+             const bool ok = db.GetRunningRestoreJobs(jobs, 0, 0, 0, 0, 0, 0, 2);
+             out = ids(jobs);
+             return ok;
+         }},
+        {"JMGetRunningAdminJobs", "KMManageDBForJM::getRunningAdminJobs()",
+         [&](std::vector<long long>& out) {
+             std::vector<JMGetRunningAdminJobs_t> jobs(1);
+             jobs[0].jobID = 1;
+             const bool ok = db.GetRunningAdminJobs(jobs, 0, 0, 2);
+             out = ids(jobs);
+             return ok;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::vector<long long> whole;
+        ASSERT_TRUE(c.list(whole)) << c.cursor;
+        ASSERT_EQ(3u, whole.size()) << c.cursor;
+        for (size_t rows : {1u, 2u}) {
+            SCOPED_TRACE(std::string(c.cursor) + " after " + std::to_string(rows) + " rows");
+            EvLogCapture capture;
+            // The batch's open is a read of the cursor too.
+            kmdb::injectFault(kmdb::FaultKind::Read, c.cursor, DB_STORAGE, 1, 1 + static_cast<int>(rows));
+            std::vector<long long> part;
+            EXPECT_FALSE(c.list(part));
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, c.cursor));
+            EXPECT_EQ(std::vector<long long>(whole.begin(), whole.begin() + rows), part);
+            ASSERT_EQ(1u, capture.size()) << lines(capture);
+            EXPECT_EQ(std::string("Database error encountered when opening cursor [") + c.cursor +
+                          "], Error = [The database storage failed: injected fault on read of " + c.cursor + "].",
+                      capture.records()[0].text);
+            EXPECT_EQ(c.tag, capture.records()[0].tag);
+            EXPECT_EQ(0, capture.records()[0].jobId);
+        }
+    }
 }
 
 TEST_P(RunningJobLists, RestoreConditionsFromTheArguments)

@@ -2,6 +2,8 @@
 // carry-forward and the index-copy question.
 #include "IndexingFixture.h"
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -178,6 +180,136 @@ TEST_P(ArchiveIndexParams, CatalogJobIndexesTheVirtualMachineBackup)
     EXPECT_TRUE(anyLineHas(capture, "I2::Utils::IdxDbInfoCache::Instance()->FetchOrSetIdxSrvrForDb() call has failed. "
                                     "Error details ["))
         << allLines(capture);
+}
+
+// Each failing step of both fillers: false, the step's line naming the job
+// the log lines name, and exactly the fields of the steps before it set.
+TEST_P(ArchiveIndexParams, EachFailingStepKeepsExactlyTheFieldsSetBeforeIt)
+{
+    using kmdb::FaultKind;
+    liveJob(1000, 4);
+    liveJob(1059, 59);
+    completedJob(990, 59, 4000, 4500);
+    liveJob(1060, 60, 990);
+    liveJob(1062, 60, 991);  // 991 has no completed row
+    exec("INSERT INTO JMJobStats (jobId, zorbitId, opType) VALUES (1061, 2, 60)");  // live, no backup row
+    exec("INSERT INTO JMJobInfo (jobId, zorbitId, opType, jobStartTime, currentPhase, runAttempts) VALUES "
+         "(1061, 2, 60, 5000, 3, 1)");
+    completedJob(1100, 4, 7000, 7100);
+    completedJob(1160, 60, 7000, 7100);
+    completedJob(1161, 60, 7000, 7100);
+    exec("UPDATE JMBkpStats SET jobIdActedOn = 990 WHERE jobId = 1160");
+    exec("UPDATE JMBkpStats SET jobIdActedOn = 991 WHERE jobId = 1161");
+    liveJob(1200, 4);
+
+    // The read after `skip` statements of that kind and object fails: a row
+    // read with getOneRow is two (open, fetch).
+    const auto fault = [](FaultKind kind, const char* object, int skip = 0) {
+        return [kind, object, skip] { kmdb::injectFault(kind, object, DB_STORAGE, 1, skip); };
+    };
+    // Servers listed, but no cache record under the subclient's key.
+    const auto perSubclient = [this] {
+        exec("INSERT INTO APP_BackupSetProp (componentNameId, attrName, attrType, attrVal, modified) VALUES "
+             "(1, 'Index Database Per Subclient', 1, '1', 0)");
+    };
+    const auto notPerSubclient = [this] { exec("DELETE FROM APP_BackupSetProp"); };
+    const auto cacheCannotRead = [this] {
+        exec("ALTER TABLE IdxDbInfo RENAME COLUMN dbPath TO away");
+        I2::Utils::IdxDbInfoCache::Instance()->Clear();
+    };
+    const auto cacheCanRead = [this] { exec("ALTER TABLE IdxDbInfo RENAME COLUMN away TO dbPath"); };
+    const std::function<void()> nothing = [] {};
+
+    // Fields set once a step is done.
+    using Fields = std::vector<int>;
+    const Fields files = {11};  // the sub-message is taken before its step runs
+    const Fields listed = {11, 1, 2, 6, 9};
+    const Fields guids = {11, 1, 2, 6, 9, 14};
+    const Fields named = {11, 1, 2, 6, 9, 14, 8, 7, 15, 16};
+    const auto with = [](Fields f, std::initializer_list<int> more) {
+        f.insert(f.end(), more);
+        return f;
+    };
+    struct Case {
+        const char* step;
+        bool catalog;
+        long long job;  // the backup job, or the catalog's virtual-machine job
+        std::function<void()> arm, undo;
+        const char* line;  // null: no line; one ending in "[" is how the line starts
+        Fields set;
+        size_t servers;    // entries in 9/15 when it is set
+    };
+    const Case cases[] = {
+        {"job type", false, 1000, fault(FaultKind::Read, "JMJobStats"), nothing, "Failed to get job type", {}, 0},
+        {"start time", false, 1000, fault(FaultKind::Read, "JMJobInfo"), nothing, "Failed to get job start time", {}, 0},
+        {"token", false, 1000, fault(FaultKind::Read, "JMJobInfo", 2), nothing, "Failed to get current Token", {}, 0},
+        {"index servers", false, 1000, fault(FaultKind::Procedure, "JMGetIdxSrvrForBset"), nothing,
+         "Failed to get Idx Servers for backup set [1]", {}, 0},
+        {"valid files", false, 1000, fault(FaultKind::Procedure, "archGetValidAfilesForBkpJob"), nothing,
+         "Failed to get valid archive files and media agents", files, 0},
+        {"backup-set GUID", false, 1059, fault(FaultKind::Read, "APP_BackupSetName"), nothing,
+         "Failed to get backup set GUID for backup set []", with(guids, {33}), 3},
+        {"empty cache answer", false, 1059, perSubclient, notPerSubclient, nullptr, with(named, {33}), 3},
+        {"live row of a type-60 job", false, 1061, nothing, nothing,
+         "Failed to get running job info for job [1061], zorbit [2]", named, 3},
+        {"moved snap job's times", false, 1062, nothing, nothing,
+         "Failed to get start and end time of moved snap job [991], zorbit [2]", with(named, {3}), 3},
+        {"indexing version", false, 1060, fault(FaultKind::Procedure, "DM2GetIndexingVersion"), nothing,
+         "ShouldUseIndexingV2 failed ret [-1]", with(named, {3, 4, 5, 19}), 4},
+
+        {"job type", true, 1100, fault(FaultKind::Read, "JMJobStats"), nothing,
+         "Failed to get job type for VM job id [1100]", {}, 0},
+        {"start time", true, 1100, fault(FaultKind::Read, "JMBkpStats"), nothing,
+         "Failed to get job start time for VM backup job id [1100]", {}, 0},
+        {"token", true, 1100, fault(FaultKind::Read, "JMJobInfo"), nothing, "Failed to get current Token", {}, 0},
+        {"index servers", true, 1100, fault(FaultKind::Procedure, "JMGetIdxSrvrForBset"), nothing,
+         "Failed to get Idx Servers for backup set [1]", {}, 0},
+        {"valid files", true, 1100, fault(FaultKind::Procedure, "archGetValidAfilesForBkpJob"), nothing,
+         "Failed to get valid archive files and media agents from VM backup job id [1100]", files, 0},
+        {"backup-set GUID", true, 1100, fault(FaultKind::Read, "APP_BackupSetName"), nothing,
+         "Failed to get backup set GUID for backup set []", guids, 1},
+        {"empty cache answer", true, 1100, perSubclient, notPerSubclient, nullptr, named, 1},
+        {"cache error", true, 1100, cacheCannotRead, cacheCanRead,
+         "I2::Utils::IdxDbInfoCache::Instance()->FetchOrSetIdxSrvrForDb() call has failed. Error details [", named, 1},
+        {"completed row of a type-60 job", true, 1160, fault(FaultKind::Read, "JMBkpStats", 2), nothing,
+         "Failed to get running job info for job [1160], zorbit [2]", named, 1},
+        {"moved snap job's times", true, 1161, nothing, nothing,
+         "Failed to get start and end time of moved snap job [991], zorbit [2]", with(named, {3}), 1},
+        {"indexing version", true, 1160, fault(FaultKind::Procedure, "DM2GetIndexingVersion"), nothing,
+         "ShouldUseIndexingV2 failed ret [-1]", with(named, {3, 4, 5, 19}), 2},
+    };
+    const int allFields[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 11, 14, 15, 16, 19, 21, 28, 33};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.catalog ? "catalog job: " : "backup job: ") + c.step);
+        JobManager::ArchiveIndexParam param;
+        EvLogCapture capture;
+        c.arm();
+        EXPECT_FALSE(c.catalog ? db.GetArchiveIndexParamXMLForCatalogJob(c.job, 1200, 1001, param, 2)
+                               : db.GetArchiveIndexParamXMLForJob(c.job, 1001, param, 2));
+        c.undo();
+        kmdb::clearFaults();
+        if (c.line == nullptr) {
+            for (const EvLogRecord& r : capture.records())
+                EXPECT_EQ(5, r.level) << "only trace lines: " << allLines(capture);
+        } else {
+            ASSERT_FALSE(capture.empty());
+            const std::string line = c.line;
+            const std::string& last = capture.records().back().text;
+            if (line.back() == '[')
+                EXPECT_EQ(0u, last.rfind(line, 0)) << allLines(capture);
+            else
+                EXPECT_EQ(line, last) << allLines(capture);
+            EXPECT_EQ(c.catalog ? 1200 : c.job, capture.records().back().jobId);
+            EXPECT_EQ("Database  ", capture.records().back().tag);
+        }
+        for (const int f : allFields) {
+            const bool expected = std::find(c.set.begin(), c.set.end(), f) != c.set.end();
+            EXPECT_EQ(expected, param.isSet(f)) << "field " << f;
+        }
+        if (param.isSet(9)) {
+            EXPECT_EQ(c.servers, param.getliststring(9, 15).size());
+        }
+    }
 }
 
 TEST_P(ArchiveIndexParams, CarryForwardAndIndexCopy)

@@ -131,6 +131,43 @@ TEST_P(IndexServers, NodeAndKindOfAnIndexServer)
         << allLines(capture);
 }
 
+// A failed procedure call is no answer: false with its code logged, and the
+// node and host the caller held stay as they were.
+TEST_P(IndexServers, NodeAndKindFailOnADatabaseError)
+{
+    for (const int code : {DB_DEADLOCK, DB_STORAGE}) {
+        SCOPED_TRACE(code);
+        EvLogCapture capture;
+        unsigned long node = 77;
+        std::string host = "held";
+        kmdb::injectFault(kmdb::FaultKind::Procedure, "DM2GetIndexServers", code);
+        EXPECT_FALSE(db.getNodeForIndexServer(7, 0, 40, node, host));
+        EXPECT_EQ(77u, node);
+        EXPECT_EQ("held", host);
+        ASSERT_EQ(1u, capture.size()) << allLines(capture);
+        EXPECT_EQ(7, capture.records()[0].jobId);
+        EXPECT_EQ("Failed to fetch node clientId for the IndexServerClientId [40], ErrorCode [" + std::to_string(code) +
+                      "], ErrorStr [" + DBtable::getErrorStr(code) + "]",
+                  capture.records()[0].text);
+
+        JMAppMgr app;
+        capture.clear();
+        kmdb::injectFault(kmdb::FaultKind::Procedure, "DM2GetIndexServers", code);
+        EXPECT_FALSE(app.isIndexServerClusterCloud(7, 40));
+        ASSERT_EQ(1u, capture.size()) << allLines(capture);
+        EXPECT_EQ("Unable to get index server information for client [40]. Reason : [" + std::to_string(code) + "- " +
+                      DBtable::getErrorStr(code) + "].",
+                  capture.records()[0].text);
+        // Inside the caller's transaction, which stays usable.
+        DBtran tran;
+        ASSERT_EQ(0, tran.startTran());
+        kmdb::injectFault(kmdb::FaultKind::Procedure, "DM2GetIndexServers", code);
+        EXPECT_FALSE(app.isIndexServerClusterCloud(7, 40, &tran));
+        EXPECT_TRUE(app.isIndexServerClusterCloud(7, 40, &tran));
+        tran.rollbackTran();
+    }
+}
+
 TEST_P(IndexServers, EightThreadsAskingTheIndexCacheGetConsistentRecords)
 {
     exec("INSERT INTO IdxDbInfo (dbKey, serverName, engineType, dbPath) VALUES ('K2', 'idx-b', 1, '/k2'), "

@@ -284,3 +284,26 @@ TEST_P(StreamRows, DeletingOneStreamThatFailsAfterTheLookUpKeepsRowAndMessages)
     EXPECT_EQ(0, countRows("JMJobStreams"));
     EXPECT_TRUE(noneStored(reasons));
 }
+
+// The rows of the stream cannot all be read: nothing is deleted, since the
+// messages to delete are those of every row.
+TEST_P(StreamRows, DeletingOneStreamWhoseRowsFailPartWayKeepsRowsAndMessages)
+{
+    const std::string a = storedList(2), b = storedList(1);
+    ASSERT_EQ(0, addStream({10, kLocalZorbit, 21, 31, 1, 3, 2, 4, a}));
+    ASSERT_EQ(0, addStream({10, kLocalZorbit, 22, 32, 1, 3, 2, 5, b}));
+    EvLogCapture log;
+    // The look-up's open and fetch, the unit's open and its first row run.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobStreams", DB_STORAGE, 1, 4);
+    EXPECT_FALSE(db.deleteJMJobStreams(10, jobType(4), 1, 3, 2, 4, kLocalZorbit));
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMJobStreams"));
+    ASSERT_EQ(1u, log.size()) << allLines(log);
+    EXPECT_EQ(lineOf("KMManageDBForJM::deleteJMJobStreams(), Failed to delete stream in table [JMJobStreams] for "
+                     "srcCopyId = %d, srcStream %d, destCopyId = %d, destStream = %d, Error [%d] = [%s].",
+                     1, 3, 2, 4, DB_STORAGE, "The database storage failed: injected fault on read of JMJobStreams"),
+              log.records()[0].text);
+    EXPECT_EQ(a, reasonsOf(10, 21, 31));
+    EXPECT_EQ(b, reasonsOf(10, 22, 32));
+    EXPECT_TRUE(allStored(a));
+    EXPECT_TRUE(allStored(b));
+}

@@ -73,6 +73,22 @@ TEST_P(MiningStats, MinableJobsComeInKeyOrder)
                     DBtable::getErrorStr(DB_DEADLOCK) + "].");
 }
 
+// A fetch that fails after rows: its code, one line, and the ids read so far
+// stay in the vector after what it held.
+TEST_P(MiningStats, AFetchErrorAfterRowsKeepsTheirIds)
+{
+    // The open and the fetches of 11 and 12 (zorbit 7) run; 12 (zorbit 8) fails.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobMiningStats", DB_STORAGE, 1, 3);
+    std::vector<long long> jobs = {99};
+    EvLogCapture log;
+    EXPECT_EQ(DB_STORAGE, m_db.getMinableJobList(1001, 800, jobs));
+    EXPECT_EQ((std::vector<long long>{99, 11, 12}), jobs);
+    ASSERT_EQ(1u, log.size()) << allLines(log);
+    EXPECT_LINE(log, "getMinableJobList", 800,
+                "Database error encountered when opening table [JMJobMiningStats], Error = [" +
+                    DBtable::getErrorStr(DB_STORAGE) + "].");
+}
+
 TEST_P(MiningStats, ForeignJobsAreTheOtherZorbitsUntakenBackups)
 {
     JobManager::ForeginJobsReq req = request(800, 1001);

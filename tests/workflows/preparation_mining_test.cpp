@@ -245,6 +245,98 @@ TEST_P(PreparationMining, ADatabaseErrorIsNoShortList)
     }
 }
 
+// A read that fails after some rows keeps them in the caller's list and gives
+// false (the two list operations -1). A window member whose cycle member
+// fails keeps the window's rows, without the cycle rows read before the
+// failure. Alike outside a transaction (rows read ahead) and inside one.
+TEST_P(PreparationMining, AnErrorAfterRowsKeepsThem)
+{
+    using Query = std::function<int(KMManageDBForJM&, Jobs&, DBtran*)>;
+    struct Case {
+        const char* what;
+        Query query;
+        int skip;  // reads of JMBkpStats that run first: each cursor's open and each row fetched
+        V kept;
+        int result;
+        const char* tag;
+    };
+    const std::string prep = "KMManageDBForJM::getUnpreparedJobsToBePrepared";
+    const std::string both = "KMManageDBForJM::getPreparedUnpreparedJobsToBePrepared";
+    const std::string cycle = prep + "(cycle)", bothCycle = both + "(cycle)";
+    const std::string pointInTime = prep + "(point in time)", bothPointInTime = both + "(point in time)";
+    const std::string window = prep + "()";
+    const std::string mined = "KMManageDBForJM::getUnpreparedJobsToBeMined()";
+    const std::string preparedMined = "KMManageDBForJM::getPreparedJobsToBeMined()";
+    const Case cases[] = {
+        // Rows 21, 24: fails on 24.
+        {"unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
+         2, V{21}, 0, cycle.c_str()},
+        // Rows 21, 22, 24: fails on 24.
+        {"prepared and unprepared cycle", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, j, 1650, 4, 7, t)); },
+         3, V{21, 22}, 0, bothCycle.c_str()},
+        // Rows 24, 22 (prepared, not taken), 21: fails on 21.
+        {"unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
+         3, V{24}, 0, pointInTime.c_str()},
+        {"prepared and unprepared point in time", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1650L, j, 7, t)); },
+         3, V{24, 22}, 0, bothPointInTime.c_str()},
+        // Rows 21, 22 (prepared), 24, 31: fails on 24, and no cycle member runs.
+        {"unprepared window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         3, V{21}, 0, window.c_str()},
+        // Window 24, 31 and its end (four reads); then cycle 4 before it:
+        // 21 (unprepared), or 21, 22.
+        {"unprepared window, its cycle member failing to open", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
+         4, V{24, 31}, 0, cycle.c_str()},
+        {"prepared and unprepared window, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j,
+                                                                                 DBtran* t) {
+             return int(db.getPreparedUnpreparedJobsToBePrepared(44, 1001, kFileSystem, 1450, 1750, j, 7, t)); },
+         6, V{24, 31}, 0, bothCycle.c_str()},
+        // Rows 21, 22, 31: fails on 31.
+        {"unprepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getUnpreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         3, V{21, 22}, 0, mined.c_str()},
+        // Row 22: the fetch that would end the rows fails.
+        {"prepared mining window", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return int(db.getPreparedJobsToBeMined(44, 1001, kFileSystem, 1250, 1750, j, 7, t)); },
+         2, V{22}, 0, preparedMined.c_str()},
+        // The lists hold one row already; they keep it and what was read.
+        {"mining list", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return db.getFDCMiningJobsList(44, 7, 1001, kFileSystem, 0, 1250, 1750, true, j, t); },
+         3, V{0, 21, 22}, -1, mined.c_str()},
+        {"preparation list, its cycle member failing after 21", [](KMManageDBForJM& db, Jobs& j, DBtran* t) {
+             return db.getFDCPreparationJobsList(44, 7, 1001, kFileSystem, 0, 1450, 1750, true, j, t); },
+         6, V{0, 24, 31}, -1, bothCycle.c_str()},
+    };
+    for (const bool inTransaction : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (inTransaction ? ", in a transaction" : ""));
+            Jobs jobs(c.result == -1 ? 1 : 0);
+            EvLogCapture log;
+            DBtran tran;
+            if (inTransaction) {
+                ASSERT_EQ(0, tran.startTran());
+            }
+            kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpStats", DB_STORAGE, 1, c.skip);
+            EXPECT_EQ(c.result, c.query(m_db, jobs, inTransaction ? &tran : nullptr));
+            // The error text names the injected fault of this thread's last read.
+            const std::string line = "Database error encountered when opening cursor [JMBkpStats], Error = [" +
+                                     DBtable::getErrorStr(DB_STORAGE) + "].";
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMBkpStats")) << "the fault was taken";
+            kmdb::clearFaults();
+            if (inTransaction)
+                tran.rollbackTran();
+            EXPECT_EQ(c.kept, ids(jobs));
+            ASSERT_EQ(1u, log.size()) << allLines(log);
+            EXPECT_LINE(log, c.tag, 44, line);
+        }
+    }
+}
+
 TEST_P(PreparationMining, ThePreparingJobIsRecorded)
 {
     EvLogCapture log;

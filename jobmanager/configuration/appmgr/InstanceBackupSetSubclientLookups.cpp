@@ -101,12 +101,12 @@ bool JMAppMgr::getDefaultBackupSetID(unsigned long clientId, unsigned long appTy
     return ClientApplicationList().getDefaultBackupSet(clientId, appType, instanceId, backupSetId, name, nullptr) == 0;
 }
 
-bool JMAppMgr::getDefaultSubclient(KMAppType appType, unsigned long clientId, unsigned long& subclientId)
+bool JMAppMgr::getDefaultSubclient(KMAppType appType, unsigned long backupSetId, unsigned long& subclientId)
 {
     std::list<unsigned long> ids;
     std::list<std::string> names;
     std::list<int> flags;
-    if (ClientApplicationList().getSubclientList(ids, names, flags, static_cast<unsigned long>(appType), clientId,
+    if (ClientApplicationList().getSubclientList(ids, names, flags, static_cast<unsigned long>(appType), backupSetId,
                                                  nullptr, 0) != 0)
         return false;
     bool isDefault = false;

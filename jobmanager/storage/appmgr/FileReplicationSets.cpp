@@ -1,10 +1,13 @@
-// The replication sets whose destination is a client and the source backup
-// set behind a replication set.
+// The replication sets whose destination is a client, the source backup set
+// behind a replication set, a set's destination machine and the
+// consistency-point backups of a source backup set.
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Cursor/JMGetBackupSetForRepSet.h"
 #include "Db/Proc/GetFRsetsWithDestClient.h"
+#include "objmodel/BackupSetTypes.h"
 #include "objmodel/ClientApplicationList.h"
+#include "objmodel/KMDate.h"
 #include "platform/db/DBtable.h"
 
 #include <list>
@@ -83,4 +86,73 @@ bool JMAppMgr::getBackupsetInfoForRepset(long long jobId, unsigned long repsetId
     backupSetId = static_cast<unsigned long>(static_cast<long>(row->backupSetId));
     subclientId = static_cast<unsigned long>(static_cast<long>(row->subclientId));
     return true;
+}
+
+bool JMAppMgr::getRepsetDestinationMachine(unsigned long repsetId, long referenceTime, unsigned long& destClientId)
+{
+    FileReplicationBackupSet set(repsetId);
+    if (referenceTime != 0)
+        set.setRefTime(KMDate(referenceTime));
+    int host = 0;
+    if (set.getDestinationHostId(host, nullptr) != 0)
+        return false;
+    destClientId = static_cast<unsigned long>(static_cast<long>(host));
+    return true;
+}
+
+bool JMAppMgr::getDestinationMachineForReplicationSet(long long jobId, unsigned long repsetId, std::string& clientName,
+                                                      unsigned long& clientId)
+{
+    int host = 0;
+    if (FileReplicationBackupSet(repsetId).getDestinationHostId(host, nullptr) != 0 || host == 0) {
+        m_event.DebugJob(kTag, jobId,
+                         "JMAppMgr::getDestinationMachineForReplicationSet(), Failed to get destination client for "
+                         "repset id [%ld]",
+                         static_cast<long>(repsetId));
+        return false;
+    }
+    clientId = static_cast<unsigned long>(static_cast<long>(host));
+    return getKMClientName(clientId, clientName, true);
+}
+
+bool JMAppMgr::isBackupConsistencyPoint(unsigned long repsetId)
+{
+    bool on = false;
+    return FileReplicationBackupSet(repsetId).isBackupConsistencyPoint(on, nullptr) == 0 && on;
+}
+
+bool JMAppMgr::getFLRRepsetIdForConsistencyPointBackup(long long jobId, unsigned long backupSetId,
+                                                       unsigned long& repsetId)
+{
+    if (FsBackupSet(backupSetId).getFLRrepSetId(repsetId, nullptr) != 0) {
+        m_event.DebugJob(kTag, jobId,
+                         "JMAppMgr::getFLRRepsetIdForConsistencyPointBackup(), Failed to get repset id for backupset "
+                         "id [%ld]",
+                         static_cast<long>(backupSetId));
+        return false;
+    }
+    return true;
+}
+
+bool JMAppMgr::getSourceMachineForConsistencyPointBackup(long long jobId, unsigned long backupSetId,
+                                                         std::string& clientName, unsigned long& clientId)
+{
+    unsigned long repsetId = 0;
+    if (FsBackupSet(backupSetId).getFLRrepSetId(repsetId, nullptr) != 0 || repsetId == 0) {
+        m_event.DebugJob(kTag, jobId,
+                         "JMAppMgr::getSourceMachineForConsistencyPointBackup(), Failed to get repset id for "
+                         "backupset id [%ld]",
+                         static_cast<long>(backupSetId));
+        return false;
+    }
+    int host = 0;
+    if (FileReplicationBackupSet(repsetId).getDestinationHostId(host, nullptr) != 0 || host == 0) {
+        m_event.DebugJob(kTag, jobId,
+                         "JMAppMgr::getSourceMachineForConsistencyPointBackup(), Failed to get destination client for "
+                         "repset id [%ld] and backupset id [%ld]",
+                         static_cast<long>(repsetId), static_cast<long>(backupSetId));
+        return false;
+    }
+    clientId = static_cast<unsigned long>(static_cast<long>(host));
+    return getKMClientName(clientId, clientName, true);
 }
