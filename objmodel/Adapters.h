@@ -6,6 +6,7 @@
 #include "platform/db/AdaptersBase.h"
 #include "platform/opwindow/OperationWindowRule.h"
 #include "objmodel/VSAJobLink.h"
+#include "platform/msg/AppEnums.h"
 #include "platform/msg/Messages.h"
 #include "platform/records/ObjectRecords.h"
 
@@ -93,6 +94,16 @@ class ConfigurationPolicy : public AdaptersBase {
 public:
     ConfigurationPolicy() = default;
     ~ConfigurationPolicy() override = default;
+
+    // The nodes associated with the policy of that id, type and agent policy
+    // type (APP_ConfigurationPolicy, APP_ConfigurationPolicyNode), as an
+    // Ovu::GetNodesAssociatedForConfigurationPolicyResp text: (1, 1) one
+    // KmEntities::ClientEntity per node, (0, 0) its client id, in the order
+    // they were associated; no list when it has none. KM_PROP_NOT_FOUND for
+    // no such policy, else 0 or the database code (xml untouched).
+    int getNodesAssociatedForConfigurationPolicy(unsigned long policyId, Ovu::ConfigurationPolicyType type,
+                                                 Ovu::OVUConfigurationPolicyType agentType, std::string& xml,
+                                                 void* tran);
 };
 
 class VSASiteReplication : public AdaptersBase {

@@ -15,37 +15,13 @@
 #include "objmodel/InstallManager.h"
 #include "objmodel/InstanceTypes.h"
 #include "objmodel/KMClient.h"
+#include "objmodel/SimOperatingSystemTable.h"
 #include "objmodel/SubclientTypes.h"
 #include "platform/settings/KMGlobalParam.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <strings.h>
-
-// The operating-system records are ours (source/schema/simOperatingSystem.sql).
-#define simOperatingSystem_COLUMNS(COL) \
-    COL(id, i)                          \
-    COL(name, s, 257)                   \
-    COL(osFamily, s, 65)
-
-KMDB_ROW_STRUCT(simOperatingSystem, simOperatingSystem_COLUMNS, KMDB_COPY_MEMBERWISE);
-
-struct simOperatingSystem_def : KMDBFamilyDefaults {
-    KMDB_DEF_COLUMNS(simOperatingSystem);
-    static constexpr const char* name = "simOperatingSystem";
-    static constexpr int headerType = KMDB_TABLE;
-    static constexpr const char* headerPath = "objmodel/AgentSettings";
-    static constexpr const char* revision = "1.0.0.1";
-    static constexpr const char* columnList = "id, name, osFamily";
-    static constexpr const char* structDef = "i|s257|s65|";
-    static constexpr const char* keys[] = {"id"};
-};
-KMDB_SCHEMA_CLASS(simOperatingSystem);
-
-class simOperatingSystem : public KMDBTable<simOperatingSystem_def, simOperatingSystem_t2> {
-public:
-    using KMDBTable::KMDBTable;
-};
 
 namespace {
 

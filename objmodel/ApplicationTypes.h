@@ -62,7 +62,14 @@ public:
 class ApplicationTypeMSSQL : public KMApplicationType {
 public:
     explicit ApplicationTypeMSSQL(unsigned long appTypeId) : KMApplicationType(appTypeId) {}
+    // The SQL Server agent of a client.
+    ApplicationTypeMSSQL(unsigned long clientId, unsigned long appTypeId) : KMApplicationType(clientId, appTypeId) {}
     ~ApplicationTypeMSSQL() override = default;
+
+    // The proxies through which a cloud database engine is reached, as an
+    // App::MemberServers text (the agent's "Cloud Proxy Servers" property):
+    // 0 with it; KM_PROP_NOT_FOUND when not recorded, else the database code.
+    int getCloudProxyServers(std::wstring& xml, void* tran);
 };
 
 class ApplicationTypeSinglex : public KMApplicationType {

@@ -62,6 +62,11 @@ class HadoopAppsBackupSet : public BackupSet {
 public:
     explicit HadoopAppsBackupSet(unsigned long backupSetId) : BackupSet(backupSetId) {}
     ~HadoopAppsBackupSet() override = default;
+
+    // The Hadoop application the set protects (its "Hadoop App Type"
+    // property): 0 with type; KM_PROP_NOT_FOUND when not recorded,
+    // KM_PROP_BAD_VALUE when not a number, else the database code.
+    int getHadoopAppType(int& type, void* tran);
 };
 
 class ExchangeMBoxBackupSet : public BackupSet {

@@ -263,6 +263,10 @@ public:
     int getSharepointSqlClientId(unsigned long& clientId, void* tran);
     int getSharepointContentDBServerName(std::string& name, void* tran);
     int getSharepointRBSClientId(unsigned long& clientId, void* tran);
+    // The proxy client that runs the subclient's jobs (its "Proxy Client Id"),
+    // as of the reference time (setRefTime; 0: now); 0 when none is set.
+    // KM_PROP_NOT_FOUND: no such subclient; KM_PROP_BAD_VALUE: not a number.
+    int getProxyClientId(unsigned long& clientId);
 
     int initContentCallback(unsigned long long id, const char* text) override
     {

@@ -37,4 +37,13 @@ public:
     // its platform family is "AIX". An unknown id is not AIX (0, false);
     // otherwise the database code, with the error text kept.
     int IsAIX(int osId, bool& isAix);
+    // Whether it is Windows: its platform family is "Windows". An unknown id
+    // is not Windows (0, false); otherwise the database code.
+    int IsWindows(int osId, bool& isWindows);
+    // The four texts of an operating system: its name, its platform family,
+    // its version and its processor. The records keep no version or
+    // processor, so those two come back empty. 0 with the texts; 100 for an
+    // unknown id, else the database code, the texts untouched.
+    int GetSIMOperatingSystemInforFromOsID(std::string& name, std::string& family, std::string& version,
+                                           std::string& processor, int osId);
 };

@@ -3,6 +3,7 @@
 // DB2Instance share their Instance, so a DocumentumInstance (both at once) has
 // one instance part and one of each cache.
 #include "objmodel/Entities.h"
+#include "platform/msg/AppEnums.h"
 
 // The engine an SQL Server instance runs on (301 Aws, 401 Azure; the other
 // values are the platform's).
@@ -13,9 +14,15 @@ public:
     explicit InstanceTypeVirtualServer(unsigned long instanceId) : Instance(instanceId) {}
     ~InstanceTypeVirtualServer() override = default;
 
+    // The media agent that mounts the instance's Unix virtual machines for
+    // file-level browse (its "FBR Unix Media Agent"); 0 when none is set.
+    // KM_PROP_BAD_VALUE when not a number, else 0 or the database code.
+    int getFBRUnixMediaAgent(unsigned long& clientId, void* tran = nullptr);
+
     // The Windows media agent that restores files of the instance's machines
     // (SnapshotSettingNames.h; never set: 0). KM_PROP_NOT_FOUND: no such instance.
     int getFBRWinMediaAgent(unsigned long& clientId, void* tran);
+
     // The kind of hypervisor or cloud the instance reaches (never set: 0).
     // KM_PROP_NOT_FOUND, type untouched: no such instance.
     int getInstanceType(unsigned long long& type, void* tran);
@@ -25,12 +32,28 @@ class CloudAppsInstance : public Instance {
 public:
     explicit CloudAppsInstance(unsigned long instanceId) : Instance(instanceId) {}
     ~CloudAppsInstance() override = default;
+
+    // Appends the clients that run the instance's jobs (its "Member Servers"
+    // property, a comma-separated list of client ids; none: nothing).
+    // KM_PROP_NOT_FOUND: no such instance; KM_PROP_BAD_VALUE for an entry
+    // that is not a number (nothing appended).
+    int getMemberServers(std::list<unsigned long>& clientIds, void* tran);
+    // The proxy servers as an App::MemberServers text (objmodel/PhysicalNodePropNames.h).
+    int getProxyServers(std::string& xml, void* tran);
+    // The kind of instance, and its display name (the number as text when
+    // the message definitions do not name it).
+    int getInstanceType(App::CloudAppsInstanceType& type, void* tran);
+    int getInstanceTypeName(std::string& name, void* tran);
 };
 
 class RDSInstance : public CloudAppsInstance {
 public:
     explicit RDSInstance(unsigned long instanceId) : CloudAppsInstance(instanceId) {}
     ~RDSInstance() override = default;
+
+    // The virtual-server instance the RDS instance is linked to; 0 when it
+    // is linked to none. KM_PROP_BAD_VALUE when not a number.
+    int getVSAInstanceId(unsigned long& instanceId, void* tran);
 };
 
 class OneDriveInstance : public CloudAppsInstance {
@@ -81,22 +104,41 @@ public:
     int getInstanceType(unsigned int& type, void* tran);
 };
 
+// The getters of the multi-node instances below read their instance's
+// properties (objmodel/PhysicalNodePropNames.h): 0 with the value;
+// KM_PROP_NOT_FOUND when it is not recorded, KM_PROP_BAD_VALUE when a
+// number is not one, else the database code, the value untouched.
 class MSSQLAGInstance : public Instance {
 public:
     explicit MSSQLAGInstance(unsigned long instanceId) : Instance(instanceId) {}
     ~MSSQLAGInstance() override = default;
+
+    // The availability group's proxy client, and its replicas as an
+    // App::SQLAvailabilityReplicas text.
+    int getProxyClientId(unsigned long& clientId, void* tran);
+    int getAvailabilityReplicas(std::string& xml, void* tran);
 };
 
 class SAPHANAInstance : public Instance {
 public:
     explicit SAPHANAInstance(unsigned long instanceId) : Instance(instanceId) {}
     ~SAPHANAInstance() override = default;
+
+    // The clients of the instance's hosts: client ids joined by "+".
+    int getDBInstances(std::string& clients, void* tran);
 };
 
 class DistributedClusterInstance : public Instance {
 public:
     explicit DistributedClusterInstance(unsigned long instanceId) : Instance(instanceId) {}
     ~DistributedClusterInstance() override = default;
+
+    // The client of the cluster's coordinator node.
+    int getCoordinatorNode(unsigned long& clientId, void* tran);
+    // The kind of cluster, and its display name (the number as text when
+    // the message definitions do not name it).
+    int getClusterType(App::DistributedClusterType& type, void* tran);
+    int getDistributedBackupClusterTypeName(std::string& name, void* tran);
 };
 
 class PostgreSQLInstance : public Instance {
@@ -141,6 +183,11 @@ public:
     // The storage policy of command-line backups.
     int getDefaultCommandLineSP(unsigned long& policyId, void* tran);
     int getPureScaleInstance(bool& pureScale, void* tran);
+    // The partitions of a partitioned (DPF) instance: their number, and one
+    // "node,client" token per partition, separated by blanks. Results as the
+    // multi-node instances' getters above.
+    int getNumberOfPartitionClients(int& count, void* tran);
+    int getPartitionClients(std::string& clients, void* tran);
 };
 
 class DocumentumInstance : public OracleInstance, public DB2Instance {

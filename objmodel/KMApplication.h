@@ -35,6 +35,7 @@ public:
     // The same two ids, as the proxy resolvers spell them.
     int getSubclientID() const { return m_subclientId; }
     int getClientID() const { return m_clientId; }
+    int getInstanceID() const { return m_instanceId; }
     int getBackupSetId() const { return m_backupSetId; }
     const std::string& getZorbitName() const { return m_zorbitName; }
     const std::string& getClientName() const { return m_clientName; }

@@ -55,6 +55,8 @@ public:
     // The mangled form of the network host name: lower case, every character
     // but a letter, a digit or '-' turned into '_'.
     int getNetworkHostnameMangled(std::string& name, void* tran = nullptr);
+    // The central server's host name as the client records it.
+    int getTXHostname(std::string& name, void* tran = nullptr);
 
     // ---- state and version (0 with the answer, else the database code; 100:
     // no such client) ----

@@ -142,9 +142,8 @@ int ApplicationTypeDistributedSystem::getAccessNode(std::string& xml, void* tran
 
 // ---- instances and clients ----
 
-int OneDriveInstance::getMemberServers(std::list<unsigned long>& clientIds, void* tran, int flag)
+int CloudAppsInstance::getMemberServers(std::list<unsigned long>& clientIds, void* tran)
 {
-    (void)flag;
     std::string name;
     int rc = getInstanceName(name, tran);
     if (rc != 0)
@@ -159,6 +158,12 @@ int OneDriveInstance::getMemberServers(std::list<unsigned long>& clientIds, void
     if (rc == 0)
         clientIds.insert(clientIds.end(), ids.begin(), ids.end());
     return rc;
+}
+
+int OneDriveInstance::getMemberServers(std::list<unsigned long>& clientIds, void* tran, int flag)
+{
+    (void)flag;
+    return CloudAppsInstance::getMemberServers(clientIds, tran);
 }
 
 int SharePointWebSitePlanPolicyAssociation::GetO365SharePointMemberServers(

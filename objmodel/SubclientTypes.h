@@ -259,6 +259,11 @@ public:
     explicit ProxyHostSubclientConfiguration(unsigned long subclientId) : SubclientConf(subclientId) {}
     ~ProxyHostSubclientConfiguration() override = default;
 
+    // The network host name of the proxy that runs the subclient's jobs (its
+    // "Proxy Host"), as of the reference time (setRefTime; 0: now); empty
+    // when none is set. KM_PROP_NOT_FOUND: no such subclient.
+    int getProxyHost(std::string& host);
+
     BackupContent& firstContent() { return m_firstContent; }
     BackupContent& secondContent() { return m_secondContent; }
 

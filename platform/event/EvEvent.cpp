@@ -226,6 +226,7 @@ struct EvEvent::State {
     mutable std::mutex mutex;
     // Pending arguments per thread; an entry goes when its event is raised.
     std::vector<std::pair<uint64_t, ArgumentInfo>> pending;
+    EvEventContext context;
 
     ArgumentInfo& forThisThread()
     {
@@ -257,23 +258,40 @@ EvEvent::EvEvent(const EvEvent& other) : EvDebug(other), m_state(std::make_uniqu
 {
     std::lock_guard<std::mutex> lock(other.m_state->mutex);
     m_state->pending = other.m_state->pending;
+    m_state->context = other.m_state->context;
 }
 
 EvEvent& EvEvent::operator=(const EvEvent& other)
 {
     if (this != &other) {
         std::vector<std::pair<uint64_t, ArgumentInfo>> copy;
+        EvEventContext context;
         {
             std::lock_guard<std::mutex> lock(other.m_state->mutex);
             copy = other.m_state->pending;
+            context = other.m_state->context;
         }
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->pending.swap(copy);
+        m_state->context = std::move(context);
     }
     return *this;
 }
 
 EvEvent::~EvEvent() = default;
+
+int EvEvent::initialize(int kind, unsigned int componentId, int flags, EvEventCallback callback, const char* name)
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    m_state->context = EvEventContext{kind, componentId, flags, callback, name ? name : ""};
+    return 0;
+}
+
+EvEventContext EvEvent::context() const
+{
+    std::lock_guard<std::mutex> lock(m_state->mutex);
+    return m_state->context;
+}
 
 EvEvent& EvEvent::operator<<(const char* text)
 {
@@ -338,10 +356,14 @@ void EvEvent::raise(EvSeverity severity, unsigned int id, long long jobId, long 
     event.id = id;
     event.jobId = jobId;
     event.argument = argument;
+    EvEventCallback callback = nullptr;
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         event.arguments = m_state->takeForThisThread();
+        callback = m_state->context.callback;
     }
+    if (callback)
+        callback(event);
 
     if (EvDebug::isEnabled(0)) {
         std::string args;

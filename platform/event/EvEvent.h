@@ -90,6 +90,20 @@ public:
     static void clear();
 };
 
+// Receives the events raised on an event object that was given it.
+using EvEventCallback = void (*)(const EvRecordedEvent& event);
+
+// What an event object was initialised with: the kind of raiser, the id of
+// the component its events come from, flags, a receiver (may be null) and a
+// name. All 0, null and empty until initialize.
+struct EvEventContext {
+    int kind = 0;
+    unsigned int componentId = 0;
+    int flags = 0;
+    EvEventCallback callback = nullptr;
+    std::string name;
+};
+
 // An object's log context and event raiser. Arguments appended with << or
 // addArgument wait, per calling thread, until the next event takes them, so
 // threads sharing one event object do not mix their arguments.
@@ -110,6 +124,11 @@ public:
     void CriticalEvent(unsigned int id, long long jobId = 0, long long argument = 0);
     void MajorEvent(unsigned int id, long long jobId = 0, long long argument = 0);
     void MinorEvent(unsigned int id, long long jobId = 0, long long argument = 0);
+
+    // Replaces the context; every later event goes to the callback too (when
+    // given). The pending arguments stay. 0.
+    int initialize(int kind, unsigned int componentId, int flags, EvEventCallback callback, const char* name);
+    EvEventContext context() const;
 
     // This thread's arguments waiting for the next event.
     ArgumentInfo pendingArguments() const;

@@ -86,6 +86,8 @@ WX_MESSAGE_CLASS(App, 30, MemberServers, 255);
 // One member server: (1, 1) its client, a KmEntities::GenericEntity.
 WX_MESSAGE_CLASS(App, 30, MemberServer, 901);
 WX_MESSAGE_CLASS(App, 30, SQLAvailabilityReplicas, 147);
+// One replica of an availability group: (7, 10) its client, a KmEntities::ClientEntity.
+WX_MESSAGE_CLASS(App, 30, SQLAvailabilityReplica, 902);
 WX_MESSAGE_CLASS(App, 30, VSAReplicationInfo, 9);
 }  // namespace App
 

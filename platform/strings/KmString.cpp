@@ -5,6 +5,7 @@
 #include <cstring>
 #include <pthread.h>
 #include <strings.h>
+#include <type_traits>
 
 int strcpy_s(char* dst, size_t dstSize, const char* src)
 {
@@ -64,3 +65,70 @@ std::string trim_both(const std::string& text)
 }
 
 long GetCurrentThreadId() { return static_cast<long>(pthread_self()); }
+
+namespace {
+
+constexpr unsigned long kReplacement = 0xFFFD;
+
+void appendUtf8(std::string& out, unsigned long c)
+{
+    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
+        c = kReplacement;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+}  // namespace
+
+std::string FXString::ToString(const std::wstring& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (wchar_t w : s)
+        appendUtf8(out, static_cast<unsigned long>(static_cast<std::make_unsigned<wchar_t>::type>(w)));
+    return out;
+}
+
+std::wstring FXString::ToWString(const std::string& s)
+{
+    std::wstring out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        const unsigned char lead = static_cast<unsigned char>(s[i]);
+        const int extra = lead < 0x80             ? 0
+                          : (lead & 0xE0) == 0xC0 ? 1
+                          : (lead & 0xF0) == 0xE0 ? 2
+                          : (lead & 0xF8) == 0xF0 ? 3
+                                                  : -1;
+        unsigned long c = extra == 0 ? lead : extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < s.size();
+        for (int k = 1; ok && k <= extra; ++k) {
+            const unsigned char next = static_cast<unsigned char>(s[i + k]);
+            if ((next & 0xC0) != 0x80)
+                ok = false;
+            else
+                c = (c << 6) | (next & 0x3F);
+        }
+        // Overlong forms, surrogates and values past U+10FFFF are not characters.
+        static const unsigned long kLowest[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (c < kLowest[extra] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF))
+            ok = false;
+        out += static_cast<wchar_t>(ok ? c : kReplacement);
+        i += ok ? static_cast<size_t>(extra) + 1 : 1;
+    }
+    return out;
+}

@@ -26,4 +26,9 @@ public:
     static std::string ToString(const std::string& s) { return s; }
     // A row's text column as a string: a missing text (null) is empty.
     static std::string ToString(const char* s) { return s ? std::string(s) : std::string(); }
+    // Wide text as UTF-8 and back; a character that cannot be encoded (an
+    // unpaired surrogate, a value above U+10FFFF, a broken UTF-8 sequence)
+    // becomes U+FFFD.
+    static std::string ToString(const std::wstring& s);
+    static std::wstring ToWString(const std::string& s);
 };

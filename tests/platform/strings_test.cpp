@@ -38,6 +38,21 @@ TEST(TextUtilities, CaseInsensitiveCompareAndThreadId)
     EXPECT_EQ("x y", FXString::ToString("x y"));
 }
 
+TEST(Strings, WideTextIsUtf8BothWays)
+{
+    const std::wstring wide = L"a\u00e9\u20ac\U0001F600<x/>";
+    const std::string narrow = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80<x/>";
+    EXPECT_EQ(narrow, FXString::ToString(wide));
+    EXPECT_EQ(wide, FXString::ToWString(narrow));
+    // Each byte that is not part of a character becomes U+FFFD: a cut
+    // sequence, a stray continuation byte, an overlong form, a surrogate.
+    EXPECT_EQ(L"\uFFFD\uFFFDx", FXString::ToWString("\xE2\x82x"));
+    EXPECT_EQ(L"\uFFFD", FXString::ToWString("\x80"));
+    EXPECT_EQ(L"\uFFFD\uFFFD", FXString::ToWString("\xC0\xAF"));
+    EXPECT_EQ(L"\uFFFD\uFFFD\uFFFD", FXString::ToWString("\xED\xA0\x80"));
+    EXPECT_EQ("\xEF\xBF\xBD", FXString::ToString(std::wstring(1, static_cast<wchar_t>(0xD800))));
+}
+
 TEST(Semaphores, SimpleDBSemReleasesExactlyOnePermit)
 {
     KMSimpleDBSem sem(1);

@@ -102,13 +102,7 @@ bool JMAppMgr::getSnapBackupProxyConfiguation(long long jobId, KMOpType opType, 
                 .getOperatingSystemId(osId, nullptr);
             if (asksProxyHost(osId)) {
                 log.DebugJob(5, kTag, jobId, "Calling getProxyHostName.");
-                // The record's agent type, subclient and client, as the
-                // application form of the lookup hands them on.
-                if (!getProxyHostName(jobId, referenceTime, record.getAppType(),
-                                      static_cast<unsigned long>(static_cast<long>(record.getSubclientID())),
-                                      proxyName, &proxyClientId,
-                                      static_cast<unsigned long>(static_cast<long>(record.getClientID())), true,
-                                      passThrough)) {
+                if (!getProxyHostName(jobId, referenceTime, record, proxyName, &proxyClientId, true, passThrough)) {
                     log.DebugJob(5, kTag, jobId, "getSnapBackupProxyConfiguation [%ld] bad proxyId [%lu].",
                                  static_cast<long>(subclientId), proxyClientId);
                     proxyName.clear();
