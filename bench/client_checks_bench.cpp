@@ -50,6 +50,12 @@ void setUpDatabase()
     run("WITH RECURSIVE n(i) AS (SELECT 9001 UNION ALL SELECT i + 1 FROM n WHERE i < 10000) "
         "INSERT INTO JMAdminJobInfoTable (jobId, zorbitId, opType, appID) SELECT i, 2, 11, (i % 1000) * 3 + 1 FROM n");
     run("COMMIT");
+    // the activity-level settings, so that their reads go to the end
+    KMGlobalParam settings;
+    for (const char* name : {JM_JOB_ACTIVITY_LEVEL_LOW_WATER_MARK, JM_JOB_ACTIVITY_LEVEL_HIGH_WATER_MARK,
+                             JM_CURRENT_JOB_ACTIVITY_LEVEL, JM_CURRENT_SRMJOB_ACTIVITY_LEVEL,
+                             JM_SRMJOB_ACTIVITY_LEVEL_HIGH_WATER_MARK})
+        settings.set(name, 50);
     run("ANALYZE");
     run("PRAGMA wal_checkpoint(TRUNCATE)");
 }
@@ -134,9 +140,20 @@ void BM_GetJobActivityLevelSettings(benchmark::State& state)
     KMManageDBForJM db;
     int current = 0, high = 0, low = 0;
     for (auto _ : state)
-        db.GetJobActivityLevelSettings(current, high, low);
+        if (!db.GetJobActivityLevelSettings(current, high, low))
+            state.SkipWithError("a setting was not read");
 }
 BENCHMARK(BM_GetJobActivityLevelSettings)->Unit(benchmark::kMicrosecond);
+
+void BM_GetSRMJobActivityLevelSettings(benchmark::State& state)
+{
+    KMManageDBForJM db;
+    int current = 0, high = 0;
+    for (auto _ : state)
+        if (!db.GetSRMJobActivityLevelSettings(current, high))
+            state.SkipWithError("a setting was not read");
+}
+BENCHMARK(BM_GetSRMJobActivityLevelSettings)->Unit(benchmark::kMicrosecond);
 
 // Before a central-server update, with 10,000 jobs of the local zorbit running.
 void BM_CheckJobsRunningBeforeFerlinUpdate_Zorbit(benchmark::State& state)

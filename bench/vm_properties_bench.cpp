@@ -4,7 +4,11 @@
 // on the update path (look-up, then update), and the read of the fixed set;
 // each against the same statements as raw prepared SQLite statements on the
 // same database, one statement per transaction as the library runs them.
+// Then the update path's statements one at a time: the look-up, an update
+// that changes the value (a page written), and one that writes the stored
+// value again (no page written: the statement's own cost).
 #include "BenchDatabase.h"
+#include "Db/Tbl/APP_VMProp.h"
 #include "VMPropRows.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
@@ -107,7 +111,9 @@ void BM_Store52_UpdatePath_Library(benchmark::State& state)
     for (auto _ : state) {
         const int vmId = 1 + n++ % kVMs;
         JMVMProp vm(kStoreJob, 2, vmId, kStoreJob, nullptr);
-        fillAll(vm, n);
+        // Each virtual machine reported again with its own values, as the
+        // raw side writes its values again: neither writes a changed value.
+        fillAll(vm, vmId);
         if (vm.SetVMPropertiesInDB(false) != 0)
             state.SkipWithError("store failed");
     }
@@ -129,6 +135,55 @@ void BM_FetchVMProperties_Library(benchmark::State& state)
     state.SetLabel("per VM, 33 reads");
 }
 BENCHMARK(BM_FetchVMProperties_Library)->Unit(benchmark::kMicrosecond);
+
+// The update path's two statements alone, as the store issues them: where
+// the time of a property goes.
+void BM_LookUpOne_Library(benchmark::State& state)
+{
+    APP_VMProp t(nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        t.setWhere("jobId = %d AND zorbitId = %d AND VMclientId = %d AND attrName = '%s'", kStoreJob, 2, 1 + n % kVMs,
+                   jmvm::kPropertyNames[b]);
+        if (getOneRow(&t, false, -1, 0) != 0)
+            state.SkipWithError("look-up failed");
+    }
+    state.SetLabel("per property");
+}
+BENCHMARK(BM_LookUpOne_Library)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateOne_Library(benchmark::State& state)
+{
+    APP_VMProp t(nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        t.setWhere("jobId = %d AND zorbitId = %d AND VMclientId = %d AND attrName = '%s'", kStoreJob, 2, 1 + n % kVMs,
+                   jmvm::kPropertyNames[b]);
+        if (t.rowUpdate(" attrVal = N'%s'", std::to_string(b * 1000 + n).c_str()) != 0)
+            state.SkipWithError("update failed");
+    }
+    state.SetLabel("per property");
+}
+BENCHMARK(BM_UpdateOne_Library)->Unit(benchmark::kMicrosecond);
+
+// The value already stored, written again: SQLite writes no page for it, so
+// this is what a statement costs around the work.
+void BM_RewriteOne_Library(benchmark::State& state)
+{
+    APP_VMProp t(nullptr);
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        t.setWhere("jobId = %d AND zorbitId = %d AND VMclientId = %d AND attrName = '%s'", kStoreJob, 2, 1 + n % kVMs,
+                   jmvm::kPropertyNames[b]);
+        if (t.rowUpdate(" attrVal = N'%s'", std::to_string(b).c_str()) != 0)
+            state.SkipWithError("update failed");
+    }
+    state.SetLabel("per property");
+}
+BENCHMARK(BM_RewriteOne_Library)->Unit(benchmark::kMicrosecond);
 
 // ---- the same statements on raw SQLite ----
 
@@ -174,14 +229,29 @@ public:
         sqlite3_reset(s);
         return rc;
     }
+    // Look-up, then update, or insert when the row is missing (as the library does).
     bool update(int job, int vm, const char* name, const std::string& value)
     {
         bindKey(m_select, job, vm, name);
-        if (select(m_select) != SQLITE_ROW)
+        const int found = select(m_select);
+        if (found == SQLITE_DONE)
+            return insert(job, vm, name, value);
+        if (found != SQLITE_ROW)
             return false;
         bindKey(m_update, job, vm, name);
         sqlite3_bind_text(m_update, 5, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
         return done(m_update);
+    }
+    bool lookUp(int job, int vm, const char* name)
+    {
+        bindKey(m_select, job, vm, name);
+        return select(m_select) == SQLITE_ROW;
+    }
+    bool updateOnly(int job, int vm, const char* name, const std::string& value)
+    {
+        bindKey(m_update, job, vm, name);
+        sqlite3_bind_text(m_update, 5, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+        return done(m_update) && sqlite3_changes(m_db) > 0;
     }
     bool fetch(int job, int vm, const int* bits, int count)
     {
@@ -279,6 +349,42 @@ void BM_FetchVMProperties_RawSqlite(benchmark::State& state)
 }
 BENCHMARK(BM_FetchVMProperties_RawSqlite)->Unit(benchmark::kMicrosecond);
 
+void BM_LookUpOne_RawSqlite(benchmark::State& state)
+{
+    Raw raw;
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        if (!raw.lookUp(kStoreJob, 1 + n % kVMs, jmvm::kPropertyNames[b]))
+            state.SkipWithError("look-up failed");
+    }
+}
+BENCHMARK(BM_LookUpOne_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_UpdateOne_RawSqlite(benchmark::State& state)
+{
+    Raw raw;
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        if (!raw.updateOnly(kStoreJob, 1 + n % kVMs, jmvm::kPropertyNames[b], std::to_string(b * 1000 + n)))
+            state.SkipWithError("update failed");
+    }
+}
+BENCHMARK(BM_UpdateOne_RawSqlite)->Unit(benchmark::kMicrosecond);
+
+void BM_RewriteOne_RawSqlite(benchmark::State& state)
+{
+    Raw raw;
+    int n = 0;
+    for (auto _ : state) {
+        const int b = n++ % bench::kPropsPerVM;
+        if (!raw.updateOnly(kStoreJob, 1 + n % kVMs, jmvm::kPropertyNames[b], std::to_string(b)))
+            state.SkipWithError("update failed");
+    }
+}
+BENCHMARK(BM_RewriteOne_RawSqlite)->Unit(benchmark::kMicrosecond);
+
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
@@ -312,7 +418,8 @@ int main(int argc, char** argv)
     bench::addVMPropRows(kJobs, kVMs);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* what : {"Store52_InsertPath", "Store52_UpdatePath", "FetchVMProperties"}) {
+    for (const char* what : {"Store52_InsertPath", "Store52_UpdatePath", "FetchVMProperties", "LookUpOne", "UpdateOne",
+                             "RewriteOne"}) {
         const std::string lib = std::string("BM_") + what + "_Library", raw = std::string("BM_") + what + "_RawSqlite";
         if (reporter.times.count(lib) && reporter.times[raw] > 0)
             std::printf("%s, library / raw SQLite: %.2f\n", what, reporter.times[lib] / reporter.times[raw]);

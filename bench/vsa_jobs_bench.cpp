@@ -5,13 +5,17 @@
 #include "BenchDatabase.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/virtualization/managedbforjm/VSAParentAndPerVMJobs.h"
 #include "platform/config/KMPlatformInfo.h"
+#include "platform/db/TSqlAdapter.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/KMGlobalParam.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -124,6 +128,57 @@ void BM_GetActiveVSAPseudoVMJobs(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GetActiveVSAPseudoVMJobs)->Unit(benchmark::kMicrosecond);
+
+// The same statement on raw SQLite, each row's seven columns read where the
+// statement leaves them: what the database itself costs, without the
+// layer's copy of every row (the read-ahead of a cursor outside a
+// transaction) and its hand-out row by row.
+void BM_GetActiveVSAPseudoVMJobs_RawSqlite(benchmark::State& state)
+{
+    char where[512];
+    std::snprintf(where, sizeof where, vsajobs::kActivePseudoVMJobsWhere, static_cast<long long>(kParent), 2,
+                  vsajobs::kPerVMChildOption);
+    const kmdb::AdaptedSql a = kmdb::adaptTSql(
+        std::string("SELECT jobId, zorbitId, attributeId, attributeName, attributeValueInt, attributeValue, id "
+                    "FROM JMJobOptions WHERE ") +
+        where + " ORDER BY id");
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    if (!a.error.empty() ||
+        sqlite3_open_v2((g_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK ||
+        sqlite3_prepare_v3(db, a.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+        state.SkipWithError("raw statement");
+        sqlite3_close_v2(db);
+        return;
+    }
+    for (int i = 0; i < static_cast<int>(a.literals.size()); ++i) {
+        const kmdb::SqlLiteral& v = a.literals[static_cast<size_t>(i)];
+        if (v.kind == kmdb::SqlLiteral::Text)
+            sqlite3_bind_text(stmt, i + 1, v.text.c_str(), -1, SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(stmt, i + 1, v.i);
+    }
+    for (auto _ : state) {
+        std::vector<long long> ids;
+        ids.reserve(kChildren);
+        long long sink = 0;
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            for (int c : {0, 1, 2, 4, 6})
+                sink += sqlite3_column_int64(stmt, c);
+            sink += sqlite3_column_bytes(stmt, 3);
+            const char* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 5));
+            ids.push_back(text != nullptr ? std::strtoll(text, nullptr, 0) : 0);
+        }
+        sqlite3_reset(stmt);
+        benchmark::DoNotOptimize(sink);
+        if (ids.size() != kChildren)
+            state.SkipWithError("children not read");
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+}
+BENCHMARK(BM_GetActiveVSAPseudoVMJobs_RawSqlite)->Unit(benchmark::kMicrosecond);
 
 void BM_IsRevivoJobRunning(benchmark::State& state)
 {

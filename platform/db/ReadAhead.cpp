@@ -122,7 +122,10 @@ void DBtable::readAhead()
             if (!v)
                 break;
             row.push_back(v);
-            bytes += static_cast<size_t>(sqlite3_value_bytes(v)) + 64;
+            // Only text and blobs are sized by their bytes: asking a number's
+            // size would turn it into text first.
+            const int type = sqlite3_value_type(v);
+            bytes += (type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<size_t>(sqlite3_value_bytes(v)) : 8) + 64;
         }
         if (row.size() != static_cast<size_t>(c.columns)) {
             for (sqlite3_value* v : row)

@@ -6,6 +6,7 @@
 #include "support/BusyWriter.h"
 
 #include "platform/db/Database.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/log/EvDebug.h"
 
 namespace rj {
@@ -173,6 +174,60 @@ TEST_P(ClientChecks, WideningToClusterNodesAndProxiedClients)
                                              "[JMGetClientsForGivenProxyClient], Error = ["))
         << lines(capture);
     EXPECT_FALSE(anyJob(40));
+}
+
+// The node or proxied-client read fails after some rows: the clients read
+// before it are tested; a failed node read adds the client itself, a failed
+// proxied-client read adds nothing more.
+TEST_P(ClientChecks, WideningReadsFailingPartWay)
+{
+    exec("UPDATE APP_ClusterNode SET isActive = 1 WHERE nodeClientId = 62");  // nodes 61, 62
+    application(60, 60, 33);                                                 // the cluster client's own
+    application(11, 10, 106);                                                // client 10, proxied by 40 too
+    proxy(11, 40);
+    application(12, 10, 33);
+    application(13, 6, 33);                                                  // proxied: 6, then 10
+    const char* const nodes = "JMGetActiveMachinesInCluster";
+    const char* const proxied = "JMGetClientsForGivenProxyClient";
+    const struct {
+        const char* what;
+        unsigned long client;
+        bool clusterNodes;
+        int jobApp;         // the one running backup, of agent type 33
+        const char* fails;  // the procedure that fails, or none
+        int rows;           // its rows read before the failure
+        bool running;
+    } cases[] = {
+        {"second node, all read", 60, true, 62, nullptr, 0, true},
+        {"second node, none read", 60, true, 62, nodes, 0, false},
+        {"second node, first read", 60, true, 62, nodes, 1, false},
+        {"first node, read before the failure", 60, true, 61, nodes, 1, true},
+        {"cluster client, nodes read whole", 60, true, 60, nullptr, 0, false},
+        {"cluster client, added after a failed node read", 60, true, 60, nodes, 1, true},
+        {"second proxied client, all read", 40, false, 12, nullptr, 0, true},
+        {"second proxied client, first read", 40, false, 12, proxied, 1, false},
+        {"first proxied client, none read", 40, false, 13, proxied, 0, false},
+        {"first proxied client, read", 40, false, 13, proxied, 1, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        liveBackup(101, 2, c.jobApp, 1);
+        EvLogCapture capture;
+        if (c.fails)
+            kmdb::injectFault(kmdb::FaultKind::Read, c.fails, DB_STORAGE, 1, c.rows);
+        EXPECT_EQ(c.running,
+                  db.areJobsRunningForClient(c.client, static_cast<KMAppType>(33), 0, false, c.clusterNodes, false, true));
+        if (c.fails) {
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, c.fails));
+            const EvLogRecord* line = findLine(capture, std::string("Database error encountered when opening cursor [") +
+                                                            c.fails + "], Error = [The database storage failed: "
+                                                                      "injected fault on read of " +
+                                                            c.fails + "].");
+            ASSERT_NE(nullptr, line) << lines(capture);
+            EXPECT_EQ("KMManageDBForJM::areJobsRunningForClient()", line->tag);
+        }
+        exec("DELETE FROM JMJobInfo WHERE jobId = 101");
+    }
 }
 
 TEST_P(ClientChecks, TheReplicationStepAnswersFirst)

@@ -3,6 +3,7 @@
 #include "RunningJobRows.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "platform/settings/KMGlobalParam.h"
 
 #include <string>
 
@@ -144,6 +145,67 @@ TEST_P(JobActivityLevels, SettingsReadLowHighCurrent)
     EXPECT_EQ(20, current);
     EXPECT_EQ(70, high);
     EXPECT_TRUE(capture.empty()) << "a missing setting is not logged: " << lines(capture);
+}
+
+// Each setting missing, or stored but unreadable (a text that is no number),
+// in turn with the others set: the method answers false and logs nothing of
+// its own; an unreadable setting is logged by the getter that read it. Out
+// values read before the failing one are filled, later ones left alone.
+TEST_P(JobActivityLevels, SettingsMissingOrUnreadable)
+{
+    const struct {
+        const char* setting;
+        bool srmPair;
+        int current, high, low;  // expected; -1: as the caller passed it
+    } cases[] = {
+        {JM_JOB_ACTIVITY_LEVEL_LOW_WATER_MARK, false, -1, -1, -1},
+        {JM_JOB_ACTIVITY_LEVEL_HIGH_WATER_MARK, false, -1, -1, 10},
+        {JM_CURRENT_JOB_ACTIVITY_LEVEL, false, -1, 90, 10},
+        {JM_CURRENT_SRMJOB_ACTIVITY_LEVEL, true, -1, -1, -1},
+        // The current SRM level is set, its high water mark is not.
+        {JM_SRMJOB_ACTIVITY_LEVEL_HIGH_WATER_MARK, true, 20, -1, -1},
+    };
+    KMGlobalParam param;
+    auto setAll = [&] {
+        ASSERT_EQ(0, param.set(JM_JOB_ACTIVITY_LEVEL_LOW_WATER_MARK, 10));
+        ASSERT_EQ(0, param.set(JM_JOB_ACTIVITY_LEVEL_HIGH_WATER_MARK, 90));
+        ASSERT_EQ(0, param.set(JM_CURRENT_JOB_ACTIVITY_LEVEL, 40));
+        ASSERT_EQ(0, param.set(JM_CURRENT_SRMJOB_ACTIVITY_LEVEL, 20));
+        ASSERT_EQ(0, param.set(JM_SRMJOB_ACTIVITY_LEVEL_HIGH_WATER_MARK, 70));
+    };
+    for (const auto& c : cases) {
+        for (const bool unreadable : {false, true}) {
+            SCOPED_TRACE(std::string(c.setting) + (unreadable ? " unreadable" : " missing"));
+            setAll();
+            if (unreadable)
+                ASSERT_EQ(0, param.set(c.setting, std::string("ninety")));
+            else
+                ASSERT_EQ(0, param.remove(c.setting));
+            int current = -1, high = -1, low = -1;
+            EvLogCapture capture;
+            EXPECT_FALSE(c.srmPair ? db.GetSRMJobActivityLevelSettings(current, high)
+                                   : db.GetJobActivityLevelSettings(current, high, low));
+            EXPECT_EQ(c.current, current);
+            EXPECT_EQ(c.high, high);
+            EXPECT_EQ(c.low, low);
+            if (unreadable) {
+                ASSERT_EQ(1u, capture.size()) << lines(capture);
+                EXPECT_EQ(std::string("Failed to get property ") + c.setting, capture.records()[0].text);
+            } else {
+                EXPECT_TRUE(capture.empty()) << lines(capture);
+            }
+        }
+    }
+    // All set and readable.
+    setAll();
+    int current = -1, high = -1, low = -1;
+    EXPECT_TRUE(db.GetJobActivityLevelSettings(current, high, low));
+    EXPECT_EQ(40, current);
+    EXPECT_EQ(90, high);
+    EXPECT_EQ(10, low);
+    EXPECT_TRUE(db.GetSRMJobActivityLevelSettings(current, high));
+    EXPECT_EQ(20, current);
+    EXPECT_EQ(70, high);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "RunningJobRows.h"
 
 #include "objmodel/KMApplication.h"
+#include "platform/db/FaultSeam.h"
 
 #include <string>
 
@@ -184,6 +185,83 @@ TEST_P(ThrottleCounts, RunningAndWaitingBackups)
     EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::GetRunningAndWaitingBackupCount(), Error in opening "
                                              "cursor JMGetRowCount. ["))
         << lines(capture);
+}
+
+// A throttle procedure that answers no row (100) fails like any other error:
+// false and -1 counts, logged with the code. The totals take 100 as no jobs
+// (0, not logged) or as all bits set with true; other codes fail and log.
+TEST_P(ThrottleCounts, NoRowAndFailedReadsByCode)
+{
+    backupWith(101, 7, kData);
+    KMApplication fs = app(5, 33);
+    const struct {
+        const char* what;
+        int code;
+        const char* body;  // a procedure body giving no row, instead of the seam
+    } cases[] = {
+        {"no row from the procedure's body", DB_NO_DATA, "SELECT 1 AS c WHERE 1 = 0"},
+        {"no row", DB_NO_DATA, nullptr},
+        {"writer busy", DB_DEADLOCK, nullptr},
+        {"storage", DB_STORAGE, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto fail = [&](const char* procedure) {
+            if (c.body)
+                exec(std::string("UPDATE KMDBProcedure SET body = '") + c.body + "' WHERE name = '" + procedure + "'");
+            else
+                kmdb::injectFault(kmdb::FaultKind::Procedure, procedure, c.code);
+        };
+        const std::string code = str(c.code);
+        int count = 5;
+        EvLogCapture capture;
+        fail("JMGetBkpJobCountForThrottle");
+        EXPECT_FALSE(db.getDataBkpJobCountForThrottle(1, fs, count));
+        EXPECT_EQ(-1, count);
+        EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::getBkpJobCountForThrottle(), Error [" + code +
+                                                     "] in opening proc JMGetBkpJobCountForThrottle. ["))
+            << lines(capture);
+
+        int data = 5, log = 5, group = 5;
+        std::string name = "old";
+        capture.clear();
+        fail("JMGetClientThrottleInfo");
+        EXPECT_FALSE(db.getBkpJobCountForThrottle(77, 5, data, log, group, name, true));
+        EXPECT_EQ(-1, data);
+        EXPECT_EQ(-1, log);
+        EXPECT_EQ(-1, group);
+        EXPECT_EQ("", name);
+        EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::getBkpJobCountForThrottle(), Error [" + code +
+                                                     "] in opening proc JMGetClientThrottleInfo. ["))
+            << lines(capture);
+        if (c.body)
+            continue;  // the totals run no procedure
+
+        capture.clear();
+        kmdb::injectFault(kmdb::FaultKind::Read, "JMGetRowCount", c.code);
+        const int total = db.getTotalNumberOfJobsActiveJobs(false, true);
+        unsigned long backups = 7;
+        kmdb::injectFault(kmdb::FaultKind::Read, "JMGetRowCount", c.code);
+        const bool counted = db.GetRunningAndWaitingBackupCount(0, backups);
+        EXPECT_EQ(~0ul, backups);
+        const EvLogRecord* totalLine = lineStarting(
+            capture, "KMManageDBForJM::getTotalNumberOfJobsActiveJobs(), Error in opening cursor JMGetRowCount. [");
+        const EvLogRecord* backupLine = lineStarting(
+            capture, "KMManageDBForJM::GetRunningAndWaitingBackupCount(), Error in opening cursor JMGetRowCount. [");
+        if (c.code == DB_NO_DATA) {
+            EXPECT_EQ(0, total);
+            EXPECT_TRUE(counted);
+            EXPECT_TRUE(capture.empty()) << lines(capture);
+        } else {
+            EXPECT_EQ(-1, total);
+            EXPECT_FALSE(counted);
+            ASSERT_NE(nullptr, totalLine) << lines(capture);
+            ASSERT_NE(nullptr, backupLine) << lines(capture);
+            EXPECT_EQ("Database  ", backupLine->tag);
+            EXPECT_EQ(0, backupLine->jobId);
+        }
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMGetRowCount")) << "each total read once";
+    }
 }
 
 }  // namespace

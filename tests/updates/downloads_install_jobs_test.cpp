@@ -6,10 +6,9 @@
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMFerlinDownloadStatus.h"
 #include "Db/Tbl/JMMisc.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/msg/Messages.h"
 #include "platform/task/EvTask.h"
-
-#include <thread>
 
 namespace {
 
@@ -113,6 +112,39 @@ TEST_P(Downloads, TheStatusUpdateMatchesVersionAndFileNameAsPatterns)
         << allLines(capture);
 }
 
+// The update's codes: 100 (no row), 101 and 102 are false without a line;
+// any other code is false with its line. Both forms, with and without a file.
+TEST_P(Downloads, TheStatusUpdateIsSilentlyFalseOnNoRowAndDuplicates)
+{
+    ASSERT_TRUE(db.addNewFerlinPatch(kJob, kLocalZorbit, 3, "11.80", false, 4, DL(0), 1, 0, "a.zip", nullptr));
+    const struct {
+        int code;
+        bool line;
+    } cases[] = {{DB_NO_DATA, false}, {DB_DUP_PRIMARY, false}, {DB_DUP_UNIQUE, false}, {DB_CONSTRAINT, true},
+                 {DB_STORAGE, true}};
+    for (const auto& c : cases) {
+        for (const char* file : {static_cast<const char*>(nullptr), "a.zip"}) {
+            SCOPED_TRACE(std::to_string(c.code) + (file ? " with a file" : " without a file"));
+            kmdb::injectFault(kmdb::FaultKind::Update, "JMFerlinDownloadStatus", c.code);
+            EvLogCapture capture;
+            const bool done = file ? db.updateFerlinDownloadStatus(kJob, 0, 3, "11.80", false, 4, DL(5), 1, file, nullptr)
+                                   : db.updateFerlinDownloadStatus(kJob, 0, 3, "11.80", false, 4, DL(5), 1, nullptr);
+            EXPECT_FALSE(done);
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Update, "JMFerlinDownloadStatus"));
+            if (c.line) {
+                EXPECT_NE(nullptr, findLine(capture, "Failed to update rows in JMFerlinDownloadStatus table. Error [" +
+                                                         DBtable::getErrorStr(c.code) + "]."))
+                    << allLines(capture);
+            } else {
+                EXPECT_TRUE(capture.empty()) << allLines(capture);
+            }
+            EXPECT_EQ(0, read()[0].status) << "nothing changed";
+        }
+    }
+    EXPECT_TRUE(db.updateFerlinDownloadStatus(kJob, 0, 3, "11.80", false, 4, DL(5), 1, nullptr));
+    EXPECT_EQ(5, read()[0].status);
+}
+
 TEST_P(Downloads, TheReadAppendsAndIsTrueWhenTheVectorHoldsRows)
 {
     std::vector<JMFerlinDownloadStatus_t> rows;
@@ -125,14 +157,15 @@ TEST_P(Downloads, TheReadAppendsAndIsTrueWhenTheVectorHoldsRows)
     EXPECT_TRUE(db.getFerlinDownloadStatus(kJob, 0, nullptr, rows, nullptr));
     EXPECT_EQ(3u, rows.size());
 
-    DBtran foreign;
-    std::thread([&] { ASSERT_EQ(0, foreign.startTran()); }).join();
+    // A fetch that fails after the first row: false at once, that row stays.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMFerlinDownloadStatus", DB_STORAGE, 1, 2);
     EvLogCapture capture;
-    EXPECT_FALSE(db.getFerlinDownloadStatus(kJob, 0, nullptr, rows, &foreign));
-    EXPECT_EQ(3u, rows.size());
+    EXPECT_FALSE(db.getFerlinDownloadStatus(kJob, 0, nullptr, rows, nullptr));
+    EXPECT_EQ(4u, rows.size());
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMFerlinDownloadStatus"));
     const EvLogRecord* line =
         findLine(capture, "Database error encountered when fetching from table [JMFerlinDownloadStatus], Error = [" +
-                              DBtable::getErrorStr(DB_MISUSE) + "].");
+                              DBtable::getErrorStr(DB_STORAGE) + "].");
     ASSERT_NE(nullptr, line) << allLines(capture);
     EXPECT_EQ("KMManageDBForJM::getFerlinDownloadStatus()", line->tag);
     EXPECT_EQ(0, line->jobId);
@@ -209,16 +242,19 @@ TEST_P(Downloads, RunningInstallJobsPerOperation)
         }
     }
 
-    // A read that fails keeps what the vector held.
-    DBtran foreign;
-    std::thread([&] { ASSERT_EQ(0, foreign.startTran()); }).join();
+    // A read that fails after two rows keeps what the vector held and those
+    // two ids.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobInfo", DB_STORAGE, 1, 3);
     std::vector<long long> ids = {1};
     EvLogCapture capture;
-    EXPECT_FALSE(db.getRunningInstallJobs(ids, static_cast<KMJobCntlOp>(3), &foreign));
-    EXPECT_EQ(std::vector<long long>{1}, ids);
-    EXPECT_NE(nullptr, findLine(capture, "Database error encountered when opening table [JMJobInfo], Error = [" +
-                                             DBtable::getErrorStr(DB_MISUSE) + "]."))
-        << allLines(capture);
+    EXPECT_FALSE(db.getRunningInstallJobs(ids, static_cast<KMJobCntlOp>(3), nullptr));
+    EXPECT_EQ(3u, ids.size());
+    EXPECT_EQ(1, ids[0]);
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMJobInfo"));
+    const EvLogRecord* line = findLine(capture, "Database error encountered when opening table [JMJobInfo], Error = [" +
+                                                    DBtable::getErrorStr(DB_STORAGE) + "].");
+    ASSERT_NE(nullptr, line) << allLines(capture);
+    EXPECT_EQ("JMManageDB::getRunningInstallJobs()", line->tag);
 }
 
 TEST_P(Downloads, TheCopySoftwareOptionAndTheRemoteCacheClient)

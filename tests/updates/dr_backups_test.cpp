@@ -7,11 +7,9 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/alert/EvAlertEx.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/msg/Messages.h"
 #include "platform/task/EvTask.h"
-
-#include <memory>
-#include <thread>
 
 namespace {
 
@@ -48,19 +46,6 @@ protected:
     {
         exec("UPDATE KMDBProcedure SET kind = 'tsql', body = " + q(body) + " WHERE name = " + q(procedure));
     }
-    // A transaction of another thread: this one gets 1003 from it.
-    DBtran* foreignTransaction()
-    {
-        m_foreign = std::make_unique<DBtran>();
-        std::thread([this] { m_foreign->startTran(); }).join();
-        return m_foreign.get();
-    }
-    void TearDown() override
-    {
-        m_foreign.reset();
-        UpdatesTest::TearDown();
-    }
-    std::unique_ptr<DBtran> m_foreign;
 };
 UPDATES_MODES(DRBackups);
 
@@ -79,11 +64,14 @@ TEST_P(DRBackups, TheJobsStatusIsRecordedOnItsDump)
     EXPECT_NE(nullptr, findLine(capture, "KMManageDBForJM::UpdateDRBackupStatus() Failed to update DR backup "
                                          "status[1] with error [1]."))
         << allLines(capture);
+    // The procedure's read fails: its code and text, and the dump unchanged.
     capture.clear();
-    EXPECT_FALSE(db.UpdateDRBackupStatus(kLocalZorbit, kDRJob, static_cast<KMJobStatus>(1), foreignTransaction()));
-    EXPECT_NE(nullptr, findLine(capture, "Error: Failed to update DR backup status[1] with error. ErrorCode [1003] "
-                                         "ErrorString [" + DBtable::getErrorStr(DB_MISUSE) + "]."))
+    kmdb::injectFault(kmdb::FaultKind::Procedure, "JMUpdateDRBackupStatus", DB_STORAGE);
+    EXPECT_FALSE(db.UpdateDRBackupStatus(kLocalZorbit, kDRJob, static_cast<KMJobStatus>(1), nullptr));
+    EXPECT_NE(nullptr, findLine(capture, "Error: Failed to update DR backup status[1] with error. ErrorCode [1002] "
+                                         "ErrorString [" + DBtable::getErrorStr(DB_STORAGE) + "]."))
         << allLines(capture);
+    EXPECT_EQ(1, countRows("NBDRFull", "jobId = 300 AND jobStatus = 3"));
 }
 
 TEST_P(DRBackups, ThePhaseAttemptStatusIsTheLatestOrTheOneAsked)
@@ -153,6 +141,39 @@ TEST_P(DRBackups, DRJobsPastAPhaseWithAFinishedAttemptOfIt)
     EvDebug::setLogLevel(level);
 }
 
+// The condition text as written: 8 tabs after the phase, 17 after the
+// attempt table's name.
+TEST_P(DRBackups, TheDRJobConditionKeepsItsTabRuns)
+{
+    EXPECT_EQ("jobStartTime < %d AND opType = 11 AND currentPhase > %d " + std::string(8, '\t') +
+                  "AND EXISTS(SELECT 1 FROM JMAdminJobAttemptInfoTable " + std::string(17, '\t') +
+                  "WHERE jobId = JMJobInfo.jobId AND zorbitId = JMJobInfo.zorbitId AND phaseNum = %d AND status "
+                  "IN(1, 3, 14)) ",
+              std::string(drbackups::kPhaseCompletedWhere));
+}
+
+// A read that fails after a row: false, with its line, and the id read
+// before the failure stays.
+TEST_P(DRBackups, DRJobsReadUpToAFailure)
+{
+    for (int job : {301, 302}) {
+        addJob(job, kLocalZorbit, 11);
+        sql("UPDATE JMJobInfo SET jobStartTime = 100, currentPhase = 3 WHERE jobId = " + std::to_string(job));
+        addAttempt(job, 1, 2, 1);
+    }
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMJobInfo", DB_STORAGE, 1, 2);  // its open and first fetch run
+    std::vector<long long> ids = {9};
+    EvLogCapture capture;
+    EXPECT_FALSE(db.getTXDRBackupWithPhaseCompleted(1, 0, 2, 300, ids, nullptr));
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMJobInfo"));
+    ASSERT_EQ(2u, ids.size());
+    EXPECT_EQ(9, ids[0]);
+    EXPECT_TRUE(ids[1] == 301 || ids[1] == 302) << ids[1];
+    EXPECT_NE(nullptr, findLine(capture, "Error : Failed to read JMJobInfo to get active DR backup jobs with phase [2] "
+                                         "completed. Error [1002 - " + DBtable::getErrorStr(DB_STORAGE) + "]."))
+        << allLines(capture);
+}
+
 TEST_P(DRBackups, TheMediaTextAndListOfAJob)
 {
     sql("INSERT INTO MMMountPath (MountPathId, MountPathName, MountPath) VALUES (1, 'Disk Library A', '/mnt/a'), "
@@ -194,16 +215,25 @@ TEST_P(DRBackups, TheMediaTextAndListOfAJob)
         EXPECT_EQ(c.text, onlyText) << "without a list";
     }
 
-    // A failed read changes neither.
-    std::string text = "kept";
-    std::vector<std::string> list = {"x"};
-    EvLogCapture capture;
-    db.getMediasForTXDRJOb(401, text, false, &list, foreignTransaction());
-    EXPECT_EQ("kept", text);
-    EXPECT_EQ(std::vector<std::string>{"x"}, list);
-    EXPECT_NE(nullptr, findLine(capture, "Error retrieving chunk records for job [401]: [" +
-                                             DBtable::getErrorStr(DB_MISUSE) + "]"))
-        << allLines(capture);
+    // A read that fails, at its start or after a row, changes neither.
+    for (int rowsRead : {0, 1}) {
+        SCOPED_TRACE(rowsRead);
+        std::string text = "kept";
+        std::vector<std::string> list = {"x"};
+        if (rowsRead == 0)
+            kmdb::injectFault(kmdb::FaultKind::Procedure, "archVolumeByJob", DB_STORAGE);
+        else
+            kmdb::injectFault(kmdb::FaultKind::Read, "archVolumeByJob", DB_STORAGE, 1, rowsRead);
+        EvLogCapture capture;
+        db.getMediasForTXDRJOb(401, text, false, &list, nullptr);
+        EXPECT_EQ("kept", text);
+        EXPECT_EQ(std::vector<std::string>{"x"}, list);
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "archVolumeByJob") +
+                         kmdb::armedFaults(kmdb::FaultKind::Procedure, "archVolumeByJob"));
+        EXPECT_NE(nullptr, findLine(capture, "Error retrieving chunk records for job [401]: [" +
+                                                 DBtable::getErrorStr(DB_STORAGE) + "]"))
+            << allLines(capture);
+    }
 }
 
 TEST_P(DRBackups, TheMetadataStateOfTheDumpOfTheLevel)

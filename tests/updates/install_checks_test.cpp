@@ -5,10 +5,9 @@
 
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/ClientProperties.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/msg/Messages.h"
-
-#include <thread>
 
 namespace {
 
@@ -65,15 +64,19 @@ TEST_P(InstallChecks, AFreshInstallIsAClientAtTheReleaseThatWasNeverUpgraded)
                                  std::to_string(c.releaseAsked) + "] returned errorCode [";
         EXPECT_EQ(head, r.text.substr(0, head.size()));
     }
-    // A check that fails counts as a fresh install.
-    DBtran foreign;
-    std::thread([&] { ASSERT_EQ(0, foreign.startTran()); }).join();
-    EvLogCapture capture;
-    EXPECT_TRUE(app.isClientFreshInstall(kJob, 22, 16, &foreign));
-    EXPECT_NE(nullptr, findLine(capture, "Error : Failed to check if client is fresh install. Proc "
-                                         "AppIsOlderOrUpgradedClient failed with errorCode [1003] errorString [" +
-                                             DBtable::getErrorStr(DB_MISUSE) + "]."))
-        << allLines(capture);
+    // A check that fails, no answer row (100) included, counts as a fresh install.
+    for (int code : {DB_NO_DATA, DB_STORAGE}) {
+        SCOPED_TRACE(code);
+        kmdb::injectFault(kmdb::FaultKind::Procedure, "AppIsOlderOrUpgradedClient", code);
+        EvLogCapture capture;
+        EXPECT_TRUE(app.isClientFreshInstall(kJob, 22, 16, nullptr));
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Procedure, "AppIsOlderOrUpgradedClient"));
+        EXPECT_NE(nullptr, findLine(capture, "Error : Failed to check if client is fresh install. Proc "
+                                             "AppIsOlderOrUpgradedClient failed with errorCode [" +
+                                                 std::to_string(code) + "] errorString [" +
+                                                 DBtable::getErrorStr(code) + "]."))
+            << allLines(capture);
+    }
 }
 
 TEST_P(InstallChecks, TheUpgradeTimeComesFromTheClientProperties)

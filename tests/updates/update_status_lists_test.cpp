@@ -2,8 +2,9 @@
 // client's record, every client's record, the summary by category.
 #include "UpdatesSupport.h"
 
+#include "platform/db/FaultSeam.h"
+
 #include <map>
-#include <thread>
 
 namespace {
 
@@ -129,24 +130,52 @@ TEST_P(UpdateStatusLists, OneClientIsFoundByIdThenByNameThenByItsOwnName)
 
 TEST_P(UpdateStatusLists, AReadErrorIsLoggedAndWhatWasAppendedStays)
 {
-    // A transaction of another thread cannot be used here: 1003 at once.
-    DBtran foreign;
-    std::thread([&] { ASSERT_EQ(0, foreign.startTran()); }).join();
+    // The read fails after its first row: its open and one fetch go through.
+    constexpr int kAfterOneRow = 2;
+    auto failAfterOneRow = [] {
+        kmdb::injectFault(kmdb::FaultKind::Read, "JMFerlinUpdateStatus", DB_STORAGE, 1, kAfterOneRow);
+    };
+    // The error text names the injected fault: read after the failure.
+    auto tagged = [&](const EvLogCapture& capture, const char* tag) {
+        const EvLogRecord* found =
+            findLine(capture, "Database error encountered when opening cursor [JMFerlinUpdateStatus], Error = [" +
+                                  DBtable::getErrorStr(DB_STORAGE) + "].");
+        return found != nullptr && found->tag == tag && found->jobId == kJob;
+    };
+
     std::vector<unsigned long> ids = {7};
+    failAfterOneRow();
     EvLogCapture capture;
-    EXPECT_FALSE(db.getFerlinUpdateClients(kJob, &ids, nullptr, nullptr, &foreign, 0, nullptr));
-    EXPECT_EQ(std::vector<unsigned long>{7}, ids);
-    const EvLogRecord* line =
-        findLine(capture, "Database error encountered when opening cursor [JMFerlinUpdateStatus], Error = [" +
-                              DBtable::getErrorStr(DB_MISUSE) + "].");
-    ASSERT_NE(nullptr, line) << allLines(capture);
-    EXPECT_EQ("KMManageDBForJM::getFerlinUpdateClients()", line->tag);
+    EXPECT_FALSE(db.getFerlinUpdateClients(kJob, &ids, nullptr, nullptr, nullptr, 0, nullptr));
+    ASSERT_EQ(2u, ids.size()) << "what was there and the row read before the failure";
+    EXPECT_EQ(7u, ids[0]);
+    EXPECT_TRUE(tagged(capture, "KMManageDBForJM::getFerlinUpdateClients()")) << allLines(capture);
+
+    capture.clear();
     std::vector<JMClientStatus> list;
-    EXPECT_FALSE(db.getFerlinUpdateClientList(kJob, list, &foreign, 0));
+    failAfterOneRow();
+    EXPECT_FALSE(db.getFerlinUpdateClientList(kJob, list, nullptr, 0));
+    EXPECT_EQ(1u, list.size());
+    EXPECT_TRUE(tagged(capture, "KMManageDBForJM::getFerlinUpdateClientList()")) << allLines(capture);
+
+    capture.clear();
     std::map<JobManager::KMFerlinUpdateCategory, std::vector<JMClientStatus>> summary;
-    EXPECT_FALSE(db.getJobSummary(kJob, summary, &foreign, 0));
+    failAfterOneRow();
+    EXPECT_FALSE(db.getJobSummary(kJob, summary, nullptr, 0));
+    size_t grouped = 0;
+    for (const auto& entry : summary)
+        grouped += entry.second.size();
+    EXPECT_EQ(1u, grouped);
+    EXPECT_TRUE(tagged(capture, "KMManageDBForJM::getJobSummary()")) << allLines(capture);
+
+    // One client's record: the read of its row fails, the record stays.
+    capture.clear();
     JMClientStatus record;
-    EXPECT_FALSE(db.getFerlinUpdateClientStatus(kJob, 11, record, &foreign, 0, nullptr));
+    record.clientName = "kept";
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMFerlinUpdateStatus", DB_STORAGE);
+    EXPECT_FALSE(db.getFerlinUpdateClientStatus(kJob, 11, record, nullptr, 0, nullptr));
+    EXPECT_EQ("kept", record.clientName);
+    EXPECT_TRUE(tagged(capture, "KMManageDBForJM::getFerlinUpdateClientStatus()")) << allLines(capture);
 }
 
 }  // namespace

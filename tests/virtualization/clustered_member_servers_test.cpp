@@ -3,6 +3,7 @@
 // of a distributed system and the indexing proxy, each with its way to fail.
 #include "MemberServersSupport.h"
 
+#include "platform/db/FaultSeam.h"
 #include "platform/msg/Messages.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -156,6 +157,35 @@ TEST_P(ClusteredMembers, SharePointMembersAreThoseOfThePseudoClient)
         EXPECT_TRUE(none.empty());
         EXPECT_NE(nullptr, findLine(log, f.line)) << allLines(log);
     }
+}
+
+// A pseudo-client whose id reads but whose name does not goes by
+// "PseudoClientID_<id>" in the lines; its members are still found.
+TEST_P(ClusteredMembers, APseudoClientWithoutItsNameGoesByItsId)
+{
+    cfg::setClientProp(ms::kSpPseudo, kmobj::msprop::kO365SharePointMemberServers, "87, 88");
+    // The client's rows are read twice, for its id and then for its name:
+    // the second read fails (its open after the first read's open and fetch).
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_Client", DB_STORAGE, 1, 2);
+    std::vector<unsigned long> members;
+    EvLogCapture log;
+    EXPECT_EQ(2, app.getSharePointMemberServers(2, ms::kSpSc, 7, members));
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "APP_Client"));
+    EXPECT_EQ((std::vector<unsigned long>{87, 88}), members);
+    const EvLogRecord* pseudo =
+        findLine(log, "Retrieved pseudo-client (PseudoClientID_86) [86] from sub-client [8001]");
+    ASSERT_NE(nullptr, pseudo) << allLines(log);
+    EXPECT_EQ(2, pseudo->level);
+    EXPECT_NE(nullptr, findLine(log, "Found Member Server (sp-member2) [88] for Pseudo-client (PseudoClientID_86) [86]"))
+        << allLines(log);
+}
+
+// A request of two numbers always serializes: the line of the failure is
+// checked as text.
+TEST_P(ClusteredMembers, TheSinglexSerializeLineNamesTheOlderMessageType)
+{
+    EXPECT_STREQ("Error : Failed to serialize TMMsg::GetExchangeMemberClientsReq. ErrorCode [%d].",
+                 memberservers::kSinglexRequestNotSerialized);
 }
 
 TEST_P(ClusteredMembers, SinglexMembersComeFromTheJobsSubclient)

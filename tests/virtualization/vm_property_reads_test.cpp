@@ -4,6 +4,7 @@
 #include "VirtualizationSupport.h"
 
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/db/TSqlAdapter.h"
 
 #include <sqlite3.h>
@@ -246,6 +247,46 @@ TEST_P(VMPropertyReads, EveryReadOfThePropertiesReportsADatabaseFailure)
     log.clear();
     EXPECT_FALSE(vm.FetchAllVMProperties());
     EXPECT_TRUE(findLine(log, fetchLine)) << allLines(log);
+}
+
+// The fixed set is read one property at a time in this order: a read that
+// fails names its property, so failing the k-th read in turn spells the order
+// out; the reads before it keep what they read, the rest stay as they were.
+TEST_P(VMPropertyReads, TheFixedSetIsReadInItsOrderAndStopsAtTheFirstFailure)
+{
+    const char* const order[] = {
+        "vmHardwareVersion", "vmTransportMode", "vmCBTStatus", "vmBackupType", "vmSize", "vmBackupStartTime",
+        "vmBackupEndTime", "vmFailureReason", "vmStatus", "vmOperatingSystem", "vmUsedSpace", "vmStubStatus",
+        "vmGUID", "vmAgent", "vmPowerState", "vmIsArchivedByCurrJob", "vmIsPoweredOffByCurrJob", "vmHost",
+        "vmToolsVersion", "vmGuestSize", "vmIsGuestSizeValid", "vmPseudoJobID", "vmVmSourceBkpJobId",
+        "vmArchFileId", "vmAppId", "vmAppGuid", "vmBackupSetGuid", "vmCreateSnapshotDuration",
+        "vmDeleteSnapshotDuration", "vmSnapshotSize", "vmBkpLevel", "vmLastSuccessfulBackupTime",
+    };
+    for (const char* name : order)
+        addProp(kJob, kVm, name, std::string(name) == "vmPseudoJobID" ? "0" : "1");
+    // A read is one statement: its open and its one fetch each meet the seam.
+    constexpr int kExistenceRead = 2;
+    constexpr int kPerRead = 2;
+    for (int k = 0; k < 32; ++k) {
+        SCOPED_TRACE(order[k]);
+        JMVMProp vm(kJob, kLocalZorbit, kVm, 0, nullptr);
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_VMProp", DB_STORAGE, 1, kExistenceRead + kPerRead * k);
+        EvLogCapture log;
+        EXPECT_EQ(DB_STORAGE, vm.FetchVMProperties());
+        ASSERT_EQ(1u, log.records().size()) << allLines(log);
+        EXPECT_EQ("JMVMProp::FetchProperty(), Failed to fetch property [" + std::string(order[k]) +
+                      "] for zorbitID [2] VM client ID [7]. Error [" + DBtable::getErrorStr(DB_STORAGE) + "]",
+                  log.records()[0].text);
+        // vmStatus and vmUsedSpace, read 9th and 11th, as witnesses.
+        EXPECT_EQ(k > 8 ? 1 : 0, vm.getVMStatus());
+        EXPECT_EQ(k > 10 ? 1ULL : 0ULL, vm.getVMUsedSpace());
+        kmdb::clearFaults();
+    }
+    // Exactly 32 reads after the existence read: a fault past them is not met.
+    JMVMProp vm(kJob, kLocalZorbit, kVm, 0, nullptr);
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_VMProp", DB_STORAGE, 1, kExistenceRead + kPerRead * 32);
+    EXPECT_EQ(0, vm.FetchVMProperties());
+    EXPECT_EQ(1, kmdb::armedFaults(kmdb::FaultKind::Read, "APP_VMProp"));
 }
 
 TEST_P(VMPropertyReads, EveryReadOfTheLastBackupReportsADatabaseFailure)

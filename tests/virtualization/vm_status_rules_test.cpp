@@ -4,6 +4,7 @@
 // removal of their properties.
 #include "VirtualizationSupport.h"
 
+#include "platform/db/FaultSeam.h"
 #include "support/BusyWriter.h"
 
 #include <fstream>
@@ -103,6 +104,32 @@ TEST_P(VMStatusRules, APerVMJobShowsTheStateOfItsVirtualMachinesStatus)
         << allLines(log);
 }
 
+// A read of the virtual machine's rows that fails, at its start or after a
+// row, answers false with its line and leaves state and final as they were.
+TEST_P(VMStatusRules, APerVMJobWhoseRowsCannotBeReadHasNoState)
+{
+    addProp(kJob, 11, "vmHost", "esx1");
+    addProp(kJob, 11, "vmStatus", "0");
+    for (int skip : {0, 1, 2}) {  // the open, the first fetch, the second fetch
+        SCOPED_TRACE("statements let through: " + std::to_string(skip));
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_VMProp", DB_STORAGE, 1, skip);
+        KMJobState state = KMJobState(77);
+        bool final = false;
+        EvLogCapture log;
+        EXPECT_FALSE(db.getPseudoVMJobState(555, kJob, 11, state, final, kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "APP_VMProp"));
+        EXPECT_EQ(77, static_cast<int>(state));
+        EXPECT_FALSE(final);
+        const EvLogRecord* line =
+            findLine(log, "Error : Failed to get VM status from DB for VM [11] and job [100] zorbitID [2]. ");
+        ASSERT_TRUE(line) << allLines(log);
+        EXPECT_EQ(555, line->jobId);
+        EXPECT_TRUE(findLine(log, "JMVMProp::FetchVMProperties(), Failed to fetch properties for ZorbitID [2] VM "
+                                  "client ID [11]. Error [" + DBtable::getErrorStr(DB_STORAGE) + "]"))
+            << allLines(log);
+    }
+}
+
 TEST_P(VMStatusRules, OnlyOtherVirtualMachinesWorthWaitingForCount)
 {
     struct Case {
@@ -184,6 +211,37 @@ TEST_P(VMStatusRules, BackedUpAndCompletedCountDifferentCodes)
     EXPECT_TRUE(anyLineStartingWith(log, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob(), Failed on getOneRow call, "
                                          "Error [" + std::to_string(rc) + "]"))
         << allLines(log);
+}
+
+// The backed-up read takes 1004 (an input the database cannot use) as a
+// row: the job may be committed; other failures say no, with their line.
+TEST_P(VMStatusRules, TheBackedUpReadCounts1004AsARow)
+{
+    addProp(kJob, 11, "vmStatus", "1");  // nothing backed up
+    const struct {
+        int code;
+        bool answer;
+        const char* line;
+    } cases[] = {
+        {DB_BAD_INPUT, true, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob() This job is eligible for user commit."},
+        {DB_STORAGE, false, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob(), Failed on getOneRow call, Error [1002]"},
+        {DB_MISUSE, false, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob(), Failed on getOneRow call, Error [1003]"},
+        {DB_NO_DATA, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_VMProp", c.code);
+        EvLogCapture log;
+        EXPECT_EQ(c.answer, db.IsAtleastOneVMBackedUpForJob(0, kJob));
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "APP_VMProp"));
+        if (c.line) {
+            EXPECT_TRUE(anyLineStartingWith(log, c.line)) << allLines(log);
+        } else {
+            EXPECT_TRUE(log.empty()) << allLines(log);
+        }
+    }
+    // Unarmed, the same rows say no.
+    EXPECT_FALSE(db.IsAtleastOneVMBackedUpForJob(0, kJob));
 }
 
 TEST_P(VMStatusRules, PerVMChildJobsAreCompleteOrStoppedByTheirOwnRows)

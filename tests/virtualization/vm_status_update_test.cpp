@@ -5,6 +5,8 @@
 
 #include "Db/Tbl/JMFailureReasonMsg.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
+#include "objmodel/ClientProperties.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/event/EventMessageContainer.h"
 
 #include <cmath>
@@ -322,6 +324,90 @@ TEST_P(VMStatusUpdate, AFailingVirtualMachineRollsTheWholeRequestBack)
     // on the thread that holds the request's: they went back with it.
     EXPECT_EQ("(none)", clientProp(11, names::kVMDatastore));
     EXPECT_EQ("(none)", clientProp(11, names::kVMVirtualEntityFlags));
+}
+
+// A rollback undoes what was written outside the status rows too: the job's
+// stamp and the per-VM job's failure reason and stamp of an earlier virtual
+// machine of the request.
+TEST_P(VMStatusUpdate, ARollbackAlsoTakesBackTheStampsAndThePerVMJobsFailureReason)
+{
+    addLiveJob(501);
+    ASSERT_EQ(0, report({vmInfo(11, 1)}));
+    ASSERT_EQ(0, countRows("JMJobInfo", "lastStateChangeTime > 0"));
+    JobManager::VMUpdateInfo again = vmInfo(11, 0);  // an update: it stamps the job
+    again.setint64(36, 84, 501);
+    again.setMessage(25, event(7001, "first"));
+    kmdb::injectFault(kmdb::FaultKind::Insert, "JMFerlinUpdateStatus", DB_CONSTRAINT);  // the second VM's row
+    EXPECT_EQ(DB_CONSTRAINT, report({again, vmInfo(12, 1)}));
+    EXPECT_EQ(0, countRows("JMJobInfo", "lastStateChangeTime > 0"));
+    EXPECT_EQ(0, countRows("JMJobInfo", "jobId = 501 AND failureReason <> ''"));
+    EXPECT_EQ(1, statusRow(kJob, 11).status);
+    EXPECT_EQ("", statusRow(kJob, 11).statusMessage);
+    EXPECT_EQ(0, countRows("JMFailureReasonMsg"));
+
+    // Without the failure the same request leaves all of it.
+    ASSERT_EQ(0, report({again, vmInfo(12, 1)}));
+    EXPECT_EQ(2, countRows("JMJobInfo", "lastStateChangeTime > 0"));
+    EXPECT_EQ(1, countRows("JMJobInfo", "jobId = 501 AND failureReason <> ''"));
+}
+
+// Flags that cannot be read fail the virtual machine, and so the request,
+// with the code of the read; nothing is rewritten from flags never read.
+TEST_P(VMStatusUpdate, VirtualEntityFlagsThatCannotBeReadFailTheRequest)
+{
+    struct Case {
+        const char* what;
+        int client;
+        std::function<void()> arrange;
+        int code;
+        const char* flagsAfter;
+    };
+    const Case cases[] = {
+        {"a failed read", 11, [] { kmdb::injectFault(kmdb::FaultKind::Read, "APP_ClientProp", DB_STORAGE); },
+         DB_STORAGE, "(none)"},
+        {"a stored text that is no number", 12,
+         [] {
+             ASSERT_EQ(0, kmobj::setProp(prop::Client, 12, names::kVMVirtualEntityFlags, 1, "four", nullptr));
+         },
+         KM_PROP_BAD_VALUE, "four"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        JobManager::VMUpdateInfo vm = vmInfo(c.client, 5);
+        vm.setstring(39, 87, "ds1");
+        EvLogCapture log;
+        EXPECT_EQ(c.code, report({vm}));
+        EXPECT_TRUE(findLine(log, "get client prop Virtual Entity Flags failed with error [" +
+                                      ClientProperties::getErrorString(c.code) + "] for client id [" +
+                                      std::to_string(c.client) + "]"))
+            << allLines(log);
+        EXPECT_EQ(c.flagsAfter, clientProp(c.client, names::kVMVirtualEntityFlags));
+        EXPECT_EQ("(none)", clientProp(c.client, names::kVMDatastore));
+        EXPECT_EQ(-1, statusRow(kJob, c.client).clientId);
+        EXPECT_TRUE(propRows(kJob, c.client).empty());
+    }
+}
+
+// A transaction that cannot start refuses the request (-1), but for a writer
+// held past the timeout (1025), which the caller may send again.
+TEST_P(VMStatusUpdate, ATransactionThatCannotStartRefusesTheRequest)
+{
+    const struct {
+        int code;
+        int result;
+    } cases[] = {{DB_STORAGE, -1}, {DB_MISUSE, -1}, {DB_DEADLOCK, DB_DEADLOCK}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        kmdb::injectFault(kmdb::FaultKind::TransactionStart, "", c.code);
+        EvLogCapture log;
+        EXPECT_EQ(c.result, report({vmInfo(11, 1)}));
+        EXPECT_TRUE(findLine(log, "Unable to start a transaction, Error [" + DBtable::getErrorStr(c.code) + "]"))
+            << allLines(log);
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::TransactionStart, ""));
+        EXPECT_EQ(-1, statusRow(kJob, 11).clientId);
+        EXPECT_EQ("(none)", clientProp(11, names::kVMVirtualEntityFlags));
+    }
 }
 
 TEST_P(VMStatusUpdate, RefusedRequestsAnswerMinusOne)

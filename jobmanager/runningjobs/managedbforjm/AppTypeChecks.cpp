@@ -23,11 +23,14 @@ bool KMManageDBForJM::isBackupJobRunningForAppType(KMAppType appType, bool* dbEr
     bool running = false, queried = true;
     if (isListedAgentType(appType)) {
         // The backup list's own query; only whether a row came matters, so
-        // the rows are not kept.
+        // the rows are not kept, and the first one ends the read (the layer
+        // would otherwise copy every running backup ahead of the first). A
+        // failure past that row is then never read, and the flag stays clear.
         const ListQuery q = backupListQuery(0, 0, static_cast<unsigned long>(static_cast<int>(appType)), 0, 0, 0,
                                             static_cast<unsigned long>(getDefaultZorbitID()));
         JMGetRunningBackupJobs cursor(nullptr);
         cursor.setValues(0, q.live.c_str(), q.top, q.completed.c_str());
+        cursor.setTop(1);
         queried = readList(
             m_event, cursor, [&running](const JMGetRunningBackupJobs_t&) { running = true; }, kBackupListTag, 0,
             "JMGetRunningBackupJobs");
@@ -45,6 +48,7 @@ bool KMManageDBForJM::isRestoreJobRunningForAppType(KMAppType appType, bool* dbE
             restoreListQuery(0, 0, static_cast<unsigned long>(static_cast<int>(appType)), 0, 0, zorbitId);
         JMGetRunningRestoreJobs cursor(nullptr);
         cursor.setValues(0, q.live.c_str(), q.top, q.completed.c_str());
+        cursor.setTop(1);  // as for backups: one row answers
         queried = readList(
             m_event, cursor, [&running](const JMGetRunningRestoreJobs_t&) { running = true; }, kRestoreListTag, 0,
             "JMGetRunningRestoreJobs");

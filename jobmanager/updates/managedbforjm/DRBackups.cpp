@@ -72,11 +72,7 @@ bool KMManageDBForJM::getTXDRBackupWithPhaseCompleted(long long jobId, int, int 
                                                       std::vector<long long>& jobIds, DBtran*)
 {
     JMJobInfo t(nullptr);
-    t.setWhere("jobStartTime < %d AND opType = 11 AND currentPhase > %d \t\t\t\t\t\t\t\t"
-               "AND EXISTS(SELECT 1 FROM JMAdminJobAttemptInfoTable \t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t"
-               "WHERE jobId = JMJobInfo.jobId AND zorbitId = JMJobInfo.zorbitId AND phaseNum = %d AND status IN(1, "
-               "3, 14)) ",
-               static_cast<int>(startTimeLimit), phase, phase);
+    t.setWhere(drbackups::kPhaseCompletedWhere, static_cast<int>(startTimeLimit), phase, phase);
     // The ids go to the log only when it will be written.
     const bool listIds = m_event.getDebugLevel() > 2;
     std::string ids;

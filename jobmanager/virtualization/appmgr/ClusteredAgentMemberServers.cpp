@@ -184,8 +184,7 @@ int JMAppMgr::getExchangeSinglexMemberServers(unsigned long firstId, unsigned lo
     std::string requestXml;
     int rc = request.serialize(requestXml);
     if (rc != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to serialize TMMsg::GetExchangeMemberClientsReq. ErrorCode [%d].",
-                         rc);
+        m_event.DebugJob(kTag, jobId, memberservers::kSinglexRequestNotSerialized, rc);
         return kFailure;
     }
     AppGetExchangeMemberClientsSproc proc("getExchangeSinglexMemberServers", tran);

@@ -4,6 +4,9 @@
 -- type, the count of running and waiting backups (JMGetRowCount over the
 -- view) and the read of one job's row by jobId and zorbitId. A backup whose
 -- application row is missing is still listed, with empty application values.
+-- The application's values are sub-selects rather than a join, so that a
+-- count of the view reads only the live backup and job rows (SQLite keeps a
+-- LEFT JOIN that no column uses when the query is an aggregate).
 -- Values that other components keep (tasks, deduplication stores, clouds,
 -- retention, snapshots, phase lists) read as 0 or empty.
 CREATE VIEW IF NOT EXISTS main.RunningBackups AS
@@ -12,10 +15,10 @@ SELECT
     j.opType AS opType,
     j.userId AS userId,
     b.zorbitId AS zorbitId,
-    a.clientId AS clientId,
-    a.appTypeId AS appTypeId,
-    a.instance AS instance,
-    a.backupSet AS backupSet,
+    (SELECT a.clientId FROM APP_Application a WHERE a.id = b.applicationId) AS clientId,
+    (SELECT a.appTypeId FROM APP_Application a WHERE a.id = b.applicationId) AS appTypeId,
+    (SELECT a.instance FROM APP_Application a WHERE a.id = b.applicationId) AS instance,
+    (SELECT a.backupSet FROM APP_Application a WHERE a.id = b.applicationId) AS backupSet,
     b.applicationId AS applicationId,
     b.bkpLevel AS bkpLevel,
     b.secondaryBkpLevel AS secondaryBkpLevel,
@@ -107,11 +110,11 @@ SELECT
     IFNULL((SELECT g.name FROM archGroup g WHERE g.id = b.currentPolicy), '') AS currentPolicyName,
     (SELECT u.name FROM UMUsers u WHERE u.id = j.userId) AS UserName,
     j.alertName AS alertName,
-    (SELECT c.name FROM APP_Client c WHERE c.id = a.clientId) AS clientName,
-    IFNULL((SELECT o.name FROM App_ovuType o WHERE o.type = a.appTypeId), '') AS appTypeName,
-    (SELECT i.name FROM APP_InstanceName i WHERE i.id = a.instance) AS instanceName,
-    (SELECT s.name FROM APP_BackupSetName s WHERE s.id = a.backupSet) AS backupSetName,
-    a.subclientName AS subclientName,
+    (SELECT c.name FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) AS clientName,
+    IFNULL((SELECT o.name FROM APP_Application a JOIN App_ovuType o ON o.type = a.appTypeId WHERE a.id = b.applicationId), '') AS appTypeName,
+    (SELECT i.name FROM APP_Application a JOIN APP_InstanceName i ON i.id = a.instance WHERE a.id = b.applicationId) AS instanceName,
+    (SELECT s.name FROM APP_Application a JOIN APP_BackupSetName s ON s.id = a.backupSet WHERE a.id = b.applicationId) AS backupSetName,
+    (SELECT a.subclientName FROM APP_Application a WHERE a.id = b.applicationId) COLLATE NOCASE AS subclientName,
     j.libraryList AS libraryList,
     j.driveList AS driveList,
     j.failureReason AS failureReason,
@@ -128,11 +131,10 @@ SELECT
     j.jobDescription AS jobDescription,
     j.xmlJobInfo AS xmlJobInfo,
     '' AS encrypted,
-    (SELECT c.displayName FROM APP_Client c WHERE c.id = a.clientId) AS clientDisplayName,
+    (SELECT c.displayName FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) AS clientDisplayName,
     '' AS phasePercentagesList,
     '' AS phaseTimingsList,
     '' AS selectiveVMClientDisplayName,
     0 AS currentPhaseType
 FROM JMBkpJobInfo b
-INNER JOIN JMJobInfo j ON j.jobId = b.jobId AND j.zorbitId = b.zorbitId
-LEFT JOIN APP_Application a ON a.id = b.applicationId;
+INNER JOIN JMJobInfo j ON j.jobId = b.jobId AND j.zorbitId = b.zorbitId;

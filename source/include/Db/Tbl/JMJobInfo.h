@@ -78,8 +78,10 @@ struct JMJobInfo_def : KMDBFamilyDefaults {
     // opType first: the catalog-migration check selects operation type 107 of
     // every zorbit before it reads their details, and the install and
     // activity counts read by operation type and state. state first: the
-    // active-job totals and the job activity level count by state.
-    static constexpr const char* indexes[] = {"zorbitId, opType", "opType, state", "state, zorbitId, opType"};
+    // active-job totals and the job activity level count by state; jobId
+    // last, so the count of running and waiting backups joins each job to its
+    // backup row from this index alone.
+    static constexpr const char* indexes[] = {"zorbitId, opType", "opType, state", "state, zorbitId, opType, jobId"};
 };
 KMDB_SCHEMA_CLASS(JMJobInfo);
 
