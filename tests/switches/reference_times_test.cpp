@@ -326,11 +326,17 @@ TEST_P(ReferenceTimes, AReferenceCopyCountsOnceItProgressed)
 TEST_P(ReferenceTimes, TheLastBackupStartTimeIsNow)
 {
     JMAppMgr app;
-    const long long before = static_cast<long long>(std::time(nullptr));
+    // The clock the time is taken from: time() reads a coarser one, which
+    // can still be in the second before.
+    auto seconds = [] {
+        using namespace std::chrono;
+        return static_cast<long long>(duration_cast<std::chrono::seconds>(system_clock::now().time_since_epoch()).count());
+    };
+    const long long before = seconds();
     app.setLastBackupStartTimeForSC(1002);
     const long long recorded = number(1002, prop::kLastBackupStartTime);
     EXPECT_GE(recorded, before);
-    EXPECT_LE(recorded, static_cast<long long>(std::time(nullptr)));
+    EXPECT_LE(recorded, seconds());
 
     EvLogCapture capture;
     app.setLastBackupStartTimeForSC(9999);
