@@ -1,5 +1,6 @@
 // The history queries of a subclient read JMBkpStats through an index: the
 // table grows for years, so none of them may walk it whole.
+#include "support/QueryPlan.h"
 #include "support/CompletedBackupsFixture.h"
 
 #include "platform/db/TSqlAdapter.h"
@@ -16,24 +17,7 @@ protected:
         std::string text = "SELECT TOP 1 * FROM JMBkpStats WHERE " + where;
         if (!order.empty())
             text += " ORDER BY " + order;
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql(text);
-        EXPECT_EQ("", adapted.error) << text;
-        sqlite3* db = nullptr;
-        std::vector<std::string> lines;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(db);
-            return lines;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-        if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return lines;
+        return queryPlanLines(m_folder, text);
     }
 };
 INSTANTIATE_TEST_SUITE_P(Modes, HistoryQueryPlans, ::testing::Values(1), modeName);

@@ -1,6 +1,7 @@
 // The TOP 1 readers of the running-backups view find their rows through the
 // indexes of the live backup rows: each reader's condition reaches into the
 // view rather than filtering every live backup after the fact.
+#include "support/QueryPlan.h"
 #include "RunningJobRows.h"
 
 #include "platform/db/TSqlAdapter.h"
@@ -24,24 +25,7 @@ protected:
         std::string text = "SELECT TOP 1 * FROM RunningBackups WHERE " + where;
         if (!order.empty())
             text += " ORDER BY " + order;
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql(text);
-        EXPECT_EQ("", adapted.error) << text;
-        std::vector<std::string> lines;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(db);
-            return lines;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-        if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return lines;
+        return queryPlanLines(m_folder, text);
     }
 };
 INSTANTIATE_TEST_SUITE_P(Modes, RunningBackupsPlans, ::testing::Values(1), modeName);

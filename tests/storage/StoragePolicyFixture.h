@@ -21,6 +21,7 @@
 //              copy 13 -> store 903 (flags 7), copy 51 -> store 904 (flags 6, policy 5)
 //   subclients data/log  1001 5/3, 1002 5/5, 1003 1/0, 1004 0/7,
 //              1005 3/0 of agent type 603, 1006 3/0 uninstalled (status 0x4)
+#include "support/QueryPlan.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 
@@ -103,24 +104,7 @@ namespace storagefx {
 inline std::vector<std::string> queryPlan(const std::string& folder, const std::string& table, const std::string& where)
 {
     const std::string text = "SELECT * FROM " + table + " WHERE " + where;
-    const kmdb::AdaptedSql adapted = kmdb::adaptTSql(text);
-    std::vector<std::string> lines;
-    EXPECT_EQ("", adapted.error) << text;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        ADD_FAILURE() << "cannot open the database";
-        sqlite3_close(db);
-        return lines;
-    }
-    sqlite3_stmt* stmt = nullptr;
-    const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-    if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-        ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-    while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-        lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return lines;
+    return queryPlanLines(folder, text);
 }
 
 // Whether a plan walks a table whole (a SCAN without an index).

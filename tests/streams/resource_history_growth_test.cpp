@@ -1,6 +1,7 @@
 // The resource history only grows: recording a job's resources must find its
 // rows through an index, and callers recording one job at once must not
 // record a resource twice.
+#include "support/QueryPlan.h"
 #include "ResourcesSupport.h"
 
 #include "platform/db/TSqlAdapter.h"
@@ -19,24 +20,7 @@ protected:
     // The plan's lines of a statement, as SQLite would run it here.
     std::vector<std::string> plan(const std::string& tsql)
     {
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql(tsql);
-        EXPECT_EQ("", adapted.error) << tsql;
-        sqlite3* handle = nullptr;
-        std::vector<std::string> lines;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &handle, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(handle);
-            return lines;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-        if (sqlite3_prepare_v2(handle, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(handle) << "\n" << explain;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(handle);
-        return lines;
+        return queryPlanLines(m_folder, tsql);
     }
 };
 STREAMS_MODES(ResourceHistoryGrowth);

@@ -1,6 +1,7 @@
 // Loading a virtual machine's properties (the fixed set with the per-VM job's
 // backup-set GUID, every row), the guest size of the last backup, and what
 // each read does when the database fails it.
+#include "support/QueryPlan.h"
 #include "VirtualizationSupport.h"
 
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
@@ -340,21 +341,7 @@ class VMPropertyPlans : public VirtualizationTest {
 protected:
     std::vector<std::string> plan(const std::string& text)
     {
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql(text);
-        EXPECT_EQ("", adapted.error) << text;
-        sqlite3* db = nullptr;
-        std::vector<std::string> lines;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* stmt = nullptr;
-            const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-            if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-                ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-            while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-                lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-            sqlite3_finalize(stmt);
-        }
-        sqlite3_close(db);
-        return lines;
+        return queryPlanLines(m_folder, text);
     }
 };
 INSTANTIATE_TEST_SUITE_P(Modes, VMPropertyPlans, ::testing::Values(1), modeName);

@@ -1,5 +1,6 @@
 // The per-VM lookups run on every status report of a virtual-server job:
 // none of them may walk the live or completed backup tables whole.
+#include "support/QueryPlan.h"
 #include "VSAJobsSupport.h"
 
 #include "platform/db/TSqlAdapter.h"
@@ -15,23 +16,9 @@ protected:
     // The plan's lines for "SELECT * FROM table WHERE where", as adapted.
     std::string plan(const std::string& table, const std::string& where)
     {
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql("SELECT * FROM " + table + " WHERE " + where);
-        EXPECT_EQ("", adapted.error) << where;
-        sqlite3* db = nullptr;
         std::string lines;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(db);
-            return lines;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-        if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            lines += std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3))) + "\n";
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
+        for (const std::string& line : queryPlanLines(m_folder, "SELECT * FROM " + table + " WHERE " + where))
+            lines += line + "\n";
         return lines;
     }
     static std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)))

@@ -1,5 +1,6 @@
 // The workflow reads go through indexes: the job tables they join hold
 // thousands of live and millions of completed jobs, so none may walk a table.
+#include "support/QueryPlan.h"
 #include "WorkflowFixture.h"
 
 #include "platform/db/TSqlAdapter.h"
@@ -13,24 +14,7 @@ protected:
     // The plan's lines of one statement as the adapter hands it to SQLite.
     std::vector<std::string> plan(const std::string& text)
     {
-        const kmdb::AdaptedSql adapted = kmdb::adaptTSql(text);
-        EXPECT_EQ("", adapted.error) << text;
-        std::vector<std::string> lines;
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-            ADD_FAILURE() << "cannot open the database";
-            sqlite3_close(db);
-            return lines;
-        }
-        sqlite3_stmt* stmt = nullptr;
-        const std::string explain = "EXPLAIN QUERY PLAN " + adapted.sql;
-        if (sqlite3_prepare_v2(db, explain.c_str(), -1, &stmt, nullptr) != SQLITE_OK)
-            ADD_FAILURE() << sqlite3_errmsg(db) << "\n" << explain;
-        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            lines.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
-        sqlite3_finalize(stmt);
-        sqlite3_close(db);
-        return lines;
+        return queryPlanLines(m_folder, text);
     }
 
     // The SELECT of a cursor's batch, formatted with the methods' values.
