@@ -1,18 +1,19 @@
 #pragma once
 // The database facade: one class whose operations are spread by topic over
-// jobmanager/managedbforjm/<Topic>.cpp, each topic declaring its operations
-// in <Topic>.inc beside it (and its own types in <Topic>.h); a new topic adds
-// files and edits none.
+// jobmanager/<subsystem>/managedbforjm/<Topic>.cpp, each topic declaring its
+// operations in <Topic>.inc beside it (and its own types in <Topic>.h); a new
+// topic adds files and edits none.
 //
 // Facade objects are cheap locals: the host and the library build one per
 // call or per worker and never share one between threads.
 #include "jobmanager/JMSharedRecords.h"
 #include "platform/event/EvEvent.h"
-// The types the topics' operations take (jobmanager/<facade>/<Topic>.h).
+// The types the topics' operations take (jobmanager/<subsystem>/managedbforjm/<Topic>.h).
 #include "KMManageDBForJMTypes.inc"
 #include "platform/msg/JobManagerEnums.h"
 
 #include <atomic>
+#include <list>
 #include <vector>
 
 // The job manager's ready status; 1 at load, 2 is the shutdown status.
@@ -32,8 +33,9 @@ public:
     KMManageDBForJM();
     ~KMManageDBForJM();
 
-    // The operations of every topic: one jobmanager/managedbforjm/<Topic>.inc
-    // each (declarations), listed by the build, beside <Topic>.cpp.
+    // The operations of every topic: one
+    // jobmanager/<subsystem>/managedbforjm/<Topic>.inc each (declarations),
+    // listed by the build, beside <Topic>.cpp.
 #include "KMManageDBForJMMembers.inc"
 
 private:

@@ -5,8 +5,9 @@
 #include "platform/log/EvDebug.h"
 #include "objmodel/ConfigRead.h"
 
-// APP_AppGroupAppType is ours (source/schema/invented.sql): no family
-// declares it, so the membership test is a cursor of its own.
+// APP_AppGroupAppType is ours
+// (source/schema/configuration/APP_AppGroupAppType.sql): no family declares
+// it, so the membership test is a cursor of its own.
 #define AppGroupHasAppType_COLUMNS(COL) COL(found, i)
 
 KMDB_ROW_STRUCT(AppGroupHasAppType, AppGroupHasAppType_COLUMNS, KMDB_COPY_MEMBERWISE);

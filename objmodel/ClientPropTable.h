@@ -1,8 +1,8 @@
 #pragma once
 // The client property table has the property tables' layout; it is ours
-// (source/schema/APP_ClientProp.sql), so its row class lives here, for the
-// single-value reads and writes (ConfigProps) and the whole-set reads
-// (PropertyLists).
+// (source/schema/configuration/APP_ClientProp.sql), so its row class lives
+// here, for the single-value reads and writes (ConfigProps) and the
+// whole-set reads (PropertyLists).
 #include "Db/KMDBFamily.h"
 
 #define APP_ClientProp_COLUMNS(COL) \

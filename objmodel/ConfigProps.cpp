@@ -18,8 +18,9 @@
 #include <cstdlib>
 #include <vector>
 
-// The backup set property table is ours as well (source/schema/APP_BackupSetProp.sql):
-// the property layout without a row id or a creation time.
+// The backup set property table is ours as well
+// (source/schema/configuration/APP_BackupSetProp.sql): the property layout
+// without a row id or a creation time.
 #define APP_BackupSetProp_COLUMNS(COL) \
     COL(componentNameId, i)           \
     COL(attrName, s, 2049)            \

@@ -8,8 +8,9 @@
 #include "Db/KMDBFamily.h"
 #include "platform/db/Errors.h"
 
-// The content table is ours (source/schema/APP_SubclientContent.sql), so its
-// row class stays here.
+// The content table is ours
+// (source/schema/configuration/APP_SubclientContent.sql), so its row class
+// stays here.
 #define APP_SubclientContent_COLUMNS(COL) \
     COL(id, i)                            \
     COL(subclientId, i)                   \

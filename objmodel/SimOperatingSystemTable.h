@@ -3,7 +3,8 @@
 // reads (one row per operating system a client may run).
 #include "Db/KMDBFamily.h"
 
-// The operating-system records are ours (source/schema/simOperatingSystem.sql).
+// The operating-system records are ours
+// (source/schema/configuration/simOperatingSystem.sql).
 #define simOperatingSystem_COLUMNS(COL) \
     COL(id, i)                          \
     COL(name, s, 257)                   \

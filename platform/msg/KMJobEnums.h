@@ -1,6 +1,6 @@
 #pragma once
-// The platform's job enumerations beside those of objmodel/KMTypes.h: job
-// states, job control operations, job categories and data-link types. Only
+// The platform's job enumerations beside those of platform/records/KMTypes.h:
+// job states, job control operations, job categories and data-link types. Only
 // the numbers the library tests mean anything to it, so the enumerations
 // name no values: write static_cast<KMJobState>(5).
 #include "platform/records/KMTypes.h"

@@ -6,8 +6,7 @@
 #include "Db/Proc/JMChkJobRunningForAgentlessPolicy.h"
 #include "platform/db/FaultSeam.h"
 
-#include <algorithm>
-#include <vector>
+#include <list>
 
 namespace rj {
 namespace {
@@ -71,9 +70,9 @@ TEST_P(AdminJobChecks, AdminTypeByPolicyZorbitAndSubOperation)
 
 TEST_P(AdminJobChecks, DV2JobsOfTheLocalZorbit)
 {
-    std::vector<int> ids{7};
+    std::list<int> ids{7};
     EXPECT_FALSE(db.getRunningDV2JobList(1, &ids));
-    EXPECT_EQ(std::vector<int>{7}, ids);
+    EXPECT_EQ(std::list<int>{7}, ids);
     EXPECT_FALSE(db.getRunningDV2JobList(1, nullptr));
 
     liveAdmin(401, 2, 31, "cloudId=4");
@@ -83,8 +82,9 @@ TEST_P(AdminJobChecks, DV2JobsOfTheLocalZorbit)
     liveAdmin(405, 2, 32, "cloudId=4");
     EXPECT_FALSE(db.getRunningDV2JobList(1, nullptr));
     EXPECT_TRUE(db.getRunningDV2JobList(1, &ids));
-    std::sort(ids.begin() + 1, ids.end());
-    EXPECT_EQ((std::vector<int>{7, 401, 402}), ids);
+    EXPECT_EQ(7, ids.front()) << "appended after the ids there";
+    ids.sort();
+    EXPECT_EQ((std::list<int>{7, 401, 402}), ids);
 
     breakColumn("JMAdminJobInfoTable", "cloudId");
     EvLogCapture capture;
@@ -106,13 +106,13 @@ TEST_P(AdminJobChecks, DataAnalyticsJobsOfASubclientButTheAskingOne)
     const struct {
         long long askingJob;
         bool onlyInState15;
-        std::vector<int> expected;
+        std::list<int> expected;
     } cases[] = {{1, false, {501, 502}}, {1, true, {501}}, {501, false, {502}}, {501, true, {}}};
     for (const auto& c : cases) {
-        std::vector<int> ids;
+        std::list<int> ids;
         EvLogCapture capture;
         EXPECT_TRUE(db.getRunningContentIndexJobList(c.askingJob, 70, ids, c.onlyInState15, nullptr));
-        std::sort(ids.begin(), ids.end());
+        ids.sort();
         EXPECT_EQ(c.expected, ids) << c.askingJob << " " << c.onlyInState15;
         for (int id : ids) {
             const EvLogRecord* line = findLine(
@@ -127,16 +127,16 @@ TEST_P(AdminJobChecks, DataAnalyticsJobsOfASubclientButTheAskingOne)
     // Inside the caller's transaction the read sees its own writes.
     DBtran tran;
     ASSERT_EQ(0, tran.startTran());
-    std::vector<int> ids;
+    std::list<int> ids;
     EXPECT_TRUE(db.getRunningContentIndexJobList(1, 71, ids, true, &tran));
-    EXPECT_EQ(std::vector<int>{504}, ids);
+    EXPECT_EQ(std::list<int>{504}, ids);
     tran.commitTran(false);
 
     breakColumn("JMAdminJobInfoTable", "appID");
     EvLogCapture capture;
     ids.assign(1, 9);
     EXPECT_FALSE(db.getRunningContentIndexJobList(8, 70, ids, false, nullptr));
-    EXPECT_EQ(std::vector<int>{9}, ids);
+    EXPECT_EQ(std::list<int>{9}, ids);
     const EvLogRecord* line = findLine(capture,
                                        "Error : Failed to open table [JMAdminJobInfoTable] to check for Data "
                                        "Verification jobs running for subclient [70l].");
@@ -157,12 +157,12 @@ TEST_P(AdminJobChecks, ListsFailingAfterARowKeepIt)
         kmdb::injectFault(kmdb::FaultKind::Read, "JMAdminJobInfoTable", DB_STORAGE, 1, 2);
     };
 
-    std::vector<int> ids{7};
+    std::list<int> ids{7};
     EvLogCapture capture;
     failAfterOneRow();
     EXPECT_FALSE(db.getRunningDV2JobList(55, &ids));
     ASSERT_EQ(2u, ids.size());
-    EXPECT_TRUE(ids[1] == 401 || ids[1] == 402) << ids[1];
+    EXPECT_TRUE(ids.back() == 401 || ids.back() == 402) << ids.back();
     const EvLogRecord* line = findLine(capture, "dv2RunningJobList(), Database error encountered, Error = [The database "
                                                 "storage failed: injected fault on read of JMAdminJobInfoTable].");
     ASSERT_NE(nullptr, line) << lines(capture);
@@ -173,8 +173,8 @@ TEST_P(AdminJobChecks, ListsFailingAfterARowKeepIt)
     failAfterOneRow();
     EXPECT_FALSE(db.getRunningContentIndexJobList(8, 70, ids, false, nullptr));
     ASSERT_EQ(2u, ids.size());
-    EXPECT_TRUE(ids[1] == 501 || ids[1] == 502) << ids[1];
-    EXPECT_NE(nullptr, findLine(capture, "Got Data analytics job [" + str(ids[1]) +
+    EXPECT_TRUE(ids.back() == 501 || ids.back() == 502) << ids.back();
+    EXPECT_NE(nullptr, findLine(capture, "Got Data analytics job [" + str(ids.back()) +
                                              "] already running for subclient [70l]"))
         << lines(capture);
     EXPECT_NE(nullptr, findLine(capture, "Error : Failed to open table [JMAdminJobInfoTable] to check for Data "

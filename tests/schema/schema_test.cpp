@@ -1,5 +1,5 @@
-// The installed schema: ownership between job rows, the invented objects and
-// the SQL of the Parts that reads them.
+// The installed schema: ownership between job rows, the objects no family
+// declares and the operations' SQL that reads them.
 #include "support/DbFixture.h"
 #include "Db/Cursor/JMDeleteJMJobStats.h"
 #include "Db/Cursor/JMGetRowCount.h"

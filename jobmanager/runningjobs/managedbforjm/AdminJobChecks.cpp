@@ -56,7 +56,7 @@ bool KMManageDBForJM::isAdminTypeJobRunning(KMOpType opType, unsigned long stora
     return rc == 0;
 }
 
-bool KMManageDBForJM::getRunningDV2JobList(long long jobId, std::vector<int>* jobIds)
+bool KMManageDBForJM::getRunningDV2JobList(long long jobId, std::list<int>* jobIds)
 {
     JMAdminJobInfoTable table(nullptr);
     if (!jobIds)
@@ -81,7 +81,7 @@ bool KMManageDBForJM::getRunningDV2JobList(long long jobId, std::vector<int>* jo
 }
 
 bool KMManageDBForJM::getRunningContentIndexJobList(long long jobId, unsigned int subclientId,
-                                                    std::vector<int>& jobIds, bool onlyInState15, DBtran* tran)
+                                                    std::list<int>& jobIds, bool onlyInState15, DBtran* tran)
 {
     JMAdminJobInfoTable table(tran);
     if (!tran)

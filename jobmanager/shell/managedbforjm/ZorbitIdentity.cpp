@@ -7,6 +7,9 @@
 
 #include <string>
 
+std::atomic<long long> KMManageDBForJM::defaultZorbitId{0};
+std::atomic<long long> KMManageDBForJM::defaultZorbitNumber{-1};
+
 long long KMManageDBForJM::getDefaultZorbitID()
 {
     long long id = defaultZorbitId.load();

@@ -1,5 +1,5 @@
 #pragma once
-// Types of the status reports of virtual machines.
+// Types and texts of recording one virtual machine of a status report.
 #include "platform/msg/Messages.h"
 
 #include <string>
@@ -16,10 +16,3 @@ constexpr const char* kSetStatusAndMessage =
     "status = %ld,\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tcategory = "
     "%ld,\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\t\tstatusMessage = '%s'";
 }  // namespace vmstatus
-
-// What a per-VM job's update tells of its virtual machine.
-struct VMUpdateFields {
-    int state = 0;                   // a job state of the per-VM job (KMJobState)
-    long long pseudoVMJobId = 0;     // the per-VM job; 0: none
-    float currentThroughput = -1.0f; // -1.0: none
-};
