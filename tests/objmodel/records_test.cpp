@@ -155,9 +155,9 @@ TEST(Records, SqlDatabaseStreamsAndDecoder)
 {
     KMSQLDatabase db;
     ASSERT_NE(nullptr, db.getStreams());
-    EXPECT_EQ(db.getStreams(), db.getStreams());
     EXPECT_EQ(0u, db.getStreams()->logStreams());
     db.getStreams()->setLogStreams(1ULL << 40);
+    // A later call reads back what was set: the database's own settings, not a copy.
     const KMSQLStreams& streams = *db.getStreams();
     EXPECT_EQ(1ULL << 40, streams.logStreams());
 

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 TEST(BoundedCopy, NeverOverflowsAndAlwaysTerminates)
 {
     struct Case { const char* src; size_t size; const char* want; };
@@ -34,8 +36,12 @@ TEST(TextUtilities, CaseInsensitiveCompareAndThreadId)
 {
     EXPECT_EQ(0, _stricmp("TRUE", "true"));
     EXPECT_LT(_stricmp("abc", "ABD"), 0);
-    EXPECT_EQ(GetCurrentThreadId(), GetCurrentThreadId());
     EXPECT_EQ("x y", FXString::ToString("x y"));
+    // Lock owners are told apart by it: another live thread has another id.
+    const long mine = GetCurrentThreadId();
+    long other = mine;
+    std::thread([&] { other = GetCurrentThreadId(); }).join();
+    EXPECT_NE(mine, other);
 }
 
 TEST(Strings, WideTextIsUtf8BothWays)
