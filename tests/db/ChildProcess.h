@@ -1,8 +1,10 @@
 #pragma once
 // The second process of the multi-process tests (db_child), started with its
-// standard output on a pipe, and what the tests check of the files it left.
+// standard input and output on pipes, and what the tests check of the files
+// it left.
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -14,6 +16,15 @@ extern char** environ;
 struct Child {
     pid_t pid = -1;
     int out = -1; // the child's stdout
+    int in = -1;  // the child's stdin
+
+    // Closes the child's standard input: a holder lets go on that.
+    void release()
+    {
+        if (in >= 0)
+            ::close(in);
+        in = -1;
+    }
 
     // Reads one line of the child's output ("" at its end).
     std::string readLine()
@@ -26,6 +37,7 @@ struct Child {
     }
     int wait()
     {
+        release();
         int status = 0;
         ::waitpid(pid, &status, 0);
         ::close(out);
@@ -35,13 +47,20 @@ struct Child {
 
 inline Child spawnChild(const std::vector<std::string>& args)
 {
-    int fds[2];
-    if (::pipe(fds) != 0)
+    // Close-on-exec: another child started later must not hold this one's
+    // pipes open (a holder would then never see its input close).
+    int fds[2], input[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
         return {};
+    if (::pipe2(input, O_CLOEXEC) != 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return {};
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addclose(&actions, fds[0]);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
     std::vector<char*> argv;
     std::string path = JM_DB_CHILD;
     argv.push_back(path.data());
@@ -54,7 +73,9 @@ inline Child spawnChild(const std::vector<std::string>& args)
         c.pid = -1;
     posix_spawn_file_actions_destroy(&actions);
     ::close(fds[1]);
+    ::close(input[0]);
     c.out = fds[0];
+    c.in = input[1];
     return c;
 }
 

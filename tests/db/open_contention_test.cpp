@@ -62,7 +62,8 @@ class OpenContention : public DbTest {};
 // Two and four processes on a new folder, three writing threads each, a mix
 // of single inserts, short transactions and transactions that hold 30 ms;
 // each size twice: with a 1 s writer timeout, and with one of 150 ms that
-// some writes outwait; each process writes for two seconds.
+// some writes outwait; each process writes for two seconds, and on until it
+// has committed once.
 TEST_F(OpenContention, ProcessesOpeningAtOnceSeeOnlySuccessOrDeadlock)
 {
     for (int processes : {2, 4}) {
@@ -96,28 +97,32 @@ TEST_F(OpenContention, ProcessesOpeningAtOnceSeeOnlySuccessOrDeadlock)
     }
 }
 
-// One process holds a write transaction for five writer timeouts; another
-// opens the folder, finds its schema there and reads at once; its own write
-// waits one timeout.
+// One process holds a write transaction until the test lets it go, after
+// the other's write: another process opens the folder, finds its schema there
+// and reads the committed rows, which it could not if opening or reading
+// waited for the writer (that would end in 1025). Its own write waits one
+// timeout and gets 1025.
 TEST_F(OpenContention, OpeningAndReadingWaitForNoWriter)
 {
     for (int job = 101; job <= 103; ++job)
         ASSERT_EQ(0, insertJob(job));
-    constexpr int kTimeoutMs = 500;
-    Child holder = spawnChild({"hold", m_folder, std::to_string(5 * kTimeoutMs)});
+    constexpr int kTimeoutMs = 1000;
+    Child holder = spawnChild({"hold", m_folder});
     ASSERT_GT(holder.pid, 0);
     ASSERT_EQ("holding", holder.readLine());
     Child opener = spawnChild({"openread", m_folder, std::to_string(kTimeoutMs)});
     ASSERT_GT(opener.pid, 0);
-    int openMs = -1, seen = -1;
-    ASSERT_EQ(2, std::sscanf(opener.readLine().c_str(), "opened %d %d", &openMs, &seen));
-    EXPECT_LT(openMs, kTimeoutMs / 2) << "opening waited for the writer";
+    int opened = -1, seen = -1;
+    ASSERT_EQ(2, std::sscanf(opener.readLine().c_str(), "opened %d %d", &opened, &seen));
+    EXPECT_EQ(0, opened) << "opening waited for the writer";
     EXPECT_EQ(3, seen) << "the committed rows, not the holder's";
     int wrote = -1, writeMs = -1;
     ASSERT_EQ(2, std::sscanf(opener.readLine().c_str(), "wrote %d %d", &wrote, &writeMs));
     EXPECT_EQ(DB_DEADLOCK, wrote);
+    // The whole timeout, and not a second one on top.
     EXPECT_GE(writeMs, kTimeoutMs - 20);
-    EXPECT_LE(writeMs, kTimeoutMs + 300) << "one timeout for the whole wait";
+    EXPECT_LT(writeMs, 2 * kTimeoutMs) << "one timeout for the whole wait";
+    holder.release();
     EXPECT_EQ(0, opener.wait());
     EXPECT_EQ(0, holder.wait());
     EXPECT_EQ((std::set<int>{1, 101, 102, 103}), storedJobs(m_folder)) << "the holder's job, not the refused one";

@@ -51,29 +51,38 @@ TEST_F(Processes, TwoProcessesWriteAtOnceWithoutLossOrDamage)
     EXPECT_EQ("ok", integrity(m_folder));
 }
 
+// The holder keeps its transaction until told, so the write meets it
+// however slowly either process runs.
 TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
 {
     EXPECT_EQ(0, count("JMJobStats")); // this thread's connection is open before the change below
-    Child holder = spawnChild({"hold", m_folder, "4000"});
+    Child holder = spawnChild({"hold", m_folder});
     ASSERT_GT(holder.pid, 0);
     ASSERT_EQ("holding", holder.readLine());
-    kmdb::setWriterTimeoutMs(800);
+    constexpr int kTimeoutMs = 1000;
+    kmdb::setWriterTimeoutMs(kTimeoutMs);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DB_DEADLOCK, insertJob(7));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
-    // One budget for both waits (the lock file, then SQLite's busy wait),
-    // well before the holder lets go.
-    EXPECT_GE(waited.count(), 700);
-    EXPECT_LT(waited.count(), 1500);
+    // One budget for both waits (the lock file, then SQLite's busy wait):
+    // the whole timeout, and not a second one on top.
+    EXPECT_GE(waited.count(), kTimeoutMs - 20);
+    EXPECT_LT(waited.count(), 2 * kTimeoutMs);
     kmdb::setWriterTimeoutMs(30000);
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        holder.release();
+    });
     EXPECT_EQ(0, insertJob(8)) << "waits for the holder to commit";
+    release.join();
     EXPECT_EQ(0, holder.wait());
     EXPECT_EQ(2, count("JMJobStats"));
 }
 
 // A child commits transactions that write a live row and its history row
-// until it is killed at a random moment; after each kill both rows of every
-// job are there, or neither.
+// until it is killed at a random moment after its first commit; after each
+// kill both rows of every job are there, or neither, and every round's
+// commits stay.
 TEST_F(Processes, AKillNeverSplitsALiveRowFromItsHistoryRow)
 {
     std::mt19937 random(12345);
@@ -93,6 +102,6 @@ TEST_F(Processes, AKillNeverSplitsALiveRowFromItsHistoryRow)
             << "round " << round;
         committed = count("JMJobStats");
     }
-    EXPECT_GT(committed, 100) << "the child got to commit between kills";
+    EXPECT_GE(committed, 100) << "each round committed before its kill";
     EXPECT_EQ("ok", integrity(m_folder));
 }

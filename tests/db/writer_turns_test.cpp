@@ -52,9 +52,11 @@ TEST_F(WriterTurns, AWriterThatAsksAgainAtOnceGoesBehindTheOneWaiting)
     }
     stop = true;
     pruner.join();
-    // One batch ahead at most; before turns, a waiter could wait out the
-    // whole run of batches (the writer timeout, 5 s here).
-    EXPECT_LT(longest, 500.0);
+    // One batch ahead at most (5 ms). Before turns, a waiter could wait out
+    // the whole run of batches, which lasts until the updates are done: the
+    // writer timeout (5 s here), then 1025. Half of that is hundreds of
+    // batches, however busy the machine.
+    EXPECT_LT(longest, kmdb::writerTimeoutMs() / 2.0);
 }
 
 TEST_F(WriterTurns, AWaiterThatGivesUpLetsTheNextInLineGo)

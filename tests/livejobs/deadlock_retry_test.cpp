@@ -126,9 +126,11 @@ TEST_P(DeadlockRetry, OtherDeletersReportTheDeadlockAtOnce)
     for (const RetryCase& c : kNotRetrying) {
         SCOPED_TRACE(c.method);
         EvLogCapture log;
-        const auto start = std::chrono::steady_clock::now();
+        // A fault for a second delete of the table, which a retry would take.
+        kmdb::injectFault(kmdb::FaultKind::Delete, c.table, DB_STORAGE, 1, 1);
         EXPECT_FALSE((db.*c.deleter)(5, nullptr, kLocalZorbit));
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2 * kWriterTimeoutMs));
+        EXPECT_EQ(1, kmdb::armedFaults(kmdb::FaultKind::Delete, c.table)) << "one delete: one wait, no retry";
+        kmdb::clearFaults();
         ASSERT_EQ(1u, log.size()) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(deadlockFailure(c.table), log.records()[0].text);
     }

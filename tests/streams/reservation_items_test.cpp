@@ -53,24 +53,36 @@ MultiNodeReservationInfo_t node(int attribute, int a, int b, int c, int result =
 class ReservationItems : public StreamRowsTest {};
 STREAMS_MODES(ReservationItems);
 
+// Exactly 600 seconds old is fresh, so the reads must see the second the
+// cache was written for: an attempt that the clock outran is made again.
 TEST_P(ReservationItems, TheCacheIsWrittenInOrderAndReadBackWhileFresh)
 {
-    const long long now = freshSecond();
-    ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4294967295UL, "C:\\index", 42, now - 600, nullptr));
-    EXPECT_EQ((std::vector<int>{7, 8, 6}), itemTypesOf(10)) << "under the local zorbit, in this order";
-
-    long long cached = 0;
-    unsigned long first = 0, second = 0;
-    std::string text;
-    EvLogCapture log;
-    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, &cached, &first, &text, &second, nullptr, kLocalZorbit))
-        << "600 seconds old is still fresh";
-    EXPECT_EQ(now - 600, cached);
-    EXPECT_EQ(~0UL, first) << "ids are kept in 32 bits and read back sign-extended";
-    EXPECT_EQ("C:\\index", text);
-    EXPECT_EQ(42UL, second);
-    EXPECT_TRUE(log.empty()) << allLines(log);
-    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit));
+    for (int attempt = 0;; ++attempt) {
+        ASSERT_LT(attempt, 20) << "the clock moved on during every attempt";
+        ASSERT_TRUE(db.invalidateVolumeReservationDetails(10, nullptr, kLocalZorbit));
+        const long long now = freshSecond();
+        ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4294967295UL, "C:\\index", 42, now - 600, nullptr));
+        const std::vector<int> types = itemTypesOf(10);
+        long long cached = 0;
+        unsigned long first = 0, second = 0;
+        std::string text;
+        EvLogCapture log;
+        const bool fresh =
+            db.lookupVolumeReservationDetails(10, &cached, &first, &text, &second, nullptr, kLocalZorbit);
+        const bool again =
+            db.lookupVolumeReservationDetails(10, nullptr, nullptr, nullptr, nullptr, nullptr, kLocalZorbit);
+        if (std::time(nullptr) != now)
+            continue;
+        EXPECT_EQ((std::vector<int>{7, 8, 6}), types) << "under the local zorbit, in this order";
+        EXPECT_TRUE(fresh) << "600 seconds old is still fresh";
+        EXPECT_EQ(now - 600, cached);
+        EXPECT_EQ(~0UL, first) << "ids are kept in 32 bits and read back sign-extended";
+        EXPECT_EQ("C:\\index", text);
+        EXPECT_EQ(42UL, second);
+        EXPECT_TRUE(log.empty()) << allLines(log);
+        EXPECT_TRUE(again);
+        break;
+    }
 }
 
 TEST_P(ReservationItems, AStaleCacheIsReportedAndDeletedEvenWithoutOutputs)

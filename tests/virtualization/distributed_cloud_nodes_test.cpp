@@ -148,10 +148,13 @@ TEST_P(DistributedCloudNodes, TheCallersTransactionOrNone)
     ASSERT_EQ(0, tran.commitTran());
 
     // Without one they read as without a transaction: another thread that
-    // holds the writer does not hold them up (a transaction of their own,
-    // started, would wait for it and fail).
+    // holds the writer throughout does not hold them up. A transaction of
+    // their own, started, would wait for it the whole writer timeout, far
+    // longer than the reads take however busy the machine.
     cfg::setInstanceProp(pn::kCloudApps, kmobj::msprop::kMemberServers, "61");
     cfg::setBackupSetProp(pn::kHadoopSet, kmobj::nodeprop::kHadoopAppType, "4");
+    constexpr int kTimeoutMs = 30000;
+    kmdb::setWriterTimeoutMs(kTimeoutMs);
     BusyWriter busy("", "");
     ASSERT_EQ(0, busy.startCode());
     App::HadoopAppType hadoop{};
@@ -164,7 +167,7 @@ TEST_P(DistributedCloudNodes, TheCallersTransactionOrNone)
     EXPECT_EQ(4, hadoop);
     EXPECT_TRUE(app.getPhysicalNodeForCloudApps(44, pn::kCloudApps, nodes, false, nullptr));
     EXPECT_EQ((Ids{61}), nodes);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs / 2));
 }
 
 TEST_P(DistributedCloudNodes, CloudAppsMembersReplaceTheCallersList)

@@ -185,7 +185,8 @@ TEST_P(VSAChildProxy, NoCandidatesIsTheOnlyFailure)
 TEST_P(VSAChildProxy, ACheckCostsAtMostTheConfiguredTime)
 {
     // A connection that can never be made within the time: the check gives
-    // up after the configured second.
+    // up after the configured second. Without that limit the connection
+    // would wait out the system's retries, over a minute.
     ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KM_NETWORK_KEY, KM_NETCHECK_TIMEOUT), "1"));
     vsp::Loopback listening;
     // A backlog filled up by connections nobody accepts makes the next
@@ -208,7 +209,8 @@ TEST_P(VSAChildProxy, ACheckCostsAtMostTheConfiguredTime)
     const auto took = std::chrono::steady_clock::now() - start;
     for (int fd : held)
         ::close(fd);
-    EXPECT_LT(took, std::chrono::milliseconds(3000));
+    // Far above the second, however busy the machine; far below a minute.
+    EXPECT_LT(took, std::chrono::seconds(10));
 }
 
 TEST_P(VSAChildProxy, TheCheckFindsAClientByEitherNameAndItsSessionPort)

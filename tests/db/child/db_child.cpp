@@ -2,20 +2,23 @@
 //   db_child write <folder> <firstJob> <count> <timeoutMs>
 //       commits <count> jobs, each a transaction writing a live row and its
 //       history row; prints "committed N deadlocks D errors E" at the end.
-//   db_child hold <folder> <ms>
-//       opens a transaction, prints "holding", keeps it <ms>, commits.
+//   db_child hold <folder>
+//       opens a transaction, prints "holding", keeps it until its standard
+//       input closes, commits.
 //   db_child loop <folder> <firstJob>
-//       commits job after job (live and history row together) until killed.
+//       commits job after job (live and history row together) until killed;
+//       prints "looping" once the first is committed.
 //   db_child storm <folder> <firstJob> <threads> <ms> <timeoutMs>
 //       opens the folder (creating it when it is new) and writes from
-//       <threads> threads for <ms>: single inserts, short transactions and
-//       transactions that hold for 30 ms. Every result must be 0 or 1025;
+//       <threads> threads for <ms>, and on until one write of the process
+//       committed: single inserts, short transactions and transactions that
+//       hold for 30 ms. Every result must be 0 or 1025;
 //       prints "committed N deadlocks D errors E" and writes the committed
 //       job ids, one a line, to <folder>/committed.<firstJob>.
 //   db_child openread <folder> <timeoutMs>
-//       opens and installs the schema, prints "opened <ms> <count>" (the
-//       time that took and the jobs it reads), then writes one job and prints
-//       "wrote <rc> <ms>".
+//       opens and installs the schema, prints "opened <rc> <count>" (the
+//       code of that and the jobs it reads), then writes one job and prints
+//       "wrote <rc> <ms>" (its code and how long it took).
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -32,6 +35,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -109,6 +113,11 @@ int stormWrite(int job, int kind)
     return tran.commitTran(false);
 }
 
+// How long a storm process keeps trying past its own time: to open while
+// the others create the schema, and to commit once. Only a machine that
+// lets it run for none of that gets there.
+constexpr auto kStormPatience = std::chrono::seconds(120);
+
 // Opening and the schema, retried while they give 1025 (another process is
 // creating the same things); 0, or the first other code.
 int openForStorm(const char* folder, int timeoutMs, int& deadlocks)
@@ -116,7 +125,7 @@ int openForStorm(const char* folder, int timeoutMs, int& deadlocks)
     kmdb::DatabaseOptions options;
     options.folder = folder;
     options.writerTimeoutMs = timeoutMs;
-    for (int attempt = 0; attempt < 50; ++attempt) {
+    for (const auto giveUp = Clock::now() + kStormPatience; Clock::now() < giveUp;) {
         int rc = kmdb::openDatabase(options);
         if (rc == 0)
             rc = kmdb::installSchema();
@@ -141,9 +150,16 @@ int storm(const char* folder, int first, int threads, int ms, int timeoutMs)
     std::vector<int> ids;
     std::vector<std::thread> workers;
     const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    const auto giveUp = end + kStormPatience;
+    // Past the end only while the process has committed nothing: each
+    // process shows it got its turns, however slowly it runs.
+    const auto goOn = [&] {
+        const auto now = Clock::now();
+        return now < end || (committed.load() == 0 && now < giveUp);
+    };
     for (int t = 0; t < threads; ++t)
         workers.emplace_back([&, t] {
-            for (int n = 0; Clock::now() < end; ++n) {
+            for (int n = 0; goOn(); ++n) {
                 const int job = first + t * 100000 + n;
                 const int rc = stormWrite(job, n % 3);
                 if (rc == 0) {
@@ -174,23 +190,24 @@ int openAndRead(const char* folder, int timeoutMs)
     kmdb::DatabaseOptions options;
     options.folder = folder;
     options.writerTimeoutMs = timeoutMs;
-    auto start = Clock::now();
     int rc = kmdb::openDatabase(options);
     if (rc == 0)
         rc = kmdb::installSchema(); // as a host starts: finds the schema there
-    const int openMs = msSince(start);
-    if (rc != 0) {
-        std::printf("open failed %d %d\n", rc, openMs);
-        return 3;
+    int seen = -1;
+    if (rc == 0) {
+        JMGetRowCount count(nullptr);
+        count.setValues("JMJobStats", "1 = 1");
+        const int read = getOneRow(&count, false, -1, 0);
+        seen = read == 0 ? count.getDataPtr()->rowCount : -read;
     }
-    JMGetRowCount count(nullptr);
-    count.setValues("JMJobStats", "1 = 1");
-    const int read = getOneRow(&count, false, -1, 0);
-    std::printf("opened %d %d\n", openMs, read == 0 ? count.getDataPtr()->rowCount : -read);
+    std::printf("opened %d %d\n", rc, seen);
     std::fflush(stdout);
-    start = Clock::now();
+    if (rc != 0)
+        return 3;
+    const auto start = Clock::now();
     const int wrote = commitJob(999999);
     std::printf("wrote %d %d\n", wrote, msSince(start));
+    std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
 }
@@ -223,7 +240,7 @@ int main(int argc, char** argv)
         kmdb::closeDatabase();
         return 0;
     }
-    if (mode == "hold" && argc == 4) {
+    if (mode == "hold" && argc == 3) {
         if (open(folder, 30000) != 0)
             return 3;
         DBtran tran;
@@ -231,7 +248,9 @@ int main(int argc, char** argv)
             return 4;
         std::printf("holding\n");
         std::fflush(stdout);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[3])));
+        char c;
+        while (::read(0, &c, 1) > 0) {
+        }
         return tran.commitTran(false) == 0 ? 0 : 5;
     }
     if (mode == "storm" && argc == 7)
@@ -241,11 +260,14 @@ int main(int argc, char** argv)
     if (mode == "loop" && argc == 4) {
         if (open(folder, 30000) != 0)
             return 3;
-        std::printf("looping\n");
-        std::fflush(stdout);
-        for (int job = std::atoi(argv[3]);; ++job)
+        for (int job = std::atoi(argv[3]);; ++job) {
             if (commitJob(job) != 0)
                 return 6;
+            if (job == std::atoi(argv[3])) {
+                std::printf("looping\n");
+                std::fflush(stdout);
+            }
+        }
     }
     return 2;
 }
