@@ -113,9 +113,9 @@ int stormWrite(int job, int kind)
     return tran.commitTran(false);
 }
 
-// How long a storm process keeps trying past its own time: to open while
-// the others create the schema, and to commit once. Only a machine that
-// lets it run for none of that gets there.
+// How long a storm process keeps trying past its own time, to open while
+// the others create the schema and to commit once: far more than even a
+// crowded machine needs.
 constexpr auto kStormPatience = std::chrono::seconds(120);
 
 // Opening and the schema, retried while they give 1025 (another process is
