@@ -51,7 +51,7 @@ MultiNodeReservationInfo_t node(int attribute, int a, int b, int c, int result =
 }  // namespace
 
 class ReservationItems : public StreamRowsTest {};
-STREAMS_MODES(ReservationItems);
+DB_MODES(ReservationItems);
 
 TEST_P(ReservationItems, TheCacheIsWrittenInOrderAndReadBackWhileFresh)
 {
