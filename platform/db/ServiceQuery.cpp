@@ -19,6 +19,34 @@ int bindValues(sqlite3_stmt* stmt, const std::vector<ServiceValue>& values)
     return SQLITE_OK;
 }
 
+// A statement's fault, when it takes one; else the thread's connection and
+// the statement of sql with the values bound, back to the cache at the end.
+struct BoundStatement {
+    BoundStatement(FaultKind kind, const char* object, const std::string& text,
+                   const std::vector<ServiceValue>& values)
+        : sql(text)
+    {
+        if ((rc = takeFault(kind, object)) != DB_OK || !(conn = threadConnection(&rc)) ||
+            (rc = conn->checkout(sql, &stmt)) != DB_OK)
+            return;
+        const int src = bindValues(stmt, values);
+        if (src != SQLITE_OK)
+            rc = conn->fail(src);
+    }
+    ~BoundStatement()
+    {
+        if (stmt)
+            conn->checkin(sql, stmt);
+    }
+    BoundStatement(const BoundStatement&) = delete;
+    BoundStatement& operator=(const BoundStatement&) = delete;
+
+    const std::string& sql;
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn;
+    sqlite3_stmt* stmt = nullptr;
+};
+
 } // namespace
 
 long long ServiceRow::integer(int column) const { return sqlite3_column_int64(statement(m_stmt), column); }
@@ -34,30 +62,24 @@ std::string ServiceRow::text(int column) const
 int serviceRead(const char* object, const std::string& sql, const std::vector<ServiceValue>& values,
                 const std::function<void(const ServiceRow&)>& each)
 {
-    if (const int fault = takeFault(FaultKind::Read, object))
-        return fault;
-    int rc = DB_OK;
-    std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return rc;
-    sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc != DB_OK)
-        return rc;
-    int src = bindValues(stmt, values);
+    BoundStatement b(FaultKind::Read, object, sql, values);
+    if (b.rc != DB_OK)
+        return b.rc;
     bool any = false;
-    while (src == SQLITE_OK || src == SQLITE_ROW) {
-        src = sqlite3_step(stmt);
-        if (src != SQLITE_ROW)
+    int rc = DB_OK;
+    for (;;) {
+        const int src = sqlite3_step(b.stmt);
+        if (src == SQLITE_DONE)
             break;
+        if (src != SQLITE_ROW) {
+            rc = b.conn->fail(src);
+            break;
+        }
         any = true;
-        each(ServiceRow(stmt));
+        each(ServiceRow(b.stmt));
         if ((rc = takeFault(FaultKind::Read, object)) != DB_OK)
             break;
     }
-    if (rc == DB_OK && src != SQLITE_DONE)
-        rc = conn->fail(src);
-    conn->checkin(sql, stmt);
     if (rc == DB_OK && !any) {
         setLastError(DB_NO_DATA, std::string());
         return DB_NO_DATA;
@@ -67,32 +89,20 @@ int serviceRead(const char* object, const std::string& sql, const std::vector<Se
 
 int serviceWrite(FaultKind kind, const char* object, const std::string& sql, const std::vector<ServiceValue>& values)
 {
-    if (const int fault = takeFault(kind, object))
-        return fault;
-    int rc = DB_OK;
-    std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return rc;
-    sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc != DB_OK)
-        return rc;
-    int src = bindValues(stmt, values);
-    if (src == SQLITE_OK) {
+    BoundStatement b(kind, object, sql, values);
+    if (b.rc != DB_OK)
+        return b.rc;
+    int src;
+    {
         // Prepared and bound before it queues for the writer lock.
-        WriteScope write(*conn);
-        rc = write.rc;
-        if (rc == DB_OK)
-            src = sqlite3_step(stmt);
+        WriteScope write(*b.conn);
+        if (write.rc != DB_OK)
+            return write.rc;
+        src = sqlite3_step(b.stmt);
     }
-    if (rc == DB_OK) {
-        if (src != SQLITE_DONE)
-            rc = conn->fail(src);
-        else if (sqlite3_changes(conn->db()) == 0)
-            rc = DB_NO_DATA;
-    }
-    conn->checkin(sql, stmt);
-    return rc;
+    if (src != SQLITE_DONE)
+        return b.conn->fail(src);
+    return sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
 }
 
 } // namespace kmdb
