@@ -5,9 +5,9 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ConfigRead.h"
+#include "platform/recording/Recorder.h"
 
 #include <map>
-#include <mutex>
 #include <utility>
 
 // The two tables are ours (source/schema/storage/RMReplicationPolicy.sql,
@@ -70,40 +70,27 @@ struct Failure {
     std::string text;
 };
 
-struct State {
-    std::mutex lock;
-    std::map<std::string, Failure> failures;
-    std::vector<kmrepl::VolumeCall> calls;
-};
+using Failures = std::map<std::string, Failure>;
+using ReplicationRecorder = kmrecord::Recorder<Failures, kmrepl::VolumeCall>;
 
-State& state()
+ReplicationRecorder& recorder()
 {
-    static State* s = new State;  // lives to the end of the process
-    return *s;
+    static ReplicationRecorder* r = new ReplicationRecorder;  // lives to the end of the process
+    return *r;
 }
 
-// Records the call; true with the failure to report when one was asked for.
-bool recordCall(const char* operation, long long jobId, const std::string& text, Failure& failure)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.calls.push_back(kmrepl::VolumeCall{operation, jobId, text});
-    const auto it = s.failures.find(operation);
-    if (it == s.failures.end())
-        return false;
-    failure = it->second;
-    return true;
-}
-
+// Records the call: 1 when done, else 0 with the failure asked for.
 template <class Ret>
 int volumeCall(const char* operation, long long jobId, const std::string& text, Ret& ret)
 {
-    Failure failure;
-    if (!recordCall(operation, jobId, text, failure))
-        return 1;
-    ret.errorCode = failure.code;
-    ret.errorString = failure.text;
-    return 0;
+    return recorder().record(kmrepl::VolumeCall{operation, jobId, text}, [&](const Failures& failures) {
+        const auto it = failures.find(operation);
+        if (it == failures.end())
+            return 1;
+        ret.errorCode = it->second.code;
+        ret.errorString = it->second.text;
+        return 0;
+    });
 }
 
 std::string readError(int rc, const char* what, int id)
@@ -119,25 +106,11 @@ namespace kmrepl {
 
 void failOperation(const std::string& operation, int errorCode, const std::string& errorText)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.failures[operation] = Failure{errorCode, errorText};
+    recorder().changeScript([&](Failures& failures) { failures[operation] = Failure{errorCode, errorText}; });
 }
 
-void reset()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.failures.clear();
-    s.calls.clear();
-}
-
-std::vector<VolumeCall> recordedCalls()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.calls;
-}
+void reset() { recorder().reset(); }
+std::vector<VolumeCall> recordedCalls() { return recorder().calls(); }
 
 }  // namespace kmrepl
 

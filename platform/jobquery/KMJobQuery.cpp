@@ -1,48 +1,35 @@
 #include "platform/jobquery/KMJobQuery.h"
 
-#include <mutex>
+#include "platform/recording/Recorder.h"
+
 #include <utility>
 
 namespace {
 
-struct State {
-    std::mutex mutex;
-    kmjobquery::Answerer answerer;
-    std::vector<kmjobquery::Call> calls;
-};
+using JobQueryRecorder = kmrecord::Recorder<kmjobquery::Answerer, kmjobquery::Call>;
 
-State& state()
+JobQueryRecorder& recorder()
 {
-    static State s;
-    return s;
-}
-
-void record(const char* what, const std::string& host, unsigned long clientId)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.calls.push_back({what, host, clientId});
+    static JobQueryRecorder* r = new JobQueryRecorder;  // lives to the end of the process
+    return *r;
 }
 
 }  // namespace
 
 bool KMJobQuery::init(const std::string& hostName)
 {
-    record("init", hostName, 0);
+    recorder().record(kmjobquery::Call{"init", hostName, 0});
     m_host = hostName;
     return !m_host.empty();
 }
 
 bool KMJobQuery::areResourcesAllocatedOnMediaAgent(unsigned long clientId, bool& allocated)
 {
-    record("areResourcesAllocatedOnMediaAgent", m_host, clientId);
     allocated = false;
-    kmjobquery::Answerer answerer;
-    {
-        State& s = state();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        answerer = s.answerer;
-    }
+    // The answerer runs outside the lock: it may take its time, or ask again.
+    const kmjobquery::Answerer answerer =
+        recorder().record(kmjobquery::Call{"areResourcesAllocatedOnMediaAgent", m_host, clientId},
+                          [](const kmjobquery::Answerer& installed) { return installed; });
     if (!answerer)
         return false;
     bool answer = false;
@@ -54,25 +41,8 @@ bool KMJobQuery::areResourcesAllocatedOnMediaAgent(unsigned long clientId, bool&
 
 namespace kmjobquery {
 
-void setAnswerer(Answerer answerer)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.answerer = std::move(answerer);
-}
-
-std::vector<Call> recordedCalls()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return s.calls;
-}
-
-void clearRecordedCalls()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.calls.clear();
-}
+void setAnswerer(Answerer answerer) { recorder().setScript(std::move(answerer)); }
+std::vector<Call> recordedCalls() { return recorder().calls(); }
+void clearRecordedCalls() { recorder().clearCalls(); }
 
 }  // namespace kmjobquery

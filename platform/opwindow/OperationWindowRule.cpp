@@ -1,6 +1,7 @@
 #include "platform/opwindow/OperationWindowRule.h"
 
-#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/ServiceQuery.h"
 #include "platform/time/MDTime.h"
 
 #include <algorithm>
@@ -25,56 +26,21 @@ int rank(int level)
     return level >= 0 && level <= 8 ? order[level] : 10;
 }
 
-void bindId(sqlite3_stmt* stmt, int index, unsigned long long id)
+// An id of 0 names nothing: NULL matches no row.
+kmdb::ServiceValue idValue(unsigned long long id)
 {
-    // An id of 0 names nothing: NULL matches no row.
-    if (id == 0)
-        sqlite3_bind_null(stmt, index);
-    else
-        sqlite3_bind_int64(stmt, index, static_cast<sqlite3_int64>(id));
+    return id == 0 ? kmdb::ServiceValue::null() : kmdb::ServiceValue(static_cast<long long>(id));
 }
 
-// Runs one query of the rule table on the thread's connection.
-class RuleQuery {
-public:
-    explicit RuleQuery(const char* sql) : m_sql(sql)
-    {
-        m_conn = kmdb::threadConnection(&m_rc);
-        if (m_conn)
-            m_rc = m_conn->checkout(m_sql, &m_stmt);
-    }
-    ~RuleQuery()
-    {
-        if (m_stmt)
-            m_conn->checkin(m_sql, m_stmt);
-    }
-    RuleQuery(const RuleQuery&) = delete;
-    RuleQuery& operator=(const RuleQuery&) = delete;
-
-    int rc() const { return m_rc; }
-    sqlite3_stmt* stmt() const { return m_stmt; }
-
-    // Reads every row; 0 or the database code.
-    int readAll(std::vector<Rule>& rules)
-    {
-        for (;;) {
-            const int src = sqlite3_step(m_stmt);
-            if (src == SQLITE_DONE)
-                return 0;
-            if (src != SQLITE_ROW)
-                return kmdb::mapSqliteResult(src, m_conn->db());
-            rules.push_back(Rule{sqlite3_column_int64(m_stmt, 0), sqlite3_column_int(m_stmt, 1),
-                                 sqlite3_column_int(m_stmt, 2), sqlite3_column_int(m_stmt, 3),
-                                 sqlite3_column_int(m_stmt, 4)});
-        }
-    }
-
-private:
-    std::string m_sql;
-    std::shared_ptr<kmdb::Connection> m_conn;
-    sqlite3_stmt* m_stmt = nullptr;
-    int m_rc = DB_OK;
-};
+// Reads the rules a query of the rule table selects; 0 or the database code.
+int readRules(const char* sql, const std::vector<kmdb::ServiceValue>& values, std::vector<Rule>& rules)
+{
+    const int rc = kmdb::serviceRead("APP_OperationWindowRule", sql, values, [&](const kmdb::ServiceRow& row) {
+        rules.push_back(Rule{row.integer(0), static_cast<int>(row.integer(1)), static_cast<int>(row.integer(2)),
+                             static_cast<int>(row.integer(3)), static_cast<int>(row.integer(4))});
+    });
+    return rc == DB_NO_DATA ? DB_OK : rc;
+}
 
 const Rule* firstCovering(const std::vector<Rule>& rules, long long now)
 {
@@ -108,24 +74,15 @@ int OperationWindowRule::IsOperationAllowed(unsigned long entityId, unsigned lon
                                             unsigned long furtherId3, bool& allowed, bool& ruleFoundAtEntity,
                                             OpwindowRuleLevel& ruleLevel, unsigned long*, void*, long trailingValue)
 {
-    RuleQuery q("SELECT id, ruleLevel, dayMask, startTime, endTime FROM APP_OperationWindowRule "
-                "WHERE zorbitId = 0 AND (operations & ?1) <> 0 AND (appType = 0 OR appType = ?2) AND ("
-                "(ruleLevel IN (1, 2) AND entityId = ?3) OR (ruleLevel = 4 AND entityId = ?4) OR "
-                "(ruleLevel = 5 AND entityId = ?5) OR (ruleLevel = 6 AND entityId = ?6) OR "
-                "(ruleLevel IN (3, 7, 8) AND entityId = ?7) OR (ruleLevel = 0 AND appType = ?2))");
-    if (q.rc() != DB_OK) {
-        m_error = kmdb::lastErrorDetail(q.rc());
-        return q.rc();
-    }
-    sqlite3_bind_int64(q.stmt(), 1, static_cast<sqlite3_int64>(operation));
-    bindId(q.stmt(), 2, appType);
-    bindId(q.stmt(), 3, entityId);
-    bindId(q.stmt(), 4, furtherId1);
-    bindId(q.stmt(), 5, furtherId2);
-    bindId(q.stmt(), 6, furtherId3);
-    bindId(q.stmt(), 7, static_cast<unsigned long>(trailingValue));
     std::vector<Rule> rules;
-    const int rc = q.readAll(rules);
+    const int rc = readRules("SELECT id, ruleLevel, dayMask, startTime, endTime FROM APP_OperationWindowRule "
+                             "WHERE zorbitId = 0 AND (operations & ?1) <> 0 AND (appType = 0 OR appType = ?2) AND ("
+                             "(ruleLevel IN (1, 2) AND entityId = ?3) OR (ruleLevel = 4 AND entityId = ?4) OR "
+                             "(ruleLevel = 5 AND entityId = ?5) OR (ruleLevel = 6 AND entityId = ?6) OR "
+                             "(ruleLevel IN (3, 7, 8) AND entityId = ?7) OR (ruleLevel = 0 AND appType = ?2))",
+                             {static_cast<long long>(operation), idValue(appType), idValue(entityId), idValue(furtherId1),
+                              idValue(furtherId2), idValue(furtherId3), idValue(static_cast<unsigned long>(trailingValue))},
+                             rules);
     if (rc != DB_OK) {
         m_error = kmdb::lastErrorDetail(rc);
         return rc;
@@ -144,16 +101,10 @@ int OperationWindowRule::IsOperationAllowed(unsigned long entityId, unsigned lon
 int OperationWindowRule::IsOperationAllowed(unsigned long zorbitId, unsigned long operation, bool& allowed,
                                             unsigned long*, void*, long)
 {
-    RuleQuery q("SELECT id, 0, dayMask, startTime, endTime FROM APP_OperationWindowRule "
-                "WHERE zorbitId = ?1 AND (operations & ?2) <> 0 ORDER BY id");
-    if (q.rc() != DB_OK) {
-        m_error = kmdb::lastErrorDetail(q.rc());
-        return q.rc();
-    }
-    bindId(q.stmt(), 1, zorbitId);
-    sqlite3_bind_int64(q.stmt(), 2, static_cast<sqlite3_int64>(operation));
     std::vector<Rule> rules;
-    const int rc = q.readAll(rules);
+    const int rc = readRules("SELECT id, 0, dayMask, startTime, endTime FROM APP_OperationWindowRule "
+                             "WHERE zorbitId = ?1 AND (operations & ?2) <> 0 ORDER BY id",
+                             {idValue(zorbitId), static_cast<long long>(operation)}, rules);
     if (rc != DB_OK) {
         m_error = kmdb::lastErrorDetail(rc);
         return rc;

@@ -1,6 +1,7 @@
 #include "platform/settings/KMGlobalParam.h"
 
-#include "platform/db/Connection.h"
+#include "platform/db/DBResult.h"
+#include "platform/db/ServiceQuery.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -9,55 +10,21 @@ namespace {
 
 int readText(const std::string& name, std::string& value)
 {
-    int rc = DB_OK;
-    std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
-    if (!conn)
-        return rc;
-    const std::string sql = "SELECT value FROM KMGlobalParam WHERE name = ?1";
-    sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc != DB_OK)
-        return rc;
-    sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-    const int src = sqlite3_step(stmt);
-    if (src == SQLITE_ROW) {
-        const unsigned char* text = sqlite3_column_text(stmt, 0);
-        value = text ? reinterpret_cast<const char*>(text) : "";
-        rc = 0;
-    } else if (src == SQLITE_DONE) {
-        rc = KM_PROP_NOT_FOUND;
-    } else {
-        rc = kmdb::mapSqliteResult(src, conn->db());
-    }
-    conn->checkin(sql, stmt);
-    return rc;
+    const int rc = kmdb::serviceRead("KMGlobalParam", "SELECT value FROM KMGlobalParam WHERE name = ?1", {name},
+                                     [&](const kmdb::ServiceRow& row) { value = row.text(0); });
+    return rc == DB_NO_DATA ? KM_PROP_NOT_FOUND : rc;
 }
 
+// A value to set, or none to remove the setting.
 int writeText(const std::string& name, const std::string* value)
 {
-    int rc = DB_OK;
-    std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
-    if (!conn)
-        return rc;
-    kmdb::WriteScope write(*conn);
-    if (write.rc != DB_OK)
-        return write.rc;
-    const std::string sql = value ? "INSERT INTO KMGlobalParam (name, value) VALUES (?1, ?2) "
-                                    "ON CONFLICT (name) DO UPDATE SET value = excluded.value"
-                                  : "DELETE FROM KMGlobalParam WHERE name = ?1";
-    sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc == DB_OK) {
-        sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
-        if (value)
-            sqlite3_bind_text(stmt, 2, value->c_str(), static_cast<int>(value->size()), SQLITE_TRANSIENT);
-        const int src = sqlite3_step(stmt);
-        rc = src == SQLITE_DONE ? 0 : kmdb::mapSqliteResult(src, conn->db());
-        if (rc == 0 && !value && sqlite3_changes(conn->db()) == 0)
-            rc = KM_PROP_NOT_FOUND;
-        conn->checkin(sql, stmt);
-    }
-    return rc;
+    const int rc = value ? kmdb::serviceWrite(kmdb::FaultKind::Insert, "KMGlobalParam",
+                                              "INSERT INTO KMGlobalParam (name, value) VALUES (?1, ?2) "
+                                              "ON CONFLICT (name) DO UPDATE SET value = excluded.value",
+                                              {name, *value})
+                         : kmdb::serviceWrite(kmdb::FaultKind::Delete, "KMGlobalParam",
+                                              "DELETE FROM KMGlobalParam WHERE name = ?1", {name});
+    return rc == DB_NO_DATA ? KM_PROP_NOT_FOUND : rc;
 }
 
 bool parseInteger(const std::string& text, long long& out)

@@ -1,78 +1,48 @@
 #include "platform/task/KMJobCtrlGUIAPI.h"
 
-#include <mutex>
+#include "platform/recording/Recorder.h"
+
 #include <utility>
 
 namespace {
 
-struct State {
-    std::mutex lock;
-    kmjobctrl::JobCtrlScript script;
-    std::vector<kmjobctrl::JobCtrlCall> calls;
-};
+using JobCtrlRecorder = kmrecord::Recorder<kmjobctrl::JobCtrlScript, kmjobctrl::JobCtrlCall>;
 
-State& state()
+JobCtrlRecorder& recorder()
 {
-    static State* s = new State;  // lives to the end of the process
-    return *s;
+    static JobCtrlRecorder* r = new JobCtrlRecorder;  // lives to the end of the process
+    return *r;
 }
 
-void record(State& s, const char* action, const std::string& host, long long jobId,
-            std::vector<long long> jobs = {}, long long argument = 0)
+kmjobctrl::JobCtrlCall call(const char* action, const std::string& host, long long jobId,
+                            std::vector<long long> jobs = {}, long long argument = 0)
 {
-    kmjobctrl::JobCtrlCall call;
-    call.action = action;
-    call.host = host;
-    call.jobId = jobId;
-    call.jobs = std::move(jobs);
-    call.argument = argument;
-    s.calls.push_back(std::move(call));
+    return kmjobctrl::JobCtrlCall{action, host, jobId, std::move(jobs), argument};
 }
 
 }  // namespace
 
 namespace kmjobctrl {
 
-void setScript(const JobCtrlScript& script)
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.script = script;
-}
-
-void reset()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.script = JobCtrlScript();
-    s.calls.clear();
-}
-
-std::vector<JobCtrlCall> recordedCalls()
-{
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.calls;
-}
+void setScript(const JobCtrlScript& script) { recorder().setScript(script); }
+void reset() { recorder().reset(); }
+std::vector<JobCtrlCall> recordedCalls() { return recorder().calls(); }
 
 }  // namespace kmjobctrl
 
 bool KMJobCtrlGUIAPI::init(const char* hostName)
 {
     const std::string host = hostName ? hostName : "";
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    record(s, "init", host, 0);
-    const bool connected = !host.empty() && s.script.initSucceeds && s.script.refusedHosts.count(host) == 0;
+    const bool connected = recorder().record(call("init", host, 0), [&](const kmjobctrl::JobCtrlScript& s) {
+        return !host.empty() && s.initSucceeds && s.refusedHosts.count(host) == 0;
+    });
     m_host = connected ? host : std::string();
     return connected;
 }
 
 int KMJobCtrlGUIAPI::activate(long long jobId)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    record(s, "activate", m_host, jobId);
+    recorder().record(call("activate", m_host, jobId));
     return m_host.empty() ? -1 : 0;
 }
 
@@ -84,8 +54,6 @@ int KMJobCtrlGUIAPI::kill(long long argument) { return act("kill", argument); }
 
 int KMJobCtrlGUIAPI::act(const char* action, long long argument)
 {
-    State& s = state();
-    std::lock_guard<std::mutex> guard(s.lock);
-    record(s, action, m_host, 0, m_jobs, argument);
+    recorder().record(call(action, m_host, 0, m_jobs, argument));
     return m_host.empty() ? -1 : 0;
 }

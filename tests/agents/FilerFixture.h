@@ -101,5 +101,3 @@ protected:
 
     JMAppMgr mgr;
 };
-
-#define FILER_TEST_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

@@ -27,7 +27,7 @@ protected:
                                                  nullptr);
     }
 };
-FILER_TEST_MODES(DocumentumPhases);
+DB_MODES(DocumentumPhases);
 
 // The settings of one case: property name to value; "FTI:" and "SA:" give
 // content paths (a leading '#' stores the row as a number, which the content

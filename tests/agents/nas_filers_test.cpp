@@ -33,7 +33,7 @@ protected:
         return out;
     }
 };
-FILER_TEST_MODES(NasFilers);
+DB_MODES(NasFilers);
 
 TEST_P(NasFilers, OlderFilersByOperatingSystemElseByFastIncremental)
 {

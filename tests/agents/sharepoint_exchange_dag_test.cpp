@@ -43,7 +43,7 @@ protected:
             std::to_string(endTime) + ", " + std::to_string(attributesEx) + ")");
     }
 };
-FILER_TEST_MODES(ExchangeSharePoint);
+DB_MODES(ExchangeSharePoint);
 
 TEST_P(ExchangeSharePoint, PreselectedBackupLevel)
 {

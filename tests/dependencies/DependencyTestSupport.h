@@ -31,8 +31,6 @@ protected:
     KMManageDBForJM db;
 };
 
-#define DEPENDENCY_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
-
 // A job's master row and its live row.
 inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit)
 {

@@ -31,7 +31,7 @@ protected:
         ASSERT_EQ(0, t.rowInsert(false));
     }
 };
-DEPENDENCY_MODES(ClientReadiness);
+DB_MODES(ClientReadiness);
 
 TEST_P(ClientReadiness, OfflineOnlyByARowFromTheServerWithFlagZero)
 {

@@ -33,7 +33,7 @@ protected:
         return out;
     }
 };
-DEPENDENCY_MODES(DataLinks);
+DB_MODES(DataLinks);
 
 TEST_P(DataLinks, ARecordedLinkHoldsEveryValue)
 {

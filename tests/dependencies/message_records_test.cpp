@@ -26,7 +26,7 @@ protected:
         return reason;
     }
 };
-DEPENDENCY_MODES(MessageRecords);
+DB_MODES(MessageRecords);
 
 TEST_P(MessageRecords, EventCodes)
 {

@@ -40,7 +40,7 @@ protected:
         return dep.isJobOnDependencyList(jobId, JMDEP_ANY, reason, nullptr, composed, clientId, minRows, awaited);
     }
 };
-DEPENDENCY_MODES(PendingReasons);
+DB_MODES(PendingReasons);
 
 TEST_P(PendingReasons, AJobWithoutWaitsHasNone)
 {

@@ -29,7 +29,7 @@ protected:
     }
     void failRemovals() { exec("UPDATE KMDBProcedure SET body = 'SELECT x FROM NoSuchTable' WHERE name = 'RemoveJMDependencyTrigger'"); }
 };
-DEPENDENCY_MODES(Triggers);
+DB_MODES(Triggers);
 
 TEST_P(Triggers, RemovingByJobAndCodeFreesItsWaiters)
 {

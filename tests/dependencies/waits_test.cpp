@@ -7,7 +7,7 @@
 #include <list>
 
 class Waits : public DependencyTest {};
-DEPENDENCY_MODES(Waits);
+DB_MODES(Waits);
 
 TEST_P(Waits, AJobWaitsOnALiveJobThroughOneTrigger)
 {

@@ -25,9 +25,6 @@ protected:
     KMManageDBForJM db;
 };
 
-
-#define LIVEJOBS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
-
 // A job's master row and its job information row.
 inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit, const char* failureReason = "", int state = 1)
 {

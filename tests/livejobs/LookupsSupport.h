@@ -33,8 +33,6 @@ protected:
     KMManageDBForJM db;
 };
 
-#define LOOKUPS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
-
 // Inserts one row of a family, filled by fill(row); the database code.
 template <class Table, class Fill>
 int addRow(Fill fill)

@@ -45,7 +45,7 @@ protected:
     int m_app = 0;
     int m_otherApp = 0;
 };
-LIVEJOBS_MODES(AppTypeLookups);
+DB_MODES(AppTypeLookups);
 
 TEST_P(AppTypeLookups, AnApplicationsTypeIsItsRowsOrTheDatabaseCode)
 {

@@ -58,7 +58,7 @@ protected:
         });
     }
 };
-LOOKUPS_MODES(Attempts);
+DB_MODES(Attempts);
 
 TEST_P(Attempts, TheRestartStringTheDatabaseKeepsForTheJob)
 {

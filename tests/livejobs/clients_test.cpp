@@ -63,7 +63,7 @@ protected:
     }
     const char* tag = "getSourceClientForFetchingRMANLog";
 };
-LOOKUPS_MODES(Clients);
+DB_MODES(Clients);
 
 TEST_P(Clients, TheClientOfARestoreOrAnotherJob)
 {

@@ -11,7 +11,7 @@
 namespace {
 
 class ConcurrentCalls : public LiveJobsTest {};
-LIVEJOBS_MODES(ConcurrentCalls);
+DB_MODES(ConcurrentCalls);
 
 TEST_P(ConcurrentCalls, ThreadsOnTheirOwnJobsSeeOnlyTheirOwnWrites)
 {

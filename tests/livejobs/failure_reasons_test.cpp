@@ -30,7 +30,7 @@ protected:
         return JMFailureReasonUtils::insertFailureReason(7, kb, &m, text, tran);
     }
 };
-LIVEJOBS_MODES(FailureReasons);
+DB_MODES(FailureReasons);
 
 TEST_P(FailureReasons, AMessageIsStoredWithItsCircumstancesAndParameters)
 {

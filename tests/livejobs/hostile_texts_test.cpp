@@ -59,7 +59,7 @@ protected:
     }
     std::string m_before;
 };
-LIVEJOBS_MODES(HostileTexts);
+DB_MODES(HostileTexts);
 
 TEST_P(HostileTexts, ItemTextsAreStoredMatchedAndRemovedExactly)
 {

@@ -50,7 +50,7 @@ protected:
         return copy;
     }
 };
-LOOKUPS_MODES(JobInfoFlags);
+DB_MODES(JobInfoFlags);
 
 TEST_P(JobInfoFlags, OneColumnSettersWriteTheirColumnAndForgiveAMissingRow)
 {

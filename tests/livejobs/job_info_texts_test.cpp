@@ -45,7 +45,7 @@ protected:
         return copy;
     }
 };
-LOOKUPS_MODES(JobInfoTexts);
+DB_MODES(JobInfoTexts);
 
 TEST_P(JobInfoTexts, TheXmlOfAJobGoesThroughItsMasterRow)
 {

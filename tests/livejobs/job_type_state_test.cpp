@@ -19,7 +19,7 @@ protected:
         return t.rowInsert(true) == 0 ? t.getDataPtr()->id : -1;
     }
 };
-LOOKUPS_MODES(JobTypeState);
+DB_MODES(JobTypeState);
 
 TEST(JobCategories, EveryOperationTypeFallsInOneCategory)
 {

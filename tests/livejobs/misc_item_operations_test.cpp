@@ -20,7 +20,7 @@ protected:
     }
     int items(const std::string& condition = "1 = 1") { return countRows("JMMisc", condition); }
 };
-LIVEJOBS_MODES(MiscItemOperations);
+DB_MODES(MiscItemOperations);
 
 TEST_P(MiscItemOperations, ShadowCopiesAndNasContextsAreAddedAndRemovedNarrowly)
 {

@@ -15,7 +15,7 @@ protected:
     }
     int items(const std::string& condition = "1 = 1") { return countRows("JMMisc", condition); }
 };
-LIVEJOBS_MODES(MiscItems);
+DB_MODES(MiscItems);
 
 TEST_P(MiscItems, TheOldestItemOfATypeIsRead)
 {

@@ -60,7 +60,7 @@ protected:
         return r;
     }
 };
-LOOKUPS_MODES(Neighbours);
+DB_MODES(Neighbours);
 
 TEST_P(Neighbours, TheTaskOfAJobAndItsCategory)
 {

@@ -165,7 +165,7 @@ protected:
         ASSERT_EQ(0, addRow<JMAdminJobStatsTable>([&](auto& r) { key(r); r.appID = 49; }));
     }
 };
-LIVEJOBS_MODES(OneJobRow);
+DB_MODES(OneJobRow);
 
 TEST_P(OneJobRow, EachReaderReadsTheJobsRowByItsLow32Bits)
 {

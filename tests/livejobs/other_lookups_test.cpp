@@ -12,7 +12,7 @@
 namespace {
 
 class OtherLookups : public LookupsTest {};
-LOOKUPS_MODES(OtherLookups);
+DB_MODES(OtherLookups);
 
 TEST_P(OtherLookups, TheRunningAndCompletedBackupRows)
 {

@@ -24,7 +24,7 @@ protected:
     }
     int messages(const std::string& condition = "1 = 1") { return countRows("JMFailureReasonMsg", condition); }
 };
-LIVEJOBS_MODES(RunningJobUpdates);
+DB_MODES(RunningJobUpdates);
 
 TEST_P(RunningJobUpdates, TheSetPartsThatAreGivenAreJoinedInOneUpdate)
 {

@@ -35,7 +35,7 @@ protected:
         ASSERT_EQ(0, addLiveJob(-5));
     }
 };
-LIVEJOBS_MODES(SavedUpdateMessages);
+DB_MODES(SavedUpdateMessages);
 
 TEST_P(SavedUpdateMessages, MessagesAreReadBackOldestFirstAndRemovedById)
 {

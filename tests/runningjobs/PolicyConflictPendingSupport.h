@@ -102,5 +102,3 @@ protected:
 
     KMManageDBForJM db;
 };
-
-#define POLICY_CONFLICT_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

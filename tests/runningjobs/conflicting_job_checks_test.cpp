@@ -53,7 +53,7 @@ protected:
         return out;
     }
 };
-POLICY_CONFLICT_MODES(ConflictingJobChecks);
+DB_MODES(ConflictingJobChecks);
 
 TEST_P(ConflictingJobChecks, EndpointBackupsOfTheSameClientConflict)
 {

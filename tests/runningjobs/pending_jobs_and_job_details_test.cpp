@@ -15,7 +15,7 @@ constexpr const char* kProlog = "<?xml version='1.0' encoding='utf-8' ?>";
 }  // namespace
 
 class PendingJobsAndJobDetails : public PolicyConflictPendingTest {};
-POLICY_CONFLICT_MODES(PendingJobsAndJobDetails);
+DB_MODES(PendingJobsAndJobDetails);
 
 TEST_P(PendingJobsAndJobDetails, OnlyTheAskedJobsInAPendingStateOfTheZorbit)
 {

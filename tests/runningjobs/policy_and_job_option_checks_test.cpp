@@ -19,7 +19,7 @@ std::string catalogXml(int mediaAgentId)
 }  // namespace
 
 class PolicyAndJobOptionChecks : public PolicyConflictPendingTest {};
-POLICY_CONFLICT_MODES(PolicyAndJobOptionChecks);
+DB_MODES(PolicyAndJobOptionChecks);
 
 TEST_P(PolicyAndJobOptionChecks, JobsCountedByOptionOperationTypeAndState)
 {

@@ -33,7 +33,7 @@ std::list<long long> ids(std::initializer_list<long long> v) { return std::list<
 }  // namespace
 
 class PolicyConflictPendingReadsFailingPartWay : public PolicyConflictPendingTest {};
-POLICY_CONFLICT_MODES(PolicyConflictPendingReadsFailingPartWay);
+DB_MODES(PolicyConflictPendingReadsFailingPartWay);
 
 // With the list wanted, a failure after the first row keeps the answer and
 // the ids read, and says the list is incomplete; before any row it is a

@@ -9,7 +9,7 @@ using testlog::allLines;
 using testlog::findLine;
 
 class StoragePolicyCopyChecks : public PolicyConflictPendingTest {};
-POLICY_CONFLICT_MODES(StoragePolicyCopyChecks);
+DB_MODES(StoragePolicyCopyChecks);
 
 TEST_P(StoragePolicyCopyChecks, BackupFiltersBySnapshotTypesAndSuspendedStates)
 {

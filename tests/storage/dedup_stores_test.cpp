@@ -237,21 +237,25 @@ TEST_P(DedupStores, SimplifiedDV2IsOnlyOneAndUnreadableCountsAsOne)
 {
     struct Case {
         const char* value;  // null: no row
+        int readFails;      // the code the read fails with, or 0
         bool enabled;
     };
-    const Case cases[] = {{nullptr, true}, {"1", true}, {"2", false}, {"0", false}};
+    const Case cases[] = {{nullptr, 0, true}, {"1", 0, true}, {"2", 0, false}, {"0", 0, false}, {"2", DB_STORAGE, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "none");
+        SCOPED_TRACE(std::string(c.value ? c.value : "none") + (c.readFails ? ", unreadable" : ""));
         exec("DELETE FROM MMConfigs");
         if (c.value)
             exec(std::string("INSERT INTO MMConfigs (name, nValue) VALUES ('MMS2_RUN_DV2_SIMPLIFIED', ") + c.value + ")");
+        if (c.readFails)
+            kmdb::injectFault(kmdb::FaultKind::Read, "MMConfigs", c.readFails);
         EvLogCapture log;
         EXPECT_EQ(c.enabled, db.isDV2SimplifiedEnabled());
-        if (c.value) {
+        if (c.value && !c.readFails) {
             EXPECT_TRUE(log.empty()) << allLines(log);
         } else {
-            const EvLogRecord* line = findLine(
-                log, "Unable to get MM config [MMS2_RUN_DV2_SIMPLIFIED], return code [100]. Defaulting to [1].");
+            const EvLogRecord* line =
+                findLine(log, "Unable to get MM config [MMS2_RUN_DV2_SIMPLIFIED], return code [" +
+                                  std::to_string(c.readFails ? c.readFails : 100) + "]. Defaulting to [1].");
             ASSERT_NE(nullptr, line) << allLines(log);
             EXPECT_EQ("Database  ", line->tag);
         }

@@ -65,6 +65,35 @@ TEST_P(IndexServers, ServerWithoutClientNameStillGivesItsConnectText)
     EXPECT_TRUE(logged(capture, "Failed to get Unique Index Servers for backupset [1]")) << allLines(capture);
 }
 
+// Only a whole answer is kept; an unreadable one is an error, outputs untouched.
+TEST_P(IndexServers, AnIndexCacheAnswerIsKeptOnlyWhenReadWhole)
+{
+    I2::Utils::IdxDbInfoCache* cache = I2::Utils::IdxDbInfoCache::Instance();
+    std::vector<I2::Utils::IdxSrvrInfo> records(1);
+    kmdb::injectFault(kmdb::FaultKind::Read, "IdxDbInfo", DB_STORAGE, 1, 2);
+    const CFeError failed = cache->FetchOrSetIdxSrvrForDb(kSetGuid, kSetGuid, 0, "", records);
+    EXPECT_EQ(-DB_STORAGE, failed.GetCode());
+    EXPECT_NE(std::string::npos, failed.AsString().find("injected fault on read of IdxDbInfo")) << failed.AsString();
+    EXPECT_EQ(1u, records.size());
+
+    EXPECT_FALSE(cache->FetchOrSetIdxSrvrForDb(kSetGuid, kSetGuid, 0, "", records).IsError());
+    ASSERT_EQ(2u, records.size()) << "read whole this time";
+    exec("DELETE FROM IdxDbInfo");
+    records.clear();
+    EXPECT_FALSE(cache->FetchOrSetIdxSrvrForDb(kSetGuid, kSetGuid, 0, "", records).IsError());
+    EXPECT_EQ(2u, records.size()) << "kept";
+
+    exec("INSERT INTO APP_BackupSetProp (componentNameId, attrName, attrType, attrVal, modified) VALUES "
+         "(1, 'Index Database Per Subclient', 1, '1', 0)");
+    I2::Utils::TarvexServeCallHelper* helper = I2::Utils::TarvexServeCallHelper::Instance(false);
+    bool perSubclient = false;
+    kmdb::injectFault(kmdb::FaultKind::Read, "APP_BackupSetProp", DB_STORAGE);
+    EXPECT_EQ(-DB_STORAGE, helper->IsIdxDbPerSubclient(kSetGuid, perSubclient, true).GetCode());
+    EXPECT_FALSE(perSubclient);
+    EXPECT_FALSE(helper->IsIdxDbPerSubclient(kSetGuid, perSubclient, true).IsError());
+    EXPECT_TRUE(perSubclient);
+}
+
 TEST_P(IndexServers, IndexDatabasesOfAGuidInReplyOrder)
 {
     Servers servers = {"x"}, databases = {"y"};

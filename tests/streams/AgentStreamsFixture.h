@@ -70,5 +70,3 @@ protected:
     KMManageDBForJM db;
     JMAppMgr mgr;
 };
-
-#define AGENT_STREAMS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

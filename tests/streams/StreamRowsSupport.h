@@ -195,5 +195,3 @@ protected:
 
     KMManageDBForJM db;
 };
-
-#define STREAMS_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

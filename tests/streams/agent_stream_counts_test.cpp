@@ -21,7 +21,7 @@ protected:
         setSubclientProp(subclientId, name, value);
     }
 };
-AGENT_STREAMS_MODES(AgentStreamCounts);
+DB_MODES(AgentStreamCounts);
 
 // ---- the subclient's most streams ----
 

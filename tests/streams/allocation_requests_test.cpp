@@ -20,7 +20,7 @@ protected:
     }
     int requestRows() { return countRows("JMMisc", "itemType = 35"); }
 };
-STREAMS_MODES(AllocationRequests);
+DB_MODES(AllocationRequests);
 
 TEST_P(AllocationRequests, ALaterRequestReplacesTheEarlierOne)
 {

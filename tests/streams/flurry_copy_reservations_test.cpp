@@ -49,7 +49,7 @@ protected:
         setSubclientProp(subclientId, "Indexing Version", version);
     }
 };
-AGENT_STREAMS_MODES(FlurryCopies);
+DB_MODES(FlurryCopies);
 
 // ---- reservation details ----
 

@@ -18,7 +18,7 @@ protected:
         addDrive(102, "B1", 2, "LibB");
     }
 };
-STREAMS_MODES(JobResources);
+DB_MODES(JobResources);
 
 TEST_P(JobResources, RecordingMapsEachHeldReservationToOneOpenRow)
 {

@@ -34,7 +34,7 @@ protected:
     }
     int optionRows(int job) { return countRows("JMJobOptions", "attributeId = 46 AND jobId = " + std::to_string(job)); }
 };
-STREAMS_MODES(MediaAgents);
+DB_MODES(MediaAgents);
 
 TEST_P(MediaAgents, TheAgentsAJobReserved)
 {

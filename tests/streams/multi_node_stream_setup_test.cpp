@@ -71,7 +71,7 @@ protected:
         }
     }
 };
-AGENT_STREAMS_MODES(MultiNodeSetup);
+DB_MODES(MultiNodeSetup);
 
 // ---- Documentum ----
 
@@ -275,7 +275,7 @@ protected:
         return mgr.getOracleRACBackupStreams(kOra1, kOra1Sc, nodeId, data, refTime);
     }
 };
-AGENT_STREAMS_MODES(RacStreams);
+DB_MODES(RacStreams);
 
 TEST_P(RacStreams, TheCountOfTheNodesEntry)
 {

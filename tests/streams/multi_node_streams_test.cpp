@@ -40,7 +40,7 @@ protected:
         return rc == 0 ? *t.getDataPtr() : JMOracleRACStreamInfo_t();
     }
 };
-AGENT_STREAMS_MODES(MultiNodeStreams);
+DB_MODES(MultiNodeStreams);
 
 TEST_P(MultiNodeStreams, AFreshNodeIsListedOnlyAsADagMember)
 {

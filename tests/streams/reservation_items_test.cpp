@@ -51,7 +51,7 @@ MultiNodeReservationInfo_t node(int attribute, int a, int b, int c, int result =
 }  // namespace
 
 class ReservationItems : public StreamRowsTest {};
-STREAMS_MODES(ReservationItems);
+DB_MODES(ReservationItems);
 
 // Exactly 600 seconds old is fresh, so the reads must see the second the
 // cache was written for: an attempt that the clock outran is made again.

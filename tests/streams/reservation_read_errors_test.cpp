@@ -54,7 +54,7 @@ protected:
         hold({500, 7, 41, 1, 1, 0, 0, 0, 77});
     }
 };
-STREAMS_MODES(ReservationReadErrors);
+DB_MODES(ReservationReadErrors);
 
 // A cache that cannot be read is not taken for a stale one: its rows stay.
 TEST_P(ReservationReadErrors, AnUnreadCacheIsKept)

@@ -36,7 +36,7 @@ MultiNodeReservationInfo_t node(int attribute, int intData = 0)
 }  // namespace
 
 class ReservationReadsFailingPartWay : public ResourcesTest {};
-STREAMS_MODES(ReservationReadsFailingPartWay);
+DB_MODES(ReservationReadsFailingPartWay);
 
 // The cache's rows come 7, 8, 6: the outputs of the rows read are written,
 // the others left, and a cache that could not be read whole is kept.

@@ -23,7 +23,7 @@ protected:
         return queryPlanLines(m_folder, tsql);
     }
 };
-STREAMS_MODES(ResourceHistoryGrowth);
+DB_MODES(ResourceHistoryGrowth);
 
 TEST_P(ResourceHistoryGrowth, CloseProbeAndReopenUseAnIndex)
 {

@@ -38,7 +38,7 @@ protected:
         ASSERT_EQ(0, t.rowInsert(true));
     }
 };
-STREAMS_MODES(ResourceQueries);
+DB_MODES(ResourceQueries);
 
 TEST_P(ResourceQueries, TheDriveOfAResourceController)
 {

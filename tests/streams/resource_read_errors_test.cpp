@@ -42,7 +42,7 @@ protected:
     }
     void expectNoFaultLeft(FaultKind kind, const char* object) { EXPECT_EQ(0, kmdb::armedFaults(kind, object)); }
 };
-STREAMS_MODES(ResourceReadErrors);
+DB_MODES(ResourceReadErrors);
 
 // The reservations could not be read: the rows closed stay closed, and the
 // lists are written from what was read, here nothing.

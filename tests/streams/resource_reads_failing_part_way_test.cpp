@@ -48,7 +48,7 @@ protected:
         kmdb::injectFault(FaultKind::Read, object, DB_STORAGE, 1, 1 + rows);
     }
 };
-STREAMS_MODES(ResourceReadsFailingPartWay);
+DB_MODES(ResourceReadsFailingPartWay);
 
 // The reservation read before the failure is recorded and listed; the one
 // after it is not, and the answer is false.

@@ -30,7 +30,7 @@ std::string storedList(int count)
 }  // namespace
 
 class StreamRows : public StreamRowsTest {};
-STREAMS_MODES(StreamRows);
+DB_MODES(StreamRows);
 
 TEST_P(StreamRows, FeedingAddsUpOverEveryZorbitAndNeedsNoRow)
 {

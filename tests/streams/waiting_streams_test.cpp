@@ -48,7 +48,7 @@ public:
         return reasons;
     }
 };
-STREAMS_MODES(WaitingStreams);
+DB_MODES(WaitingStreams);
 
 TEST_P(WaitingStreams, FullFormInsertsAWaitingRowAndStampsTheJob)
 {

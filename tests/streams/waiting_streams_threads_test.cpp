@@ -9,7 +9,7 @@
 using namespace streamrows;
 
 class WaitingStreamThreads : public StreamRowsTest {};
-STREAMS_MODES(WaitingStreamThreads);
+DB_MODES(WaitingStreamThreads);
 
 TEST_P(WaitingStreamThreads, EightThreadsLeaveOneRowPerStreamNamingStoredMessages)
 {

@@ -89,3 +89,6 @@ inline std::string modeName(const ::testing::TestParamInfo<int>& info)
 {
     return info.param ? "typed" : "textList";
 }
+
+// Runs a DbModeTest suite in both binding modes, typed first.
+#define DB_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

@@ -3,6 +3,8 @@
 #include "OperationWindowRows.h"
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/Adapters.h"
+#include "platform/db/FaultSeam.h"
+#include "platform/joberror/App_JobErrorControlManager.h"
 
 namespace {
 
@@ -171,6 +173,37 @@ TEST_F(OperationWindowStore, AStoreThatCannotReadLeavesTheAnswersAlone)
     EXPECT_NE("", store.getErrorString());
 }
 
+// Rules read up to a failure would answer wrongly: the rule that blocks may
+// be the one not read yet.
+TEST_F(OperationWindowStore, ARuleReadThatFailsPartWayGivesNoAnswer)
+{
+    addRule(1, kEntity, 0, 1, false);
+    addRuleAtLevel(0, 45, 1);
+    addZorbitRule(kZorbit, 1, false);
+    addZorbitRule(kZorbit, 1);
+    for (const int skip : {0, 1, 2}) {
+        SCOPED_TRACE(skip);
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_OperationWindowRule", DB_STORAGE, 1, skip);
+        const Answer a = ask(Question());
+        EXPECT_EQ(DB_STORAGE, a.rc);
+        EXPECT_TRUE(a.allowed);
+        EXPECT_FALSE(a.found);
+        EXPECT_EQ(-1, a.level);
+
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_OperationWindowRule", DB_STORAGE, 1, skip);
+        OperationWindowRule store;
+        bool allowed = false;
+        EXPECT_EQ(DB_STORAGE, store.IsOperationAllowed(kZorbit, 1, allowed, nullptr, nullptr, 0));
+        EXPECT_FALSE(allowed);
+        EXPECT_NE(std::string::npos, store.getErrorString().find("injected fault on read of APP_OperationWindowRule"))
+            << store.getErrorString();
+    }
+    const Answer a = ask(Question());
+    EXPECT_FALSE(a.allowed);
+    EXPECT_TRUE(a.found);
+    EXPECT_EQ(0, a.level);
+}
+
 class JobErrorRules : public DbTest {};
 
 TEST_F(JobErrorRules, TheRulesOfTheEntityAndOperationComeMostSpecificFirst)
@@ -214,4 +247,20 @@ TEST_F(JobErrorRules, AFailureComesBackAsItIs)
     JMAppMgr mgr;
     EXPECT_EQ(DB_STATEMENT, mgr.getJobErrorDecisionRules("Backup", 7, rules, 4));
     EXPECT_EQ("earlier", rules);
+}
+
+TEST_F(JobErrorRules, ARuleReadThatFailsPartWayLeavesTheRulesUntouched)
+{
+    exec("INSERT INTO APP_JobErrorRule (ruleName, entityId, opType, errorCode, decision) VALUES "
+         "('Backup', 0, 0, 10, 1), ('Backup', 7, 0, 11, 2)");
+    App_JobErrorControlManager manager;
+    for (const int skip : {0, 1, 2}) {
+        SCOPED_TRACE(skip);
+        kmdb::injectFault(kmdb::FaultKind::Read, "APP_JobErrorRule", DB_STORAGE, 1, skip);
+        std::string rules = "earlier";
+        EXPECT_EQ(DB_STORAGE, manager.getJobErrorRules("Backup", 7, rules, 4));
+        EXPECT_EQ("earlier", rules);
+        EXPECT_NE(std::string::npos, manager.getErrorString().find("injected fault on read of APP_JobErrorRule"))
+            << manager.getErrorString();
+    }
 }

@@ -36,7 +36,7 @@ protected:
         return text;
     }
 };
-LIVEJOBS_MODES(FailureReasonCopies);
+DB_MODES(FailureReasonCopies);
 
 TEST_P(FailureReasonCopies, StoredInOneTransactionAndRenderedInTwoLocales)
 {

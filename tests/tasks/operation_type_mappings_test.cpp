@@ -36,7 +36,7 @@ const Pair kPairs[] = {
 };
 
 class OperationTypes : public JobOptionsTest {};
-LIVEJOBS_MODES(OperationTypes);
+DB_MODES(OperationTypes);
 
 TEST_P(OperationTypes, EveryPairOfTheTable)
 {
@@ -99,7 +99,7 @@ protected:
              std::to_string(appType) + ")");
     }
 };
-LIVEJOBS_MODES(BackupLevels);
+DB_MODES(BackupLevels);
 
 TEST_P(BackupLevels, PlainLevels)
 {
@@ -148,7 +148,7 @@ TEST(MappedInitiatedFrom, Table)
 }
 
 class SubOpTypes : public JobOptionsTest {};
-LIVEJOBS_MODES(SubOpTypes);
+DB_MODES(SubOpTypes);
 
 TEST_P(SubOpTypes, OnlyOperationType53ReadsTheTask)
 {

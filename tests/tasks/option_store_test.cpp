@@ -8,7 +8,7 @@ namespace {
 using Rows = std::vector<std::pair<std::string, std::string>>;
 
 class OptionStore : public JobOptionsTest {};
-LIVEJOBS_MODES(OptionStore);
+DB_MODES(OptionStore);
 
 TEST_P(OptionStore, NamesAreCutTo64CharactersAndEmptyNamesRefused)
 {

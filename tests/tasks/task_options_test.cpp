@@ -19,7 +19,7 @@ protected:
         EvTask::addStoredOptionRow(kJob, 0, row);
     }
 };
-LIVEJOBS_MODES(TaskOptionsIntoJob);
+DB_MODES(TaskOptionsIntoJob);
 
 TEST_P(TaskOptionsIntoJob, BackupOptionsAreCopiedByNameButNotTheDescription)
 {
@@ -117,7 +117,7 @@ protected:
         EvTask::setStoredXMLOptions(kJob, 0, text);
     }
 };
-LIVEJOBS_MODES(DataAgingOptions);
+DB_MODES(DataAgingOptions);
 
 TEST_P(DataAgingOptions, SelectionsBecomeRows)
 {

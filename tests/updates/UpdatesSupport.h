@@ -137,5 +137,3 @@ class UpdatesTest : public LocalZorbitTest {
 protected:
     KMManageDBForJM db;
 };
-
-#define UPDATES_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

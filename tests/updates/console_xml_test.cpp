@@ -83,7 +83,7 @@ protected:
         return xml;
     }
 };
-UPDATES_MODES(ConsoleXml);
+DB_MODES(ConsoleXml);
 
 TEST_P(ConsoleXml, AJobWithoutRowsHasNoRecordsAndZeroCounters)
 {

@@ -31,7 +31,7 @@ protected:
         return rows;
     }
 };
-UPDATES_MODES(Downloads);
+DB_MODES(Downloads);
 
 TEST_P(Downloads, APatchRowIsStoredAsGiven)
 {

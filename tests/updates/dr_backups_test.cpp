@@ -47,7 +47,7 @@ protected:
         exec("UPDATE KMDBProcedure SET kind = 'tsql', body = " + q(body) + " WHERE name = " + q(procedure));
     }
 };
-UPDATES_MODES(DRBackups);
+DB_MODES(DRBackups);
 
 TEST_P(DRBackups, TheJobsStatusIsRecordedOnItsDump)
 {

@@ -36,7 +36,7 @@ protected:
     }
     JMAppMgr app;
 };
-UPDATES_MODES(InstallChecks);
+DB_MODES(InstallChecks);
 
 TEST_P(InstallChecks, AFreshInstallIsAClientAtTheReleaseThatWasNeverUpgraded)
 {

@@ -25,7 +25,7 @@ protected:
         sql("UPDATE JMFerlinUpdateStatus SET discoverPhaseStatus = 4, clientRegistry = 'reg-beta' WHERE clientId = 12");
     }
 };
-UPDATES_MODES(UpdateStatusLists);
+DB_MODES(UpdateStatusLists);
 
 TEST_P(UpdateStatusLists, TheFourVectorsGetOneEntryPerRowOfTheLocalZorbit)
 {

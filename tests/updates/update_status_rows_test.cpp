@@ -50,7 +50,7 @@ protected:
         return JMFailureReasonUtils::insertFailureReason(kJob, kb, &m, nullptr, nullptr);
     }
 };
-UPDATES_MODES(UpdateStatusRows);
+DB_MODES(UpdateStatusRows);
 
 TEST_P(UpdateStatusRows, TheCategoryOfAStatusComesFromTheListsInTheirSearchOrder)
 {

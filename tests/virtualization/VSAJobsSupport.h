@@ -120,5 +120,3 @@ protected:
     KMManageDBForJM db;
     JMAppMgr app;
 };
-
-#define VSA_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

@@ -18,7 +18,6 @@
 #include "platform/log/EvLogCapture.h"
 #include "platform/msg/Messages.h"
 
-
 #include <gtest/gtest.h>
 
 #include <string>
@@ -202,5 +201,3 @@ inline StatusRow statusRow(int jobId, int clientId)
 }  // namespace vmt
 
 class VirtualizationTest : public LocalZorbitTest {};
-
-#define VIRTUALIZATION_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)

@@ -81,7 +81,7 @@ protected:
     }
     static constexpr const char* kUntouched = "11:1:- 12:11:- 13:2:- 14:1:- 21:11:-";
 };
-VSA_MODES(ReplicationRecords);
+DB_MODES(ReplicationRecords);
 
 TEST_P(ReplicationRecords, TheJobsStatusDecidesTheRestoreTimeAndRunningGoesToPending)
 {
@@ -178,7 +178,7 @@ protected:
         return db.getListOfFailOverVms(job, task, guids, application, error);
     }
 };
-VSA_MODES(FailOverSources);
+DB_MODES(FailOverSources);
 
 TEST_P(FailOverSources, SourcesAreRecordsWithADestinationInAFailOverState)
 {
@@ -253,7 +253,7 @@ protected:
         return value;
     }
 };
-VSA_MODES(PruneAndPowerOn);
+DB_MODES(PruneAndPowerOn);
 
 TEST_P(PruneAndPowerOn, OnlyASubclientThatOverridesRetentionIsAged)
 {

@@ -40,7 +40,7 @@ protected:
         return out;
     }
 };
-VSA_MODES(RestoreIntoVM);
+DB_MODES(RestoreIntoVM);
 
 TEST_P(RestoreIntoVM, TheRevivoRowIsMadeRepointedFollowedAndRemoved)
 {

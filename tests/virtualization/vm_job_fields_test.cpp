@@ -23,7 +23,7 @@ protected:
     }
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(VMJobFields);
+DB_MODES(VMJobFields);
 
 TEST_P(VMJobFields, APerVMJobsStateBecomesItsVirtualMachinesStatus)
 {
@@ -126,7 +126,7 @@ protected:
         return db.updateVMChildJobBackupLevel(request, reply);
     }
 };
-VIRTUALIZATION_MODES(VMChildLevels);
+DB_MODES(VMChildLevels);
 
 TEST_P(VMChildLevels, EachChildJobsLevelGoesToItsFirstEntry)
 {
@@ -181,7 +181,7 @@ TEST_P(VMChildLevels, NoEntriesNoZorbitAndADatabaseFailure)
 // ---- several jobs at once ----
 
 class VMReportsAtOnce : public VirtualizationTest {};
-VIRTUALIZATION_MODES(VMReportsAtOnce);
+DB_MODES(VMReportsAtOnce);
 
 TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
 {

@@ -45,7 +45,7 @@ protected:
             addProp(70, kVm, "vmIsGuestSizeValid", valid);
     }
 };
-VIRTUALIZATION_MODES(VMPropertyReads);
+DB_MODES(VMPropertyReads);
 
 TEST_P(VMPropertyReads, FixedSetOfAVirtualMachineWithoutRowsChangesNothing)
 {

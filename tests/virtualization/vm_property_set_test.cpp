@@ -116,7 +116,7 @@ protected:
             c.set(vm);
     }
 };
-VIRTUALIZATION_MODES(VMPropertySet);
+DB_MODES(VMPropertySet);
 
 TEST_P(VMPropertySet, EachSetterMarksItsOwnBitAndStoresItsName)
 {

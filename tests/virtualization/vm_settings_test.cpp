@@ -30,7 +30,7 @@ protected:
     }
     JMAppMgr app;
 };
-VIRTUALIZATION_MODES(VMSettings);
+DB_MODES(VMSettings);
 
 TEST_P(VMSettings, TheReferenceTimeBlobIsStoredWithItsSubclient)
 {
@@ -139,7 +139,7 @@ protected:
     }
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(SelectiveVM);
+DB_MODES(SelectiveVM);
 
 TEST_P(SelectiveVM, TheInstanceUuidWinsThenTheGuidAndEveryCallAddsAnItem)
 {
@@ -199,7 +199,7 @@ class PickedJobs : public VirtualizationTest {
 protected:
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(PickedJobs);
+DB_MODES(PickedJobs);
 
 TEST_P(PickedJobs, EachVirtualMachineIsPickedFromItsNewestBackup)
 {

@@ -53,7 +53,7 @@ protected:
     static std::vector<WXMessageBase> vms(const JobManager::VMInfoResp& reply) { return reply.getlistobject(3, 3); }
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(VMStatusReport);
+DB_MODES(VMStatusReport);
 
 TEST_P(VMStatusReport, AJobWithoutStatusRowsAnswersAnEmptyList)
 {

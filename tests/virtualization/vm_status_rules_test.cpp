@@ -40,7 +40,7 @@ protected:
     }
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(VMStatusRules);
+DB_MODES(VMStatusRules);
 
 TEST_P(VMStatusRules, TheConditionTextsKeepTheirTabsAndBlanks)
 {
@@ -456,7 +456,7 @@ protected:
     }
     std::string m_log;
 };
-VIRTUALIZATION_MODES(VMPropertyRemovalRetry);
+DB_MODES(VMPropertyRemovalRetry);
 
 TEST_P(VMPropertyRemovalRetry, ADeadlockIsRetriedOnce)
 {

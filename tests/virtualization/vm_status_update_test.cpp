@@ -89,7 +89,7 @@ protected:
 
     KMManageDBForJM db;
 };
-VIRTUALIZATION_MODES(VMStatusUpdate);
+DB_MODES(VMStatusUpdate);
 
 TEST_P(VMStatusUpdate, AnEmptyListCommitsNothingAndRepliesZero)
 {

@@ -11,7 +11,7 @@ using testlog::findLine;
 namespace {
 
 class VSAParentLinks : public VSAJobsTest {};
-VSA_MODES(VSAParentLinks);
+DB_MODES(VSAParentLinks);
 
 TEST_P(VSAParentLinks, APerVMJobLeadsToItsParentApplicationAndJob)
 {

@@ -14,7 +14,7 @@ using testlog::findLine;
 namespace {
 
 class VSAParentPerVM : public VSAJobsTest {};
-VSA_MODES(VSAParentPerVM);
+DB_MODES(VSAParentPerVM);
 
 std::string format(const char* text, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* text, ...)

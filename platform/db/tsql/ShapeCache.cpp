@@ -255,24 +255,10 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
         }
         // A text literal, 'x' or N'x'.
         shape.append(p + copied, i - copied);
-        size_t j = c == '\'' ? i + 1 : i + 2;
+        size_t j;
         literals.emplace_back();
-        SqlLiteral& lit = literals.back();
-        lit.kind = SqlLiteral::Text;
-        for (;;) {
-            const void* q = j < n ? std::memchr(p + j, '\'', n - j) : nullptr;
-            if (!q)
-                return false;
-            const size_t k = static_cast<size_t>(static_cast<const char*>(q) - p);
-            lit.text.append(p + j, k - j);
-            if (k + 1 < n && p[k + 1] == '\'') {
-                lit.text += '\'';
-                j = k + 2;
-                continue;
-            }
-            j = k + 1;
-            break;
-        }
+        if (!scanText(p, n, i, j, literals.back()))
+            return false;
         shape += '\x01';
         i = copied = j;
     }

@@ -1,7 +1,8 @@
 #pragma once
 #include "Db/KMDBFamily.h"
 
-#define JMJobStreams_COLUMNS(COL) \
+// The columns a stream row saved aside keeps too (JMJobStreamsTemp), then the rest.
+#define JMJobStreams_SAVED_COLUMNS(COL) \
     COL(jobId, i) \
     COL(destRcId, i) \
     COL(destReservationId, i) \
@@ -45,7 +46,12 @@
     COL(destStreamNum, i) \
     COL(srcBarCode, s, 257) \
     COL(destBarCode, s, 257) \
-    COL(nwTransBytes, b) \
+    COL(nwTransBytes, b)
+#define JMJobStreams_SAVED_COLUMN_LIST "jobId, destRcId, destReservationId, srcRcId, srcReservationId, destMedAgent, srcClient, destDriveName, srcDriveName, archGrpId, archGrpName, destCopyId, destCopyName, srcCopyId, srcCopyName, status, streamNum, isPrimary, unCompBytes, compBytes, writeTime, committedUncompBytes, committedCompBytes, committedWriteTime, numFiles, numFolders, numFailures, numSkipped, compScheme, restartString, activeFile, failureReason, phaseNumber, attemptNumber, guiAlertColorLevel, throughput, totalToCopy, embeddedObjects, zorbitId, transCalcParams, destStreamNum, srcBarCode, destBarCode, nwTransBytes"
+#define JMJobStreams_SAVED_STRUCT_DEF "i|i|i|i|i|s|s|s|s|i|s|i|s|i|s|i|i|i|b|b|i|b|b|i|b|b|b|b|s26|s|u|s257|i|i|i|f|b|b|i|s2049|i|s257|s257|b|"
+
+#define JMJobStreams_COLUMNS(COL) \
+    JMJobStreams_SAVED_COLUMNS(COL) \
     COL(committedNumFiles, b) \
     COL(committedNumFolders, b) \
     COL(readBytes, b) \
@@ -73,8 +79,8 @@ struct JMJobStreams_def : KMDBFamilyDefaults {
     static constexpr const char* headerPath = "source/include/Db/Tbl/JMJobStreams";
     static constexpr const char* revision = "1.46.46.10";
     static constexpr const char* orderBy = "jobId, zorbitId, destRcId, srcRcId";
-    static constexpr const char* columnList = "jobId, destRcId, destReservationId, srcRcId, srcReservationId, destMedAgent, srcClient, destDriveName, srcDriveName, archGrpId, archGrpName, destCopyId, destCopyName, srcCopyId, srcCopyName, status, streamNum, isPrimary, unCompBytes, compBytes, writeTime, committedUncompBytes, committedCompBytes, committedWriteTime, numFiles, numFolders, numFailures, numSkipped, compScheme, restartString, activeFile, failureReason, phaseNumber, attemptNumber, guiAlertColorLevel, throughput, totalToCopy, embeddedObjects, zorbitId, transCalcParams, destStreamNum, srcBarCode, destBarCode, nwTransBytes, committedNumFiles, committedNumFolders, readBytes, readTime, physicalWriteBytes, physicalWriteTime, nwTransTime, sidbLookups, sidbLookupTime, transCalcReadParams, transCalcWriteParams, transCalcNetworkParams, transCalcSidbParams, readThroughput, writeThroughput, networkThroughput, calcSidbLookups";
-    static constexpr const char* structDef = "i|i|i|i|i|s|s|s|s|i|s|i|s|i|s|i|i|i|b|b|i|b|b|i|b|b|b|b|s26|s|u|s257|i|i|i|f|b|b|i|s2049|i|s257|s257|b|b|b|b|b|b|b|b|b|b|s2049|s2049|s2049|s2049|f|f|f|f|";
+    static constexpr const char* columnList = JMJobStreams_SAVED_COLUMN_LIST ", committedNumFiles, committedNumFolders, readBytes, readTime, physicalWriteBytes, physicalWriteTime, nwTransTime, sidbLookups, sidbLookupTime, transCalcReadParams, transCalcWriteParams, transCalcNetworkParams, transCalcSidbParams, readThroughput, writeThroughput, networkThroughput, calcSidbLookups";
+    static constexpr const char* structDef = JMJobStreams_SAVED_STRUCT_DEF "b|b|b|b|b|b|b|b|b|s2049|s2049|s2049|s2049|f|f|f|f|";
     static constexpr const char* keys[] = {"jobId", " zorbitId", " destRcId", " srcRcId"};
     static constexpr KMDBForeignKey foreignKeys[] = {
         {"JMJobStats", {{"jobId", "jobId"}, {"zorbitId", "zorbitId"}}, true}

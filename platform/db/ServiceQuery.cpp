@@ -1,0 +1,108 @@
+#include "platform/db/ServiceQuery.h"
+
+#include "platform/db/Connection.h"
+#include "platform/db/RowCodec.h"
+
+namespace kmdb {
+
+namespace {
+
+sqlite3_stmt* statement(void* stmt) { return static_cast<sqlite3_stmt*>(stmt); }
+
+int bindValues(sqlite3_stmt* stmt, const std::vector<ServiceValue>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int src = bindLiteral(stmt, static_cast<int>(i) + 1, values[i].lit);
+        if (src != SQLITE_OK)
+            return src;
+    }
+    return SQLITE_OK;
+}
+
+// A statement's fault, when it takes one; else the thread's connection and
+// the statement of sql with the values bound, back to the cache at the end.
+struct BoundStatement {
+    BoundStatement(FaultKind kind, const char* object, const std::string& text,
+                   const std::vector<ServiceValue>& values)
+        : sql(text)
+    {
+        if ((rc = takeFault(kind, object)) != DB_OK || !(conn = threadConnection(&rc)) ||
+            (rc = conn->checkout(sql, &stmt)) != DB_OK)
+            return;
+        const int src = bindValues(stmt, values);
+        if (src != SQLITE_OK)
+            rc = conn->fail(src);
+    }
+    ~BoundStatement()
+    {
+        if (stmt)
+            conn->checkin(sql, stmt);
+    }
+    BoundStatement(const BoundStatement&) = delete;
+    BoundStatement& operator=(const BoundStatement&) = delete;
+
+    const std::string& sql;
+    int rc = DB_OK;
+    std::shared_ptr<Connection> conn;
+    sqlite3_stmt* stmt = nullptr;
+};
+
+} // namespace
+
+long long ServiceRow::integer(int column) const { return sqlite3_column_int64(statement(m_stmt), column); }
+
+std::string ServiceRow::text(int column) const
+{
+    const unsigned char* text = sqlite3_column_text(statement(m_stmt), column);
+    return text ? std::string(reinterpret_cast<const char*>(text),
+                              static_cast<size_t>(sqlite3_column_bytes(statement(m_stmt), column)))
+                : std::string();
+}
+
+int serviceRead(const char* object, const std::string& sql, const std::vector<ServiceValue>& values,
+                const std::function<void(const ServiceRow&)>& each)
+{
+    BoundStatement b(FaultKind::Read, object, sql, values);
+    if (b.rc != DB_OK)
+        return b.rc;
+    bool any = false;
+    int rc = DB_OK;
+    for (;;) {
+        const int src = sqlite3_step(b.stmt);
+        if (src == SQLITE_DONE)
+            break;
+        if (src != SQLITE_ROW) {
+            rc = b.conn->fail(src);
+            break;
+        }
+        any = true;
+        each(ServiceRow(b.stmt));
+        if ((rc = takeFault(FaultKind::Read, object)) != DB_OK)
+            break;
+    }
+    if (rc == DB_OK && !any) {
+        setLastError(DB_NO_DATA, std::string());
+        return DB_NO_DATA;
+    }
+    return rc;
+}
+
+int serviceWrite(FaultKind kind, const char* object, const std::string& sql, const std::vector<ServiceValue>& values)
+{
+    BoundStatement b(kind, object, sql, values);
+    if (b.rc != DB_OK)
+        return b.rc;
+    int src;
+    {
+        // Prepared and bound before it queues for the writer lock.
+        WriteScope write(*b.conn);
+        if (write.rc != DB_OK)
+            return write.rc;
+        src = sqlite3_step(b.stmt);
+    }
+    if (src != SQLITE_DONE)
+        return b.conn->fail(src);
+    return sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
+}
+
+} // namespace kmdb
