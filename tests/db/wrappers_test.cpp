@@ -129,6 +129,53 @@ TEST_P(Wrappers, RowByRowReadsEveryRowAndTheEndClosesQuietly)
     }
 }
 
+TEST_P(Wrappers, ForEachRowHandsOutTheRowsAndTellsWhereItFailed)
+{
+    struct Case {
+        const char* name;
+        const char* body; // null: the procedure is not installed
+        int rc;
+        bool openFailed;
+        const char* rows;
+        const char* line; // null: nothing logged
+    };
+    const Case cases[] = {
+        {"every row", kTwoOptions, 0, false, "1|first;2|it's;", nullptr},
+        {"procedure missing", nullptr, 1001, true, "",
+         "Open Cursor on [TM_GetAllJobOptions] SProcedure failed. Error [{error}]"},
+        {"a row fails", kSecondRowFails, 1001, false, "1|first;",
+         "Fetch Cursor on [TM_GetAllJobOptions] SProcedure failed. QueryParams []. Error [{error}]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.body)
+            install("TM_GetAllJobOptions", "@jobId", c.body);
+        else
+            uninstall("TM_GetAllJobOptions");
+        EvLogCapture log;
+        TM_GetAllJobOptionsSproc w(kTag, nullptr);
+        w.getCursor()->setValues(kJobId);
+        std::string error, rows;
+        bool openFailed = !c.openFailed;
+        EXPECT_EQ(c.rc, w.forEachRow(
+                            [&](const TM_GetAllJobOptions_t& r) {
+                                rows += std::to_string(r.o_type) + "|" + r.o_value + ";";
+                            },
+                            &error, &openFailed));
+        EXPECT_EQ(c.openFailed, openFailed);
+        EXPECT_EQ(c.rows, rows);
+        if (c.line) {
+            EXPECT_EQ(w.getErrorString(), error);
+            expectOneLine(log, kTag, expand(c.line, error));
+        } else {
+            EXPECT_TRUE(log.empty()) << log.records()[0].text;
+        }
+        std::string afterwards = "untouched";
+        EXPECT_EQ(0, w.closeCursor(&afterwards));
+        EXPECT_EQ("untouched", afterwards);
+    }
+}
+
 TEST_P(Wrappers, RowByRowFailuresAreLoggedUnderTheCallersTag)
 {
     struct Case {
