@@ -3,6 +3,7 @@
 // table object has joined the caller's transaction and the zorbit is known.
 #include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobDataLink.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -98,12 +99,10 @@ bool JMJobDependency::getAllDataLinks(long long parentJobId, KMJobDataLinkType l
     else
         links.setWhere("parentJobId = %ld AND zorbitId = %d", jobKey(parentJobId), zorbitId);
     DataLinkLockHolder hold;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&links, &state, -1, 0)) == 0)
+    const int rc = kmdb::forEachRow(links, [&](const JMJobDataLink_t& row) {
         if (childJobIds)
-            childJobIds->push_back(links.getDataPtr()->childJobId);
-    links.closeCursor();
+            childJobIds->push_back(row.childJobId);
+    });
     if (rc == DB_NO_DATA)
         return true;
     logReadFailure("JMJobDependency::getAllDataLinks()", parentJobId, rc);
@@ -154,15 +153,12 @@ bool JMJobDependency::getParentDataLinkForChildJob(long long childJobId, int zor
     JMJobDataLink links(tran);
     whereChild(links, childJobId, zorbitId != 0 ? zorbitId : linkZorbit(), linkType);
     DataLinkLockHolder hold;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&links, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(links, [&](const JMJobDataLink_t& row) {
         if (parentJobIds)
-            parentJobIds->push_back(links.getDataPtr()->parentJobId);
+            parentJobIds->push_back(row.parentJobId);
         if (parentAppIds)
-            parentAppIds->push_back(links.getDataPtr()->parentAppid);
-    }
-    links.closeCursor();
+            parentAppIds->push_back(row.parentAppid);
+    });
     if (rc == DB_NO_DATA)
         return true;
     logReadFailure("JMJobDependency::getParentDataLinkForChildJob()", childJobId, rc);

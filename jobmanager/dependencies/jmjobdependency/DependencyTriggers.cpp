@@ -4,6 +4,7 @@
 
 #include "Db/Cursor/addJMDependencyTrigger.h"
 #include "Db/Cursor/cleanupJMDependencies.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetDependencyList.h"
 #include "Db/Proc/RemoveJMDependencyTrigger.h"
 #include "Db/Tbl/JMDependencyTable.h"
@@ -48,11 +49,8 @@ bool readDependants(long long jobId, std::vector<int>& dependants)
 {
     JMGetDependencyList list(nullptr);
     list.setValues(static_cast<int>(jobKey(jobId)));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&list, &state, -1, 0)) == 0)
-        dependants.push_back(list.getDataPtr()->dependantJobId);
-    list.closeCursor();
+    const int rc =
+        kmdb::forEachRow(list, [&](const JMGetDependencyList_t& row) { dependants.push_back(row.dependantJobId); });
     if (rc == DB_NO_DATA)
         return true;
     eventHandler.DebugJob("JMJobDependency::addDependency", jobId,
@@ -98,13 +96,8 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
         trigger.setValues(needsLiveJob(code) ? 1 : 0, code, duplicateTrigger ? 1 : 0, isVolatile ? 1 : 0,
                           description.c_str(), static_cast<int>(jobKey(awaited)), static_cast<int>(clientId),
                           name.c_str());
-        int rc = trigger.openCursor();
-        if (rc == 0)
-            rc = trigger.fetchCursor(true);
         // Closing finishes the batch; a batch that fails there made no trigger.
-        const int closed = trigger.closeCursor();
-        if (rc == 0)
-            rc = closed;
+        int rc = getOneRow(&trigger, false, -1, 0);
         if (rc != 0) {
             eventHandler.DebugJob(kTag, jobId,
                                   "JMJobDependency::addDependency(), Failed to add dependency with Error [%s]. on Job "
@@ -320,24 +313,18 @@ bool JMJobDependency::initialize()
 {
     CleanupJMDependencies cleanup(nullptr);
     cleanup.setValues(std::to_string(static_cast<int>(JMDEP_JOB)).c_str());
-    int rc = cleanup.openCursor();
+    // The batch's statements after its row run as the cursor closes.
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(cleanup, &end);
     if (rc != 0 && rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), Failed to open cursor, Error [%s].",
+        eventHandler.DebugJob(kTag, 0,
+                              end.openFailed ? "JMJobDependency::initialize(), Failed to open cursor, Error [%s]."
+                                             : "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
                               DBtable::getErrorStr(rc).c_str());
-        cleanup.closeCursor();
-        return false;
-    }
-    if (rc == 0)
-        rc = cleanup.fetchCursor(true);
-    if (rc != 0 && rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
-                              DBtable::getErrorStr(rc).c_str());
-        cleanup.closeCursor();
         return false;
     }
     const int errorCode = rc == 0 ? cleanup.getDataPtr()->errorCode : 0;
-    // The batch's statements after its row run as the cursor closes.
-    const int closed = cleanup.closeCursor();
+    const int closed = end.closed;
     if (errorCode != 0) {
         eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), CleanupJMDependencies cursor returned errorcode = %d.",
                               errorCode);

@@ -2,6 +2,7 @@
 // reason a user typed for a job, and whether a job's reasons hold a message.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLocalizedMessage.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMMisc.h"
@@ -46,12 +47,10 @@ void KMManageDBForJM::localizeBeforeSend(char* record, unsigned long locale)
         const size_t room = kTextSize - 1 - text.size();
         text.append(part, std::min(std::strlen(part), room));
     };
-    int state = 0;
-    while (getNextRow(&messages, &state, -1, 0) == 0) {
-        append(messages.getDataPtr()->r_LocalizedMessage);
+    kmdb::forEachRow(messages, [&](const JMGetLocalizedMessage_t& row) {
+        append(row.r_LocalizedMessage);
         append("\n");
-    }
-    messages.closeCursor();
+    });
 
     std::memset(record + kTextOffset, 0, kTextSize);
     std::memcpy(record + kTextOffset, text.data(), text.size());
