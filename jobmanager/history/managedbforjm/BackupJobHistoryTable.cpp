@@ -2,6 +2,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ApplicationId.h"
@@ -31,15 +32,13 @@ int KMManageDBForJM::getJMBkpStatsRecord(long long logJobId, long long jobId, in
         zorbitId = JMAppMgr::getDefaultZorbitID();
     JMBkpStats stats(tran);
     stats.setWhere("jobId = %ld and zorbitId = %d", static_cast<long>(static_cast<int>(jobId)), zorbitId);
-    int state = 0;
-    const int rc = getNextRow(&stats, &state, -1, 0);
+    const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0)
         row = *stats.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMBkpStatsRecord()", logJobId,
                          "Database error encountered when opening tbl [JMBkpStats] for jobId %lld, Error = [%s].", jobId,
                          DBtable::getErrorStr(rc).c_str());
-    stats.closeCursor();
     return rc;
 }
 
@@ -69,15 +68,13 @@ int KMManageDBForJM::getJMBkpStatsRecordFromJobAppId(long long logJobId, long lo
 {
     JMBkpStats stats(tran);
     stats.setWhere("jobId = %ld and appId = %d", jobLow(jobId), appId);
-    int state = 0;
-    const int rc = getNextRow(&stats, &state, -1, 0);
+    const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0)
         row = *stats.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMBkpStatsRecordFromJobAppId()", logJobId,
                          "Database error encountered when opening tbl [JMBkpStats] for jobId %lld, Error = [%s].", jobId,
                          DBtable::getErrorStr(rc).c_str());
-    stats.closeCursor();
     return rc;
 }
 
@@ -88,28 +85,26 @@ bool KMManageDBForJM::GetAppIDForBkpHistory(long long jobId, KMApplication& app,
         zorbitId = JMAppMgr::getDefaultZorbitID();
     JMBkpStats stats(nullptr);
     stats.setWhere("jobId = %ld and zorbitId = %d ", jobLow(jobId), zorbitId);
-    int rc = stats.openCursor();
-    if (rc == DB_NO_DATA) {
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(stats, &end);
+    if (end.openFailed && rc == DB_NO_DATA) {
         m_event << jobId;
         m_event.MinorEvent(kMinorDatabaseError, jobId);
         return false;
     }
-    if (rc != 0) {
+    if (end.openFailed) {
         m_event.DebugJob(tag, jobId, "Database error encountered when opening cursor [JMBkpStats], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    rc = stats.fetchCursor(true);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
             m_event.DebugJob(tag, jobId, "Database error encountered when fetching from cursor [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-        stats.closeCursor();
         return false;
     }
     char number[32];
     std::snprintf(number, sizeof number, "%d:%d", stats.getDataPtr()->zorbitId, stats.getDataPtr()->appId);
-    stats.closeCursor();
     return JMAppMgr().fillSymbolicAppDetails(number, app, nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMDeleteJMJobStats.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobStats.h"
@@ -163,17 +164,16 @@ std::string restoreFilter(unsigned long bkpSetId, unsigned long clientId, unsign
 int selectAdminJobs(JMAdminJobStatsTable& table, std::vector<std::pair<long long, unsigned long>>& jobs,
                     bool& openFailed)
 {
-    openFailed = false;
-    int rc = table.openCursor();
-    if (rc != 0) {
-        openFailed = true;
-        return rc;
-    }
-    while ((rc = table.fetchCursor()) == 0)
-        jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
-                          static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
-    table.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    kmdb::ReadEnd end;
+    const int rc = kmdb::forEachRow(
+        table,
+        [&](const JMAdminJobStatsTable_t& row) {
+            jobs.emplace_back(static_cast<long long>(row.jobId),
+                              static_cast<unsigned long>(static_cast<unsigned int>(row.zorbitId)));
+        },
+        &end);
+    openFailed = end.openFailed;
+    return rc == DB_NO_DATA && !openFailed ? 0 : rc;
 }
 
 }  // namespace
@@ -200,23 +200,21 @@ bool KMManageDBForJM::deleteBkpHistory(unsigned long zorbitId, unsigned long app
     {
         JMBkpStats table(tran);
         table.setWhere("zorbitId = %ld and appId = %ld", static_cast<long>(zorbitId), static_cast<long>(appId));
-        int rc = table.openCursor();
-        if (rc == DB_NO_DATA)
+        kmdb::ReadEnd end;
+        const int rc = kmdb::forEachRow(
+            table, [&](const JMBkpStats_t& row) { jobs.push_back(static_cast<long long>(row.jobId)); }, &end);
+        if (end.openFailed && rc == DB_NO_DATA)
             return true;
-        if (rc != 0) {
+        if (end.openFailed) {
             m_event.DebugJob(tag, 0, "Database error encountered with table [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
             return false;
         }
-        while ((rc = table.fetchCursor()) == 0)
-            jobs.push_back(static_cast<long long>(table.getDataPtr()->jobId));
         if (rc != DB_NO_DATA) {
             m_event.DebugJob(tag, 0, "Database error encountered fetching from table [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-            table.closeCursor();
             return false;
         }
-        table.closeCursor();
     }
     std::vector<std::pair<long long, unsigned long>> batch;
     batch.reserve(jobs.size());
@@ -363,12 +361,9 @@ bool KMManageDBForJM::deleteAdminHistory(unsigned long, unsigned long clientId, 
     {
         JMAdminJobStatsTable table(tran);
         table.setWhere("appID IN (SELECT id FROM APP_application WHERE %s)", selection.c_str());
-        int state = 0, rc;
-        while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-            jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
-                              static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
-        table.closeCursor();
-        if (rc != DB_NO_DATA) {
+        bool openFailed = false;
+        const int rc = selectAdminJobs(table, jobs, openFailed);
+        if (rc != 0 && rc != DB_NO_DATA) {
             m_event.DebugJob("KMManageDBForJM::deleteAdminHistory()", 0,
                              "Database error encountered when opening cursor [JMAdminJobStatsTable], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
