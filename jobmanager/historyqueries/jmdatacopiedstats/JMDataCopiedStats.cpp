@@ -1,6 +1,7 @@
 // Data-copied statistics of a job's copies: the rows' readers and writers.
 #include "jobmanager/historyqueries/jmdatacopiedstats/JMDataCopiedStats.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDataCopiedStats.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
 #include "Db/Tbl/archGroupCopy.h"
@@ -280,22 +281,18 @@ int JMDataCopiedStats::getArchiveDataProcessed(std::vector<JobManager::ArchCopyI
     copies.clear();
     JMDataCopiedStatsTable table(nullptr);
     table.setWhere("jobId = %ld AND zorbitId = %ld", low32(jobId), static_cast<long>(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0) {
-        const JMDataCopiedStatsTable_t* row = table.getDataPtr();
+    const int rc = kmdb::forEachRow(table, [&](const JMDataCopiedStatsTable_t& row) {
         JobManager::ArchCopyInfo info;
-        KmEntities::StoragePolicyCopyEntity destination = copyEntityWithId(row->archGrpCopyID);
-        destination.setString(2, row->copyName ? row->copyName : "");
+        KmEntities::StoragePolicyCopyEntity destination = copyEntityWithId(row.archGrpCopyID);
+        destination.setString(2, row.copyName ? row.copyName : "");
         info.setMessage(1, destination);
-        info.setMessage(4, copyEntityWithId(row->srcCopyId));
-        info.setInt64(5, row->dataToCopy);
-        info.setInt64(2, row->BytesXferred);
-        info.setInt64(3, row->mediaUsageTime);
-        info.setString(7, row->failureReason);
+        info.setMessage(4, copyEntityWithId(row.srcCopyId));
+        info.setInt64(5, row.dataToCopy);
+        info.setInt64(2, row.BytesXferred);
+        info.setInt64(3, row.mediaUsageTime);
+        info.setString(7, row.failureReason);
         copies.push_back(info);
-    }
-    table.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("KMManageDBForJM::getArchiveDataProcessed()", 0,

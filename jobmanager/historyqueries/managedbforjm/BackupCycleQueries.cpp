@@ -109,10 +109,7 @@ bool KMManageDBForJM::isValidDataBeingBackedUpInCycle(long long jobId, unsigned 
     stats.setIsolationType(4);
     stats.setWhere("appId = %lu AND zorbitId = %lu AND fullCycleNum = %d AND totalUncompBytes > 0 AND status in (1, 3, 14)",
                    appId, zorbitId, static_cast<int>(cycle));
-    int count = 0;
-    const int rc = getNextRow(&stats, &count, -1, 0);
-    stats.closeCursor();
-    return rc == 0 && count >= 1;
+    return getOneRow(&stats, false, -1, 0) == 0;
 }
 
 bool KMManageDBForJM::isLastSynthFullDeleted(long long jobId, unsigned long zorbitId, unsigned long appId)

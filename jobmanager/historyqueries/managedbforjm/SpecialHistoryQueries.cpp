@@ -3,7 +3,9 @@
 // backup, the last true-up backups and the RFC files of the last backup.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLastSuccessfulBkpTimeForSysStateBkp.h"
 #include "Db/Proc/JMGetNASBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -15,8 +17,6 @@ namespace {
 
 const char* const kTag = "Database  ";
 
-constexpr DB_Hint kTrueUpHint = static_cast<DB_Hint>(2);
-
 const char* const kTrueUpBlockLevelWhere =
     "appId = %d AND zorbitId = %d AND status in (%d, %d, %d) AND (bkpAttributesEx & 0x8000000010) = 0x8000000010 ";
 const char* const kTrueUpFileSystemWhere =
@@ -27,14 +27,10 @@ int lastTrueUpJob(EvEvent& event, long long jobId, int appId, int zorbitId, long
 {
     // Reads without a caller's transaction go through one of our own, never
     // started, that carries the read hint.
-    DBtran own(false);
-    if (!tran) {
-        own.setHint(kTrueUpHint);
-        tran = &own;
-    }
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     if (zorbitId == 0)
         zorbitId = JMAppMgr::getDefaultZorbitID();
-    JMBkpStats stats(tran);
+    JMBkpStats stats(read.get());
     stats.setWhere(where, appId, zorbitId, 1, 3, 14);
     stats.setTop(1);
     stats.setOrderBy("servStartDate DESC");
@@ -61,14 +57,10 @@ bool KMManageDBForJM::GetBkpJobIdsUpToEndTime(std::vector<JMGetBkpJobIdsUpToEndT
     JMGetBkpJobIdsUpToEndTime proc(nullptr);
     proc.setIsolationType(4);
     proc.setValues(selector, static_cast<int>(endTime));
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &count, -1, 0)) == 0)
-        jobs.push_back(*proc.getDataPtr());
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetBkpJobIdsUpToEndTime_t& row) { jobs.push_back(row); });
     if (rc != DB_NO_DATA)
         m_event.debug("Database error encountered when opening cursor [GetBkpJobIdsUpToEndTime], Error = [%s].",
                       DBtable::getErrorStr(rc).c_str());
-    proc.closeCursor();
     return rc == DB_NO_DATA;
 }
 
