@@ -2,6 +2,7 @@
 // whether it is active and whether its data can be committed.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetFailedFilesExistStatus.h"
 #include "Db/Proc/JMGetRestartStringForJob.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
@@ -62,18 +63,15 @@ bool KMManageDBForJM::getRestartStringForJobID(long long jobId, std::string& res
     JMGetRestartStringForJob proc(nullptr);
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId));
     restartString.clear();
-    int state = 0;
-    const int rc = getNextRow(&proc, &state, -1, 0);
+    const int rc = kmdb::readFirstRow(proc);
     if (rc != 0) {
         m_event.DebugJob(kTag, jobId, "Error: Failed to get restart string for job [%lld]. ErrorCode [%d] ErrorString [%s].",
                          jobId, rc, DBtable::getErrorStr(rc).c_str());
-        proc.closeCursor();
         return false;
     }
     const char* text = proc.getDataPtr()->restartString;
     if (text != nullptr && *text != '\0')
         restartString = text;
-    proc.closeCursor();
     m_event.DebugJob(3, kTag, jobId, "Restart string for the job [%lld] = [%s].", jobId, restartString.c_str());
     return true;
 }

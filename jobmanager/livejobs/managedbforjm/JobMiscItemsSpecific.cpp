@@ -3,6 +3,7 @@
 // indexing-failure flags and completion subscribers.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "platform/db/DBtable.h"
 
@@ -168,17 +169,13 @@ bool KMManageDBForJM::getJobCompletionSubscriberList(long long jobId,
     JMMisc t(tran);
     t.setWhere("jobId = %ld AND itemType= %d", lowJobId(jobId), static_cast<int>(JM_MISC_COMPLETION_SUBSCRIBER));
     t.setOrderBy("attribute DESC");
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const JMMisc_t& row = *t.getDataPtr();
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         JMJobCompletionSubscribers s;
         s.attribute = row.attribute;
         s.intData = row.intData;
         s.data = row.data ? row.data : "";
         subscribers.push_back(std::move(s));
-    }
-    t.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
     m_event.DebugJob(kTag, 0, "Database error encountered when opening table [JMMisc], Error = [%s].",

@@ -219,14 +219,12 @@ int KMManageDBForJM::getAdminJobInfoRecord(long long logJobId, long long jobId, 
 {
     JMAdminJobInfoTable t(tran);
     t.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(localZorbitIfZero(zorbitId)));
-    int state = 0;
-    const int rc = getNextRow(&t, &state, -1, 0);
+    const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)
         row = *t.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getAdminJobInfoRecord()", logJobId,
                          "Database error encountered when opening tbl [JMAdminJobInfoTable], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-    t.closeCursor();
     return rc;
 }
