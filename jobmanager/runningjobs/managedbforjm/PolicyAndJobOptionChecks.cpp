@@ -59,8 +59,7 @@ bool KMManageDBForJM::isCatalogMigrationJobRunningForMA(unsigned long mediaAgent
                   static_cast<int>(mediaAgentId));
     if (ignoreSuspendedJobs)
         info.setCatWhere(" AND ", " state NOT IN (%d,%d)", 5, 14);
-    int state = 0;
-    const int rc = getNextRow(&info, &state, -1, 0);
+    const int rc = getOneRow(&info, false, -1, 0);
     if (rc == DB_NO_DATA) {
         m_event.DebugJob(3, kTag, jobId, "No catalog migration job is running for Media Agent [%lu]", mediaAgentId);
         return false;
