@@ -2,7 +2,9 @@
 // administrative job, the forever shares of the distributed file shares and
 // the auxiliary-copy chunk population interval.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMCheckSpoolCopyJob.h"
 #include "Db/Proc/JMGetHEXFSForeverShareClientIdListForAuxCopy.h"
@@ -28,7 +30,6 @@ constexpr int kLocalZorbit = 2;
 constexpr int kShareSkipped = 8;
 constexpr int kShareRefreshExport = 4;
 constexpr int kDefaultChunkPopulateMinutes = 45;
-constexpr DB_Hint kReadAloneHint = static_cast<DB_Hint>(2);
 
 // The share ids as decimal numbers joined by commas, rebuilt from the
 // caller's text; false when it holds anything but such ids.
@@ -122,13 +123,10 @@ bool KMManageDBForJM::IsSpoolCopySnapJob(long long jobId, unsigned int zorbitId)
     proc.setValues(jobId, static_cast<int>(zorbitId));
     int primarySnapSpool = 0;
     int secondarySyncVault = 0;
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        primarySnapSpool = proc.getDataPtr()->o_isPrimarySnapSpool;
-        secondarySyncVault = proc.getDataPtr()->o_secondarySyncVaultExists;
-    }
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMCheckSpoolCopyJob_t& row) {
+        primarySnapSpool = row.o_isPrimarySnapSpool;
+        secondarySyncVault = row.o_secondarySyncVaultExists;
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob(kTag, jobId, "Error: Failed to check if it is spool copy. JMCheckSpoolCopyJob returned error [%d] = [%s].",
@@ -155,11 +153,7 @@ bool KMManageDBForJM::saveSourceVolumesReadByAdminJob(long long jobId, std::list
         misc.setIsolationType(4);
         misc.setWhere("jobId = %d AND zorbitId = %ld AND itemType = %d AND intData IN (%s)", static_cast<int>(jobId),
                       static_cast<long>(kLocalZorbit), kSourceVolumeItem, joined.c_str());
-        int state = 0;
-        int rc = 0;
-        while ((rc = getNextRow(&misc, &state, -1, 0)) == 0)
-            volumeIds.remove(misc.getDataPtr()->intData);
-        misc.closeCursor();
+        const int rc = kmdb::forEachRow(misc, [&](const JMMisc_t& row) { volumeIds.remove(row.intData); });
         if (rc != DB_NO_DATA) {
             const std::string error = DBtable::getErrorStr(rc);
             m_event.debug("KMManageDBForJM::saveSourceVolumesReadByAdminJob() failed for volumeId [%s]. Error [%d] = %s",
@@ -193,23 +187,15 @@ bool KMManageDBForJM::getHEXFSForeverShareClientId(long long jobId, int subclien
 {
     clientIds.clear();
     shareIds.clear();
-    DBtran local(false);
-    if (tran == nullptr) {
-        local.setHint(kReadAloneHint);
-        tran = &local;
-    }
-    APP_HEXFSExportProps shares(tran);
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
+    APP_HEXFSExportProps shares(read.get());
     shares.setWhere("(subclientId = %d OR backupsetId = %d) AND foreverShare = 1", subclientId, backupSetId);
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&shares, &state, -1, 0)) == 0) {
-        const APP_HEXFSExportProps_t* row = shares.getDataPtr();
-        if (row->status & kShareSkipped)
-            continue;
-        clientIds.push_back(row->hexfsServerId);
-        shareIds.push_back(static_cast<unsigned int>(row->id));
-    }
-    shares.closeCursor();
+    const int rc = kmdb::forEachRow(shares, [&](const APP_HEXFSExportProps_t& row) {
+        if (row.status & kShareSkipped)
+            return;
+        clientIds.push_back(row.hexfsServerId);
+        shareIds.push_back(static_cast<unsigned int>(row.id));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
@@ -229,12 +215,8 @@ bool KMManageDBForJM::SetHEXFSRefreshExportflag(long long jobId, std::string sha
                          shareIds.c_str(), static_cast<int>(DB_BAD_INPUT), "not a list of share ids");
         return false;
     }
-    DBtran local(false);
-    if (tran == nullptr) {
-        local.setHint(kReadAloneHint);
-        tran = &local;
-    }
-    APP_HEXFSExportProps shares(tran);
+    const jm::ReadTran own(tran, DB_HINT_READ_ALONE);
+    APP_HEXFSExportProps shares(own.get());
     shares.setWhere("id IN (%s) and foreverShare = 1", ids.c_str());
     const int rc = shares.rowUpdate("status = (status | %d)", kShareRefreshExport);
     if (rc != 0) {
@@ -258,16 +240,12 @@ bool KMManageDBForJM::getHEXFSForeverShareClientIdListForAuxCopy(long long jobId
                      zorbitId, jobId);
     JMGetHEXFSForeverShareClientIdListForAuxCopy proc(tran);
     proc.setValues(zorbitId, static_cast<int>(jobId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetHEXFSForeverShareClientIdListForAuxCopy_t* row = proc.getDataPtr();
-        if (row->status & kShareSkipped)
-            continue;
-        clientIds.push_back(row->forEverShareClientId);
-        shareIds.push_back(row->shareId);
-    }
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetHEXFSForeverShareClientIdListForAuxCopy_t& row) {
+        if (row.status & kShareSkipped)
+            return;
+        clientIds.push_back(row.forEverShareClientId);
+        shareIds.push_back(row.shareId);
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);

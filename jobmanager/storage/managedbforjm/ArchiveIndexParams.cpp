@@ -1,6 +1,7 @@
 // The archive-index parameters of a backup or catalog job, index
 // carry-forward and the index-copy question.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/JMShouldRunJobAsIndexCopyJob.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
@@ -20,7 +21,6 @@ constexpr int kSnapOpType = 59;
 constexpr int kMovedSnapOpType = 60;
 constexpr int kIndexCarryForwardItem = 41;
 constexpr int kIndexOptionAttribute = 82;
-constexpr DB_Hint kReadAloneHint = static_cast<DB_Hint>(2);
 constexpr const char* kCatalogCaller =
     "bool KMManageDBForJM::GetArchiveIndexParamXMLForCatalogJob(KMJobID, KMJobID, long unsigned int, "
     "JobManager::ArchiveIndexParam&, long unsigned int, DBtran*)";
@@ -75,9 +75,8 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     const Variant& v = *static_cast<const Variant*>(what);
     const int zorbit = static_cast<int>(zorbitId);
     // Never started: with no caller's transaction the reads run alone.
-    DBtran local(false);
-    local.setHint(kReadAloneHint);
-    DBtran* reads = tran ? tran : &local;
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
+    DBtran* reads = read.get();
 
     ApplicationId app(zorbitId, appId);
     app.getApplicationId(reads);

@@ -4,6 +4,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMGetDANForMultiNodeCIStartedFromDCPlan.h"
 #include "Db/Proc/JMGetExchangeIndexServer.h"
@@ -110,14 +111,11 @@ bool KMManageDBForJM::getJobsWithCIStatus(int subclientId, int fromTime, int toT
                      fromTime, toTime);
     JMGetJobsWithCIStatus proc(nullptr);
     proc.setValues(subclientId, fromTime, toTime);
-    int state = 0;
     int rows = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        jobs.push_back(*proc.getDataPtr());
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetJobsWithCIStatus_t& row) {
+        jobs.push_back(row);
         ++rows;
-    }
-    proc.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.Error(tag, "Error : JMGetJobsWithCIStatus failed with error code [%d]. Error String [%s].", rc,
@@ -160,10 +158,8 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
     }
     JMGetExchangeIndexServer proc(nullptr);
     proc.setValues(appId);
-    int state = 0;
-    const int rc = getNextRow(&proc, &state, -1, 0);
+    const int rc = kmdb::readFirstRow(proc);
     if (rc != 0) {
-        proc.closeCursor();
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob(5, kTag, jobId,
                          "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() Database error encountered when "
@@ -174,7 +170,6 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
     name = proc.getDataPtr()->name;
     displayName = proc.getDataPtr()->displayName;
     id = proc.getDataPtr()->id;
-    proc.closeCursor();
     return true;
 }
 
@@ -184,11 +179,9 @@ bool KMManageDBForJM::getDANForMultiNodeCIStartedFromDCPlan(long long jobId, uns
 {
     JMGetDANForMultiNodeCIStartedFromDCPlan proc(nullptr);
     proc.setValues(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0)
-        nodes.push_back(static_cast<unsigned long>(static_cast<long>(proc.getDataPtr()->dataAccessNodeId)));
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetDANForMultiNodeCIStartedFromDCPlan_t& row) {
+        nodes.push_back(static_cast<unsigned long>(static_cast<long>(row.dataAccessNodeId)));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);

@@ -2,6 +2,7 @@
 // behind an index server.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/DM2GetIndexServers.h"
 #include "Db/Proc/JMGetIdxSrvrForBset.h"
@@ -33,21 +34,17 @@ int KMManageDBForJM::getIdxSrvrsForBkpSet(unsigned int backupSetId, IDX_SERVER_T
 {
     JMGetIdxSrvrForBset proc(nullptr);
     proc.setValues(static_cast<int>(backupSetId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetIdxSrvrForBset_t* row = proc.getDataPtr();
-        if (engineType != 0 && row->o_idxDbEngineType != engineType)
-            continue;
-        const std::string clientName = FXString::ToString(row->o_idxSrvrCN);
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetIdxSrvrForBset_t& row) {
+        if (engineType != 0 && row.o_idxDbEngineType != engineType)
+            return;
+        const std::string clientName = FXString::ToString(row.o_idxSrvrCN);
         if (clientName.empty())
             m_event.DebugJob(kTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
-        const std::string hostName = FXString::ToString(row->o_idxSrvrHostName);
+        const std::string hostName = FXString::ToString(row.o_idxSrvrHostName);
         if (hostName.empty())
             m_event.DebugJob(kTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
-        servers.push_back(MangleHostName(hostName, clientName, row->o_kmdPort, row->o_evmgrcPort));
-    }
-    proc.closeCursor();
+        servers.push_back(MangleHostName(hostName, clientName, row.o_kmdPort, row.o_evmgrcPort));
+    });
     if (rc == DB_NO_DATA)
         return 0;
     m_event.DebugJob(kTag, 0, "Failed to get Unique Index Servers for backupset [%d]", static_cast<int>(backupSetId));

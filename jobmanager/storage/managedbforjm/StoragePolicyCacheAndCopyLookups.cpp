@@ -1,6 +1,7 @@
 // The per-job storage-policy cache and the copy lookups of auxiliary-copy work.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetSkipCatalogParams.h"
 #include "Db/Proc/archAuxCopyJobAppSizeCalc.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -143,19 +144,13 @@ bool KMManageDBForJM::getGACPnameforauxjob(std::string& names, int archGroupId, 
         policy.setWhere("defaultCopy in (select destMediaCopyId from archGroupCopy where archGroupId = %d and "
                         "destMediaCopyId <> 0 ) ",
                         archGroupId);
-    int state = 0;
     int rows = 0;
-    for (;;) {
-        const int rc = getNextRow(&policy, &state, -1, 0);
-        if (rc == 0) {
-            names += policy.getDataPtr()->name;
-            names += ", ";
-            ++rows;
-            continue;
-        }
-        policy.closeCursor();
-        if (rc == DB_NO_DATA)
-            break;
+    const int rc = kmdb::forEachRow(policy, [&](const ArchGroup_t& row) {
+        names += row.name;
+        names += ", ";
+        ++rows;
+    });
+    if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("KMManageDBForJM::getGACPnameforauxjob()", 0,
                          "Database error encountered when opening cursor [ArchGroupTable], Error = [%s].",
