@@ -3,6 +3,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetActiveStream.h"
 #include "platform/db/DBtable.h"
 
@@ -15,17 +16,13 @@ bool KMManageDBForJM::getJobStreamsInfo(std::vector<JMGetActiveStream_t>& stream
     JMGetActiveStream procedure(nullptr);
     streams.clear();
     procedure.setValues(jobId, static_cast<int>(zorbitId), 0, 0, 0);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0)
-        streams.push_back(*procedure.getDataPtr());
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetActiveStream_t& row) { streams.push_back(row); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getJobStreamsInfo()", 0,
                          "Database error encountered when fetching from stored proc [JMGetActiveStream], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    procedure.closeCursor();
     return true;
 }
 

@@ -1,6 +1,7 @@
 // The pending resource-allocation request of a job.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/db/DBtable.h"
@@ -145,14 +146,11 @@ bool KMManageDBForJM::getPendingResourceAllocationRequests(std::list<AllocationR
     JMMisc t(nullptr);
     t.setIsolationType(4);
     t.setWhere("zorbitId = %d AND itemType = %d", localZorbit(), kRequestItem);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         AllocationRequestInfo_t info;
-        readRequest(*t.getDataPtr(), info);
+        readRequest(row, info);
         requests.push_back(info);
-    }
-    t.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
     m_event.DebugJob(kTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());

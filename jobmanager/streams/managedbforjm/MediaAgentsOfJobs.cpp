@@ -1,7 +1,9 @@
 // The media agents a job uses, has reserved or used last, and the jobs of a
 // media agent.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMGetJobsForMA.h"
 #include "Db/Proc/JMGetLastMAParamForNAS.h"
@@ -52,10 +54,7 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
 {
     JMGetRunningJobsForMa procedure(nullptr);
     procedure.setValues(mediaAgentName.c_str());
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0) {
-        const JMGetRunningJobsForMa_t& row = *procedure.getDataPtr();
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetRunningJobsForMa_t& row) {
         JobManager::RunningJobInfo job;
         job.setint64(1, 1, row.o_jobId);
         job.setint64(6, 12, row.o_bkpLevel);
@@ -65,8 +64,7 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
         job.setstring(2, 2, row.o_bsGuid);
         job.setint64(7, 13, row.o_idxAppType);
         response.addToMessageList(1, job);
-    }
-    procedure.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return 0;
     m_event.DebugJob(kTag, 0, "Failed to get Information of running jobs that reserved [%s]", mediaAgentName.c_str());
@@ -82,11 +80,7 @@ bool KMManageDBForJM::getRunningJobsForMa(unsigned long mediaAgentClientId, std:
         return false;
     }
     procedure.setValues(static_cast<int>(mediaAgentClientId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0)
-        jobIds.push_back(procedure.getDataPtr()->o_jobId);
-    procedure.closeCursor();
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetJobsForMA_t& row) { jobIds.push_back(row.o_jobId); });
     if (rc == DB_NO_DATA)
         return true;
     m_event.DebugJob(kTag, 0,
@@ -146,12 +140,11 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
 
     // Never started: its reads run on their own, or inside the unit this
     // thread has open.
-    DBtran lookups(false);
-    lookups.setHint(static_cast<DB_Hint>(2));
+    const jm::ReadTran lookups(nullptr, DB_HINT_READ_ALONE);
 
     unsigned long clientId = 0;
     KMClient client(name, false, 0);
-    client.getClientId(clientId, &lookups);
+    client.getClientId(clientId, lookups.get());
     if (clientId == 0) {
         m_event.DebugJob(kTag, jobId, "Failed to get client id for Media agent [%s]", name);
         return done(false);
@@ -179,7 +172,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     char idText[31];
     std::snprintf(idText, sizeof idText, "%lu", clientId);
     std::vector<std::string> added;
-    getJobOptions(localZorbit, jobId, kMediaAgentOption, nullptr, &added, &lookups);
+    getJobOptions(localZorbit, jobId, kMediaAgentOption, nullptr, &added, lookups.get());
     for (const std::string& value : added)
         if (value == idText) {
             m_event.DebugJob(3, kTag, jobId,

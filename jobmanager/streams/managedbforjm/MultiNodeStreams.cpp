@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMOracleRACClientsUsed.h"
 #include "Db/Tbl/JMOracleRACStreamInfo.h"
@@ -151,11 +152,7 @@ bool readNodeRows(EvEvent& event, const char* tag, long long jobId, DBtran* tran
 {
     JMOracleRACStreamInfo t(tran);
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        take(*t.getDataPtr());
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, take);
     if (rc != DB_NO_DATA) {
         event.DebugJob(tag, jobId, kCursorFailed, "JMOracleRACStreamInfo", DBtable::getErrorStr(rc).c_str());
         return false;
@@ -259,14 +256,11 @@ bool KMManageDBForJM::getOracleRACControlClients(long long jobId, std::vector<un
         zorbitId = static_cast<unsigned long>(JMAppMgr::getDefaultZorbitID());
     JMOracleRACClientsUsed t(tran);
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const unsigned long host = static_cast<unsigned long>(static_cast<long>(t.getDataPtr()->racHostId));
+    const int rc = kmdb::forEachRow(t, [&](const JMOracleRACClientsUsed_t& row) {
+        const unsigned long host = static_cast<unsigned long>(static_cast<long>(row.racHostId));
         if (std::find(hostIds.begin(), hostIds.end(), host) == hostIds.end())
             hostIds.push_back(host);
-    }
-    t.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getOracleRACControlClients()", jobId, kCursorFailed,
                          "JMOracleRACClientsUsed", DBtable::getErrorStr(rc).c_str());

@@ -2,6 +2,7 @@
 // multi-node reservations.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/db/DBtable.h"
@@ -93,11 +94,8 @@ bool KMManageDBForJM::lookupVolumeReservationDetails(long long jobId, long long*
                kFirstIdItem, kSecondIdItem, kCacheTimeItem);
     int rows = 0;
     long long cachedAt = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         ++rows;
-        const JMMisc_t& row = *t.getDataPtr();
         // Kept in 32 bits; read back sign-extended.
         const long long value = row.intData;
         switch (row.itemType) {
@@ -117,13 +115,12 @@ bool KMManageDBForJM::lookupVolumeReservationDetails(long long jobId, long long*
                 *cacheTime = value;
             break;
         }
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::lookupVolumeReservationDetails()", jobId,
                          "Failed to read the cached details for index restore reservation from table [JMMisc], Error "
                          "[%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return false;
     }
     if (rows == 0)
@@ -223,11 +220,8 @@ int KMManageDBForJM::getAllProcessedMultiNodeReservationInfo(long long jobId,
         t.setIsolationType(4);
     allProcessed = true;
     int fetched = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         ++fetched;
-        const JMMisc_t& row = *t.getDataPtr();
         MultiNodeReservationInfo_t info;
         info.attribute = row.attribute;
         readValues(row.data, info);
@@ -235,18 +229,17 @@ int KMManageDBForJM::getAllProcessedMultiNodeReservationInfo(long long jobId,
         records.push_back(info);
         if (row.intData == kNotProcessed) {
             allProcessed = false;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     if (rc != 0 && rc != DB_NO_DATA) {
         // The database's code, so that a caller tells it from a stop (0) or
         // the end (100).
         m_event.DebugJob(kTag, jobId, "Failed to read rows row from JMMisc table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return rc;
     }
-    t.closeCursor();
     if (fetched == 0)
         m_event.DebugJob(kTag, jobId, "Multinode reservation information not found.");
     return rc;

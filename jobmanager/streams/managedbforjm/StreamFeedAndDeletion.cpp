@@ -2,6 +2,7 @@
 // of a row, and the deleters.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobStreams.h"
 #include "Db/Tbl/JMJobStreamsTemp.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
@@ -172,10 +173,7 @@ bool KMManageDBForJM::deleteJMJobStreams(long long jobId, KMJobType jobType, int
     {
         JMJobStreams rows(&tran);
         setOneStream(rows, jobId, jobType, srcCopyId, srcStreamNum, destCopyId, destStreamNum, zorbitId);
-        int state = 0;
-        while ((rc = getNextRow(&rows, &state, -1, 0)) == 0)
-            lists.emplace_back(rows.getDataPtr()->failureReason);
-        rows.closeCursor();
+        rc = kmdb::forEachRow(rows, [&](const JMJobStreams_t& row) { lists.emplace_back(row.failureReason); });
         if (rc != DB_NO_DATA) {
             tran.rollbackTran();
             return deleteFailed(rc);
