@@ -1,6 +1,7 @@
 // Job activity levels with their water marks (global settings), and the job
 // throttle options of a client.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/JMGetClientThrottleSettings.h"
 #include "platform/db/DBtable.h"
@@ -92,8 +93,8 @@ int JMAppMgr::getReplicationJobActivityHighWaterMark(int& mark)
 bool JMAppMgr::getJobThrottleOptions(long long jobId, int clientId, int& dataThreshold, int& logThreshold,
                                      bool& excludeImmediateJobs)
 {
-    DBtran tran(false);
-    JMGetClientThrottleSettings settings(&tran);
+    const jm::ReadTran read(nullptr);
+    JMGetClientThrottleSettings settings(read.get());
     settings.setIsolationType(4);
     settings.setValues(clientId);
     const int rc = getOneRow(&settings, false, -1, 0);
