@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMDeleteJMJobOptions.h"
 #include "Db/Proc/JMGetJMJobOptions.h"
 #include "Db/Tbl/JMJobOptions.h"
@@ -111,16 +112,12 @@ static bool readJobOptionRows(EvEvent& event, int zorbit, long long jobId, int a
 {
     JMGetJMJobOptions proc(tran);
     proc.setValues(jobId, zorbit, attributeId, name);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetJMJobOptions_t& row = *proc.getDataPtr();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetJMJobOptions_t& row) {
         if (valuesInt != nullptr)
             valuesInt->push_back(static_cast<unsigned long>(row.attributeValueInt));
         if (values != nullptr && (row.attributeValue != nullptr || nullTextAsEmpty))
             values->push_back(row.attributeValue ? row.attributeValue : "");
-    }
-    proc.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
     event.DebugJob(kTag, jobId,

@@ -3,7 +3,9 @@
 // monitoring policies, override user names and retention options.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMAddJobRetentionInfo.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobOptions.h"
@@ -26,7 +28,6 @@ constexpr int kRestoreOpType = 29;
 constexpr long long kCommandLinePolicyAttribute = 0x800000;
 constexpr unsigned long long kStoragePolicyOption = 884434666ULL;  // STORAGEPOLICY_STORAGE_POLICY_ID
 constexpr size_t kUserNameBytes = 1024;
-constexpr DB_Hint kReadingHint = static_cast<DB_Hint>(2);  // never started: reads run on their own
 }  // namespace
 
 bool KMManageDBForJM::setSelectedMediaForEraseMediaJob(long long jobId, std::vector<unsigned long>& mediaIds,
@@ -63,13 +64,9 @@ bool KMManageDBForJM::LookupFilesRestored(long long jobId, std::vector<std::stri
     t.setWhere("jobId = %lu AND zorbitId = %ld and attributeName = '%s' ",
                static_cast<unsigned long>(static_cast<unsigned int>(jobId)), static_cast<long>(JMAppMgr().getZorbitID()),
                "Destination Path");
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const char* value = t.getDataPtr()->attributeValue;
-        paths.push_back(value != nullptr ? std::string(value) : std::string());
-    }
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMJobOptions_t& row) {
+        paths.push_back(row.attributeValue != nullptr ? std::string(row.attributeValue) : std::string());
+    });
     if (rc == DB_NO_DATA)
         return true;
     // The paths read before the error stay, but the list is incomplete.
@@ -146,11 +143,11 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
         return false;
     }
     {
-        DBtran reading(false);
-        reading.setHint(kReadingHint);
+        // Never started: the read runs on its own.
+        const jm::ReadTran reading(nullptr, DB_HINT_READ_ALONE);
         std::vector<unsigned long> values;
         std::vector<std::string> texts;
-        getJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, &values, &texts, &reading);
+        getJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, &values, &texts, reading.get());
         if (!texts.empty()) {
             m_event.DebugJob(3, kTag, jobId,
                              "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Monitoring Policy is already added to "
@@ -177,12 +174,10 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
 
 std::string KMManageDBForJM::GetOverrideUserNameForJob(long long jobId, unsigned long zorbitId, DBtran* tran)
 {
-    DBtran own(false);
-    own.setHint(kReadingHint);
-    DBtran* reading = tran != nullptr ? tran : &own;
+    const jm::ReadTran reading(tran, DB_HINT_READ_ALONE);
     std::vector<char> name(kUserNameBytes, '\0');
     long long unused = 0;
-    if (!getJobOptions(zorbitId, jobId, kOverrideUserName, &unused, name.data(), reading, name.size()))
+    if (!getJobOptions(zorbitId, jobId, kOverrideUserName, &unused, name.data(), reading.get(), name.size()))
         return "";
     name.back() = '\0';
     m_event.DebugJob(5, kTag, jobId, "Got override user name [%s]", name.data());

@@ -4,6 +4,7 @@
 // that already back up an instance.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobOptions.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMSqlFragments.h"
@@ -119,11 +120,7 @@ bool KMManageDBForJM::isOracleMultiInstanceJobRunningForInstanceName(long long j
     options.setWhere("attributeId = %d AND attributeValue LIKE '%s' AND EXISTS ( SELECT * FROM JMJobInfo WHERE "
                      "JMJobOptions.jobId = JMJobInfo.jobId AND JMJobOptions.zorbitId = JMJobInfo.zorbitId)",
                      static_cast<int>(kInstanceOptionId), pattern.c_str());
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&options, &state, -1, 0)) == 0)
-        jobIds.push_back(options.getDataPtr()->jobId);
-    options.closeCursor();
+    const int rc = kmdb::forEachRow(options, [&](const JMJobOptions_t& row) { jobIds.push_back(row.jobId); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::isOracleMultiInstanceJobRunningForInstance()", jobId,
                          "getNextRow failed. Error [%d] = %s", rc, DBtable::getErrorStr(rc).c_str());

@@ -2,6 +2,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetScheduleTimeToLocalTime.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMRstJobInfo.h"
 #include "Db/Tbl/TM_JobRequest.h"
@@ -137,11 +138,9 @@ int KMManageDBForJM::getSubTaskListForTaskID(unsigned long taskId, std::vector<u
     TM_SubTask t(nullptr);
     t.setIsolationType(kReadUncommitted);
     t.setWhere("taskId = %d", static_cast<int>(taskId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        subTaskIds.push_back(static_cast<unsigned long>(static_cast<long>(t.getDataPtr()->subTaskId)));
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const TM_SubTask_t& row) {
+        subTaskIds.push_back(static_cast<unsigned long>(static_cast<long>(row.subTaskId)));
+    });
     if (rc == DB_NO_DATA)
         return 0;
     m_event.DebugJob("getSubTaskListForTaskID", 0, "Database error encountered when opening table [TM_SubTask], Error = [%s].",
