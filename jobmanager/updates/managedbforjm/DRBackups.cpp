@@ -3,6 +3,7 @@
 // and the metadata state of its dump.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDRBackupStatus.h"
 #include "Db/Proc/archVolumeByJob.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
@@ -76,14 +77,11 @@ bool KMManageDBForJM::getTXDRBackupWithPhaseCompleted(long long jobId, int, int 
     // The ids go to the log only when it will be written.
     const bool listIds = m_event.getDebugLevel() > 2;
     std::string ids;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        jobIds.push_back(t.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(t, [&](const JMJobInfo_t& row) {
+        jobIds.push_back(row.jobId);
         if (listIds)
-            ids += std::to_string(t.getDataPtr()->jobId) + ",";
-    }
-    t.closeCursor();
+            ids += std::to_string(row.jobId) + ",";
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(kTag, jobId,
                          "Error : Failed to read JMJobInfo to get active DR backup jobs with phase [%d] completed. "
@@ -104,10 +102,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
         if (tran == nullptr)
             proc.setIsolationType(kReadUncommitted);
         proc.setValues(static_cast<int>(jobId), 2, 0, 1);
-        int state = 0;
-        int rc;
-        while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-            const ArchVolumeByJob_t& row = *proc.getDataPtr();
+        const int rc = kmdb::forEachRow(proc, [&](const ArchVolumeByJob_t& row) {
             VolumeCopyEl_t v;
             v.archCopyId = row.o_archCopyId;
             v.volumeId = row.o_volumeId;
@@ -118,8 +113,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
             v.mediaTypeId = row.o_mediaTypeId;
             v.mediaFlags = row.o_mediaFlags;
             volumes.push_back(std::move(v));
-        }
-        proc.closeCursor();
+        });
         if (rc != DB_NO_DATA) {
             m_event.DebugJob(kTag, jobId, "Error retrieving chunk records for job [%lld]: [%s]", jobId,
                              DBtable::getErrorStr(rc).c_str());

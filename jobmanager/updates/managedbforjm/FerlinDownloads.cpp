@@ -2,6 +2,7 @@
 // status set as the download goes on, and the rows read back.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -92,11 +93,7 @@ bool KMManageDBForJM::getFerlinDownloadStatus(long long jobId, unsigned long zor
                    zorbitOrLocal(zorbitId), pattern(fileName).c_str());
     else
         t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), zorbitOrLocal(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        rows.emplace_back(*t.getDataPtr());
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMFerlinDownloadStatus_t& row) { rows.emplace_back(row); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getFerlinDownloadStatus()", 0,
                          "Database error encountered when fetching from table [JMFerlinDownloadStatus], Error = [%s].",

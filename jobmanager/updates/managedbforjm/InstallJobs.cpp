@@ -4,6 +4,7 @@
 // of an install job.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -76,11 +77,7 @@ bool KMManageDBForJM::getRunningInstallJobs(std::vector<long long>& jobIds, KMJo
         m_event.DebugJob(tag, 0, "Operation Type should be STOP or WAKEUP for Installed Updates Jobs");
         return false;
     }
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        jobIds.push_back(t.getDataPtr()->jobId);
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMJobInfo_t& row) { jobIds.push_back(row.jobId); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(tag, 0, "Database error encountered when opening table [JMJobInfo], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
