@@ -2,6 +2,7 @@
 // every APP_VMProp row of the virtual machine.
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_VMProp.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 #include "jobmanager/virtualization/jmvmprop/Overloaded.h"
@@ -133,14 +134,11 @@ bool JMVMProp::FetchAllVMProperties()
 {
     APP_VMProp t(nullptr);
     t.setWhere("jobId = %d AND zorbitId = %d AND VMclientId = %d ", m_jobId, m_zorbitId, m_vmClientId);
-    int state = 0;
-    int rc;
     bool any = false;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const APP_VMProp_t& row) {
         any = true;
-        takeValue(t.getDataPtr()->attrName, t.getDataPtr()->attrVal);
-    }
-    t.closeCursor();
+        takeValue(row.attrName, row.attrVal);
+    });
     if (rc != DB_NO_DATA) {
         eventHandler.DebugJob(kTag, m_jobId,
                               "JMVMProp::FetchVMProperties(), Failed to fetch properties for ZorbitID [%d] VM client "

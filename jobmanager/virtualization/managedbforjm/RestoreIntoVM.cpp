@@ -2,6 +2,7 @@
 // a Revivo job with its child restore, the state of either side, and the
 // options the operation reads and resets.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobWF.h"
@@ -190,11 +191,9 @@ bool KMManageDBForJM::isRVOParentJobPhysicalToCloudOperation(long long jobId, lo
                                                              unsigned long zorbitId, DBtran* tran)
 {
     // Never started: its statements run on their own, as with none.
-    DBtran local;
-    local.setHint(static_cast<DB_Hint>(2));
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     unsigned long context = 0;
-    if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr,
-                       tran != nullptr ? tran : &local)) {
+    if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr, read.get())) {
         m_event.DebugJob(kTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
                          static_cast<unsigned long long>(parentJobId));
         return false;

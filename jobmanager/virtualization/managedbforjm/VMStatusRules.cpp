@@ -5,6 +5,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_VMProp.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
@@ -170,24 +171,21 @@ bool KMManageDBForJM::getFinalJobStatusForVSASyntheticFull(long long jobId, KMJo
     JMFerlinUpdateStatus t(nullptr);
     t.setIsolationType(kReadUncommitted);
     t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(zorbitId));
-    int state = 0, succeeded = 0, partly = 0, killed = 0, other = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        switch (t.getDataPtr()->status) {
+    int succeeded = 0, partly = 0, killed = 0, other = 0;
+    const int rc = kmdb::forEachRow(t, [&](const JMFerlinUpdateStatus_t& row) {
+        switch (row.status) {
         case 0: ++succeeded; break;
         case 3: ++partly; break;
         case 6: ++killed; break;
         default: ++other; break;
         }
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getFinalJobStatusForVSASyntheticFull()", jobId,
                          "Database error encountered when opening cursor [JMFerlinUpdateStatus], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return false;
     }
-    t.closeCursor();
     const int total = succeeded + partly + killed + other;
     if (killed == total)
         status = static_cast<KMJobStatus>(4);  // also for a job without rows

@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "platform/db/DBtable.h"
@@ -75,10 +76,7 @@ bool KMManageDBForJM::updateVMChildJobBackupLevel(JobManager::VMUpdateInfoReq& r
     children.setWhere(" zorbitId = %ld AND jobid in (SELECT childJobId FROM JMJobDataLink WHERE parentJobId = %ld AND "
                       "zorbitId = %ld)",
                       zorbitId, static_cast<long>(static_cast<unsigned int>(jobId)), zorbitId);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&children, &state, -1, 0)) == 0) {
-        const JMBkpJobInfo_t& row = *children.getDataPtr();
+    const int rc = kmdb::forEachRow(children, [&](const JMBkpJobInfo_t& row) {
         for (WXMessageBase& entry : entries) {
             if (entry.getint64(36) != row.jobId)
                 continue;
@@ -90,8 +88,7 @@ bool KMManageDBForJM::updateVMChildJobBackupLevel(JobManager::VMUpdateInfoReq& r
             vm.SetVMPropertiesInDB(false);  // each store stands on its own; its result is not examined
             break;  // the first entry of the job only
         }
-    }
-    children.closeCursor();
+    });
     response.setlistobject(2, 2, entries);  // entries changed before an error stay changed
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(kTag, jobId, "getVMChildJobBackupLevel failed with Error = [%s].", DBtable::getErrorStr(rc).c_str());
