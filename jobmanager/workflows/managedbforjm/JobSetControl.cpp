@@ -2,6 +2,7 @@
 // the requests go to the job manager through the job-control client.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMCleanUpCloudLaptopJobs.h"
 #include "Db/Proc/JMGetNonCloudLaptopJobsForCG.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -44,12 +45,10 @@ bool KMManageDBForJM::suspendResumeJobs(long long jobId, bool suspend, KMOpType 
                           : "opType = %ld AND zorbitId = %ld AND state = %ld",
                   static_cast<long>(opType), static_cast<long>(zorbitId), kSuspended);
     bool found = false;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&jobs, &state, -1, 0)) == 0) {
-        control.add(jobs.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(jobs, [&](const JMJobInfo_t& row) {
+        control.add(row.jobId);
         found = true;
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(kTag, jobId,
                          "KMManageDBForJM::suspendResumeJobs(), Failed to get rows from table [JMJobInfo]. Error [%d], "
@@ -102,14 +101,12 @@ bool KMManageDBForJM::killNonCloudLaptopJobsForCG(unsigned int clientGroupId, lo
     KMJobCtrlGUIAPI control;
     listed.setValues(static_cast<int>(clientGroupId));
     bool found = false;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&listed, &state, -1, 0)) == 0) {
-        const int killed = listed.getDataPtr()->o_jobId;
+    const int rc = kmdb::forEachRow(listed, [&](const JMGetNonCloudLaptopJobsForCG_t& row) {
+        const int killed = row.o_jobId;
         control.add(killed);
         found = true;
         m_event.DebugJob(kTag, jobId, "Killing Non-Cloud laptop job [%d]", killed);
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(kTag, jobId,
                          "KMManageDBForJM::killNonCloudLaptopJobsForCG(), Failed to get rows from table "

@@ -7,6 +7,7 @@
 #include "Db/Tbl/JMJobWF.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/workflows/WorkflowIds.h"
+#include "jobmanager/workflows/WorkflowRows.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -43,22 +44,7 @@ int KMManageDBForJM::getJobsRemainingToWFDB(long long jobId, unsigned long zorbi
 {
     JMJobWF t(nullptr);
     t.setWhere("jobId = %d AND zorbitId = %d AND submitStatus = %d", low32(jobId), kmwf::localIfZero(zorbitId), 0);
-    if (rows == nullptr)
-        t.setTop(1);
-    int count = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        ++count;
-        if (rows != nullptr)
-            rows->push_back(*t.getDataPtr());
-    }
-    if (rc != DB_NO_DATA) {
-        m_event.DebugJob("KMManageDBForJM::getJobsRemainingToWFDB()", jobId, kCursorError,
-                         DBtable::getErrorStr(rc).c_str());
-        return -1;
-    }
-    return count;
+    return kmwf::countRows(m_event, t, "KMManageDBForJM::getJobsRemainingToWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getJobsRemainingToSnapTapeWFDB(long long jobId, unsigned long zorbitId,
@@ -227,14 +213,12 @@ int KMManageDBForJM::getJMJobWFRecordForChildJobId(long long logJobId, long long
     JMJobWF t(tran);
     t.setWhere("childJobId = %ld and zorbitId = %d", lowLong(childJobId),
                kmwf::localIfZero(static_cast<unsigned long>(zorbitId)));
-    int state = 0;
-    const int rc = getNextRow(&t, &state, -1, 0);
+    const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)
         row = *t.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMJobWFRecordForChildJobId()", logJobId,
                          "Database error encountered when opening tbl [JMJobWF], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-    t.closeCursor();
     return rc;
 }
