@@ -1,11 +1,11 @@
 // Whether a client is installed, its release and versions, and what kind of
 // client it is.
 #include "jobmanager/JMAppMgr.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/simGetVersionOfClient.h"
 #include "Db/Tbl/APP_Client.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ClientProperties.h"
 #include "objmodel/Entities.h"

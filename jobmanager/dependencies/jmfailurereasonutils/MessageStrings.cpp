@@ -4,6 +4,7 @@
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMDeleteOldFailureReasons.h"
 #include "Db/Proc/JMGetLocalizedMessage.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/FailureReasonState.h"
 #include "platform/db/DBtable.h"
 
@@ -11,10 +12,6 @@
 #include <cstring>
 
 using jmfailurereasonutils::eventHandler;
-
-namespace {
-constexpr const char* kTag = "Database  ";
-}  // namespace
 
 void JMFailureReasonUtils::deleteMessageStrings(long long jobId, const char* list, DBtran* tran)
 {
@@ -25,7 +22,7 @@ void JMFailureReasonUtils::deleteMessageStrings(long long jobId, const char* lis
     remove.setValues(list);
     const int rc = getOneRow(&remove, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::deleteMessageStrings(), Failed to delete row from table "
                               "JMFailureReasonMsg for message ids [%s], Error = %s",
                               list, DBtable::getErrorStr(rc).c_str());
@@ -44,7 +41,7 @@ bool JMFailureReasonUtils::GetFormattedMessageString(long long jobId, int locale
         messages,
         [&](const JMGetLocalizedMessage_t& row) {
             if (row.r_MessageId < 0) {
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::GetFormattedMessageString(), Error occurred in procesing "
                                       "failure reason, error [%d], [%s].",
                                       row.r_MessageId, row.r_LocalizedMessage);
@@ -63,13 +60,13 @@ bool JMFailureReasonUtils::GetFormattedMessageString(long long jobId, int locale
     if (end.openFailed && rc == DB_NO_DATA)
         return true;
     if (end.openFailed) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::GetFormattedMessageString(), Open cursor failed, error [%d], [%s].",
                               rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     if (rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::GetFormattedMessageString(), Fetch cursor failed, error [%d], [%s].",
                               rc, DBtable::getErrorStr(rc).c_str());
         return false;

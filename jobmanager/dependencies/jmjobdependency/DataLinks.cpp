@@ -6,6 +6,7 @@
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobDataLink.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyHelpers.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyState.h"
@@ -13,7 +14,6 @@
 
 using jmjobdependency::dataLinkLock;
 using jmjobdependency::jobKey;
-using jmjobdependency::kTag;
 
 namespace {
 
@@ -65,7 +65,7 @@ bool JMJobDependency::addDataLink(long long parentJobId, long long childJobId, u
     }
     if (rc == 0)
         return true;
-    eventHandler.DebugJob(kTag, childJobId, "Failed to insert a database row in table [%s], Error [%s]. Parent Job ID [%lld]",
+    eventHandler.DebugJob(kDbTag, childJobId, "Failed to insert a database row in table [%s], Error [%s]. Parent Job ID [%lld]",
                           "JMJobDataLink", DBtable::getErrorStr(rc).c_str(), parentJobId);
     return false;
 }
@@ -76,7 +76,7 @@ void JMJobDependency::deleteAllDataLinks(long long jobId, DBtran* tran)
     const int zorbitId = linkZorbit();
     const auto report = [jobId](int rc) {
         if (rc != 0 && rc != DB_NO_DATA)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::deleteAllDataLinks(), Failed to delete rows from the table "
                                   "[JMJobDataLink] ErrorCode=[%d], Error [%s].",
                                   rc, DBtable::getErrorStr(rc).c_str());
@@ -139,7 +139,7 @@ bool JMJobDependency::updateChildJobStatus(long long childJobId, KMJobStatus sta
     }
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, childJobId,
+    eventHandler.DebugJob(kDbTag, childJobId,
                           "Failed to update job info in table [JMJobDataLink], for field [childJobStatus] with error "
                           "[%d], [%s].",
                           rc, DBtable::getErrorStr(rc).c_str());

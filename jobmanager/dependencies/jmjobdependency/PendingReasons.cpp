@@ -7,6 +7,7 @@
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMDependencyTable.h"
 #include "Db/Tbl/JMDependencyTriggerTable.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyHelpers.h"
 #include "platform/db/DBtable.h"
@@ -17,7 +18,6 @@
 #include <vector>
 
 using jmjobdependency::jobKey;
-using jmjobdependency::kTag;
 
 namespace {
 
@@ -125,13 +125,13 @@ bool JMJobDependency::isJobOnDependencyList(long long jobId, JMDependencyCode co
         &end);
     if (end.openFailed) {
         if (rc != DB_NO_DATA)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::isJobOnDependencyList(), Failed to open cursor, Error [%s].",
                                   DBtable::getErrorStr(rc).c_str());
         return false;
     }
     if (rc != 0 && rc != DB_NO_DATA)
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMJobDependency::isJobOnDependencyList(), Failed to fetch cursor, Error [%s].",
                               DBtable::getErrorStr(rc).c_str());
 
@@ -140,11 +140,11 @@ bool JMJobDependency::isJobOnDependencyList(long long jobId, JMDependencyCode co
             composeReason(group.first, group.second, reason);
         rc = setDirtyFlag(false, jobId, tran);
         if (rc == DB_NO_DATA)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::isJobOnDependencyList(), No rows were affected when setting the "
                                   "dirty flag after checking if dependency exists!!!");
         else if (rc != 0)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::isJobOnDependencyList(), Failed to set the dirty flag on dependency "
                                   "table, Error [%s].",
                                   DBtable::getErrorStr(rc).c_str());
@@ -181,7 +181,7 @@ bool JMJobDependency::jobFinished(long long jobId, DBtran* tran)
     const int rc = waits.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, jobId, "JMJobDependency::jobFinished(), Failed to delete dependencies for this job, Error [%s].",
+    eventHandler.DebugJob(kDbTag, jobId, "JMJobDependency::jobFinished(), Failed to delete dependencies for this job, Error [%s].",
                           DBtable::getErrorStr(rc).c_str());
     return false;
 }

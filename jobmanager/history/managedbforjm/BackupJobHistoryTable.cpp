@@ -1,5 +1,6 @@
 // Reads of the completed-backup history table JMBkpStats.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/KMDBRows.h"
@@ -19,7 +20,6 @@ constexpr int kDrBackupAppType = 1000;
 constexpr int kAppAdminOpType = 64;
 constexpr int kCycleStatus = 1;
 constexpr int kCycleOpTypes[] = {4, 18, 70, 59, 65};
-const char* const kTag = "Database  ";
 
 long jobLow(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
@@ -48,12 +48,12 @@ bool KMManageDBForJM::getFullCycleNumberForJob(long long logJobId, long long job
     JMBkpStats_t row;
     const int rc = getJMBkpStatsRecord(logJobId, jobId, zorbitId, row, tran);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob("Database  ", logJobId, "Failed to get full cylce number for job [%d]. Job does not exist.",
+        m_event.DebugJob(kDbTag, logJobId, "Failed to get full cylce number for job [%d]. Job does not exist.",
                          static_cast<int>(jobId));
         return false;
     }
     if (rc != 0) {
-        m_event.DebugJob("Database  ", logJobId, "Error : Failed to get full cylce number for job [%d]. ErrorCode [%d].",
+        m_event.DebugJob(kDbTag, logJobId, "Error : Failed to get full cylce number for job [%d]. ErrorCode [%d].",
                          static_cast<int>(jobId), rc);
         return false;
     }
@@ -143,10 +143,10 @@ bool KMManageDBForJM::GetLastSuccessfulCycleTimeForBkpHistoryJob(long long logJo
     cycle.setTop(1);
     const int rc = getOneRow(&cycle, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get any records for [%s].",
+        m_event.DebugJob(kDbTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get any records for [%s].",
                          cycle.getWhereClause());
     } else if (rc != 0) {
-        m_event.DebugJob(kTag, logJobId,
+        m_event.DebugJob(kDbTag, logJobId,
                          "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get last job in cycle for [%s] with "
                          "error [%d], [%s].",
                          cycle.getWhereClause(), rc, DBtable::getErrorStr(rc).c_str());
@@ -155,7 +155,7 @@ bool KMManageDBForJM::GetLastSuccessfulCycleTimeForBkpHistoryJob(long long logJo
         lastJobId = last.jobId;
         lastStartTime = static_cast<long>(last.servStartDate);
         lastEndTime = static_cast<long>(last.servEndDate);
-        m_event.DebugJob(2, kTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: using JobId [%lld] (start = %d end = %d)",
+        m_event.DebugJob(2, kDbTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: using JobId [%lld] (start = %d end = %d)",
                          lastJobId, static_cast<int>(lastStartTime), static_cast<int>(lastEndTime));
     }
     return true;
@@ -191,7 +191,7 @@ int orAttributes(EvEvent& event, const char* column, const char* failure, long l
     stats.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(zorbitId));
     const int rc = stats.rowUpdate("%s = %s | %lld", column, column, bits);
     if (rc != 0 && rc != DB_NO_DATA)
-        event.DebugJob(kTag, logJobId, failure, bits, jobId, zorbitId, rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, logJobId, failure, bits, jobId, zorbitId, rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
 

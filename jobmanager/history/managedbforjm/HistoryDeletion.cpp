@@ -2,6 +2,7 @@
 // attempt, restore, administrative, data-copied and reference-copy rows) go
 // with its JMJobStats master row through cascading foreign keys.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMDeleteJMJobStats.h"
@@ -25,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned int kNoMemoryEvent = 0x13000001;
 constexpr size_t kIdsPerStatement = 5000;
 constexpr size_t kBytesPerId = 70;
@@ -37,11 +37,11 @@ int startOwnTran(EvEvent& event, DBtran& tran, long long jobId, const char* meth
 {
     int rc = tran.startTran();
     if (rc == DB_DEADLOCK) {
-        event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
+        event.DebugJob(kDbTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
         rc = tran.startTran();
     }
     if (rc != 0)
-        event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+        event.DebugJob(kDbTag, jobId, "Failed to start a database transaction. Error [%s]",
                        DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -236,11 +236,11 @@ bool KMManageDBForJM::deleteRstHistory(unsigned long zorbitId, unsigned long bkp
     cursor.setValues(where.c_str());
     int rc = getOneRow(&cursor, false, -1, 0);
     if (rc == DB_DEADLOCK) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");
         rc = getOneRow(&cursor, false, -1, 0);
     }
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, 0, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -260,13 +260,13 @@ bool KMManageDBForJM::deleteStubRecallJobHistory(unsigned long zorbitId, unsigne
     table.setWhere("zorbitId = %ld%s", static_cast<long>(zorbitId), filter.c_str());
     int rc = table.rowDelete();
     if (rc == DB_DEADLOCK) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::deleteStubRecallJobHistory(). Deadlock occurred. Retrying the query.");
         rc = table.rowDelete();
     }
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMStubRecallJobs]. Error [%d] = %s", rc,
+    m_event.DebugJob(kDbTag, 0, "Failed to delete rows from table [JMStubRecallJobs]. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -281,7 +281,7 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
         where.reserve(bytes);
     } catch (const std::bad_alloc&) {
         m_event.CriticalEvent(kNoMemoryEvent, 0, 0);
-        m_event.DebugJob(kTag, firstJob, "Failed to obtain memory in deleteMultipleRstJobHistory [%lu]",
+        m_event.DebugJob(kDbTag, firstJob, "Failed to obtain memory in deleteMultipleRstJobHistory [%lu]",
                          static_cast<unsigned long>(bytes));
         return false;
     }
@@ -317,12 +317,12 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
         table.setWhere("%s", where.c_str());
         int rc = table.rowDelete();
         if (rc == DB_DEADLOCK) {
-            m_event.DebugJob(kTag, logJob,
+            m_event.DebugJob(kDbTag, logJob,
                              "KMManageDBForJM::deleteMultipleRstJobHistory(). Deadlock occurred. Retrying the query.");
             rc = table.rowDelete();
         }
         if (rc != 0 && rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, logJob, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+            m_event.DebugJob(kDbTag, logJob, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
                              DBtable::getErrorStr(rc).c_str());
             ok = false;
         }
@@ -353,7 +353,7 @@ bool KMManageDBForJM::deleteAdminHistory(unsigned long, unsigned long clientId, 
         selection += c.first + std::to_string(c.second);
     }
     if (selection.empty()) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::deleteAdminHistory(), No criteria specified for deleting admin history.");
         return false;
     }

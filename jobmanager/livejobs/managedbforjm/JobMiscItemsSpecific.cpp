@@ -5,6 +5,7 @@
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdlib>
@@ -12,8 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
@@ -94,7 +93,7 @@ bool KMManageDBForJM::updateRestartStringForRestore(long long jobId, unsigned lo
         if (rc == 0) {
             rc = t.rowUpdate("data = '%lld'", value);
             if (rc != 0) {
-                m_event.DebugJob(kTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
+                m_event.DebugJob(kDbTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
                                  DBtable::getErrorStr(rc).c_str());
                 return false;
             }
@@ -102,7 +101,7 @@ bool KMManageDBForJM::updateRestartStringForRestore(long long jobId, unsigned lo
         }
     }
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -125,7 +124,7 @@ bool KMManageDBForJM::lookupRestartStringForRestore(long long jobId, unsigned lo
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::lookupRestartStringForRestore(), Failed to lookup database row in table "
                          "[JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
@@ -178,7 +177,7 @@ bool KMManageDBForJM::getJobCompletionSubscriberList(long long jobId,
     });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Database error encountered when opening table [JMMisc], Error = [%s].",
+    m_event.DebugJob(kDbTag, 0, "Database error encountered when opening table [JMMisc], Error = [%s].",
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -190,7 +189,7 @@ bool KMManageDBForJM::cleanupSubsciberList(long long jobId, DBtran* tran)
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Database error encountered when deleting from table [JMMisc], Error = [%s].",
+    m_event.DebugJob(kDbTag, 0, "Database error encountered when deleting from table [JMMisc], Error = [%s].",
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }

@@ -1,6 +1,7 @@
 // Running administrative jobs of one kind (by operation type, policy and
 // zorbit; the DV2 and data-analytics lists) and jobs of an agentless policy.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/KMDBRows.h"
@@ -96,12 +97,12 @@ bool KMManageDBForJM::getRunningContentIndexJobList(long long jobId, unsigned in
     const int rc = kmdb::forEachRow(table, [&](const JMAdminJobInfoTable_t& row) {
         const int found = row.jobId;
         // "%u" then the letter l, as the log readers know the line.
-        m_event.DebugJob(5, "Database  ", jobId, "Got Data analytics job [%d] already running for subclient [%ul]",
+        m_event.DebugJob(5, kDbTag, jobId, "Got Data analytics job [%d] already running for subclient [%ul]",
                          found, subclientId);
         jobIds.push_back(found);
     });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob("Database  ", jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to open table [JMAdminJobInfoTable] to check for Data Verification jobs "
                          "running for subclient [%ul].",
                          subclientId);

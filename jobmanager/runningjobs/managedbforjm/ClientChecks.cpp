@@ -3,6 +3,7 @@
 // write to them, and the single checks of live backups, administrative jobs
 // and restores.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetBackupJobInfo.h"
@@ -79,7 +80,7 @@ bool KMManageDBForJM::areJobsRunningForClient(unsigned long clientId, KMAppType 
     DBtran tran(false);
     const int started = tran.startTran();
     if (started != 0)
-        m_event.DebugJob("Database  ", 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::areJobsRunningForClient: Start transaction failed. Error [%d] = %s", started,
                          DBtable::getErrorStr(started).c_str());
     JMAppMgr appMgr;

@@ -5,13 +5,13 @@
 #include "Db/Proc/JMCheckConflictingCloudAppsV2Job.h"
 #include "Db/Proc/JMCheckConflictingExchangeJob.h"
 #include "Db/Proc/JMCheckConflictingTeskJob.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/DBtable.h"
 #include "platform/task/KMJobCtrlGUIAPI.h"
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kInactiveState = 21;
 constexpr int kSyntheticFull = 14;
 constexpr int kHostNameBytes = 256;
@@ -52,17 +52,17 @@ bool KMManageDBForJM::getConflictingTeskJobs(long long jobId, KMOpType opType, i
         KMPlatformInfo platformInfo;
         char hostName[kHostNameBytes] = {};
         if (platformInfo.findTarvexServerHostName(hostName, kHostNameBytes) == 0) {
-            m_event.DebugJob(kTag, jobId, "Failed to get TX Hostname to connect to JM.");
+            m_event.DebugJob(kDbTag, jobId, "Failed to get TX Hostname to connect to JM.");
         } else if (!jobControl.init(hostName)) {
-            m_event.DebugJob(kTag, jobId, "Failed to initialize connection to JM.");
+            m_event.DebugJob(kDbTag, jobId, "Failed to initialize connection to JM.");
         } else {
             jobControl.activate(conflicting);
-            m_event.DebugJob(kTag, jobId, "Found inactive job [%lld] and activated it.", conflicting);
+            m_event.DebugJob(kDbTag, jobId, "Found inactive job [%lld] and activated it.", conflicting);
         }
         return false;
     });
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Database error encountered when opening procedure [JMCheckConflictingTeskJob], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
@@ -78,7 +78,7 @@ bool KMManageDBForJM::getConflictingExchangeJobs(long long jobId, KMOpType opTyp
     const int rc = appendConflicting(proc, conflictingJobs);
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(
-            kTag, jobId,
+            kDbTag, jobId,
             "Database error encountered when opening procedure [JMCheckConflictingExchangeJob], Error = [%s].",
             DBtable::getErrorStr(rc).c_str());
         return false;
@@ -96,7 +96,7 @@ bool KMManageDBForJM::getConflictingCloudAppsV2BackupJobs(long long jobId, KMOpT
     const int rc = appendConflicting(proc, conflictingJobs);
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(
-            kTag, jobId,
+            kDbTag, jobId,
             "Database error encountered when opening procedure [JMCheckConflictingCloudAppsV2Job], Error = [%d - %s].",
             rc, DBtable::getErrorStr(rc).c_str());
         return false;

@@ -2,6 +2,7 @@
 // and which of them are logs-only online fulls, in a phase, inactive,
 // synthetic fulls or selective online fulls.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMIsBkpJobInPhase.h"
@@ -146,7 +147,7 @@ bool KMManageDBForJM::IsSynthFullJobRunningForSubClient(unsigned long subclientI
     if (rc == DB_NO_DATA)
         return false;
     // A failed read counts as a running synthetic full: the caller must wait.
-    m_event.DebugJob("Database  ", jobId, "Failed to retrieve job ID for appId [%ld]: %s", static_cast<long>(subclientId),
+    m_event.DebugJob(kDbTag, jobId, "Failed to retrieve job ID for appId [%ld]: %s", static_cast<long>(subclientId),
                      DBtable::getErrorStr(rc).c_str());
     return true;
 }
@@ -162,7 +163,7 @@ bool KMManageDBForJM::getInactiveJobsForSubclient(long long jobId, int subclient
         kmdb::forEachRow(table, [&](const JMBkpJobInfo_t& row) { jobIds.push_back(widened(row.jobId)); });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob("Database  ", jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::getInactiveJobsForSubclient(), Failed to get multiple rows from table "
                      "[JMBkpJobInfo], Error [%d], [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());

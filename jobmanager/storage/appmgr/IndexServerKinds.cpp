@@ -1,8 +1,8 @@
 // What kind of index server a client is.
 #include "jobmanager/JMAppMgr.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/DM2GetIndexServers.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 
 #include <string>

@@ -2,7 +2,6 @@
 // administrative job, the forever shares of the distributed file shares and
 // the auxiliary-copy chunk population interval.
 #include "jobmanager/KMManageDBForJM.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
@@ -12,6 +11,8 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/archFile.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "platform/mm/MMConfigsDB.h"
 
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kJobServerTag = "JobSvr Obj";
 constexpr int kMovedSnapOpType = 60;
 constexpr int kSnapOpType = 59;
@@ -75,7 +75,7 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
         return rc;
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
         return rc;
     }
@@ -93,12 +93,12 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
     rc = getOneRow(&file, false, -1, 0);
     if (rc == DB_NO_DATA) {
         valid = false;
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), No valid afiles in current cycle.");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), No valid afiles in current cycle.");
         return rc;
     }
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
     }
     return rc;
@@ -129,12 +129,12 @@ bool KMManageDBForJM::IsSpoolCopySnapJob(long long jobId, unsigned int zorbitId)
     });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check if it is spool copy. JMCheckSpoolCopyJob returned error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Error: Failed to check if it is spool copy. JMCheckSpoolCopyJob returned error [%d] = [%s].",
                          rc, error.c_str());
         return false;
     }
     const bool spool = secondarySyncVault == 0 && (primarySnapSpool & 1) != 0;
-    m_event.DebugJob(5, kTag, jobId, "Is spool copy returning [%s].", spool ? "true" : "false");
+    m_event.DebugJob(5, kDbTag, jobId, "Is spool copy returning [%s].", spool ? "true" : "false");
     return spool;
 }
 
@@ -236,7 +236,7 @@ bool KMManageDBForJM::getHEXFSForeverShareClientIdListForAuxCopy(long long jobId
 {
     clientIds.clear();
     shareIds.clear();
-    m_event.DebugJob(5, kTag, jobId, "Getting HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld] .",
+    m_event.DebugJob(5, kDbTag, jobId, "Getting HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld] .",
                      zorbitId, jobId);
     JMGetHEXFSForeverShareClientIdListForAuxCopy proc(tran);
     proc.setValues(zorbitId, static_cast<int>(jobId));
@@ -249,7 +249,7 @@ bool KMManageDBForJM::getHEXFSForeverShareClientIdListForAuxCopy(long long jobId
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error: Failed to get HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld], "
                      "Error [%d] = [%s].",
                      zorbitId, jobId, rc, error.c_str());
@@ -264,7 +264,7 @@ int KMManageDBForJM::getAuxCopyChunkPopulateIntervalInMins()
     const int rc = configs.getConfigParamValue("MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS", minutes, nullptr);
     if (rc != 0) {
         minutes = kDefaultChunkPopulateMinutes;
-        m_event.Debug(kTag,
+        m_event.Debug(kDbTag,
                       "Unable to get MM config [MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS], return code [%d]. "
                       "Defaulting to [%d] minutes.",
                       rc, kDefaultChunkPopulateMinutes);

@@ -11,6 +11,7 @@
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/Adapters.h"
 #include "platform/db/DBtable.h"
 #include "platform/msg/ContentIndexingMessages.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kSubclientContentIndexOpType = 113;
 constexpr long long kServesCloud = 4;
 constexpr long kResponseSerializeFailed = 0xB0002;
@@ -53,7 +53,7 @@ bool KMManageDBForJM::bSetFastOfflineContentIndexHistoryCounts(long long jobId, 
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId, "Failed to update JMAdminJobStatsTable, for field [%s] with error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update JMAdminJobStatsTable, for field [%s] with error [%d], [%s].",
                      "successIndex,failIndex", rc, error.c_str());
     return false;
 }
@@ -83,7 +83,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
     if (cloud)
         cloudId = cloud->getint64(1);
     if (cloudId == 0) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getClientIDForInfoMgmtTaggingJob, Unable to get the cloudID");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getClientIDForInfoMgmtTaggingJob, Unable to get the cloudID");
         return false;
     }
     std::vector<long long> clients, flags;
@@ -91,7 +91,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
     const int rc = ContentIndexEngine(static_cast<unsigned long>(cloudId)).getCloudClientList(clients, flags, error,
                                                                                                nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error [%d-%s] returned from getCloudClientList.", rc, error.c_str());
+        m_event.DebugJob(kDbTag, jobId, "Error [%d-%s] returned from getCloudClientList.", rc, error.c_str());
         return false;
     }
     for (size_t i = 0; i < clients.size() && i < flags.size(); ++i)
@@ -99,7 +99,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
             clientId = static_cast<int>(clients[i]);
             return true;
         }
-    m_event.DebugJob(kTag, jobId, "Unable to get the clientID");
+    m_event.DebugJob(kDbTag, jobId, "Unable to get the clientID");
     return false;
 }
 
@@ -140,7 +140,7 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
         JMAdminJobStatsTable_t stats;
         if (getOneRowFromJMAdminJobStats(jobId, jobId, static_cast<int>(zorbitId), &stats,
                                          "getIndexServerForSubclientContentIndexJob", nullptr, true) != 0) {
-            m_event.DebugJob(5, kTag, jobId,
+            m_event.DebugJob(5, kDbTag, jobId,
                              "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() Database error encountered "
                              "when fetching index server, retCode = [%d].",
                              liveRc);
@@ -150,7 +150,7 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
         appId = stats.appID;
     }
     if (opType != kSubclientContentIndexOpType || appId == 0) {
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() opType=[%d] appID=[%d]. No "
                          "Subclient Content Indexing Job Index Server UnAvailable",
                          opType, appId);
@@ -161,7 +161,7 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
     const int rc = kmdb::readFirstRow(proc);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() Database error encountered when "
                          "executing SP [JMGetExchangeIndexServer], Error = [%s].",
                          error.c_str());
@@ -185,7 +185,7 @@ bool KMManageDBForJM::getDANForMultiNodeCIStartedFromDCPlan(long long jobId, uns
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Database error encountered in stored proc [JMGetDANForMultiNodeCIStartedFromDCPlan], ErrorCode "
                      "[%d], ErrorStr [%s].",
                      rc, error.c_str());

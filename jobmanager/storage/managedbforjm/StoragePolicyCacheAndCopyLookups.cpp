@@ -9,6 +9,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
 #include "platform/task/EvTask.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kCacheAttribute = 48;
 constexpr int kLREPOfflineSeedingAttribute = 43;
 constexpr int kSkipAuxCopyTableAttribute = 56;
@@ -50,7 +50,7 @@ void whereCacheEntry(JMJobOptions& options, long long jobId, const CacheKey& key
 void logCacheReadFailure(EvEvent& event, long long jobId, const CacheKey& key, int rc)
 {
     const std::string error = DBtable::getErrorStr(rc);
-    event.DebugJob(kTag, jobId,
+    event.DebugJob(kDbTag, jobId,
                    "Failed to read from table [JMJobOptions] to check if cached storage policy property [%s] exists or "
                    "not. Error [%d-%s].",
                    key.text, rc, error.c_str());
@@ -98,7 +98,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
         rc = options.rowInsert(true);
         if (rc != 0) {
             const std::string error = DBtable::getErrorStr(rc);
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to insert row to table [JMJobOptions] with cached storage policy property [%s] "
                              "value [%d]. Error [%d-%s].",
                              key.text, archGroupId, rc, error.c_str());
@@ -111,7 +111,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
         rc = options.rowUpdate("attributeValueInt = %d", archGroupId);
         if (rc != 0) {
             const std::string error = DBtable::getErrorStr(rc);
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to update table [JMJobOptions] with cached storage policy property [%s] value "
                              "[%d]. Error [%d-%s].",
                              key.text, archGroupId, rc, error.c_str());
@@ -126,7 +126,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
 bool KMManageDBForJM::cleanupStoragePolicyCache(long long jobId, DBtran* tran)
 {
     if (!deleteJobOptions(JMAppMgr::getDefaultZorbitID(), jobId, kCacheAttribute, tran)) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [JMJobOptions] to clean up cached storage policies.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [JMJobOptions] to clean up cached storage policies.");
         return false;
     }
     return true;
@@ -171,10 +171,10 @@ bool KMManageDBForJM::fixCopyIDForGACP(long long jobId, int archGroupId, int& co
     const int rc = getOneRow(&copy, false, -1, 0);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to fix copyId for GACP. Error [%d - %s].", rc, error.c_str());
+        m_event.DebugJob(kDbTag, jobId, "Failed to fix copyId for GACP. Error [%d - %s].", rc, error.c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Got mapped copyId [%d] for input copyId [%d].", copy.getDataPtr()->id,
+    m_event.DebugJob(5, kDbTag, jobId, "Got mapped copyId [%d] for input copyId [%d].", copy.getDataPtr()->id,
                      copyId);
     copyId = copy.getDataPtr()->id;
     return true;
@@ -187,14 +187,14 @@ int KMManageDBForJM::getAuxAppSize(long long jobId, unsigned long zorbitId, int 
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId), attemptStart, attemptAppSize);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getAuxAppSize(), returned no rows for attemptStart[%d], attemptAppSize[%lld]",
                          attemptStart, attemptAppSize);
         return rc;
     }
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getAuxAppSize(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getAuxAppSize(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
         return rc;
     }
@@ -216,12 +216,12 @@ bool KMManageDBForJM::isJobDelayedCatalogued(long long jobId, long long jobToChe
                    storedJobId(jobToCheck), 1, 3, 14, kDelayedCatalogueSubOpType);
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
-        m_event.DebugJob(5, kTag, jobId, "Job [%lld] has been delayed catalogued.", jobToCheck);
+        m_event.DebugJob(5, kDbTag, jobId, "Job [%lld] has been delayed catalogued.", jobToCheck);
         return true;
     }
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to check if job [%lld] is catalogued or not. Error [%d-%s]", jobToCheck,
+        m_event.DebugJob(kDbTag, jobId, "Failed to check if job [%lld] is catalogued or not. Error [%d-%s]", jobToCheck,
                          rc, error.c_str());
     }
     return false;
@@ -240,7 +240,7 @@ bool KMManageDBForJM::getSkipCatalogParams(long long jobId, int selector, KMBkpL
         return false;
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to get skip catalog params job with query type [%d]. Error [%d-%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get skip catalog params job with query type [%d]. Error [%d-%s]",
                          static_cast<int>(queryType), rc, error.c_str());
         return false;
     }
@@ -260,7 +260,7 @@ bool KMManageDBForJM::IsGranularArchPrune(long long jobId)
     EvAdmTask task(static_cast<unsigned long long>(jobId), 0, nullptr);
     bool granular = false;
     if (task.getOptionBool(kGranularDataAgingOption, granular) != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to check DATAAGINGOPTION_IS_GRANULAR option.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to check DATAAGINGOPTION_IS_GRANULAR option.");
     return granular;
 }
 

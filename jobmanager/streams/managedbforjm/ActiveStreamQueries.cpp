@@ -5,6 +5,7 @@
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetActiveStream.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -37,9 +38,9 @@ bool KMManageDBForJM::doesJobHaveActiveStream(long long jobId, int zorbitId)
     const int rc = getOneRow(&count, false, -1, 0);
     if (rc == 0) {
         active = count.getDataPtr()->rowCount;
-        m_event.DebugJob(5, "Database  ", jobId, "Got active stream count [%d].", active);
+        m_event.DebugJob(5, kDbTag, jobId, "Got active stream count [%d].", active);
     } else if (rc != DB_NO_DATA) {
-        m_event.DebugJob("Database  ", jobId, "Failed to get active stream count. Error [%d- %s].", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to get active stream count. Error [%d- %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     }
     return active > 0;

@@ -4,6 +4,7 @@
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kRequestItem = 35;
 // The request is kept as one text of at most 1023 bytes: both parts and the
 // colon between them.
@@ -66,14 +66,14 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
 {
     const std::string text = requestKey + ":" + requestData;
     if (requestKey.size() + requestData.size() > kMaxRequestParts) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to save the pending resource allocation request: its two parts hold %zu characters, "
                          "more than %zu. Item type [%d].",
                          requestKey.size() + requestData.size(), kMaxRequestParts, kRequestItem);
         return false;
     }
     const auto failed = [&](const char* what, int rc) {
-        m_event.DebugJob(kTag, jobId, "Failed to %s the JMMisc table. Error [%s]. Item type [%d], Data [%s].", what,
+        m_event.DebugJob(kDbTag, jobId, "Failed to %s the JMMisc table. Error [%s]. Item type [%d], Data [%s].", what,
                          DBtable::getErrorStr(rc).c_str(), kRequestItem, text.c_str());
         return false;
     };
@@ -92,7 +92,7 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
         rc = getOneRow(&t, false, -1, 0);
         if (rc != 0 && rc != DB_NO_DATA) {
             tran.rollbackTran();
-            m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+            m_event.DebugJob(kDbTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
             return false;
         }
         exists = rc == 0;
@@ -120,7 +120,7 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
     rc = tran.commitTran(false);
     if (rc != 0)
         return failed(what, rc);
-    m_event.DebugJob(5, kTag, jobId, "Successfully %s a row in the JMMisc table. Item type [%d], Data [%s].",
+    m_event.DebugJob(5, kDbTag, jobId, "Successfully %s a row in the JMMisc table. Item type [%d], Data [%s].",
                      exists ? "updated" : "inserted", kRequestItem, text.c_str());
     return true;
 }
@@ -137,7 +137,7 @@ bool KMManageDBForJM::deleteAllocationRequestInfo(long long jobId, std::string r
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -153,7 +153,7 @@ bool KMManageDBForJM::getPendingResourceAllocationRequests(std::list<AllocationR
     });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    m_event.DebugJob(kDbTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -166,7 +166,7 @@ bool KMManageDBForJM::getPendingResourceAllocationRequest(long long jobId, Alloc
     if (rc == DB_NO_DATA)
         return false;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+        m_event.DebugJob(kDbTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     readRequest(*t.getDataPtr(), request);

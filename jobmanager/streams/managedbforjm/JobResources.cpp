@@ -7,6 +7,7 @@
 #include "Db/TXView/JMJobResourceHistory.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/MMResourceToJob.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/time/StatsDBModifiedTime.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kUsageTag = "KMManageDBForJM::updateResourceUsage()";
 constexpr const char* kIdentity =
     "jobId = %d AND zorbitId = %d AND phaseNum = %d AND attemptNum = %d AND \t\t\t\t\treservationId = %d AND StreamId "
@@ -55,7 +55,7 @@ bool KMManageDBForJM::updateResources(long long jobId, bool insertHistory, bool 
     const int job = static_cast<int>(jobId);
     bool result = true;
     const auto historyUpdateFailed = [&](int rc) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to update job info, in table [JMJobResourceHistory], for field [ReleaseTime] with error "
                          "[%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());

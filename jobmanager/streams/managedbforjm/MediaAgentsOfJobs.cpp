@@ -1,7 +1,6 @@
 // The media agents a job uses, has reserved or used last, and the jobs of a
 // media agent.
 #include "jobmanager/KMManageDBForJM.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
@@ -11,6 +10,8 @@
 #include "Db/Proc/JMGetRunningJobsForMa.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "objmodel/KMClient.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long kMediaAgentOption = 46;
 constexpr int kLastNasMediaAgentItem = 83;
 
@@ -67,7 +67,7 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
     });
     if (rc == DB_NO_DATA)
         return 0;
-    m_event.DebugJob(kTag, 0, "Failed to get Information of running jobs that reserved [%s]", mediaAgentName.c_str());
+    m_event.DebugJob(kDbTag, 0, "Failed to get Information of running jobs that reserved [%s]", mediaAgentName.c_str());
     return rc;
 }
 
@@ -76,14 +76,14 @@ bool KMManageDBForJM::getRunningJobsForMa(unsigned long mediaAgentClientId, std:
 {
     JMGetJobsForMA procedure(tran);
     if (mediaAgentClientId == 0) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getRunningJobsForMa() Invalid media agent id passed");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getRunningJobsForMa() Invalid media agent id passed");
         return false;
     }
     procedure.setValues(static_cast<int>(mediaAgentClientId));
     const int rc = kmdb::forEachRow(procedure, [&](const JMGetJobsForMA_t& row) { jobIds.push_back(row.o_jobId); });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::getRunningJobsForMa() Failed to get job ids for mediaAgent [%lu],ErrorCode [%d], "
                      "ErrorString[%s]",
                      mediaAgentClientId, rc, DBtable::getErrorStr(rc).c_str());
@@ -94,14 +94,14 @@ bool KMManageDBForJM::getMAForJob(long long jobId, unsigned long backupSetId, un
                                   DBtran* tran)
 {
     JMGetMAForJob procedure(tran);
-    m_event.DebugJob(5, kTag, jobId, "Getting media agent for backupset id [%ld]", static_cast<long>(backupSetId));
+    m_event.DebugJob(5, kDbTag, jobId, "Getting media agent for backupset id [%ld]", static_cast<long>(backupSetId));
     procedure.setValues(static_cast<int>(backupSetId));
     const int rc = getOneRow(&procedure, false, -1, 0);
     if (rc == 0) {
         mediaAgentClientId = static_cast<unsigned long>(static_cast<long>(procedure.getDataPtr()->o_maClientID));
-        m_event.DebugJob(3, kTag, jobId, "Got media agent client id [%ld]", static_cast<long>(mediaAgentClientId));
+        m_event.DebugJob(3, kDbTag, jobId, "Got media agent client id [%ld]", static_cast<long>(mediaAgentClientId));
     } else {
-        m_event.DebugJob(kTag, jobId, "Database error encountered when calling JMGetMAForJob, Error = [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Database error encountered when calling JMGetMAForJob, Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
     }
     return true;
@@ -111,7 +111,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
 {
     const char* name = mediaAgentName.c_str();
     const auto addFailed = [&]() {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Failed to add Media agent [%s] used in the JMJobOption "
                          "table",
                          name);
@@ -146,7 +146,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     KMClient client(name, false, 0);
     client.getClientId(clientId, lookups.get());
     if (clientId == 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get client id for Media agent [%s]", name);
+        m_event.DebugJob(kDbTag, jobId, "Failed to get client id for Media agent [%s]", name);
         return done(false);
     }
 
@@ -155,14 +155,14 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     const int rc = getOneRowFromJobStatsTable(jobId, &master, "KMManageDBForJM::AddMediaAgentForJob", true, true,
                                               nullptr, static_cast<int>(localZorbit));
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Job not found in JMJobStats table, not addding Media "
                          "agent[%s] to JMJobOptions table",
                          name);
         return done(true);
     }
     if (rc != 0) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Error occurred while checking if Job is initialized, "
                          "Failed to add Media agent[%s] to JMJobOptions table",
                          name);
@@ -175,7 +175,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     getJobOptions(localZorbit, jobId, kMediaAgentOption, nullptr, &added, lookups.get());
     for (const std::string& value : added)
         if (value == idText) {
-            m_event.DebugJob(3, kTag, jobId,
+            m_event.DebugJob(3, kDbTag, jobId,
                              "KMManageDBForJM::AddMediaAgentForJob() Media agent [%s] used is already added to "
                              "JMJobOption table",
                              name);
@@ -189,7 +189,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     }
     if (!done(true))
         return false;
-    m_event.DebugJob(3, kTag, jobId,
+    m_event.DebugJob(3, kDbTag, jobId,
                      "KMManageDBForJM::AddMediaAgentForJob() Added Media agent [%s] used in the JMJobOption table", name);
     return true;
 }
@@ -205,7 +205,7 @@ bool KMManageDBForJM::getLastMAParamForNAS(long long jobId, unsigned int zorbitI
     if (rc == 0) {
         const JMGetLastMAParamForNAS_t& row = *procedure.getDataPtr();
         lastMAParam = FXString::ToString(row.lastMAParam ? row.lastMAParam : "");
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "Last media agent param for zorbitId [%d] subclientId [%ld] opType [%d] currentPhase [%d] is "
                          "[%s] from jobId [%lld].",
                          static_cast<int>(zorbitId), static_cast<long>(subclientId), static_cast<int>(opType),
@@ -214,7 +214,7 @@ bool KMManageDBForJM::getLastMAParamForNAS(long long jobId, unsigned int zorbitI
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error: Failed to get last media agent param for zorbitId [%d] subclientId [%ld] opType [%d] "
                      "currentPhase [%d]. Error [%d] = [%s].",
                      static_cast<int>(zorbitId), static_cast<long>(subclientId), static_cast<int>(opType), currentPhase,

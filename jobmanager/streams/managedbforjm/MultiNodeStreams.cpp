@@ -2,6 +2,7 @@
 // instances and hosts, Exchange DAG member servers, Documentum clients), the
 // RAC hosts a job used, and its active control node.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/KMDBRows.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 const char* const kJobRows = "jobId = %d AND zorbitId = %ld";
 const char* const kUpdateFailed = "Failed to update rows in JMOracleRACStreamInfo table. Error [%s].";
 const char* const kCursorFailed = "Database error encountered when opening cursor [%s], Error = [%s].";
@@ -40,7 +40,7 @@ bool KMManageDBForJM::addOracleRACStreamInfo(long long jobId, unsigned long racI
     row.zorbitId = static_cast<int>(zorbitId);
     const int rc = t.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMOracleRACStreamInfo table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -53,7 +53,7 @@ bool KMManageDBForJM::deleteOracleRACStreamInfo(long long jobId, DBtran* tran, u
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
     const int rc = t.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from JMOracleRACStreamInfo table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -68,7 +68,7 @@ bool updateResult(EvEvent& event, long long jobId, int rc)
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        event.DebugJob(kTag, jobId, kUpdateFailed, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, jobId, kUpdateFailed, DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -134,7 +134,7 @@ bool KMManageDBForJM::setStatusForDocumentumClients(long long jobId, unsigned lo
         t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
     const int rc = t.rowUpdate("status =  %d", status);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to update status of documentum client in JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
@@ -242,7 +242,7 @@ bool KMManageDBForJM::addOracleRACClientUsed(long long jobId, unsigned long racI
     row.isControlHost = isControlHost ? 1 : 0;
     const int rc = t.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMOracleRACClientsUsed table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMOracleRACClientsUsed table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }

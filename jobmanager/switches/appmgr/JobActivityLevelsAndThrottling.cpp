@@ -1,9 +1,9 @@
 // Job activity levels with their water marks (global settings), and the job
 // throttle options of a client.
 #include "jobmanager/JMAppMgr.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/JMGetClientThrottleSettings.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "platform/settings/KMGlobalParam.h"
 

@@ -1,6 +1,7 @@
 // The per-job option store: JMJobOptions rows written directly, read through
 // JMGetJMJobOptions and deleted through JMDeleteJMJobOptions.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/KMDBRows.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kNameChars = 64;
 
 // Zorbit 0 on a read means the central server's, asked afresh each time.
@@ -56,11 +56,11 @@ bool KMManageDBForJM::insertJobOptions(unsigned long zorbitId, long long jobId, 
     row.attributeName[n] = '\0';
 
     if (replace && !deleteJobOptions(zorbitId, jobId, attributeId, tran))
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::insertJobOptions(), Failed to delete existing job option.");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::insertJobOptions(), Failed to delete existing job option.");
 
     const int rc = table.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::insertJobOptions(), Failed to insert a database row in table [%s], "
                          "Error [%d], [%s].",
                          "JMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
@@ -89,7 +89,7 @@ bool KMManageDBForJM::getJobOptions(unsigned long zorbitId, long long jobId, uns
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getJobOptions(), Failed in getOneRow call in table [%s], Error [%d], [%s].",
                          "JMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
     return false;
@@ -120,7 +120,7 @@ static bool readJobOptionRows(EvEvent& event, int zorbit, long long jobId, int a
     });
     if (rc == DB_NO_DATA)
         return true;
-    event.DebugJob(kTag, jobId,
+    event.DebugJob(kDbTag, jobId,
                    "KMManageDBForJM::getJobOptions(), Failed in multiple rows from table [JMJobOptions], Error [%d], "
                    "[%s].",
                    rc, DBtable::getErrorStr(rc).c_str());
@@ -152,7 +152,7 @@ bool KMManageDBForJM::deleteJobOptions(unsigned long zorbitId, long long jobId, 
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "KMManageDBForJM::deleteJobOptions(), Stored procedure [%s] failed, Error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::deleteJobOptions(), Stored procedure [%s] failed, Error [%d], [%s].",
                      "JMDeleteJMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }

@@ -2,6 +2,7 @@
 // erase-media lists, restored paths, command-line storage policies,
 // monitoring policies, override user names and retention options.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/ReadTran.h"
 
@@ -18,7 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long kSelectedMedia = 7;
 constexpr unsigned long kSucceededMedia = 8;
 constexpr unsigned long kFailedMedia = 9;
@@ -121,7 +121,7 @@ bool KMManageDBForJM::getCommandLineStoragePolicyForBackupJob(long long jobId, i
 bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned long monitoringPolicyId, DBtran* tran)
 {
     if (monitoringPolicyId == 0) {
-        m_event.DebugJob(kTag, jobId, "Monitoring policy id passed is 0");
+        m_event.DebugJob(kDbTag, jobId, "Monitoring policy id passed is 0");
         return false;
     }
     const int zorbit = static_cast<int>(getDefaultZorbitID());
@@ -129,14 +129,14 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
     const int rc = getOneRowFromJobStatsTable(jobId, &stats, "KMManageDBForJM::setMonitoringPolicyInfoForLMJob", true,
                                               true, nullptr, zorbit);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Job not found in JMJobStats table, not "
                          "addding Monitoring Policy [%lu] to JMJobOptions table",
                          monitoringPolicyId);
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Failed to add monitoring policy [%lu] to "
                          "JMJobOptions table",
                          monitoringPolicyId);
@@ -149,7 +149,7 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
         std::vector<std::string> texts;
         getJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, &values, &texts, reading.get());
         if (!texts.empty()) {
-            m_event.DebugJob(3, kTag, jobId,
+            m_event.DebugJob(3, kDbTag, jobId,
                              "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Monitoring Policy is already added to "
                              "JMJobOption table");
             return true;
@@ -159,13 +159,13 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
     std::snprintf(text, sizeof text, "%lu", monitoringPolicyId);
     if (insertJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, "Monitoring Policy ID", 0, text,
                          false, tran)) {
-        m_event.DebugJob(3, kTag, jobId,
+        m_event.DebugJob(3, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Added Monitoring Policy [%lu] used in the "
                          "JMJobOption table",
                          monitoringPolicyId);
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Failed to add Monitoring Policy [%lu] used in "
                      "the JMJobOption table",
                      monitoringPolicyId);
@@ -180,7 +180,7 @@ std::string KMManageDBForJM::GetOverrideUserNameForJob(long long jobId, unsigned
     if (!getJobOptions(zorbitId, jobId, kOverrideUserName, &unused, name.data(), reading.get(), name.size()))
         return "";
     name.back() = '\0';
-    m_event.DebugJob(5, kTag, jobId, "Got override user name [%s]", name.data());
+    m_event.DebugJob(5, kDbTag, jobId, "Got override user name [%s]", name.data());
     return name.data();
 }
 
@@ -196,7 +196,7 @@ bool KMManageDBForJM::SaveJobRetentionOptions(long long jobId, unsigned long& er
     if (rc == 0 && code == 0)
         return true;
     errorCode = static_cast<unsigned long>(static_cast<long>(code));
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::SaveJobRetentionOptions(), Failed to Save Job Retention options in DB ErrorCode "
                      "[%d], Error [%d], [%s].",
                      code, rc, DBtable::getErrorStr(rc).c_str());

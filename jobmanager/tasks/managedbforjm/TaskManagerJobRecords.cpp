@@ -8,6 +8,7 @@
 #include "Db/Tbl/TM_JobRequest.h"
 #include "Db/Tbl/TM_Jobs.h"
 #include "Db/Tbl/TM_SubTask.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/task/EvTask.h"
@@ -17,7 +18,6 @@
 
 namespace {
 constexpr int kReadUncommitted = 4;
-constexpr const char* kTag = "Database  ";
 constexpr const char* kJobToRequest =
     "jobRequestId = (select jobRequestId from TM_Jobs WITH (READUNCOMMITTED) where jobId = %d)";
 // How often SetJobSubmissionStatus retries a failed update without a
@@ -181,7 +181,7 @@ bool KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(long long jobId, bool& f
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(), Failed to get taskid for job");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(), Failed to get taskid for job");
         return false;
     }
     constexpr const char* tag = "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia";

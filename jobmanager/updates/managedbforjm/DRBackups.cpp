@@ -10,6 +10,7 @@
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/NBDRDiff.h"
 #include "Db/Tbl/NBDRFull.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/MountPaths.h"
 #include "platform/db/DBtable.h"
 
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 constexpr long long kDiskMediaType = 10001;
 constexpr int kDifferentialLevel = 4;
@@ -31,18 +31,18 @@ bool KMManageDBForJM::UpdateDRBackupStatus(unsigned long zorbitId, long long job
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId), static_cast<int>(status));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to update DR backup status[%d] with error. ErrorCode [%d] ErrorString [%s].",
                          static_cast<int>(status), rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     if (proc.getDataPtr()->errorCode != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::UpdateDRBackupStatus() Failed to update DR backup status[%d] with error [%d].",
                          static_cast<int>(status), proc.getDataPtr()->errorCode);
         return false;
     }
-    m_event.DebugJob(3, kTag, jobId, "Successfully updated DR backup status as [%d]", static_cast<int>(status));
+    m_event.DebugJob(3, kDbTag, jobId, "Successfully updated DR backup status as [%d]", static_cast<int>(status));
     return true;
 }
 
@@ -57,14 +57,14 @@ bool KMManageDBForJM::getAdminJobPhaseAttemptInfoStatus(unsigned long long, long
     t.setOrderBy(" attemptNum DESC ");
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to phase status for phase [%d] and attempt [%d]. ErrorCode [%d] ErrorString "
                          "[%s].",
                          phase, attempt, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     status = static_cast<KMJobStatus>(t.getDataPtr()->status);
-    m_event.DebugJob(3, kTag, jobId, "Phase status for phase [%d] and attempt [%d] is [%d].", phase, attempt,
+    m_event.DebugJob(3, kDbTag, jobId, "Phase status for phase [%d] and attempt [%d] is [%d].", phase, attempt,
                      t.getDataPtr()->status);
     return true;
 }
@@ -83,13 +83,13 @@ bool KMManageDBForJM::getTXDRBackupWithPhaseCompleted(long long jobId, int, int 
             ids += std::to_string(row.jobId) + ",";
     });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to read JMJobInfo to get active DR backup jobs with phase [%d] completed. "
                          "Error [%d - %s].",
                          phase, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(3, kTag, jobId, "DR backup jobs in File System phase are [%s]", ids.c_str());
+    m_event.DebugJob(3, kDbTag, jobId, "DR backup jobs in File System phase are [%s]", ids.c_str());
     return true;
 }
 
@@ -115,7 +115,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
             volumes.push_back(std::move(v));
         });
         if (rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId, "Error retrieving chunk records for job [%lld]: [%s]", jobId,
+            m_event.DebugJob(kDbTag, jobId, "Error retrieving chunk records for job [%lld]: [%s]", jobId,
                              DBtable::getErrorStr(rc).c_str());
             return;
         }
@@ -144,7 +144,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
         MMMountPathDB mountPaths(debug);
         MMMountPath_t info;
         if (mountPaths.getInfoByVolId(static_cast<int>(v.volumeId), info, nullptr) != 0) {
-            m_event.DebugJob(kTag, jobId, "Could not fetch mountPath Information for voluneId[%lu], continue ...",
+            m_event.DebugJob(kDbTag, jobId, "Could not fetch mountPath Information for voluneId[%lu], continue ...",
                              static_cast<unsigned long>(v.volumeId));
             continue;
         }
@@ -173,13 +173,13 @@ bool KMManageDBForJM::getDRBackupMetaDataState(long long jobId, KMBkpLevel level
         value = t.getDataPtr()->state;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, differential
+        m_event.DebugJob(kDbTag, jobId, differential
                                           ? "Error : Failed to read NBDRDiff to get meta data state. Error [%d - %s]."
                                           : "Error : Failed to read NBDRFull to get meta data state. Error [%d - %s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     state = value;
-    m_event.DebugJob(3, kTag, jobId, "DR state of DR backup jobs is [%X]", static_cast<unsigned int>(state));
+    m_event.DebugJob(3, kDbTag, jobId, "DR state of DR backup jobs is [%X]", static_cast<unsigned int>(state));
     return true;
 }

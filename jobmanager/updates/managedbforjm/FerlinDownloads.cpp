@@ -4,13 +4,12 @@
 
 #include "Db/KMDBRows.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 long zorbitOrLocal(unsigned long zorbitId)
 {
@@ -44,7 +43,7 @@ bool KMManageDBForJM::addNewFerlinPatch(long long jobId, unsigned long zorbitId,
         kmstrcpy(row.filename, fileName, sizeof row.filename);
     const int rc = t.rowInsert(true);
     if (rc != 0 && rc != DB_DUP_UNIQUE)
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMFerlinDownloadStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMFerlinDownloadStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
     return rc == 0;
 }
@@ -71,7 +70,7 @@ bool KMManageDBForJM::updateFerlinDownloadStatus(long long jobId, unsigned long 
                static_cast<long>(minorVersion), pattern(fileName).c_str());
     const int rc = t.rowUpdate("status = %ld", static_cast<long>(status));
     if (rc != 0 && rc != DB_NO_DATA && rc != DB_DUP_PRIMARY && rc != DB_DUP_UNIQUE)
-        m_event.DebugJob(kTag, jobId, "Failed to update rows in JMFerlinDownloadStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update rows in JMFerlinDownloadStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
     return rc == 0;
 }

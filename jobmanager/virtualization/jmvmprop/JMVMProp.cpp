@@ -4,6 +4,7 @@
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_VMProp.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 #include "jobmanager/virtualization/jmvmprop/Overloaded.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -11,12 +12,6 @@
 #include "platform/strings/BasicConversion.h"
 
 #include <cstring>
-
-namespace {
-
-constexpr const char* kTag = "Database  ";
-
-}  // namespace
 
 JMVMProp::JMVMProp(int jobId, int zorbitId, int vmClientId, int clientJobId, DBtran* tran)
     : m_jobId(jobId), m_zorbitId(zorbitId), m_vmClientId(vmClientId), m_clientJobId(clientJobId), m_tran(tran)
@@ -140,7 +135,7 @@ bool JMVMProp::FetchAllVMProperties()
         takeValue(row.attrName, row.attrVal);
     });
     if (rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "JMVMProp::FetchVMProperties(), Failed to fetch properties for ZorbitID [%d] VM client "
                               "ID [%d]. Error [%s]",
                               m_zorbitId, m_vmClientId, DBtable::getErrorStr(rc).c_str());

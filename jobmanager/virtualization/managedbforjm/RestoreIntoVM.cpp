@@ -2,16 +2,16 @@
 // a Revivo job with its child restore, the state of either side, and the
 // options the operation reads and resets.
 #include "jobmanager/KMManageDBForJM.h"
-#include "jobmanager/ReadTran.h"
 
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobWF.h"
 #include "Db/Tbl/JMRestoreStats.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kRevivoOpType = 89;
 constexpr unsigned long kClientNameOption = 20;
 constexpr unsigned long kExtendedContextOption = 57;
@@ -158,7 +158,7 @@ bool KMManageDBForJM::resetClientNameOptionForRevivo(long long jobId, unsigned l
 {
     if (deleteJobOptions(zorbitId, jobId, kClientNameOption, nullptr))
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to reset client name option.");
+    m_event.DebugJob(kDbTag, jobId, "Failed to reset client name option.");
     return false;
 }
 
@@ -194,7 +194,7 @@ bool KMManageDBForJM::isRVOParentJobPhysicalToCloudOperation(long long jobId, lo
     const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     unsigned long context = 0;
     if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr, read.get())) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
                          static_cast<unsigned long long>(parentJobId));
         return false;
     }

@@ -2,6 +2,7 @@
 // the status report built from their rows and properties, the failed ones
 // of the previous job, the ones picked for a synthetic full.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/KMDBRows.h"
@@ -19,7 +20,6 @@
 namespace {
 
 constexpr const char* kTag = "getVMInfo";
-constexpr const char* kDbTag = "Database  ";
 
 // The fields of one virtual machine, from its status row, its properties
 // and its client's properties.

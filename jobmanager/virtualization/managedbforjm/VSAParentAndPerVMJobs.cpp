@@ -11,13 +11,13 @@
 #include "Db/Tbl/JMJobOptions.h"
 #include "Db/Tbl/JMVSAAppJobLink.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 
 // Per-VM operation types are reported as the plain ones they stand for.
@@ -50,7 +50,7 @@ bool KMManageDBForJM::getRunningBackupInfo(long long jobId, RunningBackups_t& ro
         return true;
     }
     if (!silent)
-        m_event.DebugJob(kTag, jobId, "Failed to get running backup information for jobId [%d]. Error [%d-%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get running backup information for jobId [%d]. Error [%d-%s].",
                          static_cast<int>(jobId), rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -115,10 +115,10 @@ bool KMManageDBForJM::getActiveVSAPseudoVMJobs(long long parentJobId, std::vecto
         // The base follows the text's prefix: 0x hexadecimal, a leading 0 octal.
         const long long childJobId = text != nullptr ? std::strtoll(text, nullptr, 0) : 0;
         childJobIds.push_back(childJobId);
-        m_event.DebugJob(5, kTag, parentJobId, "Got active VM level Job ID[%lld].", childJobId);
+        m_event.DebugJob(5, kDbTag, parentJobId, "Got active VM level Job ID[%lld].", childJobId);
     });
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, parentJobId,
+        m_event.DebugJob(kDbTag, parentJobId,
                          "Error : Failed to read JMJobOptions to get active pseudo VM jobs. Error [%d - %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return rc == DB_NO_DATA;
@@ -138,7 +138,7 @@ bool KMManageDBForJM::getActiveVSAPseudoVMJobVMMap(long long parentJobId, std::v
         vms.push_back(vm);
     });
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, parentJobId,
+        m_event.DebugJob(kDbTag, parentJobId,
                          "Error : Failed to read JMBkpJobInfo to get active pseudo VM job map. Error [%d - %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return rc == DB_NO_DATA;
@@ -155,7 +155,7 @@ bool KMManageDBForJM::isVSAAppAwareChildJob(long long jobId, long long childJobI
     if (rc == DB_NO_DATA)
         return false;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to check if it is child VSA AppAware job for child job [%d]. Error [%d- %s] "
                          "when accessing table JMVSAAppJobLink.",
                          static_cast<int>(childJobId), rc, DBtable::getErrorStr(rc).c_str());
@@ -169,7 +169,7 @@ bool KMManageDBForJM::isVSAAppAwareChildJob(long long jobId, long long childJobI
         if (read == 0)
             *level = static_cast<KMBkpLevel>(parent.bkpLevel);
         else
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Error : Failed to get VSA parent AppAware job backup level for jobId [%d]. Error [%d] "
                              "when accessing table JMBkpJobInfo.",
                              parentJobId, read);

@@ -6,6 +6,7 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobWF.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/workflows/WorkflowIds.h"
 #include "jobmanager/workflows/WorkflowRows.h"
 #include "platform/db/DBtable.h"
@@ -35,7 +36,7 @@ int KMManageDBForJM::updateJMJobWF(long long a, long long b, long long c, long l
     // low 32 bits: store those, or a child of 2^31 or more is never found.
     const int rc = t.rowUpdate(" childJobId = %ld, submitStatus = %d ", lowLong(d), 2);
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("Database  ", c, "Failed to update JMJobWF with error [%d], [%s].", rc,
+        m_event.DebugJob(kDbTag, c, "Failed to update JMJobWF with error [%d], [%s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -70,7 +71,7 @@ bool KMManageDBForJM::getTotalJobsToWFDB(long long jobId, unsigned long zorbitId
         total = 0;
         return true;
     }
-    m_event.DebugJob("Database  ", 0, "KMManageDBForJM::getTotalJobsToWFDB(), Error in opening cursor JMGetRowCount. [%s]",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getTotalJobsToWFDB(), Error in opening cursor JMGetRowCount. [%s]",
                      DBtable::getErrorStr(rc).c_str());
     total = -1;
     return false;
