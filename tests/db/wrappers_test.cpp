@@ -84,6 +84,14 @@ protected:
              quoted(body) + ")");
     }
     void uninstall(const std::string& name) { exec("DELETE FROM KMDBProcedure WHERE name = " + quoted(name)); }
+    // TM_GetAllJobOptions with that body; null: not installed.
+    void optionsBody(const char* body)
+    {
+        if (body)
+            install("TM_GetAllJobOptions", "@jobId", body);
+        else
+            uninstall("TM_GetAllJobOptions");
+    }
     static void expectOneLine(const EvLogCapture& log, const char* tag, const std::string& text)
     {
         ASSERT_EQ(1u, log.size()) << text;
@@ -131,27 +139,22 @@ TEST_P(Wrappers, RowByRowReadsEveryRowAndTheEndClosesQuietly)
 
 TEST_P(Wrappers, ForEachRowHandsOutTheRowsAndTellsWhereItFailed)
 {
+    // A body of null: the procedure is not installed; a line of null: nothing logged.
     struct Case {
-        const char* name;
-        const char* body; // null: the procedure is not installed
         int rc;
         bool openFailed;
-        const char* rows;
-        const char* line; // null: nothing logged
+        const char *name, *body, *rows, *line;
     };
     const Case cases[] = {
-        {"every row", kTwoOptions, 0, false, "1|first;2|it's;", nullptr},
-        {"procedure missing", nullptr, 1001, true, "",
+        {0, false, "every row", kTwoOptions, "1|first;2|it's;", nullptr},
+        {1001, true, "procedure missing", nullptr, "",
          "Open Cursor on [TM_GetAllJobOptions] SProcedure failed. Error [{error}]"},
-        {"a row fails", kSecondRowFails, 1001, false, "1|first;",
+        {1001, false, "a row fails", kSecondRowFails, "1|first;",
          "Fetch Cursor on [TM_GetAllJobOptions] SProcedure failed. QueryParams []. Error [{error}]"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.body)
-            install("TM_GetAllJobOptions", "@jobId", c.body);
-        else
-            uninstall("TM_GetAllJobOptions");
+        optionsBody(c.body);
         EvLogCapture log;
         TM_GetAllJobOptionsSproc w(kTag, nullptr);
         w.getCursor()->setValues(kJobId);
@@ -203,10 +206,7 @@ TEST_P(Wrappers, RowByRowFailuresAreLoggedUnderTheCallersTag)
     for (const Case& c : cases)
         for (bool inTran : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (inTran ? ", in a transaction" : ", alone"));
-            if (c.body)
-                install("TM_GetAllJobOptions", "@jobId", c.body);
-            else
-                uninstall("TM_GetAllJobOptions");
+            optionsBody(c.body);
             DBtran tran;
             if (inTran) {
                 ASSERT_EQ(0, tran.startTran());
