@@ -21,13 +21,7 @@ int forEachApplication(unsigned long clientId, unsigned long appType, const char
     app.setWhere("clientId = %d AND appTypeId = %d", static_cast<int>(clientId), static_cast<int>(appType));
     if (extra)
         app.setCatWhere(" AND ", extra, extraValue);
-    app.setIsolationType(4);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&app, &state, -1, 0)) == 0)
-        each(*app.getDataPtr());
-    app.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    return kmobj::readRows(app, each);
 }
 
 }  // namespace

@@ -55,19 +55,6 @@ constexpr unsigned long kLocalZorbit = 2;
 
 unsigned long idOf(int column) { return static_cast<unsigned long>(static_cast<unsigned int>(column)); }
 
-// Reads every row of table in order, calling each(row); 0 or the database code.
-template <class Table, class Each>
-int forEachRow(Table& table, Each each)
-{
-    table.setIsolationType(4);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        each(*table.getDataPtr());
-    table.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
-}
-
 // Narrows a read of APP_Client or APP_Application (origZBId) to a zorbit.
 void whereZorbit(DBtable& table, unsigned long zorbitId)
 {
@@ -84,7 +71,7 @@ int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::
 {
     APP_Application app(kmobj::asTran(tran));
     app.setWhere("appTypeId = %d AND backupSet = %d", static_cast<int>(appType), static_cast<int>(backupSetId));
-    return forEachRow(app, [&](const APP_Application_t& row) {
+    return kmobj::readRows(app, [&](const APP_Application_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.subclientName);
     });
@@ -96,7 +83,7 @@ int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::
 {
     APP_Application app(kmobj::asTran(tran));
     app.setWhere("appTypeId = %d AND backupSet = %d", static_cast<int>(appType), static_cast<int>(backupSetId));
-    return forEachRow(app, [&](const APP_Application_t& row) {
+    return kmobj::readRows(app, [&](const APP_Application_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.subclientName);
         flags.push_back(row.subclientStatus);
@@ -110,7 +97,7 @@ int ClientApplicationList::getSubclientList(std::list<unsigned long>& ids, std::
     APP_Application app(kmobj::asTran(tran));
     app.setWhere("clientId = %d AND appTypeId = %d AND instance = %d AND backupSet = %d", static_cast<int>(clientId),
                  static_cast<int>(appType), static_cast<int>(instanceId), static_cast<int>(backupSetId));
-    return forEachRow(app, [&](const APP_Application_t& row) {
+    return kmobj::readRows(app, [&](const APP_Application_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.subclientName);
     });
@@ -124,7 +111,7 @@ int ClientApplicationList::getBackupSetList(std::list<unsigned long>& ids, std::
     set.setWhere("id IN (SELECT backupSet FROM APP_Application WHERE clientId = %d AND appTypeId = %d AND "
                  "instance = %d)",
                  static_cast<int>(clientId), static_cast<int>(appType), static_cast<int>(instanceId));
-    return forEachRow(set, [&](const APP_BackupSetName_t& row) {
+    return kmobj::readRows(set, [&](const APP_BackupSetName_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.name);
         flags.push_back(row.status);
@@ -148,7 +135,7 @@ int ClientApplicationList::getApplications(std::list<std::string>& appNumbers, u
         if (f.value != 0)
             app.setCatWhere(" AND ", f.format, static_cast<int>(f.value));
     whereZorbit(app, zorbitId);
-    return forEachRow(app, [&](const APP_Application_t& row) {
+    return kmobj::readRows(app, [&](const APP_Application_t& row) {
         const unsigned long zorbit = row.origZBId > 0 ? idOf(row.origZBId) : kLocalZorbit;
         appNumbers.push_back(std::to_string(zorbit) + ":" + std::to_string(idOf(row.id)));
     });
@@ -160,7 +147,7 @@ int ClientApplicationList::getClientList(std::list<unsigned long>& ids, std::lis
     APP_Client client(kmobj::asTran(tran));
     client.setWhere("1 = 1");
     whereZorbit(client, zorbitId);
-    return forEachRow(client, [&](const APP_Client_t& row) {
+    return kmobj::readRows(client, [&](const APP_Client_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.name);
     });
@@ -173,7 +160,7 @@ int ClientApplicationList::getClientList(std::list<unsigned long>& ids, std::lis
     client.setWhere("id IN (SELECT clientId FROM APP_ClientGroupAssoc WHERE clientGroupId = %d)",
                     static_cast<int>(clientGroupId));
     whereZorbit(client, zorbitId);
-    return forEachRow(client, [&](const APP_Client_t& row) {
+    return kmobj::readRows(client, [&](const APP_Client_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.name);
     });
@@ -184,7 +171,7 @@ int ClientApplicationList::getClientGroupList(std::list<unsigned long>& ids, std
 {
     ClientGroupsOfClient groups(kmobj::asTran(tran));
     groups.setValues(static_cast<int>(clientId));
-    return forEachRow(groups, [&](const ClientGroupsOfClient_t& row) {
+    return kmobj::readRows(groups, [&](const ClientGroupsOfClient_t& row) {
         ids.push_back(idOf(row.id));
         names.push_back(row.name ? row.name : "");
     });

@@ -30,14 +30,9 @@ int ClientApplicationList::getApplicationTypes(std::list<unsigned long>& typeIds
                                                unsigned long clientId, void* tran, int)
 {
     ClientAppTypes types(kmobj::asTran(tran));
-    types.setIsolationType(4);
     types.setValues(static_cast<int>(clientId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&types, &state, -1, 0)) == 0) {
-        typeIds.push_back(static_cast<unsigned long>(static_cast<unsigned int>(types.getDataPtr()->appTypeId)));
-        names.push_back(types.getDataPtr()->name ? types.getDataPtr()->name : "");
-    }
-    types.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    return kmobj::readRows(types, [&](const ClientAppTypes_t& row) {
+        typeIds.push_back(static_cast<unsigned long>(static_cast<unsigned int>(row.appTypeId)));
+        names.push_back(row.name ? row.name : "");
+    });
 }

@@ -1,6 +1,7 @@
 // Finding clients by the value of one of their properties.
 #include "objmodel/ClientProperties.h"
 
+#include "Db/KMDBRows.h"
 #include "objmodel/ClientPropTable.h"
 #include "objmodel/ConfigRead.h"
 #include "objmodel/KMClient.h"
@@ -15,11 +16,9 @@ int ClientProperties::getClientInfoWithProperty(std::list<ClientWithProperty>& c
     rows.setOrderBy("componentNameId, id");
     rows.setIsolationType(4);
     std::list<unsigned long> ids;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&rows, &state, -1, 0)) == 0)
-        ids.push_back(static_cast<unsigned long>(static_cast<unsigned int>(rows.getDataPtr()->componentNameId)));
-    rows.closeCursor();
+    const int rc = kmdb::forEachRow(rows, [&](const APP_ClientProp_t& row) {
+        ids.push_back(static_cast<unsigned long>(static_cast<unsigned int>(row.componentNameId)));
+    });
     if (rc != DB_NO_DATA) {
         errorText = getErrorString(rc);
         return rc;

@@ -2,6 +2,7 @@
 #include "objmodel/Adapters.h"
 
 #include "Db/KMDBFamily.h"
+#include "Db/KMDBRows.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ConfigRead.h"
@@ -69,13 +70,10 @@ int ContentIndexEngine::getCloudList(std::vector<long long>& ids, std::vector<st
     clouds.setIsolationType(4);
     if (zorbitId != 0)
         clouds.setWhere("zorbitId = %d", static_cast<int>(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&clouds, &state, -1, 0)) == 0) {
-        ids.push_back(clouds.getDataPtr()->cloudId);
-        names.emplace_back(clouds.getDataPtr()->cloudName ? clouds.getDataPtr()->cloudName : "");
-    }
-    clouds.closeCursor();
+    const int rc = kmdb::forEachRow(clouds, [&](const auto& row) {
+        ids.push_back(row.cloudId);
+        names.emplace_back(row.cloudName ? row.cloudName : "");
+    });
     if (rc == DB_NO_DATA)
         return 0;
     ids.clear();
@@ -92,13 +90,10 @@ int ContentIndexEngine::getCloudClientList(std::vector<long long>& clientIds, st
     DM2ContentIndexCloudClient clients(kmobj::asTran(tran));
     clients.setIsolationType(4);
     clients.setWhere("cloudId = %d", static_cast<int>(m_cloudId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&clients, &state, -1, 0)) == 0) {
-        clientIds.push_back(clients.getDataPtr()->clientId);
-        flags.push_back(clients.getDataPtr()->flags);
-    }
-    clients.closeCursor();
+    const int rc = kmdb::forEachRow(clients, [&](const auto& row) {
+        clientIds.push_back(row.clientId);
+        flags.push_back(row.flags);
+    });
     if (rc == DB_NO_DATA)
         return 0;
     clientIds.clear();

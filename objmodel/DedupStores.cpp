@@ -3,6 +3,7 @@
 #include "objmodel/DedupStores.h"
 
 #include "Db/KMDBFamily.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
@@ -117,11 +118,7 @@ int IDXSIDBSubStoreDB::getSIDBSubStoresToBackupOnMA(int maClientId, long long, s
     row.setWhere("ClientId = %d AND lastDDBBackupTime < (SELECT s.lastSnapTime FROM IdxSIDBStore s "
                  "WHERE s.SIDBStoreId = IdxSIDBSubStore.SIDBStoreId)",
                  maClientId);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&row, &state, -1, 0)) == 0)
-        subStoreIds.push_back(row.getDataPtr()->SubStoreId);
-    row.closeCursor();
+    const int rc = kmdb::forEachRow(row, [&](const auto& subStore) { subStoreIds.push_back(subStore.SubStoreId); });
     if (rc != DB_NO_DATA) {
         subStoreIds.clear();
         return fail(rc, DBtable::getErrorStr(rc));
@@ -146,10 +143,7 @@ int KMMMDBIdxSIDBStoreInfo::setLastSnapTimeForDDB(const std::string&, int zorbit
         JMMisc items(t);
         items.setWhere("jobId = %d AND zorbitId = %d AND itemType = %d", static_cast<int>(jobId), zorbitId,
                        kStoreItemType);
-        int state = 0;
-        while ((rc = getNextRow(&items, &state, -1, 0)) == 0)
-            stores.push_back(items.getDataPtr()->intData);
-        items.closeCursor();
+        rc = kmdb::forEachRow(items, [&](const JMMisc_t& item) { stores.push_back(item.intData); });
     }
     std::string error;
     if (rc == DB_NO_DATA) {

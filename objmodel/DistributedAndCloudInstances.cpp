@@ -13,6 +13,7 @@
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/KMDBFamily.h"
+#include "Db/KMDBRows.h"
 
 #include <cstdio>
 #include <vector>
@@ -136,13 +137,11 @@ int ConfigurationPolicy::getNodesAssociatedForConfigurationPolicy(unsigned long 
     node.setIsolationType(4);
     node.setWhere("policyId = %d", static_cast<int>(policyId));
     node.setOrderBy("id");
-    int count = 0;
-    while ((rc = getNextRow(&node, &count, -1, 0)) == 0) {
+    rc = kmdb::forEachRow(node, [&](const APP_ConfigurationPolicyNode_t& row) {
         KmEntities::ClientEntity client;
-        client.setint64(0, 0, node.getDataPtr()->clientId);
+        client.setint64(0, 0, row.clientId);
         nodes.push_back(client);
-    }
-    node.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         m_error = DBtable::getErrorStr(rc);
         return rc;

@@ -2,6 +2,7 @@
 // within the configured time-out, opened and closed again.
 #include "objmodel/KMNetCheck.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Client.h"
 #include "objmodel/ConfigRead.h"
 #include "objmodel/KMClient.h"
@@ -56,18 +57,14 @@ int findClient(const std::string& text, Target& target)
     candidates.setIsolationType(4);
     candidates.setWhere("net_hostname LIKE '%s'", text.c_str());
     candidates.setOrderBy("id");
-    int count = 0;
-    while ((rc = getNextRow(&candidates, &count, -1, 0)) == 0) {
+    return kmdb::forEachRow(candidates, [&](const APP_Client_t& row) {
         std::string mangled;
-        KMClient client(static_cast<unsigned long>(candidates.getDataPtr()->id));
-        if (client.getNetworkHostnameMangled(mangled, nullptr) == 0 && mangled == text) {
-            target = fromRow(*candidates.getDataPtr());
-            candidates.closeCursor();
-            return 0;
-        }
-    }
-    candidates.closeCursor();
-    return rc;
+        KMClient client(static_cast<unsigned long>(row.id));
+        if (client.getNetworkHostnameMangled(mangled, nullptr) != 0 || mangled != text)
+            return true;
+        target = fromRow(row);
+        return false;
+    });
 }
 
 int timeoutSeconds()

@@ -46,14 +46,8 @@ int ClientProperties::isSharePointFarmClient(bool& farm, void* tran)
 int Subclient::getFiles(unsigned int contentType, BackupContent& content, void* tran)
 {
     APP_SubclientContent table(kmobj::asTran(tran));
-    table.setIsolationType(4);
     table.setWhere("subclientId = %d AND contentType = %d", static_cast<int>(m_subclientId),
                    static_cast<int>(contentType));
     content.clear();
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        content.add(table.getDataPtr()->data ? table.getDataPtr()->data : "");
-    table.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    return kmobj::readRows(table, [&](const APP_SubclientContent_t& row) { content.add(row.data ? row.data : ""); });
 }

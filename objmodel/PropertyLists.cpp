@@ -17,23 +17,17 @@ namespace kmobj {
 namespace {
 
 template <class Table>
-int readRows(Table& table, std::vector<PropRow>& rows)
+int propRows(Table& table, std::vector<PropRow>& rows)
 {
     table.setOrderBy("id");
-    table.setIsolationType(4);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0) {
-        const auto* r = table.getDataPtr();
+    return readRows(table, [&](const auto& r) {
         PropRow row;
-        row.id = r->id;
-        row.name = r->attrName;
-        row.type = r->attrType;
-        row.value = r->attrVal ? r->attrVal : "";
+        row.id = r.id;
+        row.name = r.attrName;
+        row.type = r.attrType;
+        row.value = r.attrVal ? r.attrVal : "";
         rows.push_back(std::move(row));
-    }
-    table.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    });
 }
 
 template <class Table>
@@ -47,7 +41,7 @@ int ownerRows(unsigned long ownerId, const std::string& name, long long asOf, st
         table.setCatWhere(" AND ", "modified = 0");
     else
         table.setCatWhere(" AND ", "created <= %lld AND (modified = 0 OR modified > %lld)", asOf, asOf);
-    return readRows(table, rows);
+    return propRows(table, rows);
 }
 
 }  // namespace
@@ -75,7 +69,7 @@ int getAgentPropRows(unsigned long clientId, unsigned long appTypeId, std::vecto
     table.setWhere("componentNameId IN (SELECT id FROM APP_OVUName WHERE clientId = %d AND appTypeId = %d) "
                    "AND modified = 0",
                    static_cast<int>(clientId), static_cast<int>(appTypeId));
-    return readRows(table, rows);
+    return propRows(table, rows);
 }
 
 int getAgentNumber(unsigned long clientId, unsigned long appTypeId, const std::string& name, long long& value,

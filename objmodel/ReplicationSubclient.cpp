@@ -2,6 +2,7 @@
 #include "objmodel/ReplicationSubclient.h"
 
 #include "Db/KMDBFamily.h"
+#include "Db/KMDBRows.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/AgentProps.h"
@@ -63,13 +64,8 @@ int ReplicationSubclientConfiguration::getReplicationContent(std::map<int, Backu
     ReplicationContentRow rows(kmobj::asTran(tran));
     rows.setIsolationType(4);
     rows.setWhere("subclientId = %d", static_cast<int>(getSubclientId()));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&rows, &state, -1, 0)) == 0) {
-        const ReplicationContentRow_t* row = rows.getDataPtr();
-        content[row->contentType].add(row->data ? row->data : "");
-    }
-    rows.closeCursor();
+    const int rc = kmdb::forEachRow(
+        rows, [&](const ReplicationContentRow_t& row) { content[row.contentType].add(row.data ? row.data : ""); });
     if (rc != DB_NO_DATA) {
         content.clear();
         return rc;

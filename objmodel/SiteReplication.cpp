@@ -5,6 +5,7 @@
 #include "objmodel/ConfigRead.h"
 
 #include "Db/KMDBFamily.h"
+#include "Db/KMDBRows.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -85,11 +86,8 @@ int VSASiteReplication::getSiteReplication(const App::VSAReplicationInfo& query,
         return DB_BAD_INPUT;
     }
     table.setOrderBy("replicationId");
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        records.push_back(toRecord(*table.getDataPtr()));
-    table.closeCursor();
+    const int rc =
+        kmdb::forEachRow(table, [&](const APP_VSASiteReplication_t& row) { records.push_back(toRecord(row)); });
     if (rc != DB_NO_DATA) {
         error = m_error = DBtable::getErrorStr(rc);
         return rc;

@@ -3,6 +3,7 @@
 #include "objmodel/ClientApplicationList.h"
 #include "objmodel/Entities.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/DBResult.h"
@@ -65,19 +66,15 @@ int Subclient::getParentVolumeSubclientMapBLRSC(std::map<std::string, int>& volu
     props.setWhere("componentNameId = %d AND modified = 0 AND attrName LIKE '%s%%'", static_cast<int>(m_subclientId),
                    sp::kBLRParentVolumePrefix);
     const size_t prefix = std::strlen(sp::kBLRParentVolumePrefix);
-    int state = 0;
-    int rc;
     bool bad = false;
-    while ((rc = getNextRow(&props, &state, -1, 0)) == 0) {
-        const APP_SubClientProp_t* row = props.getDataPtr();
+    const int rc = kmdb::forEachRow(props, [&](const APP_SubClientProp_t& row) {
         int id = 0;
-        if (!parseInt(row->attrVal, id)) {
+        if (!parseInt(row.attrVal, id)) {
             bad = true;
-            continue;
+            return;
         }
-        volumes[std::string(row->attrName).substr(prefix)] = id;
-    }
-    props.closeCursor();
+        volumes[std::string(row.attrName).substr(prefix)] = id;
+    });
     if (rc != DB_NO_DATA) {
         volumes.clear();
         return rc;
@@ -134,11 +131,9 @@ int ClientApplicationList::getAssociatedBLRSubclients(unsigned long clientId, un
                      kmobj::storageprop::kBLRParentSubclient, static_cast<int>(subclientId));
     app.setOrderBy("id");
     app.setIsolationType(4);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&app, &state, -1, 0)) == 0)
-        ids.push_back(static_cast<unsigned long>(static_cast<long>(app.getDataPtr()->id)));
-    app.closeCursor();
+    const int rc = kmdb::forEachRow(app, [&](const APP_Application_t& row) {
+        ids.push_back(static_cast<unsigned long>(static_cast<long>(row.id)));
+    });
     if (rc != DB_NO_DATA) {
         ids.clear();
         return rc;

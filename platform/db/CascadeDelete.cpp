@@ -3,7 +3,7 @@
 // temporary tables, one per depth.
 #include "platform/db/CascadeDelete.h"
 
-#include "platform/db/Connection.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -48,10 +48,11 @@ struct Graph {
 template <class Row>
 int query(Connection& conn, const std::string& sql, const std::vector<std::string>& values, Row row)
 {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = conn.checkout(sql, &stmt);
+    CachedStatement statement(conn, sql);
+    int rc = statement.rc();
     if (rc != DB_OK)
         return rc;
+    sqlite3_stmt* stmt = statement.get();
     int src = SQLITE_OK;
     for (size_t i = 0; i < values.size() && src == SQLITE_OK; ++i)
         src = sqlite3_bind_text(stmt, static_cast<int>(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
@@ -60,9 +61,7 @@ int query(Connection& conn, const std::string& sql, const std::vector<std::strin
         if (src == SQLITE_ROW)
             row(stmt);
     }
-    rc = src == SQLITE_DONE ? DB_OK : conn.fail(src);
-    conn.checkin(sql, stmt);
-    return rc;
+    return src == SQLITE_DONE ? DB_OK : conn.fail(src);
 }
 
 std::string text(sqlite3_stmt* stmt, int column)
@@ -172,10 +171,11 @@ public:
 
     int run(const std::string& sql, const std::vector<SqlLiteral>* literals = nullptr, int* changes = nullptr)
     {
-        sqlite3_stmt* stmt = nullptr;
-        int rc = m_conn.checkout(sql, &stmt);
+        CachedStatement statement(m_conn, sql);
+        int rc = statement.rc();
         if (rc != DB_OK)
             return rc;
+        sqlite3_stmt* stmt = statement.get();
         int src = literals ? bindLiterals(stmt, 1, *literals) : SQLITE_OK;
         if (src == SQLITE_OK)
             src = sqlite3_step(stmt);
@@ -186,7 +186,6 @@ public:
         } else {
             rc = m_conn.fail(src);
         }
-        m_conn.checkin(sql, stmt);
         return rc;
     }
 

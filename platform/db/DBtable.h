@@ -41,7 +41,12 @@ struct KMDBColumnDesc {
 // a write stores NULL.
 constexpr long long KMDB_NULL_DATA = -1;
 
-enum DB_Hint : int32_t { DB_HINT_NONE = 0 };
+// Hints a facade leaves on the transaction objects it reads through.
+enum DB_Hint : int32_t {
+    DB_HINT_NONE = 0,
+    DB_HINT_READ_ALONE = 2, // a transaction object of the reader's own, never started
+    DB_HINT_READ = 6,       // a read, on the caller's transaction or one of its own
+};
 
 class KMSimpleDBConnObject {
 public:

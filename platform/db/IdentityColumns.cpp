@@ -1,7 +1,7 @@
 // Which column of a table the database fills (its identity), read from
 // SQLite's schema on the calling thread's connection, for the adapter's
 // INSERT without a column list.
-#include "platform/db/Connection.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/SqlFunctions.h"
 
 #include <cctype>
@@ -27,8 +27,9 @@ thread_local std::unordered_map<std::string, Known> t_known;
 template <class Row>
 bool query(Connection& conn, const std::string& sql, const std::string* arg, Row row)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (conn.checkout(sql, &stmt) != DB_OK)
+    CachedStatement statement(conn, sql);
+    sqlite3_stmt* stmt = statement.get();
+    if (!stmt)
         return false;
     if (arg)
         sqlite3_bind_text(stmt, 1, arg->data(), static_cast<int>(arg->size()), SQLITE_STATIC);
@@ -36,7 +37,6 @@ bool query(Connection& conn, const std::string& sql, const std::string* arg, Row
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
         row(stmt);
     sqlite3_clear_bindings(stmt);
-    conn.checkin(sql, stmt);
     return rc == SQLITE_DONE;
 }
 

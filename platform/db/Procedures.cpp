@@ -1,6 +1,6 @@
 #include "platform/db/Procedures.h"
 
-#include "platform/db/Connection.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/tsql/Runner.h"
 
@@ -107,10 +107,11 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
         setLastError(DB_STATEMENT, a.error);
         return DB_STATEMENT;
     }
-    sqlite3_stmt* stmt = nullptr;
-    int rc = conn.checkout(a.sql, &stmt);
+    CachedStatement statement(conn, a.sql);
+    int rc = statement.rc();
     if (rc != DB_OK)
         return rc;
+    sqlite3_stmt* stmt = statement.get();
     sqlite3_clear_bindings(stmt);
     int src = bindLiterals(stmt, 1, a.literals);
     const int first = 1 + static_cast<int>(a.literals.size());
@@ -135,7 +136,6 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
     } else {
         rc = conn.fail(src);
     }
-    conn.checkin(a.sql, stmt);
     return rc;
 }
 
@@ -143,10 +143,11 @@ int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<con
 {
     // The body and its parameter names live in the database.
     static const std::string lookup = "SELECT params, body, kind FROM KMDBProcedure WHERE name = ?1";
-    sqlite3_stmt* stmt = nullptr;
-    int rc = conn.checkout(lookup, &stmt);
+    CachedStatement statement(conn, lookup);
+    int rc = statement.rc();
     if (rc != DB_OK)
         return rc;
+    sqlite3_stmt* stmt = statement.get();
     std::string params, body, kind;
     int src = sqlite3_bind_text(stmt, 1, name.c_str(), static_cast<int>(name.size()), SQLITE_TRANSIENT);
     if (src == SQLITE_OK)
@@ -165,7 +166,7 @@ int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<con
     } else {
         rc = conn.fail(src);
     }
-    conn.checkin(lookup, stmt);
+    statement.release();
     if (rc != DB_OK)
         return rc;
 
@@ -191,10 +192,11 @@ int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<con
 int procedureNameByNumber(Connection& conn, long long number, std::string* name)
 {
     static const std::string lookup = "SELECT name FROM KMDBProcedure WHERE number = ?1";
-    sqlite3_stmt* stmt = nullptr;
-    int rc = conn.checkout(lookup, &stmt);
+    CachedStatement statement(conn, lookup);
+    int rc = statement.rc();
     if (rc != DB_OK)
         return rc;
+    sqlite3_stmt* stmt = statement.get();
     sqlite3_bind_int64(stmt, 1, number);
     const int src = sqlite3_step(stmt);
     if (src == SQLITE_ROW) {
@@ -205,7 +207,6 @@ int procedureNameByNumber(Connection& conn, long long number, std::string* name)
     } else {
         rc = conn.fail(src);
     }
-    conn.checkin(lookup, stmt);
     return rc;
 }
 

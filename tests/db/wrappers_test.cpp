@@ -84,6 +84,14 @@ protected:
              quoted(body) + ")");
     }
     void uninstall(const std::string& name) { exec("DELETE FROM KMDBProcedure WHERE name = " + quoted(name)); }
+    // TM_GetAllJobOptions with that body; null: not installed.
+    void optionsBody(const char* body)
+    {
+        if (body)
+            install("TM_GetAllJobOptions", "@jobId", body);
+        else
+            uninstall("TM_GetAllJobOptions");
+    }
     static void expectOneLine(const EvLogCapture& log, const char* tag, const std::string& text)
     {
         ASSERT_EQ(1u, log.size()) << text;
@@ -129,6 +137,48 @@ TEST_P(Wrappers, RowByRowReadsEveryRowAndTheEndClosesQuietly)
     }
 }
 
+TEST_P(Wrappers, ForEachRowHandsOutTheRowsAndTellsWhereItFailed)
+{
+    // A body of null: the procedure is not installed; a line of null: nothing logged.
+    struct Case {
+        int rc;
+        bool openFailed;
+        const char *name, *body, *rows, *line;
+    };
+    const Case cases[] = {
+        {0, false, "every row", kTwoOptions, "1|first;2|it's;", nullptr},
+        {1001, true, "procedure missing", nullptr, "",
+         "Open Cursor on [TM_GetAllJobOptions] SProcedure failed. Error [{error}]"},
+        {1001, false, "a row fails", kSecondRowFails, "1|first;",
+         "Fetch Cursor on [TM_GetAllJobOptions] SProcedure failed. QueryParams []. Error [{error}]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        optionsBody(c.body);
+        EvLogCapture log;
+        TM_GetAllJobOptionsSproc w(kTag, nullptr);
+        w.getCursor()->setValues(kJobId);
+        std::string error, rows;
+        bool openFailed = !c.openFailed;
+        EXPECT_EQ(c.rc, w.forEachRow(
+                            [&](const TM_GetAllJobOptions_t& r) {
+                                rows += std::to_string(r.o_type) + "|" + r.o_value + ";";
+                            },
+                            &error, &openFailed));
+        EXPECT_EQ(c.openFailed, openFailed);
+        EXPECT_EQ(c.rows, rows);
+        if (c.line) {
+            EXPECT_EQ(w.getErrorString(), error);
+            expectOneLine(log, kTag, expand(c.line, error));
+        } else {
+            EXPECT_TRUE(log.empty()) << log.records()[0].text;
+        }
+        std::string afterwards = "untouched";
+        EXPECT_EQ(0, w.closeCursor(&afterwards));
+        EXPECT_EQ("untouched", afterwards);
+    }
+}
+
 TEST_P(Wrappers, RowByRowFailuresAreLoggedUnderTheCallersTag)
 {
     struct Case {
@@ -156,10 +206,7 @@ TEST_P(Wrappers, RowByRowFailuresAreLoggedUnderTheCallersTag)
     for (const Case& c : cases)
         for (bool inTran : {false, true}) {
             SCOPED_TRACE(std::string(c.name) + (inTran ? ", in a transaction" : ", alone"));
-            if (c.body)
-                install("TM_GetAllJobOptions", "@jobId", c.body);
-            else
-                uninstall("TM_GetAllJobOptions");
+            optionsBody(c.body);
             DBtran tran;
             if (inTran) {
                 ASSERT_EQ(0, tran.startTran());

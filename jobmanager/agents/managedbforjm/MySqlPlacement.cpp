@@ -4,6 +4,7 @@
 // of the subclient ran (kept as the job's "MYSQL Run On Proxy" option).
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/tasks/managedbforjm/JobOptionStore.h"
 #include "platform/log/EvDebug.h"
 #include "platform/net/KmNetwork.h"
@@ -15,7 +16,6 @@
 namespace {
 
 const char* const kTag = "JobSvr Obj";
-const char* const kDbTag = "Database  ";
 constexpr unsigned long kRunOnProxyOption = 34;
 const char* const kRunOnProxyName = "MYSQL Run On Proxy";
 constexpr unsigned long kProduction = 0;

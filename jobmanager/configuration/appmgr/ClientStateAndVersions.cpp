@@ -2,8 +2,10 @@
 // client it is.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/simGetVersionOfClient.h"
 #include "Db/Tbl/APP_Client.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ClientProperties.h"
 #include "objmodel/Entities.h"
@@ -45,23 +47,18 @@ bool JMAppMgr::getVersionOfClient(unsigned long clientId, std::string& release, 
     const char* const tag = "JMAppMgr::getVersionOfClient()";
     SimGetVersionOfClient proc(nullptr);
     proc.setValues(static_cast<int>(clientId));
-    int rc = proc.openCursor();
-    if (rc != 0) {
-        if (rc != DB_NO_DATA)
-            m_event.DebugJob(tag, 0, "Database error encountered opening cursor [SimGetVersionOfClient], Error = [%s].",
-                             DBtable::getErrorStr(rc).c_str());
-        proc.closeCursor();
-        return false;
-    }
-    rc = proc.fetchCursor(true);
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(proc, &end);
     if (rc == 0) {
         release = proc.getDataPtr()->o_release;
         buildId = proc.getDataPtr()->o_buildId;
     } else if (rc != DB_NO_DATA) {
-        m_event.DebugJob(tag, 0, "Database error encountered fetching from cursor [SimGetVersionOfClient], Error = [%s].",
+        m_event.DebugJob(tag, 0,
+                         end.openFailed
+                             ? "Database error encountered opening cursor [SimGetVersionOfClient], Error = [%s]."
+                             : "Database error encountered fetching from cursor [SimGetVersionOfClient], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
     }
-    proc.closeCursor();
     return rc == 0;
 }
 
@@ -126,9 +123,9 @@ bool JMAppMgr::getClientOvuVersion(unsigned long clientId, int appType, unsigned
     KMApplicationType agent(clientId, static_cast<unsigned long>(appType));
     // Without the caller's transaction, one of our own, never started: the
     // object model reads uncommitted through it.
-    DBtran local(false);
+    const jm::ReadTran read(tran);
     *version = 1;
-    const int rc = agent.getOVUversion(*version, tran ? tran : &local);
+    const int rc = agent.getOVUversion(*version, read.get());
     if (rc == 0)
         return true;
     m_event.DebugJob(kTag, jobId, "Could not get getOVUversion for getClientOvuVersion for clientId = %lu, appId = %d, ret = %d",
@@ -158,14 +155,12 @@ bool JMAppMgr::getClientOfflineEntities(std::vector<unsigned long>& clientIds, s
     where += ")";
     APP_Client client(nullptr);
     client.setWhere("%s", where.c_str());
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&client, &state, -1, 0)) == 0)
-        entities.push_back(static_cast<unsigned long>(static_cast<long>(client.getDataPtr()->offlineEntity)));
+    const int rc = kmdb::forEachRow(client, [&](const APP_Client_t& row) {
+        entities.push_back(static_cast<unsigned long>(static_cast<long>(row.offlineEntity)));
+    });
     if (rc != DB_NO_DATA)
         m_event.DebugJob("JMAppMgr::getClientOfflineEntities()", 0,
                          "Database error encountered when opening table [Client], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-    client.closeCursor();
     return rc == DB_NO_DATA;
 }

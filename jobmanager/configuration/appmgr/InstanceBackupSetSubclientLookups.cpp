@@ -1,6 +1,7 @@
 // Instances, backup sets and subclients of a client, and the ER application.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "platform/db/DBtable.h"
@@ -37,18 +38,14 @@ bool JMAppMgr::getSubclientList(long long jobId, std::list<unsigned long>& ids, 
         app.setCatWhere(" AND ", "instance = %ld", static_cast<long>(instanceId));
     if (backupSetId != 0)
         app.setCatWhere(" AND ", "backupSet = %ld", static_cast<long>(backupSetId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&app, &state, -1, 0)) == 0) {
-        const APP_Application_t& row = *app.getDataPtr();
+    const int rc = kmdb::forEachRow(app, [&](const APP_Application_t& row) {
         if (!keepsSubclient(filter, row.subclientStatus))
-            continue;
+            return;
         ids.push_back(static_cast<unsigned long>(static_cast<long>(row.id)));
         names.push_back(row.subclientName);
         if (statuses)
             statuses->push_back(row.subclientStatus);
-    }
-    app.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
     m_event.DebugJob("JMAppMgr::getSubclientList()", jobId,

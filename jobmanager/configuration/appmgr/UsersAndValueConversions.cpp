@@ -2,6 +2,7 @@
 // to present byte counts, split texts and read database date-times.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/UMUsers.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -46,23 +47,17 @@ bool JMAppMgr::getFirstUserID(unsigned long& userId)
     const char* tag = "JMAppMgr::getFirstUserID()";
     UMUsers table(nullptr);
     table.setWhere("id > 0");
-    int rc = table.openCursor();
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(table, &end);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
-            m_event.DebugJob(tag, 0, "Database error encountered opening cursor [UMUsers], Error = [%s].",
+            m_event.DebugJob(tag, 0,
+                             end.openFailed ? "Database error encountered opening cursor [UMUsers], Error = [%s]."
+                                            : "Database error encountered fetchin from cursor [UMUsers], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-        return false;
-    }
-    rc = table.fetchCursor(true);
-    if (rc != 0) {
-        if (rc != DB_NO_DATA)
-            m_event.DebugJob(tag, 0, "Database error encountered fetchin from cursor [UMUsers], Error = [%s].",
-                             DBtable::getErrorStr(rc).c_str());
-        table.closeCursor();
         return false;
     }
     userId = static_cast<unsigned long>(static_cast<long>(table.getDataPtr()->id));
-    table.closeCursor();
     return true;
 }
 

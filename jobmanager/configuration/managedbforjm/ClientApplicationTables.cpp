@@ -2,6 +2,7 @@
 // questions the platform answers about this installation.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_Client.h"
 #include "platform/config/KMPlatformInfo.h"
@@ -27,12 +28,10 @@ bool offered(const APP_Application_t& row) { return (row.subclientStatus & kHidd
 bool appendOffered(EvEvent& event, const char* tag, long long jobId, APP_Application& table,
                    std::vector<APP_Application_t>& subclients)
 {
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-        if (offered(*table.getDataPtr()))
-            subclients.push_back(*table.getDataPtr());
-    table.closeCursor();
+    const int rc = kmdb::forEachRow(table, [&](const APP_Application_t& row) {
+        if (offered(row))
+            subclients.push_back(row);
+    });
     if (rc == DB_NO_DATA)
         return true;
     event.DebugJob(tag, jobId, kAppTableError, DBtable::getErrorStr(rc).c_str());
@@ -43,11 +42,9 @@ bool appendOffered(EvEvent& event, const char* tag, long long jobId, APP_Applica
 int readClient(APP_Client& table, APP_Client_t& row)
 {
     table.setIsolationType(kReadUncommitted);
-    int state = 0;
-    const int rc = getNextRow(&table, &state, -1, 0);
+    const int rc = getOneRow(&table, false, -1, 0);
     if (rc == 0)
         row = *table.getDataPtr();
-    table.closeCursor();
     return rc;
 }
 
@@ -75,15 +72,12 @@ int KMManageDBForJM::getAppIdRecord(long long jobId, long long appId, APP_Applic
 {
     APP_Application table(tran);
     table.setWhere("id = %ld", static_cast<long>(appId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0) {
-        if (offered(*table.getDataPtr())) {
-            row = *table.getDataPtr();
-            break;
-        }
-    }
-    table.closeCursor();
+    const int rc = kmdb::forEachRow(table, [&](const APP_Application_t& current) {
+        if (!offered(current))
+            return true;
+        row = current;
+        return false;
+    });
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getAppIdRecord()", jobId, kAppTableError, DBtable::getErrorStr(rc).c_str());
     return rc;

@@ -1,6 +1,7 @@
 // Whether the central server sees a client online, and the upkeep of the live
 // rows of replication pairs.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/JMUpdateCCR.h"
@@ -8,21 +9,17 @@
 #include "Db/Tbl/JMRpxJobs.h"
 #include "platform/db/DBtable.h"
 
-namespace {
-constexpr const char* kTag = "Database  ";
-}  // namespace
-
 bool KMManageDBForJM::updateClientReadinessTable(long long jobId, int clientId, int offline)
 {
     JMUpdateCCR update(nullptr);
     update.setValues(clientId, offline);
     const int rc = getOneRow(&update, false, -1, 0);
     if (rc == 0 || rc == DB_NO_DATA) {
-        m_event.DebugJob(5, kTag, jobId, "Updated CCR status for client [%d] to [%s].", clientId,
+        m_event.DebugJob(5, kDbTag, jobId, "Updated CCR status for client [%d] to [%s].", clientId,
                          offline != 0 ? "Offline" : "Online");
         return true;
     }
-    m_event.DebugJob(kTag, jobId, "Error : JMUpdateCCR failed with error [%d]. ErrorString [%s].", rc,
+    m_event.DebugJob(kDbTag, jobId, "Error : JMUpdateCCR failed with error [%d]. ErrorString [%s].", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -35,10 +32,10 @@ bool KMManageDBForJM::isClientOffline(long long jobId, int clientId, bool& offli
     const int rc = getOneRow(&links, false, -1, 0);
     if (rc == 0 || rc == DB_NO_DATA) {
         offline = rc == 0;
-        m_event.DebugJob(5, kTag, jobId, "Client [%d] is [%s].", clientId, offline ? "Offline" : "Online");
+        m_event.DebugJob(5, kDbTag, jobId, "Client [%d] is [%s].", clientId, offline ? "Offline" : "Online");
         return true;
     }
-    m_event.DebugJob(kTag, jobId, "Failed to get client status from CCRClientToClient table. Error : [%d], ErrorString [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to get client status from CCRClientToClient table. Error : [%d], ErrorString [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -52,7 +49,7 @@ bool KMManageDBForJM::cleanRPXJobByPairID(int pairId, DBtran* tran)
     pairs.setWhere("pairId = %ld", static_cast<long>(pairId));
     const int rc = pairs.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to remove information for RPX job. PairId [%d], from Table [JMRpxJobs]. Error [%d]::[%s].",
                          pairId, rc, DBtable::getErrorStr(rc).c_str());
         return false;
@@ -72,7 +69,7 @@ bool KMManageDBForJM::resetByteAndFileInfoForPairsByRepsetId(long long jobId, in
     const int rc = pairs.rowUpdate("filesTransfered=0, filesToTransfer=0, bytesTransfered=0, bytesToTransfer=0");
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to update JMRpxJobs, for field [%s] with error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update JMRpxJobs, for field [%s] with error [%d], [%s].",
                      "filesTransfered, filesToTransfer, bytesTransfered, bytesToTransfer", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;

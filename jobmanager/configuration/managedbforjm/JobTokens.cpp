@@ -1,6 +1,7 @@
 // Job tokens: a request from a process working for a job is accepted only
 // while its token names the job's current phase and run attempt.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMJobInfo.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long kIndexingRestartOption = 22;
 constexpr unsigned long kIdentifierOption = 84;
 constexpr size_t kIdentifierTextChars = 99;
@@ -111,7 +111,7 @@ bool KMManageDBForJM::isTokenValid(long long jobId, const char* clientToken, std
         if (error != nullptr)
             *error = explained;
     }
-    m_event.DebugJob(*client == '\0' ? 2 : 0, kTag, jobId,
+    m_event.DebugJob(*client == '\0' ? 2 : 0, kDbTag, jobId,
                      "DB Token [%s] doesn't match with the token [%s] provided by client. Error :[%s]",
                      jobToken.c_str(), client, text.c_str());
     return false;
@@ -151,7 +151,7 @@ bool KMManageDBForJM::isIdentifierValid(long long jobId, const char* clientIdent
         return true;
     if (error != nullptr)
         *error = "Invalid Identifier";
-    m_event.DebugJob(2, kTag, jobId,
+    m_event.DebugJob(2, kDbTag, jobId,
                      "DB Token identifier [%s] doesn't match with the token identifier [%s] provided by client",
                      maskedIdentifier(identifier).c_str(),
                      maskedIdentifier(clientIdentifier != nullptr ? clientIdentifier : "").c_str());

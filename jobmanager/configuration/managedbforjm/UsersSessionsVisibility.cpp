@@ -4,6 +4,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/FSDK_GetSessionInfo.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/DBtable.h"
 #include "platform/library/CFeLibrary.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kStatsTag = "JM Stats  ";
 constexpr size_t kHostNameSize = 256;
 
@@ -38,17 +38,17 @@ std::atomic<CanUserSeeAllFn> g_canUserSeeAll{nullptr};
 bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& userId, EvMessageContainer*)
 {
     if (token == nullptr || token[0] == '\0') {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Invalid FSDK token passed");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Invalid FSDK token passed");
         return false;
     }
     const std::string shownToken = masked(token);
-    m_event.DebugJob(5, kTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Received FSDK Token [%s]",
+    m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Received FSDK Token [%s]",
                      shownToken.c_str());
 
     char host[kHostNameSize] = {};
     KMPlatformInfo info;
     if (info.getTarvexServerHostName(host, sizeof host) == 0) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Failed to get tarvexserver hostname from "
                          "registry");
         return false;
@@ -58,7 +58,7 @@ bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& user
     bool valid = false;
     const unsigned long rc = getFSDKTokenInfoWrapper(&contents, host, "", token, valid);
     if (rc != 0 || !valid) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Failed to validate SFDK token, ErrorCode [%lu]",
                          rc);
         return false;
@@ -66,14 +66,16 @@ bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& user
 
     const std::string guid(contents.sessionGuid, strnlen(contents.sessionGuid, sizeof contents.sessionGuid));
     const std::string shownGuid = masked(guid.c_str());
-    m_event.DebugJob(5, kTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() GUID is [%s]", shownGuid.c_str());
+    m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() GUID is [%s]", shownGuid.c_str());
 
     if (!GetUserIdFromSessionGUID(guid, userId) || userId == 0) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() failed to get userID for GUID [%s]",
+        m_event.DebugJob(kDbTag, 0,
+                         "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() failed to get userID for GUID [%s]",
                          shownGuid.c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() UserID from FSDK token [%s] is [%d]",
+    m_event.DebugJob(5, kDbTag, 0,
+                     "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() UserID from FSDK token [%s] is [%d]",
                      shownToken.c_str(), userId);
     return true;
 }
@@ -85,7 +87,7 @@ bool KMManageDBForJM::GetUserIdFromSessionGUID(std::string sessionGuid, int& use
     const int rc = getOneRow(&proc, false, -1, 0);
     const std::string shownGuid = masked(sessionGuid.c_str());
     if (rc != 0) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::GetUserIdFromSessionGUID() DB error [%d] occurred while extracting UserID "
                          "from GUID [%s]",
                          rc, shownGuid.c_str());
@@ -96,7 +98,7 @@ bool KMManageDBForJM::GetUserIdFromSessionGUID(std::string sessionGuid, int& use
         userId = row.userId;
         return true;
     }
-    m_event.DebugJob(kTag, 0, "KMManageDBForJM::GetUserIdFromSessionGUID() failed to get userID for GUID [%s], ErrorCode [%d]",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::GetUserIdFromSessionGUID() failed to get userID for GUID [%s], ErrorCode [%d]",
                      shownGuid.c_str(), row.errorCode);
     return false;
 }

@@ -3,6 +3,7 @@
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 #include "Db/Cursor/JMDuplicateMessageId.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/FailureReasonState.h"
 #include "platform/db/DBtable.h"
 
@@ -11,17 +12,13 @@
 
 using jmfailurereasonutils::eventHandler;
 
-namespace {
-constexpr const char* kTag = "Database  ";
-}  // namespace
-
 int JMFailureReasonUtils::duplicateMessageId(long long jobId, int id, DBtran* tran)
 {
     JMDuplicateMessageId copy(tran);
     copy.setValues(id);
     const int rc = getOneRow(&copy, false, -1, 0);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::duplicateMessageId(), Failed to duplicate message string, error "
                               "[%d], [%s].",
                               rc, DBtable::getErrorStr(rc).c_str());
@@ -37,7 +34,7 @@ bool JMFailureReasonUtils::duplicateMessageIds(long long jobId, const char* list
     DBtran tran(false);
     const int rc = tran.startTran();
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+        eventHandler.DebugJob(kDbTag, jobId, "Failed to start a database transaction. Error [%s]",
                               DBtable::getErrorStr(rc).c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 
 #include "Db/Proc/JMAddJobPendingParam.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/FailureReasonState.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
@@ -16,7 +17,6 @@ using jmfailurereasonutils::eventHandler;
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kAtSigns = "@@@@@@@@@@@@@@@@@@@@@@@@@@@@";
 constexpr size_t kMaxParameterText = 1022;
 
@@ -101,13 +101,13 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
     if (row == nullptr)
         return -1;
     if (row->messageId == 0) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in table "
                               "[JMFailureReasonMsg], Message Id is 0.");
         return -1;
     }
     if (row->paramNum > 0 && parameters == nullptr) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in table "
                               "[JMFailureReasonMsgParamTmp] messageid=[%d], Error [%s].",
                               row->messageId, "no parameter rows given");
@@ -119,7 +119,7 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
     if (t == nullptr) {
         const int rc = own.startTran();
         if (rc != 0) {
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMFailureReasonUtils::insertFailureReason(), Could not start a transaction; "
                                   "messageid=[%d]; Error %s",
                                   row->messageId, DBtable::getErrorStr(rc).c_str());
@@ -138,7 +138,7 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
         *message.getDataPtr() = *row;
         int rc = message.rowInsert(true);
         if (rc != 0) {
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in table "
                                   "[JMFailureReasonMsg] messageid=[%d], Error [%s].",
                                   row->messageId, DBtable::getErrorStr(rc).c_str());
@@ -152,7 +152,7 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
             staging.getDataPtr()->msgId = row->id;
             rc = staging.rowInsert(true);
             if (rc != 0) {
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in "
                                       "table [JMFailureReasonMsgParamTmp] messageid=[%d], Error [%s].",
                                       row->messageId, DBtable::getErrorStr(rc).c_str());
@@ -164,20 +164,20 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
             move.setValues(row->id);
             rc = getOneRow(&move, false, -1, 0);
             if (rc != 0 && rc != DB_NO_DATA) {
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in "
                                       "table [JMFailureReasonMsgParam] messageid=[%d], Error [%s].",
                                       row->messageId, DBtable::getErrorStr(rc).c_str());
                 ok = false;
             } else if (rc == 0 && move.getDataPtr()->r_MsgId < 0) {
-                eventHandler.DebugJob(kTag, jobId, "%s", kAtSigns);
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId, "%s", kAtSigns);
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::insertFailureReason(), Stored Procedure to insert the "
                                       "failure reason returned error. Event Id [%d]. Number of Parameters [%d]. "
                                       "Error = [%d], [%s].",
                                       row->messageId, row->paramNum, move.getDataPtr()->r_MsgId,
                                       move.getDataPtr()->r_ErrorStr);
-                eventHandler.DebugJob(kTag, jobId, "%s", kAtSigns);
+                eventHandler.DebugJob(kDbTag, jobId, "%s", kAtSigns);
                 ok = false;
             }
         }
@@ -186,7 +186,7 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
             staging.setWhere("msgId = %d", row->id);
             rc = staging.rowDelete();
             if (rc != 0 && rc != DB_NO_DATA)
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::insertFailureReason(), Failed to delete the temporary rows "
                                       "from the table [JMFailureReasonMsgParam] messageid=[%d], Error [%s].",
                                       row->messageId, DBtable::getErrorStr(rc).c_str());
@@ -203,7 +203,7 @@ int JMFailureReasonUtils::insertFailureReason(long long jobId, JMFailureReasonMs
             const int rc = own.commitTran(false);
             if (rc != 0) {
                 // The message is not stored: a caller must not list its id.
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMFailureReasonUtils::insertFailureReason(), Failed to insert a database row in "
                                       "table [JMFailureReasonMsg] messageid=[%d], Error [%s].",
                                       row->messageId, DBtable::getErrorStr(rc).c_str());

@@ -1,8 +1,10 @@
 // The messages an id list names: deleting them and reading their texts.
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMDeleteOldFailureReasons.h"
 #include "Db/Proc/JMGetLocalizedMessage.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/FailureReasonState.h"
 #include "platform/db/DBtable.h"
 
@@ -10,10 +12,6 @@
 #include <cstring>
 
 using jmfailurereasonutils::eventHandler;
-
-namespace {
-constexpr const char* kTag = "Database  ";
-}  // namespace
 
 void JMFailureReasonUtils::deleteMessageStrings(long long jobId, const char* list, DBtran* tran)
 {
@@ -24,7 +22,7 @@ void JMFailureReasonUtils::deleteMessageStrings(long long jobId, const char* lis
     remove.setValues(list);
     const int rc = getOneRow(&remove, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::deleteMessageStrings(), Failed to delete row from table "
                               "JMFailureReasonMsg for message ids [%s], Error = %s",
                               list, DBtable::getErrorStr(rc).c_str());
@@ -38,37 +36,37 @@ bool JMFailureReasonUtils::GetFormattedMessageString(long long jobId, int locale
     JMGetLocalizedMessage messages(nullptr);
     messages.setIsolationType(4);
     messages.setValues(locale, list);
-    int rc = messages.openCursor();
-    if (rc == DB_NO_DATA)
+    kmdb::ReadEnd end;
+    const int rc = kmdb::forEachRow(
+        messages,
+        [&](const JMGetLocalizedMessage_t& row) {
+            if (row.r_MessageId < 0) {
+                eventHandler.DebugJob(kDbTag, jobId,
+                                      "JMFailureReasonUtils::GetFormattedMessageString(), Error occurred in procesing "
+                                      "failure reason, error [%d], [%s].",
+                                      row.r_MessageId, row.r_LocalizedMessage);
+                return;
+            }
+            if (!text.empty())
+                text += "\n";
+            text += row.r_LocalizedMessage;
+            if (row.r_ErrorCode[0] != '\0') {
+                if (!errorCodes.empty())
+                    errorCodes += " ";
+                errorCodes += row.r_ErrorCode;
+            }
+        },
+        &end);
+    if (end.openFailed && rc == DB_NO_DATA)
         return true;
-    if (rc != 0) {
-        eventHandler.DebugJob(kTag, jobId,
+    if (end.openFailed) {
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::GetFormattedMessageString(), Open cursor failed, error [%d], [%s].",
                               rc, DBtable::getErrorStr(rc).c_str());
-        messages.closeCursor();
         return false;
     }
-    while ((rc = messages.fetchCursor(true)) == 0) {
-        const JMGetLocalizedMessage_t& row = *messages.getDataPtr();
-        if (row.r_MessageId < 0) {
-            eventHandler.DebugJob(kTag, jobId,
-                                  "JMFailureReasonUtils::GetFormattedMessageString(), Error occurred in procesing "
-                                  "failure reason, error [%d], [%s].",
-                                  row.r_MessageId, row.r_LocalizedMessage);
-            continue;
-        }
-        if (!text.empty())
-            text += "\n";
-        text += row.r_LocalizedMessage;
-        if (row.r_ErrorCode[0] != '\0') {
-            if (!errorCodes.empty())
-                errorCodes += " ";
-            errorCodes += row.r_ErrorCode;
-        }
-    }
-    messages.closeCursor();
     if (rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMFailureReasonUtils::GetFormattedMessageString(), Fetch cursor failed, error [%d], [%s].",
                               rc, DBtable::getErrorStr(rc).c_str());
         return false;

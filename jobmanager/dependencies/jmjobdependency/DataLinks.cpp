@@ -3,8 +3,10 @@
 // table object has joined the caller's transaction and the zorbit is known.
 #include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobDataLink.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyHelpers.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyState.h"
@@ -12,7 +14,6 @@
 
 using jmjobdependency::dataLinkLock;
 using jmjobdependency::jobKey;
-using jmjobdependency::kTag;
 
 namespace {
 
@@ -64,7 +65,7 @@ bool JMJobDependency::addDataLink(long long parentJobId, long long childJobId, u
     }
     if (rc == 0)
         return true;
-    eventHandler.DebugJob(kTag, childJobId, "Failed to insert a database row in table [%s], Error [%s]. Parent Job ID [%lld]",
+    eventHandler.DebugJob(kDbTag, childJobId, "Failed to insert a database row in table [%s], Error [%s]. Parent Job ID [%lld]",
                           "JMJobDataLink", DBtable::getErrorStr(rc).c_str(), parentJobId);
     return false;
 }
@@ -75,7 +76,7 @@ void JMJobDependency::deleteAllDataLinks(long long jobId, DBtran* tran)
     const int zorbitId = linkZorbit();
     const auto report = [jobId](int rc) {
         if (rc != 0 && rc != DB_NO_DATA)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::deleteAllDataLinks(), Failed to delete rows from the table "
                                   "[JMJobDataLink] ErrorCode=[%d], Error [%s].",
                                   rc, DBtable::getErrorStr(rc).c_str());
@@ -98,12 +99,10 @@ bool JMJobDependency::getAllDataLinks(long long parentJobId, KMJobDataLinkType l
     else
         links.setWhere("parentJobId = %ld AND zorbitId = %d", jobKey(parentJobId), zorbitId);
     DataLinkLockHolder hold;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&links, &state, -1, 0)) == 0)
+    const int rc = kmdb::forEachRow(links, [&](const JMJobDataLink_t& row) {
         if (childJobIds)
-            childJobIds->push_back(links.getDataPtr()->childJobId);
-    links.closeCursor();
+            childJobIds->push_back(row.childJobId);
+    });
     if (rc == DB_NO_DATA)
         return true;
     logReadFailure("JMJobDependency::getAllDataLinks()", parentJobId, rc);
@@ -140,7 +139,7 @@ bool JMJobDependency::updateChildJobStatus(long long childJobId, KMJobStatus sta
     }
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, childJobId,
+    eventHandler.DebugJob(kDbTag, childJobId,
                           "Failed to update job info in table [JMJobDataLink], for field [childJobStatus] with error "
                           "[%d], [%s].",
                           rc, DBtable::getErrorStr(rc).c_str());
@@ -154,15 +153,12 @@ bool JMJobDependency::getParentDataLinkForChildJob(long long childJobId, int zor
     JMJobDataLink links(tran);
     whereChild(links, childJobId, zorbitId != 0 ? zorbitId : linkZorbit(), linkType);
     DataLinkLockHolder hold;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&links, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(links, [&](const JMJobDataLink_t& row) {
         if (parentJobIds)
-            parentJobIds->push_back(links.getDataPtr()->parentJobId);
+            parentJobIds->push_back(row.parentJobId);
         if (parentAppIds)
-            parentAppIds->push_back(links.getDataPtr()->parentAppid);
-    }
-    links.closeCursor();
+            parentAppIds->push_back(row.parentAppid);
+    });
     if (rc == DB_NO_DATA)
         return true;
     logReadFailure("JMJobDependency::getParentDataLinkForChildJob()", childJobId, rc);

@@ -6,8 +6,6 @@
 
 namespace jmjobdependency {
 
-constexpr const char* kTag = "Database  ";
-
 // A job id as the rows and WHERE texts hold it: its low 32 bits.
 inline long jobKey(long long jobId) { return static_cast<long>(static_cast<int32_t>(jobId)); }
 

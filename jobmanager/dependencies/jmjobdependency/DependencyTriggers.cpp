@@ -4,11 +4,13 @@
 
 #include "Db/Cursor/addJMDependencyTrigger.h"
 #include "Db/Cursor/cleanupJMDependencies.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetDependencyList.h"
 #include "Db/Proc/RemoveJMDependencyTrigger.h"
 #include "Db/Tbl/JMDependencyTable.h"
 #include "Db/Tbl/JMDependencyTriggerTable.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyHelpers.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyState.h"
@@ -21,7 +23,6 @@
 using jmjobdependency::callbackFunctions;
 using jmjobdependency::cutChars;
 using jmjobdependency::jobKey;
-using jmjobdependency::kTag;
 
 namespace {
 
@@ -48,11 +49,8 @@ bool readDependants(long long jobId, std::vector<int>& dependants)
 {
     JMGetDependencyList list(nullptr);
     list.setValues(static_cast<int>(jobKey(jobId)));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&list, &state, -1, 0)) == 0)
-        dependants.push_back(list.getDataPtr()->dependantJobId);
-    list.closeCursor();
+    const int rc =
+        kmdb::forEachRow(list, [&](const JMGetDependencyList_t& row) { dependants.push_back(row.dependantJobId); });
     if (rc == DB_NO_DATA)
         return true;
     eventHandler.DebugJob("JMJobDependency::addDependency", jobId,
@@ -81,7 +79,7 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
     for (int i = 0; i < count; ++i) {
         const long long awaited = dependsOnJobIds[i];
         if (std::find(dependants.begin(), dependants.end(), static_cast<int>(jobKey(awaited))) != dependants.end()) {
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::addDependency(), JobId %lld is already dependent on this job. "
                                   "Skipping it to avoid circular dependency",
                                   awaited);
@@ -98,15 +96,10 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
         trigger.setValues(needsLiveJob(code) ? 1 : 0, code, duplicateTrigger ? 1 : 0, isVolatile ? 1 : 0,
                           description.c_str(), static_cast<int>(jobKey(awaited)), static_cast<int>(clientId),
                           name.c_str());
-        int rc = trigger.openCursor();
-        if (rc == 0)
-            rc = trigger.fetchCursor(true);
         // Closing finishes the batch; a batch that fails there made no trigger.
-        const int closed = trigger.closeCursor();
-        if (rc == 0)
-            rc = closed;
+        int rc = getOneRow(&trigger, false, -1, 0);
         if (rc != 0) {
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::addDependency(), Failed to add dependency with Error [%s]. on Job "
                                   "= %lld.",
                                   DBtable::getErrorStr(rc).c_str(), awaited);
@@ -123,7 +116,7 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
         wait.dirtyFlag = 1;
         rc = waits.rowInsert(false);
         if (rc != 0)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::addDependency(), Failed to insert row in job dependency table, "
                                   "Error [%s]. Dependant Trigger = %d.",
                                   DBtable::getErrorStr(rc).c_str(), id);
@@ -135,7 +128,7 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
     waits.setWhere("jobId = %ld", jobKey(jobId));
     const int rc = waits.rowUpdate("dirtyFlag = 1");
     if (rc != 0 && rc != DB_NO_DATA)
-        eventHandler.DebugJob(kTag, jobId,
+        eventHandler.DebugJob(kDbTag, jobId,
                               "JMJobDependency::addDependency(), Failed to set the dirty flag on dependency table, "
                               "Error [%s].",
                               DBtable::getErrorStr(rc).c_str());
@@ -208,7 +201,7 @@ bool JMJobDependency::removeTrigger(long long jobId, JMDependencyCode code, int 
                 return true;
             }
             if (rc != 0) {
-                eventHandler.DebugJob(kTag, jobId,
+                eventHandler.DebugJob(kDbTag, jobId,
                                       "JMJobDependency::removeTrigger(), Failed to open table [JMDependencyTriggerTable] "
                                       "to check if dependency [%d] exists for client [%ld] or jobId [%lld]. Error [%s].",
                                       static_cast<int>(code), static_cast<long>(clientId), jobId,
@@ -220,7 +213,7 @@ bool JMJobDependency::removeTrigger(long long jobId, JMDependencyCode code, int 
                     return true;
                 }
                 if (rc != 0)
-                    eventHandler.DebugJob(kTag, jobId,
+                    eventHandler.DebugJob(kDbTag, jobId,
                                           "JMJobDependency::removeTrigger(), Failed to get rows in table "
                                           "[JMDependencyTriggerTable] to check if dependency [%d] exists for client "
                                           "[%ld] or jobId [%lld]. Error [%s].",
@@ -239,13 +232,13 @@ bool JMJobDependency::removeTrigger(long long jobId, JMDependencyCode code, int 
     remove.setValues(inputs[0], inputs[1], inputs[2], inputs[3], inputs[4], inputs[5]);
     const int rc = getOneRow(&remove, false, -1, 0);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, jobId, "JMJobDependency::removeTrigger(), Failed to remove dependencies with Error [%s].",
+        eventHandler.DebugJob(kDbTag, jobId, "JMJobDependency::removeTrigger(), Failed to remove dependencies with Error [%s].",
                               DBtable::getErrorStr(rc).c_str());
         return false;
     }
     const int freed = remove.getDataPtr()->freedDependencies;
     if (freed > 0) {
-        eventHandler.DebugJob(5, kTag, jobId, "JMJobDependency::removeTrigger(), No of dependencies deleted = %d.",
+        eventHandler.DebugJob(5, kDbTag, jobId, "JMJobDependency::removeTrigger(), No of dependencies deleted = %d.",
                               freed);
         fireCallbackFunction(code);
     }
@@ -280,7 +273,7 @@ bool JMJobDependency::replaceJobID(long long oldJobId, long long newJobId, JMDep
     const int rc = triggers.rowUpdate("jobId = %d", newJob);
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, newJobId,
+    eventHandler.DebugJob(kDbTag, newJobId,
                           "JMJobDependency::replaceJobID(), Failed to replace job id [%d] with job id [%d], Error [%s].",
                           oldJob, newJob, DBtable::getErrorStr(rc).c_str());
     return false;
@@ -293,7 +286,7 @@ bool JMJobDependency::removeJobDependency(long long jobId, DBtran* tran)
     const int rc = waits.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, jobId,
+    eventHandler.DebugJob(kDbTag, jobId,
                           "JMJobDependency::removeJobDependency(), Failed to delete dependencies for this job, Error [%s].",
                           DBtable::getErrorStr(rc).c_str());
     return false;
@@ -320,31 +313,25 @@ bool JMJobDependency::initialize()
 {
     CleanupJMDependencies cleanup(nullptr);
     cleanup.setValues(std::to_string(static_cast<int>(JMDEP_JOB)).c_str());
-    int rc = cleanup.openCursor();
+    // The batch's statements after its row run as the cursor closes.
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(cleanup, &end);
     if (rc != 0 && rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), Failed to open cursor, Error [%s].",
+        eventHandler.DebugJob(kDbTag, 0,
+                              end.openFailed ? "JMJobDependency::initialize(), Failed to open cursor, Error [%s]."
+                                             : "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
                               DBtable::getErrorStr(rc).c_str());
-        cleanup.closeCursor();
-        return false;
-    }
-    if (rc == 0)
-        rc = cleanup.fetchCursor(true);
-    if (rc != 0 && rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
-                              DBtable::getErrorStr(rc).c_str());
-        cleanup.closeCursor();
         return false;
     }
     const int errorCode = rc == 0 ? cleanup.getDataPtr()->errorCode : 0;
-    // The batch's statements after its row run as the cursor closes.
-    const int closed = cleanup.closeCursor();
+    const int closed = end.closed;
     if (errorCode != 0) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), CleanupJMDependencies cursor returned errorcode = %d.",
+        eventHandler.DebugJob(kDbTag, 0, "JMJobDependency::initialize(), CleanupJMDependencies cursor returned errorcode = %d.",
                               errorCode);
         return false;
     }
     if (closed != 0 && closed != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, 0, "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
+        eventHandler.DebugJob(kDbTag, 0, "JMJobDependency::initialize(), Failed to fetch cursor, Error [%s].",
                               DBtable::getErrorStr(closed).c_str());
         return false;
     }

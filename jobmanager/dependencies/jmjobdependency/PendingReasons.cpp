@@ -4,8 +4,10 @@
 #include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 
 #include "Db/Cursor/isJMDependencyExists.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMDependencyTable.h"
 #include "Db/Tbl/JMDependencyTriggerTable.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/DependencyHelpers.h"
 #include "platform/db/DBtable.h"
@@ -16,7 +18,6 @@
 #include <vector>
 
 using jmjobdependency::jobKey;
-using jmjobdependency::kTag;
 
 namespace {
 
@@ -89,65 +90,61 @@ bool JMJobDependency::isJobOnDependencyList(long long jobId, JMDependencyCode co
         *clientId = 0;
     IsJMDependencyExists waits(tran);
     waits.setValues(static_cast<int>(code), static_cast<int>(jobKey(jobId)));
-    int rc = waits.openCursor();
-    if (rc == DB_NO_DATA) {
-        waits.closeCursor();
-        return false;
-    }
-    if (rc != 0) {
-        eventHandler.DebugJob(kTag, jobId, "JMJobDependency::isJobOnDependencyList(), Failed to open cursor, Error [%s].",
-                              DBtable::getErrorStr(rc).c_str());
-        waits.closeCursor();
-        return false;
-    }
-
     const bool grouping = reason != nullptr || awaitedJobIds != nullptr;
     std::map<int, std::vector<IsJMDependencyExists_t>> dirtyByCode;  // ascending code
-    IsJMDependencyExists_t& row = *waits.getDataPtr();
-    int count = 0;
-    bool atEnd = false;
-    for (;;) {
+    // The texts are emptied before every fetch.
+    const auto clearTexts = [](IsJMDependencyExists_t& row) {
         row.triggerDesc[0] = '\0';
         row.clientName[0] = '\0';
-        rc = waits.fetchCursor(true);
-        if (rc == DB_NO_DATA) {
-            atEnd = true;
-            break;
-        }
-        if (rc != 0) {
-            eventHandler.DebugJob(kTag, jobId,
-                                  "JMJobDependency::isJobOnDependencyList(), Failed to fetch cursor, Error [%s].",
+    };
+    clearTexts(*waits.getDataPtr());
+    int count = 0;
+    kmdb::ReadEnd end;
+    int rc = kmdb::forEachRow(
+        waits,
+        [&](IsJMDependencyExists_t& row) {
+            ++count;
+            if (awaitedJobIds && row.dependsOnJobId != 0)
+                awaitedJobIds->push_back(row.dependsOnJobId);
+            if (clientId)
+                *clientId = static_cast<unsigned long>(static_cast<unsigned int>(row.clientId));
+            if (grouping && row.dirtyFlag != 0) {
+                dirtyByCode[row.triggerCode].push_back(row);
+                if (reasonComposed)
+                    *reasonComposed = true;
+                clearTexts(row);
+                return true;
+            }
+            // A clean wait: the host already holds the reason. Read no
+            // further than minRows needs.
+            if (count >= minRows)
+                return false;
+            clearTexts(row);
+            return true;
+        },
+        &end);
+    if (end.openFailed) {
+        if (rc != DB_NO_DATA)
+            eventHandler.DebugJob(kDbTag, jobId,
+                                  "JMJobDependency::isJobOnDependencyList(), Failed to open cursor, Error [%s].",
                                   DBtable::getErrorStr(rc).c_str());
-            break;
-        }
-        ++count;
-        if (awaitedJobIds && row.dependsOnJobId != 0)
-            awaitedJobIds->push_back(row.dependsOnJobId);
-        if (clientId)
-            *clientId = static_cast<unsigned long>(static_cast<unsigned int>(row.clientId));
-        if (grouping && row.dirtyFlag != 0) {
-            dirtyByCode[row.triggerCode].push_back(row);
-            if (reasonComposed)
-                *reasonComposed = true;
-            continue;
-        }
-        // A clean wait: the host already holds the reason. Read no further
-        // than minRows needs.
-        if (count >= minRows)
-            break;
+        return false;
     }
-    waits.closeCursor();
+    if (rc != 0 && rc != DB_NO_DATA)
+        eventHandler.DebugJob(kDbTag, jobId,
+                              "JMJobDependency::isJobOnDependencyList(), Failed to fetch cursor, Error [%s].",
+                              DBtable::getErrorStr(rc).c_str());
 
-    if (atEnd && count > 0) {
+    if (rc == DB_NO_DATA && count > 0) {
         for (const auto& group : dirtyByCode)
             composeReason(group.first, group.second, reason);
         rc = setDirtyFlag(false, jobId, tran);
         if (rc == DB_NO_DATA)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::isJobOnDependencyList(), No rows were affected when setting the "
                                   "dirty flag after checking if dependency exists!!!");
         else if (rc != 0)
-            eventHandler.DebugJob(kTag, jobId,
+            eventHandler.DebugJob(kDbTag, jobId,
                                   "JMJobDependency::isJobOnDependencyList(), Failed to set the dirty flag on dependency "
                                   "table, Error [%s].",
                                   DBtable::getErrorStr(rc).c_str());
@@ -184,7 +181,7 @@ bool JMJobDependency::jobFinished(long long jobId, DBtran* tran)
     const int rc = waits.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    eventHandler.DebugJob(kTag, jobId, "JMJobDependency::jobFinished(), Failed to delete dependencies for this job, Error [%s].",
+    eventHandler.DebugJob(kDbTag, jobId, "JMJobDependency::jobFinished(), Failed to delete dependencies for this job, Error [%s].",
                           DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -193,11 +190,9 @@ bool JMJobDependency::getOfflineClientDependencies(std::vector<unsigned long>& c
 {
     JMDependencyTriggerTable triggers(nullptr);
     triggers.setWhere("clientId <> 0");
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&triggers, &state, -1, 0)) == 0)
-        clientIds.push_back(static_cast<unsigned long>(static_cast<unsigned int>(triggers.getDataPtr()->clientId)));
-    triggers.closeCursor();
+    const int rc = kmdb::forEachRow(triggers, [&](const JMDependencyTriggerTable_t& row) {
+        clientIds.push_back(static_cast<unsigned long>(static_cast<unsigned int>(row.clientId)));
+    });
     if (rc == DB_NO_DATA)
         return true;
     eventHandler.DebugJob("JMJobDependency::getOfflineClientDependencies()", 0,
@@ -213,11 +208,9 @@ bool JMJobDependency::getOfflineClientIdForJob(long long jobId, unsigned long& c
     JMDependencyTriggerTable triggers(nullptr);
     triggers.setWhere("triggerCode = %d AND id IN (SELECT triggerId FROM JMDependencyTable WHERE jobId = %ld)",
                       static_cast<int>(JMDEP_CLIENT_ONLINE), jobKey(jobId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&triggers, &state, -1, 0)) == 0)
-        clientId = static_cast<unsigned long>(static_cast<unsigned int>(triggers.getDataPtr()->clientId));
-    triggers.closeCursor();
+    const int rc = kmdb::forEachRow(triggers, [&](const JMDependencyTriggerTable_t& row) {
+        clientId = static_cast<unsigned long>(static_cast<unsigned int>(row.clientId));
+    });
     if (rc == DB_NO_DATA)
         return true;
     eventHandler.DebugJob("JMJobDependency::getOfflineClientIdForJob()", jobId,

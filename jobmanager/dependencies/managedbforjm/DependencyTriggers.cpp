@@ -1,6 +1,7 @@
 // A job that waits for an offline client.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 #include "objmodel/ClientProperties.h"
 
@@ -10,6 +11,6 @@ bool KMManageDBForJM::addOfflineClientDependency(long long jobId, unsigned long 
     JMJobDependency().addClientDependency(jobId, clientId, JMDEP_CLIENT_ONLINE, nullptr, nullptr);
     updateClientReadinessTable(jobId, static_cast<int>(clientId), offline);
     if (powerRequestPending && ClientProperties(clientId).setIsPowerRequestPending(1, nullptr) != 0)
-        m_event.DebugJob("Database  ", jobId, "Failed to update power on pending property for clientID [%lu]", clientId);
+        m_event.DebugJob(kDbTag, jobId, "Failed to update power on pending property for clientID [%lu]", clientId);
     return true;
 }

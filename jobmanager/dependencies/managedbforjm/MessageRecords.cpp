@@ -2,9 +2,11 @@
 // reason a user typed for a job, and whether a job's reasons hold a message.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLocalizedMessage.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMMisc.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -16,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 // Item of JMMisc that holds the reason a user typed.
 constexpr int kUserReasonItem = 15;
 
@@ -46,12 +47,10 @@ void KMManageDBForJM::localizeBeforeSend(char* record, unsigned long locale)
         const size_t room = kTextSize - 1 - text.size();
         text.append(part, std::min(std::strlen(part), room));
     };
-    int state = 0;
-    while (getNextRow(&messages, &state, -1, 0) == 0) {
-        append(messages.getDataPtr()->r_LocalizedMessage);
+    kmdb::forEachRow(messages, [&](const JMGetLocalizedMessage_t& row) {
+        append(row.r_LocalizedMessage);
         append("\n");
-    }
-    messages.closeCursor();
+    });
 
     std::memset(record + kTextOffset, 0, kTextSize);
     std::memcpy(record + kTextOffset, text.data(), text.size());
@@ -81,7 +80,7 @@ bool KMManageDBForJM::updateUserEnteredFailureReasonString(long long jobId, cons
         return insertOneRowInJMMiscTable(jobId, kUserReasonItem, 0, 0, reason, tran,
                                          static_cast<unsigned long>(zorbitId)) == 0;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -90,7 +89,7 @@ bool KMManageDBForJM::updateUserEnteredFailureReasonString(long long jobId, cons
     rc = item.rowUpdate("data = N'%s'", kmdb::escapeSqlText(reason).c_str());
     if (rc == 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -109,7 +108,7 @@ bool KMManageDBForJM::getUserEnteredFailureReasonString(long long jobId, std::st
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getUserEnteredFailureReasonString(), Failed to lookup database row in table "
                          "[JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());

@@ -1,15 +1,12 @@
 // Reads of the completed administrative-job table and the agent type of an
 // application.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
-
-namespace {
-constexpr const char* kTag = "Database  ";
-}
 
 bool KMManageDBForJM::GetAppTypeForAdminJob(long long jobId, int& appType, int zorbitId)
 {
@@ -27,14 +24,14 @@ bool KMManageDBForJM::GetAppTypeForAdminJob(long long jobId, int& appType, int z
             return false;
         appId = history.appID;
     } else {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::GetAppTypeForAdminJob(), Failed to get one row, Error [%d].", rc);
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::GetAppTypeForAdminJob(), Failed to get one row, Error [%d].", rc);
         return false;
     }
     rc = GetAppTypeForAppID(appId, appType);
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::GetAppTypeForAdminJob(), Failed to get apptype for appid [%lu], Error [%d].",
                          static_cast<unsigned long>(static_cast<unsigned int>(appId)), rc);
     return false;
@@ -50,7 +47,7 @@ int KMManageDBForJM::GetAppTypeForAppID(int appId, int& appType)
     if (rc == 0)
         appType = t.getDataPtr()->appTypeId;
     else if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::GetAppTypeForAppID(), Failed to get apptype for appid [%d], Error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::GetAppTypeForAppID(), Failed to get apptype for appid [%d], Error [%d] = [%s].",
                          appId, rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -100,7 +97,7 @@ int KMManageDBForJM::getAppIdForDefaultAppType()
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)
         return t.getDataPtr()->id;
-    m_event.DebugJob(kTag, 0, "KMManageDBForJM::GetAppIdForDefaultAppType(), Failed to get default appid , Error [%d] = [%s].",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::GetAppIdForDefaultAppType(), Failed to get default appid , Error [%d] = [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
     return 0;
 }

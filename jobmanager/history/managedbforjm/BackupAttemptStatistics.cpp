@@ -2,6 +2,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMBkpAtmptStats.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 bool KMManageDBForJM::getPhaseStartTimeForBkpJob(long long logJobId, long long jobId, unsigned long zorbitId,
@@ -14,7 +15,7 @@ bool KMManageDBForJM::getPhaseStartTimeForBkpJob(long long logJobId, long long j
     attempts.setTop(1);
     const int rc = getOneRow(&attempts, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob("Database  ", logJobId,
+        m_event.DebugJob(kDbTag, logJobId,
                          "Failed to get start time for job [%lld] zorbitId [%ld] phase [%d]. Error [%d-%s].", jobId,
                          static_cast<long>(zorbitId), phase, rc, DBtable::getErrorStr(rc).c_str());
         startTime = 0;

@@ -1,7 +1,9 @@
 // Reads of the completed-backup history table JMBkpStats.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/ApplicationId.h"
@@ -18,7 +20,6 @@ constexpr int kDrBackupAppType = 1000;
 constexpr int kAppAdminOpType = 64;
 constexpr int kCycleStatus = 1;
 constexpr int kCycleOpTypes[] = {4, 18, 70, 59, 65};
-const char* const kTag = "Database  ";
 
 long jobLow(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
@@ -31,15 +32,13 @@ int KMManageDBForJM::getJMBkpStatsRecord(long long logJobId, long long jobId, in
         zorbitId = JMAppMgr::getDefaultZorbitID();
     JMBkpStats stats(tran);
     stats.setWhere("jobId = %ld and zorbitId = %d", static_cast<long>(static_cast<int>(jobId)), zorbitId);
-    int state = 0;
-    const int rc = getNextRow(&stats, &state, -1, 0);
+    const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0)
         row = *stats.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMBkpStatsRecord()", logJobId,
                          "Database error encountered when opening tbl [JMBkpStats] for jobId %lld, Error = [%s].", jobId,
                          DBtable::getErrorStr(rc).c_str());
-    stats.closeCursor();
     return rc;
 }
 
@@ -49,12 +48,12 @@ bool KMManageDBForJM::getFullCycleNumberForJob(long long logJobId, long long job
     JMBkpStats_t row;
     const int rc = getJMBkpStatsRecord(logJobId, jobId, zorbitId, row, tran);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob("Database  ", logJobId, "Failed to get full cylce number for job [%d]. Job does not exist.",
+        m_event.DebugJob(kDbTag, logJobId, "Failed to get full cylce number for job [%d]. Job does not exist.",
                          static_cast<int>(jobId));
         return false;
     }
     if (rc != 0) {
-        m_event.DebugJob("Database  ", logJobId, "Error : Failed to get full cylce number for job [%d]. ErrorCode [%d].",
+        m_event.DebugJob(kDbTag, logJobId, "Error : Failed to get full cylce number for job [%d]. ErrorCode [%d].",
                          static_cast<int>(jobId), rc);
         return false;
     }
@@ -69,15 +68,13 @@ int KMManageDBForJM::getJMBkpStatsRecordFromJobAppId(long long logJobId, long lo
 {
     JMBkpStats stats(tran);
     stats.setWhere("jobId = %ld and appId = %d", jobLow(jobId), appId);
-    int state = 0;
-    const int rc = getNextRow(&stats, &state, -1, 0);
+    const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0)
         row = *stats.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMBkpStatsRecordFromJobAppId()", logJobId,
                          "Database error encountered when opening tbl [JMBkpStats] for jobId %lld, Error = [%s].", jobId,
                          DBtable::getErrorStr(rc).c_str());
-    stats.closeCursor();
     return rc;
 }
 
@@ -88,28 +85,26 @@ bool KMManageDBForJM::GetAppIDForBkpHistory(long long jobId, KMApplication& app,
         zorbitId = JMAppMgr::getDefaultZorbitID();
     JMBkpStats stats(nullptr);
     stats.setWhere("jobId = %ld and zorbitId = %d ", jobLow(jobId), zorbitId);
-    int rc = stats.openCursor();
-    if (rc == DB_NO_DATA) {
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(stats, &end);
+    if (end.openFailed && rc == DB_NO_DATA) {
         m_event << jobId;
         m_event.MinorEvent(kMinorDatabaseError, jobId);
         return false;
     }
-    if (rc != 0) {
+    if (end.openFailed) {
         m_event.DebugJob(tag, jobId, "Database error encountered when opening cursor [JMBkpStats], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    rc = stats.fetchCursor(true);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
             m_event.DebugJob(tag, jobId, "Database error encountered when fetching from cursor [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-        stats.closeCursor();
         return false;
     }
     char number[32];
     std::snprintf(number, sizeof number, "%d:%d", stats.getDataPtr()->zorbitId, stats.getDataPtr()->appId);
-    stats.closeCursor();
     return JMAppMgr().fillSymbolicAppDetails(number, app, nullptr);
 }
 
@@ -148,10 +143,10 @@ bool KMManageDBForJM::GetLastSuccessfulCycleTimeForBkpHistoryJob(long long logJo
     cycle.setTop(1);
     const int rc = getOneRow(&cycle, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get any records for [%s].",
+        m_event.DebugJob(kDbTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get any records for [%s].",
                          cycle.getWhereClause());
     } else if (rc != 0) {
-        m_event.DebugJob(kTag, logJobId,
+        m_event.DebugJob(kDbTag, logJobId,
                          "GetLastSuccessfulCycleTimeForBkpHistoryJob: Failed to get last job in cycle for [%s] with "
                          "error [%d], [%s].",
                          cycle.getWhereClause(), rc, DBtable::getErrorStr(rc).c_str());
@@ -160,7 +155,7 @@ bool KMManageDBForJM::GetLastSuccessfulCycleTimeForBkpHistoryJob(long long logJo
         lastJobId = last.jobId;
         lastStartTime = static_cast<long>(last.servStartDate);
         lastEndTime = static_cast<long>(last.servEndDate);
-        m_event.DebugJob(2, kTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: using JobId [%lld] (start = %d end = %d)",
+        m_event.DebugJob(2, kDbTag, logJobId, "GetLastSuccessfulCycleTimeForBkpHistoryJob: using JobId [%lld] (start = %d end = %d)",
                          lastJobId, static_cast<int>(lastStartTime), static_cast<int>(lastEndTime));
     }
     return true;
@@ -196,7 +191,7 @@ int orAttributes(EvEvent& event, const char* column, const char* failure, long l
     stats.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(zorbitId));
     const int rc = stats.rowUpdate("%s = %s | %lld", column, column, bits);
     if (rc != 0 && rc != DB_NO_DATA)
-        event.DebugJob(kTag, logJobId, failure, bits, jobId, zorbitId, rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, logJobId, failure, bits, jobId, zorbitId, rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // closed in the job's ExchDbJobInfo document.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMMessageFields.h"
 #include "platform/msg/Messages.h"
 
@@ -26,14 +27,14 @@ bool KMManageDBForJM::GetExchangeDBStatus(long long jobId, unsigned long& succes
     const int rc = getOneRowFromJMMiscTable(jobId, kExchangeJobInfoItem, nullptr, &text, tran,
                                             static_cast<unsigned long>(getDefaultZorbitID()));
     if ((rc != 0 && rc != 100) || text.empty()) {
-        m_event.DebugJob("Database  ", jobId, "XML Job info not found, no Exchange database have been backed up.");
+        m_event.DebugJob(kDbTag, jobId, "XML Job info not found, no Exchange database have been backed up.");
         successful = failed = others = 0;
         return false;
     }
     JobManager::ExchDbJobInfo document;
     // A text that does not parse leaves an empty document: nothing counted.
     document.unserialize(text);
-    m_event.DebugJob(1, "Database  ", jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo is [%s]", text.c_str());
+    m_event.DebugJob(1, kDbTag, jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo is [%s]", text.c_str());
 
     long long size = 0;
     for (const WXMessageBase& entry : document.getMessageList(kDatabases)) {
@@ -50,7 +51,7 @@ bool KMManageDBForJM::GetExchangeDBStatus(long long jobId, unsigned long& succes
             ++others;
         }
     }
-    m_event.DebugJob(1, "Database  ", jobId,
+    m_event.DebugJob(1, kDbTag, jobId,
                      "KMManageDBForJM::GetExchangeDBStatus Successful [%lu], Failed [%lu], Others [%lu], "
                      "ApplicationSize[%lld].",
                      successful, failed, others, size);
@@ -73,12 +74,12 @@ int KMManageDBForJM::updateExchangeDBStatus(long long jobId, long long& applicat
     std::string text;
     const int rc = getOneRowFromJMMiscTable(jobId, kExchangeJobInfoItem, nullptr, &text, tran, localZorbit);
     if ((rc != 0 && rc != 100) || text.empty()) {
-        m_event.DebugJob("Database  ", jobId, "XML Job info not found, no Exchange database have been backed up.");
+        m_event.DebugJob(kDbTag, jobId, "XML Job info not found, no Exchange database have been backed up.");
         return 1;
     }
     JobManager::ExchDbJobInfo document;
     document.unserialize(text);
-    m_event.DebugJob(5, "Database  ", jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo is [%s]", text.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo is [%s]", text.c_str());
 
     bool changed = false;
     std::vector<WXMessageBase> entries = document.getMessageList(kDatabases);
@@ -93,7 +94,7 @@ int KMManageDBForJM::updateExchangeDBStatus(long long jobId, long long& applicat
             applicationSize += jmNumberField(entry, kApplicationSize);
         }
     }
-    m_event.DebugJob(5, "Database  ", jobId,
+    m_event.DebugJob(5, kDbTag, jobId,
                      "KMManageDBForJM::updateExchangeDBStatus ApplicationSize[%lld], resetStatus[%s].",
                      applicationSize, changed ? "TRUE" : "FALSE");
     if (!changed)
@@ -103,14 +104,14 @@ int KMManageDBForJM::updateExchangeDBStatus(long long jobId, long long& applicat
     std::string updated;
     const int written = document.serialize(updated, true);
     if (written != WXMSG_OK) {
-        m_event.DebugJob("Database  ", jobId, "Failed to serialize [JobManager::ExchDbJobInfo] with error [%d]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to serialize [JobManager::ExchDbJobInfo] with error [%d]",
                          written);
         return 1;
     }
     // The write stands alone, outside the caller's transaction.
     if (updateRowInJMMiscTable(jobId, kExchangeJobInfoItem, 0, 0, updated.c_str(), nullptr, localZorbit) != 0)
         return 1;
-    m_event.DebugJob(5, "Database  ", jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo after update [%s]",
+    m_event.DebugJob(5, kDbTag, jobId, "KMManageDBForJM::GetExchangeDBStatus XMLJobInfo after update [%s]",
                      updated.c_str());
     return 2;
 }

@@ -2,9 +2,11 @@
 // attempt, restore, administrative, data-copied and reference-copy rows) go
 // with its JMJobStats master row through cascading foreign keys.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMDeleteJMJobStats.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobStats.h"
@@ -24,7 +26,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned int kNoMemoryEvent = 0x13000001;
 constexpr size_t kIdsPerStatement = 5000;
 constexpr size_t kBytesPerId = 70;
@@ -36,11 +37,11 @@ int startOwnTran(EvEvent& event, DBtran& tran, long long jobId, const char* meth
 {
     int rc = tran.startTran();
     if (rc == DB_DEADLOCK) {
-        event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
+        event.DebugJob(kDbTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", method);
         rc = tran.startTran();
     }
     if (rc != 0)
-        event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+        event.DebugJob(kDbTag, jobId, "Failed to start a database transaction. Error [%s]",
                        DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -163,17 +164,16 @@ std::string restoreFilter(unsigned long bkpSetId, unsigned long clientId, unsign
 int selectAdminJobs(JMAdminJobStatsTable& table, std::vector<std::pair<long long, unsigned long>>& jobs,
                     bool& openFailed)
 {
-    openFailed = false;
-    int rc = table.openCursor();
-    if (rc != 0) {
-        openFailed = true;
-        return rc;
-    }
-    while ((rc = table.fetchCursor()) == 0)
-        jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
-                          static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
-    table.closeCursor();
-    return rc == DB_NO_DATA ? 0 : rc;
+    kmdb::ReadEnd end;
+    const int rc = kmdb::forEachRow(
+        table,
+        [&](const JMAdminJobStatsTable_t& row) {
+            jobs.emplace_back(static_cast<long long>(row.jobId),
+                              static_cast<unsigned long>(static_cast<unsigned int>(row.zorbitId)));
+        },
+        &end);
+    openFailed = end.openFailed;
+    return rc == DB_NO_DATA && !openFailed ? 0 : rc;
 }
 
 }  // namespace
@@ -200,23 +200,21 @@ bool KMManageDBForJM::deleteBkpHistory(unsigned long zorbitId, unsigned long app
     {
         JMBkpStats table(tran);
         table.setWhere("zorbitId = %ld and appId = %ld", static_cast<long>(zorbitId), static_cast<long>(appId));
-        int rc = table.openCursor();
-        if (rc == DB_NO_DATA)
+        kmdb::ReadEnd end;
+        const int rc = kmdb::forEachRow(
+            table, [&](const JMBkpStats_t& row) { jobs.push_back(static_cast<long long>(row.jobId)); }, &end);
+        if (end.openFailed && rc == DB_NO_DATA)
             return true;
-        if (rc != 0) {
+        if (end.openFailed) {
             m_event.DebugJob(tag, 0, "Database error encountered with table [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
             return false;
         }
-        while ((rc = table.fetchCursor()) == 0)
-            jobs.push_back(static_cast<long long>(table.getDataPtr()->jobId));
         if (rc != DB_NO_DATA) {
             m_event.DebugJob(tag, 0, "Database error encountered fetching from table [JMBkpStats], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-            table.closeCursor();
             return false;
         }
-        table.closeCursor();
     }
     std::vector<std::pair<long long, unsigned long>> batch;
     batch.reserve(jobs.size());
@@ -238,11 +236,11 @@ bool KMManageDBForJM::deleteRstHistory(unsigned long zorbitId, unsigned long bkp
     cursor.setValues(where.c_str());
     int rc = getOneRow(&cursor, false, -1, 0);
     if (rc == DB_DEADLOCK) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");
         rc = getOneRow(&cursor, false, -1, 0);
     }
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, 0, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -262,13 +260,13 @@ bool KMManageDBForJM::deleteStubRecallJobHistory(unsigned long zorbitId, unsigne
     table.setWhere("zorbitId = %ld%s", static_cast<long>(zorbitId), filter.c_str());
     int rc = table.rowDelete();
     if (rc == DB_DEADLOCK) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::deleteStubRecallJobHistory(). Deadlock occurred. Retrying the query.");
         rc = table.rowDelete();
     }
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to delete rows from table [JMStubRecallJobs]. Error [%d] = %s", rc,
+    m_event.DebugJob(kDbTag, 0, "Failed to delete rows from table [JMStubRecallJobs]. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -283,7 +281,7 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
         where.reserve(bytes);
     } catch (const std::bad_alloc&) {
         m_event.CriticalEvent(kNoMemoryEvent, 0, 0);
-        m_event.DebugJob(kTag, firstJob, "Failed to obtain memory in deleteMultipleRstJobHistory [%lu]",
+        m_event.DebugJob(kDbTag, firstJob, "Failed to obtain memory in deleteMultipleRstJobHistory [%lu]",
                          static_cast<unsigned long>(bytes));
         return false;
     }
@@ -319,12 +317,12 @@ bool KMManageDBForJM::deleteMultipleRstJobHistory(const std::vector<long long>& 
         table.setWhere("%s", where.c_str());
         int rc = table.rowDelete();
         if (rc == DB_DEADLOCK) {
-            m_event.DebugJob(kTag, logJob,
+            m_event.DebugJob(kDbTag, logJob,
                              "KMManageDBForJM::deleteMultipleRstJobHistory(). Deadlock occurred. Retrying the query.");
             rc = table.rowDelete();
         }
         if (rc != 0 && rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, logJob, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
+            m_event.DebugJob(kDbTag, logJob, "Failed to delete rows from table [JMJobStats]. Error [%d] = %s", rc,
                              DBtable::getErrorStr(rc).c_str());
             ok = false;
         }
@@ -355,7 +353,7 @@ bool KMManageDBForJM::deleteAdminHistory(unsigned long, unsigned long clientId, 
         selection += c.first + std::to_string(c.second);
     }
     if (selection.empty()) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::deleteAdminHistory(), No criteria specified for deleting admin history.");
         return false;
     }
@@ -363,12 +361,9 @@ bool KMManageDBForJM::deleteAdminHistory(unsigned long, unsigned long clientId, 
     {
         JMAdminJobStatsTable table(tran);
         table.setWhere("appID IN (SELECT id FROM APP_application WHERE %s)", selection.c_str());
-        int state = 0, rc;
-        while ((rc = getNextRow(&table, &state, -1, 0)) == 0)
-            jobs.emplace_back(static_cast<long long>(table.getDataPtr()->jobId),
-                              static_cast<unsigned long>(static_cast<unsigned int>(table.getDataPtr()->zorbitId)));
-        table.closeCursor();
-        if (rc != DB_NO_DATA) {
+        bool openFailed = false;
+        const int rc = selectAdminJobs(table, jobs, openFailed);
+        if (rc != 0 && rc != DB_NO_DATA) {
             m_event.DebugJob("KMManageDBForJM::deleteAdminHistory()", 0,
                              "Database error encountered when opening cursor [JMAdminJobStatsTable], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());

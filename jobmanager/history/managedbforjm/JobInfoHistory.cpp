@@ -3,13 +3,12 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <ctime>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // The current time broken down as UTC and read back as local standard time:
 // the stored value is shifted by the zone's standard offset, which readers
@@ -32,7 +31,7 @@ bool KMManageDBForJM::addToJMJobInfoHistory(JMJobInfoHistory_t& row, bool replac
         table.setWhere("JobId = %ld AND ZorbitId = %d", static_cast<long>(row.jobId), row.zorbitId);
         const int rc = table.rowDelete();
         if (rc != 0 && rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, row.jobId,
+            m_event.DebugJob(kDbTag, row.jobId,
                              "Error: Failed to delete existing job info in history table for job [%d], Error [%d] = [%s]",
                              row.jobId, rc, DBtable::getErrorStr(rc).c_str());
             return false;
@@ -42,7 +41,7 @@ bool KMManageDBForJM::addToJMJobInfoHistory(JMJobInfoHistory_t& row, bool replac
     table.setValues(&row);
     const int rc = table.rowInsert(false);
     if (rc != 0) {
-        m_event.DebugJob(kTag, row.jobId, "Error: Failed add job info to history table for job [%d], Error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, row.jobId, "Error: Failed add job info to history table for job [%d], Error [%d] = [%s].",
                          row.jobId, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -58,7 +57,7 @@ bool KMManageDBForJM::setUnsetJobHistoryFlags(int jobId, int zorbitId, int creat
     if (rc == DB_NO_DATA)
         return false;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to query for job history for JobId [%d], Error [%d] = [%s]", jobId, rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to query for job history for JobId [%d], Error [%d] = [%s]", jobId, rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -72,7 +71,7 @@ bool KMManageDBForJM::setUnsetJobHistoryFlags(int jobId, int zorbitId, int creat
         return true;
     rc = table.rowUpdate("flags = %d", newFlags);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to %s flags for jobId [%d], Error [%d] = [%s]", set ? "Set" : "Reset",
+        m_event.DebugJob(kDbTag, jobId, "Failed to %s flags for jobId [%d], Error [%d] = [%s]", set ? "Set" : "Reset",
                          jobId, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }

@@ -1,9 +1,11 @@
 // Data-copied statistics of a job's copies: the rows' readers and writers.
 #include "jobmanager/historyqueries/jmdatacopiedstats/JMDataCopiedStats.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDataCopiedStats.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
 #include "Db/Tbl/archGroupCopy.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMMessageFields.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/db/DBtable.h"
@@ -81,7 +83,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
     int rc = tran.startTran();
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
                          rc, error.c_str());
         return kFailed;
     }
@@ -100,7 +102,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
     rc = getOneRow(&table, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
                          rc, error.c_str());
         tran.rollbackTran();
         return kFailed;
@@ -127,7 +129,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         }
         if (updated != 0) {
             const std::string error = DBtable::getErrorStr(updated);
-            m_event.DebugJob("Database  ", jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to update [mediaUsageTime and BytesXferred] in table JMDataCopiedStatsTable. "
                              "Error [%d] = [%s]",
                              updated, error.c_str());
@@ -152,7 +154,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         const int inserted = table.rowInsert(false);
         if (inserted != 0) {
             const std::string error = DBtable::getErrorStr(inserted);
-            m_event.DebugJob("Database  ", jobId, "Failed to insert a database row in table [%s], Error [%s].",
+            m_event.DebugJob(kDbTag, jobId, "Failed to insert a database row in table [%s], Error [%s].",
                              "JMDataCopiedStatsTable", error.c_str());
             tran.rollbackTran();
             return kFailed;
@@ -162,7 +164,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
     rc = tran.commitTran(false);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "Failed to commit the statistics of copy [%d] in table "
+        m_event.DebugJob(kDbTag, jobId, "Failed to commit the statistics of copy [%d] in table "
                          "JMDataCopiedStatsTable. Error [%d] = [%s]", copyId, rc, error.c_str());
         return kFailed;
     }
@@ -188,7 +190,7 @@ int JMDataCopiedStats::updateFailureReason(std::list<EvMessageContainer>& messag
         const int id = JMFailureReasonUtils::insertFailureReason(jobId, context, &message, nullptr, nullptr);
         if (id < 0) {
             // Nothing was stored: an id of -1 would name no message.
-            m_event.DebugJob("Database  ", jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to store failure reason [%d] of copy [%d]; it is left out of the copy's list.",
                              message.GetMessageID(), copyId);
             continue;
@@ -225,7 +227,7 @@ int JMDataCopiedStats::updateFailureReason(EvMessageContainer& message, long lon
     std::string list;
     const int id = JMFailureReasonUtils::insertFailureReason(jobId, context, &message, nullptr, nullptr);
     if (id < 0) {
-        m_event.DebugJob("Database  ", jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to store failure reason [%d] of copy [%d]; it is left out of the copy's list.",
                          message.GetMessageID(), copyId);
     } else {
@@ -280,22 +282,18 @@ int JMDataCopiedStats::getArchiveDataProcessed(std::vector<JobManager::ArchCopyI
     copies.clear();
     JMDataCopiedStatsTable table(nullptr);
     table.setWhere("jobId = %ld AND zorbitId = %ld", low32(jobId), static_cast<long>(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0) {
-        const JMDataCopiedStatsTable_t* row = table.getDataPtr();
+    const int rc = kmdb::forEachRow(table, [&](const JMDataCopiedStatsTable_t& row) {
         JobManager::ArchCopyInfo info;
-        KmEntities::StoragePolicyCopyEntity destination = copyEntityWithId(row->archGrpCopyID);
-        destination.setString(2, row->copyName ? row->copyName : "");
+        KmEntities::StoragePolicyCopyEntity destination = copyEntityWithId(row.archGrpCopyID);
+        destination.setString(2, row.copyName ? row.copyName : "");
         info.setMessage(1, destination);
-        info.setMessage(4, copyEntityWithId(row->srcCopyId));
-        info.setInt64(5, row->dataToCopy);
-        info.setInt64(2, row->BytesXferred);
-        info.setInt64(3, row->mediaUsageTime);
-        info.setString(7, row->failureReason);
+        info.setMessage(4, copyEntityWithId(row.srcCopyId));
+        info.setInt64(5, row.dataToCopy);
+        info.setInt64(2, row.BytesXferred);
+        info.setInt64(3, row.mediaUsageTime);
+        info.setString(7, row.failureReason);
         copies.push_back(info);
-    }
-    table.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("KMManageDBForJM::getArchiveDataProcessed()", 0,

@@ -1,5 +1,6 @@
 // Questions about the backup cycles of a subclient.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/JMGetCommittedJobDetails.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr unsigned long kFailedOnlyVmOptions = 0x200000UL;
 constexpr long long kSystemState = 0x100000LL;
 constexpr int kSynthFullOpType = 14;
@@ -41,7 +41,7 @@ bool KMManageDBForJM::getLastSuccessfulIncrInPrevCycle(long long jobId, unsigned
     stats.closeCursor();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob("Database  ", jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error encountered when getting last sucessful incr job in prev cycle, Error = [%d-%s].", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
@@ -51,7 +51,7 @@ bool KMManageDBForJM::getFirstSuccessFullJobOfCycle(long long jobId, unsigned lo
                                                     int cycleNumber, long long& fullJobId, DBtran* tran)
 {
     if (cycleNumber == 0) {
-        m_event.DebugJob(kTag, jobId, "Invalid Cycle number received");
+        m_event.DebugJob(kDbTag, jobId, "Invalid Cycle number received");
         return false;
     }
     JMBkpStats stats(tran);
@@ -64,12 +64,12 @@ bool KMManageDBForJM::getFirstSuccessFullJobOfCycle(long long jobId, unsigned lo
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
         fullJobId = stats.getDataPtr()->jobId;
-        m_event.DebugJob(5, kTag, jobId, "First SuccessFul Job of Cycle is [%llu]",
+        m_event.DebugJob(5, kDbTag, jobId, "First SuccessFul Job of Cycle is [%llu]",
                          static_cast<unsigned long long>(fullJobId));
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "Failed to check if previous cycle has System State Incremental job, Error [%d-%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to check if previous cycle has System State Incremental job, Error [%d-%s]",
                          rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -78,7 +78,7 @@ bool KMManageDBForJM::getLastSuccessFullNonFailedVMJobOfCycle(long long jobId, u
                                                               int cycleNumber, long long& lastJobId, DBtran* tran)
 {
     if (cycleNumber == 0) {
-        m_event.DebugJob(kTag, jobId, "Invalid Cycle number received");
+        m_event.DebugJob(kDbTag, jobId, "Invalid Cycle number received");
         return false;
     }
     JMBkpStats stats(tran);
@@ -91,12 +91,12 @@ bool KMManageDBForJM::getLastSuccessFullNonFailedVMJobOfCycle(long long jobId, u
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
         lastJobId = stats.getDataPtr()->jobId;
-        m_event.DebugJob(kTag, jobId, "Last SuccessFul Job of Cycle without failed only VM options is [%llu]",
+        m_event.DebugJob(kDbTag, jobId, "Last SuccessFul Job of Cycle without failed only VM options is [%llu]",
                          static_cast<unsigned long long>(lastJobId));
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "Failed to get last successful job of the cycle, Error [%d-%s]", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to get last successful job of the cycle, Error [%d-%s]", rc,
                          DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -109,10 +109,7 @@ bool KMManageDBForJM::isValidDataBeingBackedUpInCycle(long long jobId, unsigned 
     stats.setIsolationType(4);
     stats.setWhere("appId = %lu AND zorbitId = %lu AND fullCycleNum = %d AND totalUncompBytes > 0 AND status in (1, 3, 14)",
                    appId, zorbitId, static_cast<int>(cycle));
-    int count = 0;
-    const int rc = getNextRow(&stats, &count, -1, 0);
-    stats.closeCursor();
-    return rc == 0 && count >= 1;
+    return getOneRow(&stats, false, -1, 0) == 0;
 }
 
 bool KMManageDBForJM::isLastSynthFullDeleted(long long jobId, unsigned long zorbitId, unsigned long appId)
@@ -126,11 +123,11 @@ bool KMManageDBForJM::isLastSynthFullDeleted(long long jobId, unsigned long zorb
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
         const int dataStatus = stats.getDataPtr()->dataStatus;
-        m_event.DebugJob(2, kTag, jobId, " datastatus is [%d]", dataStatus);
+        m_event.DebugJob(2, kDbTag, jobId, " datastatus is [%d]", dataStatus);
         return dataStatus == 1 || dataStatus == 2;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -150,11 +147,11 @@ static bool systemStateInCycle(EvEvent& event, const SystemStateQuery& query, un
 {
     const long long cycle = JMAppMgr().getBackupCycleNumber(zorbitId, appId, tran, jobId);
     if (cycle == 0) {
-        event.DebugJob(kTag, jobId, "Got previous cycle number as zero. This job does not includes system state backup.");
+        event.DebugJob(kDbTag, jobId, "Got previous cycle number as zero. This job does not includes system state backup.");
         return false;
     }
     if (cycle == -1) {
-        event.DebugJob(kTag, jobId, "Failed to previous cycle number.");
+        event.DebugJob(kDbTag, jobId, "Failed to previous cycle number.");
         return false;
     }
     JMBkpStats stats(tran);
@@ -166,14 +163,14 @@ static bool systemStateInCycle(EvEvent& event, const SystemStateQuery& query, un
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
         systemStateTime = static_cast<int>(stats.getDataPtr()->servStartDate);
-        event.DebugJob(5, kTag, jobId, "Current Synthfull job includes system state backup and last system state time is [%d]",
+        event.DebugJob(5, kDbTag, jobId, "Current Synthfull job includes system state backup and last system state time is [%d]",
                        systemStateTime);
         return true;
     }
     if (rc != DB_NO_DATA)
-        event.DebugJob(kTag, jobId, query.errorText, rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, jobId, query.errorText, rc, DBtable::getErrorStr(rc).c_str());
     else if (query.noneText)
-        event.DebugJob(5, kTag, jobId, "%s", query.noneText);
+        event.DebugJob(5, kDbTag, jobId, "%s", query.noneText);
     return false;
 }
 
@@ -232,7 +229,8 @@ bool KMManageDBForJM::isPreviousBackupCommitted(long long jobId, int appId, long
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
         const JMBkpStats_t& row = *stats.getDataPtr();
-        m_event.DebugJob(5, kTag, jobId, "Got previous backup job [%d] with status [%d] displayStatus [%d].", row.jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
+                         "Got previous backup job [%d] with status [%d] displayStatus [%d].", row.jobId,
                          row.status, row.displayStatus);
         if (row.displayStatus != kCommitted)
             return false;
@@ -241,7 +239,7 @@ bool KMManageDBForJM::isPreviousBackupCommitted(long long jobId, int appId, long
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to get one row from table JMBkpStats to check if previous job was committed, Error "
                          "[%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
@@ -254,7 +252,7 @@ bool KMManageDBForJM::copyRestartStringOfCommittedJob(long long jobId, long long
 {
     std::string restartString;
     if (!getRestartStringForJobID(committedJobId, restartString, zorbitId)) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get restart string for committed job [%d].",
+        m_event.DebugJob(kDbTag, jobId, "Error : Failed to get restart string for committed job [%d].",
                          static_cast<int>(committedJobId));
         return false;
     }
@@ -278,7 +276,7 @@ bool KMManageDBForJM::copyRestartStringOfCommittedJob(long long jobId, long long
     }
     if (rc == 0)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error : Failed to update restart string from committed job [%d] in attempts table. Error [%d - %s].",
                      static_cast<int>(committedJobId), rc, DBtable::getErrorStr(rc).c_str());
     return false;

@@ -2,6 +2,7 @@
 // and clears them; JMDataCopiedStats writes them.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
@@ -18,19 +19,15 @@ bool KMManageDBForJM::getArchiveDataProcessed(std::vector<JMNWDataProcessed>& co
     copies.clear();
     JMDataCopiedStatsTable table(nullptr);
     table.setWhere("jobId = %ld AND zorbitId = %ld", low32(jobId), static_cast<long>(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &state, -1, 0)) == 0) {
-        const JMDataCopiedStatsTable_t* row = table.getDataPtr();
+    const int rc = kmdb::forEachRow(table, [&](const JMDataCopiedStatsTable_t& row) {
         JMNWDataProcessed record;
-        record.copyId = row->archGrpCopyID;
-        record.bytesXferred = row->BytesXferred;
-        record.mediaUsageTime = row->mediaUsageTime;
-        if (row->copyName != nullptr)
-            kmstrcpy(record.copyName, row->copyName, sizeof record.copyName);
+        record.copyId = row.archGrpCopyID;
+        record.bytesXferred = row.BytesXferred;
+        record.mediaUsageTime = row.mediaUsageTime;
+        if (row.copyName != nullptr)
+            kmstrcpy(record.copyName, row.copyName, sizeof record.copyName);
         copies.push_back(record);
-    }
-    table.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("KMManageDBForJM::getArchiveDataProcessed()", 0,

@@ -3,13 +3,8 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/JMCalculateDynamicPhasePercentages.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
-
-namespace {
-
-constexpr const char* kTag = "Database  ";
-
-}  // namespace
 
 bool KMManageDBForJM::calculateDynamicPhasePercentages(long long jobId, unsigned int zorbitId,
                                                        unsigned long subclientId, KMOpType opType,
@@ -21,7 +16,7 @@ bool KMManageDBForJM::calculateDynamicPhasePercentages(long long jobId, unsigned
     const long subclient = static_cast<long>(subclientId);
     const int op = static_cast<int>(opType), subOp = static_cast<int>(subOpType);
     const int level = static_cast<int>(bkpLevel);
-    m_event.DebugJob(5, kTag, jobId,
+    m_event.DebugJob(5, kDbTag, jobId,
                      "Calculating dynamic phase percentages for zorbitId [%d], subclientId [%ld], opType [%d], "
                      "subOpType [%d], bkpLevel [%d], dataSP [%d], logSP [%d], diffSP [%d].",
                      zorbit, subclient, op, subOp, level, dataSP, logSP, diffSP);
@@ -29,14 +24,14 @@ bool KMManageDBForJM::calculateDynamicPhasePercentages(long long jobId, unsigned
                    dataSP > 0 ? 1 : 0, logSP > 0 ? 1 : 0, diffSP > 0 ? 1 : 0);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "Dynamic phase percentages is not yet computed for zorbitId [%d], subclientId [%ld], "
                          "opType [%d], subOpType [%d], bkpLevel [%d], dataSP [%d], logSP [%d], diffSP [%d].",
                          zorbit, subclient, op, subOp, level, dataSP, logSP, diffSP);
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to get dynamic phase percentages for zorbitId [%d], subclientId [%ld], "
                          "opType [%d], subOpType [%d], bkpLevel [%d], dataSP [%d], logSP [%d], diffSP [%d]. "
                          "Error [%d] = [%s].",
@@ -45,7 +40,7 @@ bool KMManageDBForJM::calculateDynamicPhasePercentages(long long jobId, unsigned
         return false;
     }
     const JMCalculateDynamicPhasePercentages_t& row = *proc.getDataPtr();
-    m_event.DebugJob(5, kTag, jobId,
+    m_event.DebugJob(5, kDbTag, jobId,
                      "Output for dynamic phase percentages calculation for zorbitId [%d], subclientId [%ld], "
                      "opType [%d], subOpType [%d], bkpLevel [%d], dataSP [%d], logSP [%d], diffSP [%d] is: "
                      "percents - [%s], timings - [%s].",

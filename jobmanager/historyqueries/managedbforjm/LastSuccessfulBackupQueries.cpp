@@ -2,6 +2,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 namespace {
@@ -23,9 +24,8 @@ int KMManageDBForJM::getLastSuccessfulJobForAppId(long long jobId, unsigned long
                                                   long* startTime, long* endTime, std::string extraCondition,
                                                   JMBkpStats_t* row)
 {
-    const char* const kTag = "Database  ";
     if (!isPlainCondition(extraCondition)) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getLastSuccessfulJobForAppId(), Failed on getOneRow call, Error [%d], [%s].",
                          static_cast<int>(DB_BAD_INPUT), "The extra condition is not a plain condition.");
         return DB_BAD_INPUT;
@@ -45,7 +45,8 @@ int KMManageDBForJM::getLastSuccessfulJobForAppId(long long jobId, unsigned long
         stats.setCatWhere("AND", " %s ", extraCondition.c_str());
     stats.setOrderBy("servEndDate DESC");
     stats.setTop(1);
-    m_event.DebugJob(5, kTag, jobId, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Calling with where clause [%s].",
+    m_event.DebugJob(5, kDbTag, jobId,
+                     "KMManageDBForJM::getLastSuccessfulJobForAppId(), Calling with where clause [%s].",
                      stats.getWhereClause());
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
@@ -58,10 +59,10 @@ int KMManageDBForJM::getLastSuccessfulJobForAppId(long long jobId, unsigned long
         if (row)
             *row = found;
     } else if (rc == DB_NO_DATA) {
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getLastSuccessfulJobForAppId(), No job found for selected criteria.");
     } else {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getLastSuccessfulJobForAppId(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     }
@@ -70,7 +71,6 @@ int KMManageDBForJM::getLastSuccessfulJobForAppId(long long jobId, unsigned long
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr int kSynthFullOpType = 14;
 
 bool isPlainBackup(int opType) { return opType == 4 || opType == 18; }
@@ -141,7 +141,7 @@ bool KMManageDBForJM::getLastJobForBkpLevel(long long jobId, unsigned long zorbi
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -158,7 +158,7 @@ int KMManageDBForJM::getLastJobForAppId(unsigned long zorbitId, unsigned long ap
     if (rc == 0)
         lastJobId = stats.getDataPtr()->jobId;
     else if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getLastJobForAppId(), Failed on getOneRow call, Error [%d], [%s].", rc,
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getLastJobForAppId(), Failed on getOneRow call, Error [%d], [%s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -178,7 +178,7 @@ bool KMManageDBForJM::getLastSuccessBackupSizeJob(long long jobId, unsigned long
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getLastJobForBkpLevel(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }

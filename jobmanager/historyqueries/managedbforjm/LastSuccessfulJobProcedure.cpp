@@ -3,11 +3,11 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/JMGetLastSuccessfulJobForAppId.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr long long kCopyDataManagementBit = 0x400000000000000LL;
 
 struct Filters {
@@ -29,7 +29,7 @@ int runLastSuccessfulJob(EvEvent& event, JMGetLastSuccessfulJobForAppId& proc, l
     proc.setValues(static_cast<int>(appId), static_cast<int>(zorbitId), static_cast<int>(f.opType),
                    static_cast<long long>(f.bkpLevel), f.bkpAttribute, f.bkpAttributeEx, static_cast<int>(f.subOpType),
                    f.bkpAttributeExclude, f.bkpAttributeExExclude, static_cast<int>(f.subOpTypeExclude), flag ? 1 : 0);
-    event.DebugJob(5, kTag, jobId,
+    event.DebugJob(5, kDbTag, jobId,
                    "Get last jobid for AppID [%lu] zorbitID [%lu] opType[%d] bkpLevel [%d] bkpAttribute[%lld] "
                    "bkpAttributeEx [%lld] subOpType [%d] bkpAttributeExclude [%lld] bkpAttributeExExclude [%lld] "
                    "subOpTypeExclude [%d] .",
@@ -38,7 +38,7 @@ int runLastSuccessfulJob(EvEvent& event, JMGetLastSuccessfulJobForAppId& proc, l
                    static_cast<int>(f.subOpTypeExclude));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
-        event.DebugJob(kTag, jobId,
+        event.DebugJob(kDbTag, jobId,
                        "Error: Failed to get last successful job for AppID [%lu] zorbitID [%lu] opType[%d] bkpLevel "
                        "[%d] bkpAttribute[%lld] bkpAttributeEx [%lld] subOpType [%d] bkpAttributeExclude [%lld] "
                        "bkpAttributeExExclude [%lld] subOpTypeExclude [%d] , Error [%d] = [%s].",

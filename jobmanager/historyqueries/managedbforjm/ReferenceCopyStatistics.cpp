@@ -6,6 +6,7 @@
 #include "Db/Tbl/JMJobStats.h"
 #include "Db/Tbl/JMReferenceCopyJobStats.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMMessageFields.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -67,7 +68,7 @@ int loadDocument(EvEvent& event, const char* method, long long jobId, unsigned l
     const int rc = readDocument(jobId, zorbitId, tran, text);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        event.DebugJob("Database  ", jobId, "KMManageDBForJM::%s(), Failed, Error [%d] = [%s].", method, rc,
+        event.DebugJob(kDbTag, jobId, "KMManageDBForJM::%s(), Failed, Error [%d] = [%s].", method, rc,
                        error.c_str());
         return rc;
     }
@@ -100,7 +101,7 @@ bool KMManageDBForJM::isReferenceCopyJob(long long jobId, bool& isRefCopy, unsig
     } else if (rc != DB_NO_DATA) {
         EvEvent event;
         const std::string error = DBtable::getErrorStr(rc);
-        event.DebugJob("Database  ", jobId,
+        event.DebugJob(kDbTag, jobId,
                        "KMManageDBForJM::isReferenceCopyJob(), Failed get subOptype info for job [%lld], Error[%d] = [%s].",
                        jobId, rc, error.c_str());
     }
@@ -115,7 +116,7 @@ int KMManageDBForJM::getRefCopyGUIXmlInfo(long long jobId, std::string& xml, DBt
     if (rc != 0) {
         if (rc != DB_NO_DATA) {
             const std::string error = DBtable::getErrorStr(rc);
-            m_event.DebugJob("Database  ", jobId, "KMManageDBForJM::getRefCopyInfo(), Failed, Error [%d] = [%s].", rc,
+            m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getRefCopyInfo(), Failed, Error [%d] = [%s].", rc,
                              error.c_str());
         }
         xml = kEmptyDocument;
@@ -159,7 +160,7 @@ int KMManageDBForJM::getRefCopyGUIXmlInfo(long long jobId, std::string& xml, DBt
     if (const int written = serializeLogged(m_event, "getRefCopyGUIXmlInfo", "RefCopyJobStats", display, xml);
         written != WXMSG_OK)
         return written;
-    m_event.DebugJob(5, "Database  ", jobId, "RefCopy xmlJobInfo[%s]", xml.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "RefCopy xmlJobInfo[%s]", xml.c_str());
     return 0;
 }
 
@@ -173,7 +174,7 @@ int KMManageDBForJM::getRefCopySrcSubClientStats(JobManager::GetRefCopySrcSubcli
                              requestText);
     if (rc != WXMSG_OK)
         return rc;
-    m_event.DebugJob(5, "Database  ", 0, "KMManageDBForJM::getRefCopySrcSubClientStats input request[%s]",
+    m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::getRefCopySrcSubClientStats input request[%s]",
                      requestText.c_str());
     if (!jmHasNumberField(request, 1) || !jmHasNumberField(request, 2) || !jmHasNumberField(request, 3)) {
         m_event.Error("getRefCopySrcSubClientStats",
@@ -198,7 +199,7 @@ int KMManageDBForJM::getRefCopySrcSubClientStats(JobManager::GetRefCopySrcSubcli
                          responseText);
     if (rc != WXMSG_OK)
         return rc;
-    m_event.DebugJob(5, "Database  ", jobId, "KMManageDBForJM::GetRefCopySrcSubclientStatsResp response[%s]",
+    m_event.DebugJob(5, kDbTag, jobId, "KMManageDBForJM::GetRefCopySrcSubclientStatsResp response[%s]",
                      responseText.c_str());
     return 0;
 }
@@ -213,7 +214,7 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
                              requestText);
     if (rc != WXMSG_OK)
         return rc;
-    m_event.DebugJob(5, "Database  ", 0, "KMManageDBForJM::SetRefCopyScrSubclientStatsReq input request[%s]",
+    m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::SetRefCopyScrSubclientStatsReq input request[%s]",
                      requestText.c_str());
     const WXMessageBase* newEntry = request.findMessage(3);
     if (newEntry == nullptr || !jmHasNumberField(*newEntry, 2) || !jmHasNumberField(request, 1) ||
@@ -245,11 +246,11 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
     rc = table.rowUpdate("xmlJobInfo = '%s'", kmdb::escapeSqlText(updated).c_str());
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "Failed to update a database row in table [JMReferenceCopyJobStats], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update a database row in table [JMReferenceCopyJobStats], Error [%s].",
                          error.c_str());
         return rc;
     }
-    m_event.DebugJob(5, "Database  ", jobId, "JobManager::RefCopyJobStats final xml[%s]", updated.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "JobManager::RefCopyJobStats final xml[%s]", updated.c_str());
 
     JobManager::Error result;
     result.setInt64(1, 0);
@@ -257,7 +258,7 @@ int KMManageDBForJM::setRefCopySrcSubClientStats(JobManager::SetRefCopyScrSubcli
     if (m_event.getDebugLevel() > 4) {
         std::string responseText;
         response.serialize(responseText, false);
-        m_event.DebugJob(5, "Database  ", jobId, "KMManageDBForJM::SetRefCopyScrSubclientStatsResp response[%s]",
+        m_event.DebugJob(5, kDbTag, jobId, "KMManageDBForJM::SetRefCopyScrSubclientStatsResp response[%s]",
                          responseText.c_str());
     }
     return 0;

@@ -1,6 +1,7 @@
 // Snapshot jobs and their backup copies, as stored procedures answer them.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLastIncrJobWithBackupCopyDone.h"
 #include "Db/Proc/JMGetLastJobWithBackupCopyDone.h"
 #include "Db/Proc/JMGetSCCompletedJobs.h"
@@ -68,23 +69,19 @@ int KMManageDBForJM::getSCCompletedJobs(JobManager::GetNextCompletedJobsReq& req
     std::vector<WXMessageBase> entries = response.getMessageList(1);
     const size_t firstNew = entries.size();
     long long previousAppId = -1;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0) {
-        const JMGetSCCompletedJobs_t* row = procedure.getDataPtr();
-        if (row->o_appId == previousAppId && entries.size() > firstNew) {
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetSCCompletedJobs_t& row) {
+        if (row.o_appId == previousAppId && entries.size() > firstNew) {
             std::vector<long long> jobs = entries.back().getInt64List(2);
-            jobs.push_back(row->o_jobId);
+            jobs.push_back(row.o_jobId);
             entries.back().setInt64List(2, jobs);
-            continue;
+            return;
         }
         JobManager::SubClientJobInfoResp entry;
-        entry.setString(1, row->o_appGUID ? row->o_appGUID : "");
-        entry.setInt64List(2, {static_cast<long long>(row->o_jobId)});
+        entry.setString(1, row.o_appGUID ? row.o_appGUID : "");
+        entry.setInt64List(2, {static_cast<long long>(row.o_jobId)});
         entries.push_back(entry);
-        previousAppId = row->o_appId;
-    }
-    procedure.closeCursor();
+        previousAppId = row.o_appId;
+    });
     if (entries.size() > firstNew)
         response.setMessageList(1, entries);
     return rc == DB_NO_DATA ? 0 : rc;

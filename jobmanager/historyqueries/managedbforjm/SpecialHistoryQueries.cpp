@@ -2,8 +2,11 @@
 // ended up to a time, a NAS subclient's last backup, the last system-state
 // backup, the last true-up backups and the RFC files of the last backup.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLastSuccessfulBkpTimeForSysStateBkp.h"
 #include "Db/Proc/JMGetNASBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -12,10 +15,6 @@
 #include "platform/msg/AppRFCDetails.h"
 
 namespace {
-
-const char* const kTag = "Database  ";
-
-constexpr DB_Hint kTrueUpHint = static_cast<DB_Hint>(2);
 
 const char* const kTrueUpBlockLevelWhere =
     "appId = %d AND zorbitId = %d AND status in (%d, %d, %d) AND (bkpAttributesEx & 0x8000000010) = 0x8000000010 ";
@@ -27,14 +26,10 @@ int lastTrueUpJob(EvEvent& event, long long jobId, int appId, int zorbitId, long
 {
     // Reads without a caller's transaction go through one of our own, never
     // started, that carries the read hint.
-    DBtran own(false);
-    if (!tran) {
-        own.setHint(kTrueUpHint);
-        tran = &own;
-    }
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     if (zorbitId == 0)
         zorbitId = JMAppMgr::getDefaultZorbitID();
-    JMBkpStats stats(tran);
+    JMBkpStats stats(read.get());
     stats.setWhere(where, appId, zorbitId, 1, 3, 14);
     stats.setTop(1);
     stats.setOrderBy("servStartDate DESC");
@@ -61,14 +56,10 @@ bool KMManageDBForJM::GetBkpJobIdsUpToEndTime(std::vector<JMGetBkpJobIdsUpToEndT
     JMGetBkpJobIdsUpToEndTime proc(nullptr);
     proc.setIsolationType(4);
     proc.setValues(selector, static_cast<int>(endTime));
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &count, -1, 0)) == 0)
-        jobs.push_back(*proc.getDataPtr());
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetBkpJobIdsUpToEndTime_t& row) { jobs.push_back(row); });
     if (rc != DB_NO_DATA)
         m_event.debug("Database error encountered when opening cursor [GetBkpJobIdsUpToEndTime], Error = [%s].",
                       DBtable::getErrorStr(rc).c_str());
-    proc.closeCursor();
     return rc == DB_NO_DATA;
 }
 
@@ -84,7 +75,7 @@ bool KMManageDBForJM::getNASJobInfoForFS(long long jobId, unsigned long, unsigne
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getNASJobIdForFS(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getNASJobIdForFS(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -97,7 +88,7 @@ bool KMManageDBForJM::getLastSuccessfulBkpTimeForSysStateBkp(unsigned long zorbi
     const long zorbit = static_cast<long>(zorbitId), set = static_cast<long>(backupSetId),
                subclient = static_cast<long>(subclientId), from = static_cast<long>(fromTime),
                to = static_cast<long>(toTime);
-    m_event.DebugJob(5, kTag, 0,
+    m_event.DebugJob(5, kDbTag, 0,
                      "Getting last successful backup time for system state backup zorbitId [%ld] backupSetId [%ld] "
                      "subclientId [%ld] fromTime [%ld] toTime [%ld] .",
                      zorbit, set, subclient, from, to);
@@ -105,14 +96,14 @@ bool KMManageDBForJM::getLastSuccessfulBkpTimeForSysStateBkp(unsigned long zorbi
                    static_cast<int>(fromTime), static_cast<int>(toTime));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "Error: Failed to get last successful backup time for system state backup zorbitId [%ld] "
                          "backupSetId [%ld] subclientId [%ld] fromTime [%ld] toTime [%ld] Error [%d] = [%s].",
                          zorbit, set, subclient, from, to, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     toTime = static_cast<unsigned long>(static_cast<long>(proc.getDataPtr()->o_toTime));
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "Summary of sp to get last successful backup time for system state backup zorbitId [%ld] "
                      "backupSetId [%ld] subclientId [%ld] fromTime [%ld] toTime [%ld] is [%s].",
                      zorbit, set, subclient, from, to, proc.getDataPtr()->o_spSummary);
@@ -146,27 +137,28 @@ bool KMManageDBForJM::checkLastBackupJobHasRFCFiles(long long jobId, unsigned lo
     std::string requestText;
     int rc = request.serialize(requestText, false);
     if (rc != 0) {
-        m_event.DebugJob(-1, kTag, jobId, "Error. Failed to serialize XML message, error code [%d]", rc);
+        m_event.DebugJob(-1, kDbTag, jobId, "Error. Failed to serialize XML message, error code [%d]", rc);
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Input XML [%s]", requestText.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "Input XML [%s]", requestText.c_str());
     std::string responseText;
     rc = App_ExecuteSP().executeStoredProcedure(kRequestClassNumber, requestText, responseText, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(-1, kTag, jobId, "Error. Failed to execute stored procedure, output XML [%s], error code [%d]",
+        m_event.DebugJob(-1, kDbTag, jobId,
+                         "Error. Failed to execute stored procedure, output XML [%s], error code [%d]",
                          responseText.c_str(), rc);
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Output XML [%s]", responseText.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "Output XML [%s]", responseText.c_str());
     rc = response.unserialize(responseText);
     if (rc != 0) {
-        m_event.DebugJob(-1, kTag, jobId, "Error. Failed to unserialize XML message, error code [%d]", rc);
+        m_event.DebugJob(-1, kDbTag, jobId, "Error. Failed to unserialize XML message, error code [%d]", rc);
         return false;
     }
     const WXMessageBase* error = response.findMessage(kError);
     const int errorCode = error ? static_cast<int>(error->getInt64(kErrorCode)) : 0;
     if (errorCode != 0) {
-        m_event.DebugJob(-1, kTag, jobId, "Error. Stored procedure failed, error code [%d]", errorCode);
+        m_event.DebugJob(-1, kDbTag, jobId, "Error. Stored procedure failed, error code [%d]", errorCode);
         return false;
     }
     const WXMessageBase* result = response.findMessage(kResult);
@@ -174,7 +166,7 @@ bool KMManageDBForJM::checkLastBackupJobHasRFCFiles(long long jobId, unsigned lo
         const long long lastJobId = result->getInt64(kResultJobId);
         const long long archFileId = result->getInt64(kResultArchFileId);
         if (lastJobId != 0 && archFileId != 0) {
-            m_event.DebugJob(5, kTag, jobId, "Found last successful backup job [%lu] with RFC Archive file Id [%lu]",
+            m_event.DebugJob(5, kDbTag, jobId, "Found last successful backup job [%lu] with RFC Archive file Id [%lu]",
                              static_cast<unsigned long>(lastJobId), static_cast<unsigned long>(archFileId));
             hasRFCFiles = true;
         }

@@ -2,19 +2,19 @@
 // whether it is active and whether its data can be committed.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetFailedFilesExistStatus.h"
 #include "Db/Proc/JMGetRestartStringForJob.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
 #include "Db/Tbl/JMBkpAttemptInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <string>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // Job ids in these texts are the low 32 bits, printed unsigned.
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
@@ -38,7 +38,7 @@ bool answered(EvEvent& event, long long logJobId, int rc, const char* failureTex
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        event.DebugJob(kTag, logJobId, failureText, rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, logJobId, failureText, rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -62,19 +62,16 @@ bool KMManageDBForJM::getRestartStringForJobID(long long jobId, std::string& res
     JMGetRestartStringForJob proc(nullptr);
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId));
     restartString.clear();
-    int state = 0;
-    const int rc = getNextRow(&proc, &state, -1, 0);
+    const int rc = kmdb::readFirstRow(proc);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to get restart string for job [%lld]. ErrorCode [%d] ErrorString [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Error: Failed to get restart string for job [%lld]. ErrorCode [%d] ErrorString [%s].",
                          jobId, rc, DBtable::getErrorStr(rc).c_str());
-        proc.closeCursor();
         return false;
     }
     const char* text = proc.getDataPtr()->restartString;
     if (text != nullptr && *text != '\0')
         restartString = text;
-    proc.closeCursor();
-    m_event.DebugJob(3, kTag, jobId, "Restart string for the job [%lld] = [%s].", jobId, restartString.c_str());
+    m_event.DebugJob(3, kDbTag, jobId, "Restart string for the job [%lld] = [%s].", jobId, restartString.c_str());
     return true;
 }
 
@@ -158,7 +155,7 @@ bool KMManageDBForJM::isJobActive(long long logJobId, unsigned long zorbitId, lo
     }
     if (rc != DB_NO_DATA) {
         EvEvent event;
-        event.DebugJob(kTag, logJobId, "KMManageDBForJM::isJobActive(), Failed get status of job [%lld], Error[%d] = [%s].",
+        event.DebugJob(kDbTag, logJobId, "KMManageDBForJM::isJobActive(), Failed get status of job [%lld], Error[%d] = [%s].",
                        jobId, rc, DBtable::getErrorStr(rc).c_str());
     }
     return false;
@@ -173,7 +170,7 @@ bool KMManageDBForJM::getFailedFileExistStatus(long long jobId, unsigned long lo
         status = proc.getDataPtr()->doesFailedFileExists;
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::getFailedFileExistStatus(). Failed in getting failedFileExist(ffe) status. Retcode [%d], [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;

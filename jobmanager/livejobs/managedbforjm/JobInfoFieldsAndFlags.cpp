@@ -7,6 +7,7 @@
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/process/MDProcess.h"
@@ -17,8 +18,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // Job ids in these texts are the low 32 bits, printed unsigned.
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
@@ -83,7 +82,7 @@ bool KMManageDBForJM::setRestartStringForJobId(long long jobId, std::string rest
     const int rc = t.rowUpdate("restartString = N'%s'", kmdb::escapeSqlText(restartString).c_str());
     if (updated(rc))
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to update job info in table [%s], for field [%s] with error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update job info in table [%s], for field [%s] with error [%d], [%s].",
                      "JMJobInfo", "restartString", rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -97,7 +96,7 @@ bool KMManageDBForJM::setUserForCurrentOperation(long long jobId, const char* us
     const int rc = t.rowUpdate("opUsername = N'%s'", kmdb::escapeSqlText(user).c_str());
     if (updated(rc))
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to update job info in table [%s], for field [%s] with error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update job info in table [%s], for field [%s] with error [%d], [%s].",
                      "JMJobInfo", "opUsername", rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -236,7 +235,7 @@ bool KMManageDBForJM::setXmlBlobForJob(long long jobId, std::string xml, int zor
     const int rc = getOneRow(&proc, false, -1, 0);
     const int errorCode = rc == 0 ? proc.getDataPtr()->errorCode : 0;
     if (rc != 0 || errorCode != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to update XML job info in DB. Proc return code [%d], errorCode [%d].",
+        m_event.DebugJob(kDbTag, jobId, "Error : Failed to update XML job info in DB. Proc return code [%d], errorCode [%d].",
                          rc, errorCode);
         return false;
     }
@@ -299,7 +298,7 @@ long long KMManageDBForJM::getCurrentMaxJobID()
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0)
         return static_cast<long long>(proc.getDataPtr()->currentMaxJobID);
-    m_event.Error(kTag, "Failed to execute proc [JMGetCurrentMaxJobId]. Error [%d-%s].", rc,
+    m_event.Error(kDbTag, "Failed to execute proc [JMGetCurrentMaxJobId]. Error [%d-%s].", rc,
                   DBtable::getErrorStr(rc).c_str());
     return 0;
 }
@@ -310,7 +309,7 @@ void KMManageDBForJM::setJMReadyStatus(JMReadyStatus status)
     process.setProcessInfo();
     const unsigned int caller = process.getProcessId();
     if (status == JMReadyStatus(2) && caller != g_JMprocessId.load()) {
-        m_event.DebugJob(kTag, 0, "JM Status shutdown sent by processId %u rather than %u", caller,
+        m_event.DebugJob(kDbTag, 0, "JM Status shutdown sent by processId %u rather than %u", caller,
                          g_JMprocessId.load());
         return;
     }
@@ -348,7 +347,7 @@ void KMManageDBForJM::clearJobNetworkInfo(long long jobId)
     const unsigned long localZorbit = static_cast<unsigned long>(getDefaultZorbitID());
     if (!isExistInJMMiscTable(jobId, 79, 0, std::string(), nullptr, localZorbit))
         return;
-    m_event.DebugJob(1, kTag, jobId, "Clearing JM Misc job network proxy information for job id:[%lld]", jobId);
+    m_event.DebugJob(1, kDbTag, jobId, "Clearing JM Misc job network proxy information for job id:[%lld]", jobId);
     if (!deleteRowsFromJMMiscTable(jobId, 79, 0, 0, nullptr, nullptr, localZorbit))
-        m_event.DebugJob(kTag, jobId, "Failed to clear JM Misc job network proxy information");
+        m_event.DebugJob(kDbTag, jobId, "Failed to clear JM Misc job network proxy information");
 }

@@ -2,6 +2,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMMisc.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -9,8 +10,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 long zorbit(unsigned long zorbitId) { return static_cast<long>(zorbitId); }
@@ -32,7 +31,7 @@ int KMManageDBForJM::getOneRowFromJMMiscTable(long long jobId, int itemType, int
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
-            m_event.DebugJob(kTag, jobId, "Failed to get one row from JMMisc table. Error [%s].",
+            m_event.DebugJob(kDbTag, jobId, "Failed to get one row from JMMisc table. Error [%s].",
                              DBtable::getErrorStr(rc).c_str());
         return rc;
     }
@@ -60,7 +59,7 @@ bool KMManageDBForJM::deleteRowsFromJMMiscTable(long long jobId, int itemType, i
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -81,7 +80,7 @@ int KMManageDBForJM::insertOneRowInJMMiscTable(long long jobId, int itemType, in
     }
     const int rc = t.rowInsert(true);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to insert a row in the JMMisc table. Error [%s]. Item type [%d], Attribute [%d], "
                          "Int Data [%d], Data [%s]",
                          DBtable::getErrorStr(rc).c_str(), itemType, attribute, intData, data ? data : "");
@@ -108,13 +107,13 @@ int KMManageDBForJM::updateRowInJMMiscTable(long long jobId, int itemType, int a
         rc = insertOneRowInJMMiscTable(jobId, itemType, attribute, intData, data, tran,
                                        static_cast<unsigned long>(getDefaultZorbitID()));
         if (rc != 0)
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "KMManageDBForJM::updateRowInJMMiscTable(), Failed to insert a database row in table [%s], "
                              "Error [%d], [%s].",
                              "JMMisc", rc, DBtable::getErrorStr(rc).c_str());
         return rc;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::updateRowInJMMiscTable(), Failed to update a database row in table [%s], Error "
                      "[%d], [%s].",
                      "JMMisc", rc, DBtable::getErrorStr(rc).c_str());
@@ -138,7 +137,7 @@ bool KMManageDBForJM::isExistInJMMiscTable(long long jobId, int itemType, int in
         t.setIsolationType(4);
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "Failed to get one row from JMMisc table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get one row from JMMisc table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
     return rc == 0;
 }

@@ -3,7 +3,9 @@
 // indexing-failure flags and completion subscribers.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdlib>
@@ -11,8 +13,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
@@ -93,7 +93,7 @@ bool KMManageDBForJM::updateRestartStringForRestore(long long jobId, unsigned lo
         if (rc == 0) {
             rc = t.rowUpdate("data = '%lld'", value);
             if (rc != 0) {
-                m_event.DebugJob(kTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
+                m_event.DebugJob(kDbTag, jobId, "Failed to update a database row in table [JMMisc], Error [%s].",
                                  DBtable::getErrorStr(rc).c_str());
                 return false;
             }
@@ -101,7 +101,7 @@ bool KMManageDBForJM::updateRestartStringForRestore(long long jobId, unsigned lo
         }
     }
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to lookup database row in table [JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -124,7 +124,7 @@ bool KMManageDBForJM::lookupRestartStringForRestore(long long jobId, unsigned lo
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::lookupRestartStringForRestore(), Failed to lookup database row in table "
                          "[JMMisc], Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
@@ -168,20 +168,16 @@ bool KMManageDBForJM::getJobCompletionSubscriberList(long long jobId,
     JMMisc t(tran);
     t.setWhere("jobId = %ld AND itemType= %d", lowJobId(jobId), static_cast<int>(JM_MISC_COMPLETION_SUBSCRIBER));
     t.setOrderBy("attribute DESC");
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const JMMisc_t& row = *t.getDataPtr();
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         JMJobCompletionSubscribers s;
         s.attribute = row.attribute;
         s.intData = row.intData;
         s.data = row.data ? row.data : "";
         subscribers.push_back(std::move(s));
-    }
-    t.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Database error encountered when opening table [JMMisc], Error = [%s].",
+    m_event.DebugJob(kDbTag, 0, "Database error encountered when opening table [JMMisc], Error = [%s].",
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -193,7 +189,7 @@ bool KMManageDBForJM::cleanupSubsciberList(long long jobId, DBtran* tran)
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Database error encountered when deleting from table [JMMisc], Error = [%s].",
+    m_event.DebugJob(kDbTag, 0, "Database error encountered when deleting from table [JMMisc], Error = [%s].",
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }

@@ -9,11 +9,10 @@
 #include "Db/Tbl/JMRestoreStats.h"
 #include "Db/Tbl/JMRstJobInfo.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // Job ids in these texts are the low 32 bits, printed unsigned.
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
@@ -119,7 +118,7 @@ bool KMManageDBForJM::GetJobTypeForJobID(long long jobId, KMOpType& jobType, int
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
-            m_event.DebugJob(kTag, jobId, "KMManageDBForJM::GetJobTypeForJobID(), Failed to get optype for job, error [%d]= [%s].",
+            m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::GetJobTypeForJobID(), Failed to get optype for job, error [%d]= [%s].",
                              rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -236,17 +235,17 @@ bool KMManageDBForJM::GetJobUpdateDetailsForDdrWbaJobId(long long jobId, long lo
         }
         if (rc == 0) {
             source = table;
-            m_event.DebugJob(5, kTag, jobId,
+            m_event.DebugJob(5, kDbTag, jobId,
                              "%s, Got a row from %s Table for jobID[%lld], out_filesToTransfer[%lld], "
                              "out_filesTransferred[%lld], out_bytesToTransfer[%lld], out_bytesTransferred[%lld].",
                              caller, table, jobId, found.filesToTransfer, found.filesTransferred,
                              found.bytesToTransfer, found.bytesTransferred);
         } else {
-            m_event.DebugJob(5, kTag, jobId, "%s, No row found in %s Table for jobID[%lld].", caller, table, jobId);
+            m_event.DebugJob(5, kDbTag, jobId, "%s, No row found in %s Table for jobID[%lld].", caller, table, jobId);
         }
     }
     if (source == nullptr) {
-        m_event.DebugJob(3, kTag, jobId, "%s, No rows found for jobID[%lld], [%s].", caller, jobId,
+        m_event.DebugJob(3, kDbTag, jobId, "%s, No rows found for jobID[%lld], [%s].", caller, jobId,
                          "Either from running or stats table of Backup and Restore");
         return false;
     }

@@ -1,6 +1,7 @@
 // Deleting a live job: the job-kind deleters, each in one transaction, and
 // the single-table deleters under them.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned int kTransactionFailedEvent = 0x1300004B;
 
 // The job id as the live tables hold it: its low 32 bits, unsigned.
@@ -39,7 +39,7 @@ int runDelete(EvEvent& event, DBtable& table, long long jobId, const TableDelete
 {
     int rc = table.rowDelete();
     if (rc == DB_DEADLOCK && what.retry) {
-        event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", what.method);
+        event.DebugJob(kDbTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", what.method);
         rc = table.rowDelete();
     }
     return rc;
@@ -49,7 +49,7 @@ bool reportDelete(EvEvent& event, int rc, long long jobId, const TableDelete& wh
 {
     if (rc == 0 || (rc == DB_NO_DATA && !what.missingIsFailure))
         return true;
-    event.DebugJob(kTag, jobId, "Failed to delete rows from table [%s]. Error [%d] = %s", what.table, rc,
+    event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [%s]. Error [%d] = %s", what.table, rc,
                    DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -97,13 +97,13 @@ bool deleteJobKind(KMManageDBForJM& db, EvEvent& event, long long jobId, DBtran*
             // Here the writer lock is taken when the transaction starts, not
             // at the DELETE: the statement's one retry goes to the start.
             const TableDelete& what = deleteMasterRow ? kJobStats : kJobInfo;
-            event.DebugJob(kTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", what.method);
+            event.DebugJob(kDbTag, jobId, "KMManageDBForJM::%s(). Deadlock occurred. Retrying the query.", what.method);
             rc = local.startTran();
         }
         if (rc != 0) {
             if (eventOnStartFailure)
                 event.MajorEvent(kTransactionFailedEvent, jobId, 0);
-            event.DebugJob(kTag, jobId, "Failed to start a database transaction. Error [%s]",
+            event.DebugJob(kDbTag, jobId, "Failed to start a database transaction. Error [%s]",
                            DBtable::getErrorStr(rc).c_str());
             return false;
         }
@@ -116,7 +116,7 @@ bool deleteJobKind(KMManageDBForJM& db, EvEvent& event, long long jobId, DBtran*
             // A commit that fails has deleted nothing: not a success.
             const int rc = local.commitTran(false);
             if (rc != 0) {
-                event.DebugJob(kTag, jobId, "Failed to commit a database transaction. Error [%s]",
+                event.DebugJob(kDbTag, jobId, "Failed to commit a database transaction. Error [%s]",
                                DBtable::getErrorStr(rc).c_str());
                 local.rollbackTran();
                 ok = false;
@@ -169,7 +169,7 @@ bool KMManageDBForJM::deleteBkpStreamInfoFromDB(long long jobId, DBtran* tran, u
 {
     const int rc = deleteJobRows<JMJobStreams>(m_event, tran, jobId, zorbitId, kJobStreams);
     if (rc == 0)
-        m_event.DebugJob(3, kTag, jobId, "[JMJobStreams] deleted for bkp job ID [%d] and zorbitId [%lu].",
+        m_event.DebugJob(3, kDbTag, jobId, "[JMJobStreams] deleted for bkp job ID [%d] and zorbitId [%lu].",
                          static_cast<int>(jobKey(jobId)), zorbitId);
     return reportDelete(m_event, rc, jobId, kJobStreams);
 }
@@ -201,14 +201,14 @@ bool KMManageDBForJM::deleteAllDataLinks(long long jobId, DBtran* tran, unsigned
     links.setWhere("parentJobId = %ld AND zorbitId = %d", jobKey(jobId), zorbit);
     int rc = links.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete parent link rows from table [JMJobDataLink]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete parent link rows from table [JMJobDataLink]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
     links.setWhere("childJobId = %ld AND zorbitId = %d", jobKey(jobId), zorbit);
     rc = links.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete child link rows from table [JMJobDataLink]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete child link rows from table [JMJobDataLink]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 // Reading one row of one of a job's tables, handing back the database code so
 // that callers can tell a missing row from a database error.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "jobmanager/JMSqlFragments.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 
 // Job ids in these texts are the low 32 bits, printed unsigned.
@@ -50,7 +50,7 @@ int handOver(EvEvent& event, Table& t, int rc, Row* row, const ReaderTexts& text
     }
     if (rc == DB_NO_DATA && missingRowNotLogged)
         return rc;
-    event.DebugJob(kTag, logJobId, rc == DB_NO_DATA && texts.noRow ? texts.noRow : texts.failure,
+    event.DebugJob(kDbTag, logJobId, rc == DB_NO_DATA && texts.noRow ? texts.noRow : texts.failure,
                    callerName ? callerName : texts.defaultCaller, jobId, rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -219,14 +219,12 @@ int KMManageDBForJM::getAdminJobInfoRecord(long long logJobId, long long jobId, 
 {
     JMAdminJobInfoTable t(tran);
     t.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(localZorbitIfZero(zorbitId)));
-    int state = 0;
-    const int rc = getNextRow(&t, &state, -1, 0);
+    const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)
         row = *t.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getAdminJobInfoRecord()", logJobId,
                          "Database error encountered when opening tbl [JMAdminJobInfoTable], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-    t.closeCursor();
     return rc;
 }

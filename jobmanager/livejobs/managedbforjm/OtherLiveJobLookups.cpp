@@ -10,6 +10,7 @@
 #include "Db/Tbl/JMJobStats.h"
 #include "Db/Tbl/JMRstJobInfo.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "objmodel/KMApplication.h"
 
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 
 // Job ids in these texts are the low 32 bits, printed unsigned.
@@ -95,7 +95,7 @@ int KMManageDBForJM::getLastIncrJobStartTimeForSynthFullJob(long long jobId, uns
         return static_cast<int>(t.getDataPtr()->servStartDate);
     if (rc == DB_NO_DATA)
         return 0;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::getLastIncrJobStartTimeForSynthFullJob(), Failed to get last incremental time "
                      "for synth full, Error [%d] = [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
@@ -118,7 +118,7 @@ bool KMManageDBForJM::getLastFerlinUpdateJobEndTime(long long jobId, long before
         endTime = 0;
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::getLastFerlinUpdateJobEndTime(), Failed to get one row, Error [%d] = [%s].", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
@@ -252,7 +252,8 @@ bool KMManageDBForJM::getClientIdForJob(long long jobId, unsigned long& clientId
         clientId = static_cast<unsigned long>(static_cast<long>(sourceClient ? row.srcClientId : row.destClientId));
         return true;
     }
-    m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getClientIdForJob(), The api is not supported for this job type.");
+    m_event.DebugJob(kDbTag, jobId,
+                     "KMManageDBForJM::getClientIdForJob(), The api is not supported for this job type.");
     return false;
 }
 
@@ -373,11 +374,11 @@ bool KMManageDBForJM::getOptypesForJob(long long logJobId, long long jobId, KMOp
     const int rc = getOneRowFromJobStatsTable(jobId, &row, "getOptypesForJob", true, true, nullptr,
                                               static_cast<int>(zorbitId));
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kTag, logJobId, "Job not [%lld] found in JMJobStats table, unable to get optypes.", jobId);
+        m_event.DebugJob(kDbTag, logJobId, "Job not [%lld] found in JMJobStats table, unable to get optypes.", jobId);
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, logJobId, "Failed to check jobId [%lld] and zorbitId [%ld] from JMJobStats. Error [%d]. ",
+        m_event.DebugJob(kDbTag, logJobId, "Failed to check jobId [%lld] and zorbitId [%ld] from JMJobStats. Error [%d]. ",
                          jobId, static_cast<long>(zorbitId), rc);
         return false;
     }

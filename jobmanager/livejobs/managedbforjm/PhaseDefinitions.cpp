@@ -4,6 +4,7 @@
 
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMPhase.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/event/EvEvent.h"
 
@@ -40,12 +41,12 @@ bool KMManageDBForJM::getPhaseType(long long jobId, KMAppType appType, KMOpType 
     }
     EvEvent event;
     if (rc == DB_NO_DATA)
-        event.DebugJob("Database  ", jobId,
+        event.DebugJob(kDbTag, jobId,
                        "KMManageDBForJM::getPhaseType(), No row found in JMPhase for appType [%d], opType [%d] and "
                        "phase [%d].",
                        app, op, phase);
     else
-        event.DebugJob("Database  ", jobId, "KMManageDBForJM::getPhaseType(), Failed on getOneRow call, Error [%d], [%s].",
+        event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getPhaseType(), Failed on getOneRow call, Error [%d], [%s].",
                        rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }

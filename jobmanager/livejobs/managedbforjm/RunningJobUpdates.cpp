@@ -6,6 +6,7 @@
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMRpxJobs.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMSqlFragments.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/db/DBtable.h"
@@ -18,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kMaxReasonLength = 255;
 
 long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
@@ -103,7 +103,7 @@ int updateOneColumn(EvEvent& event, const char* tableName, long long jobId, cons
 #pragma GCC diagnostic pop
     }
     if (rc != 0 && rc != DB_NO_DATA)
-        event.DebugJob(kTag, jobId, "Failed to update %s, for field [%s] with error [%d], [%s].", tableName,
+        event.DebugJob(kDbTag, jobId, "Failed to update %s, for field [%s] with error [%d], [%s].", tableName,
                        fieldName ? fieldName : "", rc, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -131,7 +131,7 @@ bool KMManageDBForJM::updateRunningJobInfoInDB(long long jobId, JobUpdateFields 
         if (fields.deleteOldReason) {
             const int rc = getOneRow(&info, false, -1, 0);
             if (rc != 0) {
-                m_event.DebugJob(kTag, jobId,
+                m_event.DebugJob(kDbTag, jobId,
                                  "Failed to get failure reason from JMJobInfo table. updateClause=[%s] Error [%d] :: [%s]",
                                  set.c_str(), rc, DBtable::getErrorStr(rc).c_str());
                 return false;
@@ -155,11 +155,12 @@ bool KMManageDBForJM::updateRunningJobInfoInDB(long long jobId, JobUpdateFields 
             rc = info.rowUpdate("%s, failureReason = '%s'", set.c_str(), reason.c_str());
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to update with update clause [%s] in JMJobInfo table. Error [%d] :: [%s]",
+        m_event.DebugJob(kDbTag, jobId,
+                         "Failed to update with update clause [%s] in JMJobInfo table. Error [%d] :: [%s]",
                          set.c_str(), rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Successfully updated [%s] in JMJobInfo table.", set.c_str());
+    m_event.DebugJob(5, kDbTag, jobId, "Successfully updated [%s] in JMJobInfo table.", set.c_str());
 
     if (!oldReason.empty()) {
         const std::string dropped = droppedPieces(oldReason, fields.failureReason);
@@ -173,12 +174,12 @@ bool KMManageDBForJM::updateRunningJobInfoInDB(long long jobId, JobUpdateFields 
         const std::string level = "bkpLevel = " + std::to_string(fields.bkpLevel);
         rc = backup.rowUpdate("%s", level.c_str());
         if (rc != 0) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to update with update clause [%s] in JMBkpJobInfo table. Error [%d] :: [%s]",
                              level.c_str(), rc, DBtable::getErrorStr(rc).c_str());
             return false;
         }
-        m_event.DebugJob(5, kTag, jobId, "Successfully updated [%s] in JMBkpJobInfo table.", level.c_str());
+        m_event.DebugJob(5, kDbTag, jobId, "Successfully updated [%s] in JMBkpJobInfo table.", level.c_str());
     }
     return true;
 }

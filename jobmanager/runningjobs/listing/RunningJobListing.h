@@ -2,6 +2,7 @@
 // The conditions of the running-job list cursors, built from the facade's
 // arguments, and the read of a list's rows into whatever wants them (the
 // lists copy each row; the checks by agent type only need to know one came).
+#include "Db/KMDBRows.h"
 #include "platform/db/DBtable.h"
 #include "platform/event/EvEvent.h"
 
@@ -26,14 +27,10 @@ ListQuery adminListQuery(long long jobId, unsigned long zorbitId);
 template <class Cursor, class Take>
 bool readList(EvEvent& event, Cursor& cursor, Take take, const char* tag, long long jobId, const char* cursorName)
 {
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&cursor, &count, -1, 0)) == 0)
-        take(*cursor.getDataPtr());
+    const int rc = kmdb::forEachRow(cursor, take);
     if (rc != DB_NO_DATA)
         event.DebugJob(tag, jobId, "Database error encountered when opening cursor [%s], Error = [%s].", cursorName,
                        DBtable::getErrorStr(rc).c_str());
-    cursor.closeCursor();
     return rc == DB_NO_DATA;
 }
 

@@ -1,6 +1,7 @@
 // The job activity levels (procedures of the database), the settings they
 // are weighed against, and the counts of special job kinds.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/JMGetJobActivityLevel.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr int kRunning = 1;
 constexpr int kSyntheticFull = 14, kReport = 17;
 constexpr int kInstallOpTypes[] = {35, 67, 68, 79};
@@ -29,7 +29,7 @@ bool KMManageDBForJM::GetJobActivityLevel(int& level)
         level = proc.getDataPtr()->ActivityLevel;
         return true;
     }
-    m_event.DebugJob(kTag, 0, "KMManageDBForJM::GetJobActivityLevel(), Failed to get the activity level, error [%d]= [%s].",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::GetJobActivityLevel(), Failed to get the activity level, error [%d]= [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -44,7 +44,7 @@ bool KMManageDBForJM::GetSRMJobActivityLevel(int& level)
         level = proc.getDataPtr()->ActivityLevel;
         return true;
     }
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::GetSRMJobActivityLevel(), Failed to get the SRM activity level, error [%d]= [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;

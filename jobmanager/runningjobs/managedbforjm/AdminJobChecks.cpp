@@ -1,8 +1,10 @@
 // Running administrative jobs of one kind (by operation type, policy and
 // zorbit; the DV2 and data-analytics lists) and jobs of an agentless policy.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMChkJobRunningForAgentlessPolicy.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "platform/db/DBtable.h"
@@ -64,19 +66,15 @@ bool KMManageDBForJM::getRunningDV2JobList(long long jobId, std::list<int>* jobI
     table.setWhere("opType = %ld and zorbitId = %ld and cloudId > 0", static_cast<long>(kDV2OpType),
                    static_cast<long>(JMAppMgr::getDefaultZorbitID()));
     bool found = false;
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &count, -1, 0)) == 0) {
-        jobIds->push_back(table.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(table, [&](const JMAdminJobInfoTable_t& row) {
+        jobIds->push_back(row.jobId);
         found = true;
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("Servant   ", jobId, "dv2RunningJobList(), Database error encountered, Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        table.closeCursor();
         return false;
     }
-    table.closeCursor();
     return found;
 }
 
@@ -96,24 +94,20 @@ bool KMManageDBForJM::getRunningContentIndexJobList(long long jobId, unsigned in
         table.setWhere("opType = %d AND appID = %d AND jobId <> %d AND jobId IN (SELECT jobId FROM JMJobInfo "
                        "(NOLOCK) WHERE subOpType = %d)",
                        kContentAnalysisOpType, static_cast<int>(subclientId), askingJob, kDataAnalyticsSubOpType);
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &count, -1, 0)) == 0) {
-        const int found = table.getDataPtr()->jobId;
+    const int rc = kmdb::forEachRow(table, [&](const JMAdminJobInfoTable_t& row) {
+        const int found = row.jobId;
         // "%u" then the letter l, as the log readers know the line.
-        m_event.DebugJob(5, "Database  ", jobId, "Got Data analytics job [%d] already running for subclient [%ul]",
+        m_event.DebugJob(5, kDbTag, jobId, "Got Data analytics job [%d] already running for subclient [%ul]",
                          found, subclientId);
         jobIds.push_back(found);
-    }
+    });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob("Database  ", jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to open table [JMAdminJobInfoTable] to check for Data Verification jobs "
                          "running for subclient [%ul].",
                          subclientId);
-        table.closeCursor();
         return false;
     }
-    table.closeCursor();
     return true;
 }
 

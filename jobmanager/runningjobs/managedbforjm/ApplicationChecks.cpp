@@ -5,6 +5,7 @@
 
 #include "Db/TXView/RunningBackups.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cctype>
@@ -13,7 +14,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr int kSuspended = 5, kSuspendedByRule = 14, kInactive = 21;
 constexpr int kSyntheticFull = 14;
 constexpr int kExcludedContext = 4096;
@@ -110,7 +110,7 @@ bool KMManageDBForJM::areJobsRunningForAppIdOfOpType(unsigned long appId, KMOpTy
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, askingJobId,
+        m_event.DebugJob(kDbTag, askingJobId,
                          "Failed to get running backup information for jobId [%ld] opType [%d]. Error [%d-%s].",
                          static_cast<long>(askingJobId), static_cast<int>(opType), rc,
                          DBtable::getErrorStr(rc).c_str());
@@ -122,7 +122,7 @@ bool KMManageDBForJM::areJobsRunningForAppIdOfOpTypes(unsigned long appId, std::
 {
     // The list goes into the condition as it is: only numbers may.
     if (!isNumberList(opTypes)) {
-        m_event.DebugJob(kTag, askingJobId,
+        m_event.DebugJob(kDbTag, askingJobId,
                          "Failed to get running backup information for appId [%lu] opTypes [%s]. Error [%d-%s].",
                          appId, opTypes.c_str(), DB_BAD_INPUT, "The operation types are not a list of numbers");
         return false;
@@ -136,7 +136,7 @@ bool KMManageDBForJM::areJobsRunningForAppIdOfOpTypes(unsigned long appId, std::
     view.setIsolationType(4);
     const int rc = getOneRow(&view, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, askingJobId,
+        m_event.DebugJob(kDbTag, askingJobId,
                          "Failed to get running backup information for appId [%lu] opTypes [%s]. Error [%d-%s].",
                          appId, opTypes.c_str(), rc, DBtable::getErrorStr(rc).c_str());
         return false;
@@ -166,7 +166,7 @@ bool KMManageDBForJM::isAllowIncrWithSyntheticFullJobRunning(long long askingJob
     const int rc = getOneRow(&view, false, -1, 0);
     if (rc != 0) {
         if (rc != DB_NO_DATA)
-            m_event.DebugJob(kTag, askingJobId,
+            m_event.DebugJob(kDbTag, askingJobId,
                              "Failed to get running backup information for appId [%ld] . Error [%d-%s].",
                              static_cast<long>(appId), rc, DBtable::getErrorStr(rc).c_str());
         return false;
@@ -174,7 +174,7 @@ bool KMManageDBForJM::isAllowIncrWithSyntheticFullJobRunning(long long askingJob
     const int fullJobId = view.getDataPtr()->jobID;
     long long context = 0;
     if (!getJobOptions(zorbitId, fullJobId, kExtendedContextOption, &context, nullptr, tran)) {
-        m_event.DebugJob(kTag, askingJobId, "Failed to get Extended Current context for parent job [%d]", fullJobId);
+        m_event.DebugJob(kDbTag, askingJobId, "Failed to get Extended Current context for parent job [%d]", fullJobId);
         return false;
     }
     if ((context & kAllowIncrementals) != 0)

@@ -3,9 +3,11 @@
 // write to them, and the single checks of live backups, administrative jobs
 // and restores.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetBackupJobInfo.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetActiveMachinesInCluster.h"
 #include "Db/Proc/JMGetClientsForGivenProxyClient.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
@@ -28,12 +30,9 @@ constexpr int kVirtualServer = 106;
 template <class Proc>
 int appendClients(Proc& proc, std::vector<unsigned long>& clients)
 {
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &count, -1, 0)) == 0)
-        clients.push_back(static_cast<unsigned long>(static_cast<long>(proc.getDataPtr()->r_clientId)));
-    proc.closeCursor();
-    return rc;
+    return kmdb::forEachRow(proc, [&](const auto& row) {
+        clients.push_back(static_cast<unsigned long>(static_cast<long>(row.r_clientId)));
+    });
 }
 
 }  // namespace
@@ -81,7 +80,7 @@ bool KMManageDBForJM::areJobsRunningForClient(unsigned long clientId, KMAppType 
     DBtran tran(false);
     const int started = tran.startTran();
     if (started != 0)
-        m_event.DebugJob("Database  ", 0,
+        m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::areJobsRunningForClient: Start transaction failed. Error [%d] = %s", started,
                          DBtable::getErrorStr(started).c_str());
     JMAppMgr appMgr;
@@ -163,24 +162,21 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
     cursor.setIsolationType(4);
     cursor.setValues(condition.c_str());
     JMAppMgr appMgr;
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&cursor, &count, -1, 0)) == 0) {
-        const JMGetBackupJobInfo_t* row = cursor.getDataPtr();
+    bool proxied = false;
+    const int rc = kmdb::forEachRow(cursor, [&](const JMGetBackupJobInfo_t& row) {
         std::string name;
         unsigned long proxyId = 0;
-        if (appMgr.getProxyHostName(0, 0, static_cast<KMAppType>(row->appType),
-                                    static_cast<unsigned long>(static_cast<long>(row->appId)), name, &proxyId, 0,
-                                    false, nullptr) &&
-            proxyId == clientId) {
-            cursor.closeCursor();
-            return true;
-        }
-    }
+        proxied = appMgr.getProxyHostName(0, 0, static_cast<KMAppType>(row.appType),
+                                          static_cast<unsigned long>(static_cast<long>(row.appId)), name, &proxyId, 0,
+                                          false, nullptr) &&
+                  proxyId == clientId;
+        return !proxied;
+    });
+    if (proxied)
+        return true;
     if (rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areBackupsRunningForClient() Get row failed. Error [%d] = %s", rc,
                       DBtable::getErrorStr(rc).c_str());
-    cursor.closeCursor();
     return false;
 }
 

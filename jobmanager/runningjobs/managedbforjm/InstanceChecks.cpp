@@ -2,10 +2,12 @@
 // and which of them are logs-only online fulls, in a phase, inactive,
 // synthetic fulls or selective online fulls.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMIsBkpJobInPhase.h"
 #include "Db/Cursor/JMIsSelectiveOnlineFullRunning.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMChkBkpJobRunningForSC.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "platform/db/DBtable.h"
@@ -29,16 +31,13 @@ int localIfZero(unsigned long zorbitId)
 template <class Table, class Ids>
 bool appendJobIds(EvEvent& event, Table& table, Ids& ids, const char* tag, long long jobId)
 {
-    int rc = table.openCursor();
-    if (rc != 0) {
+    kmdb::ReadEnd end;
+    const int rc = kmdb::forEachRow(table, [&](const auto& row) { ids.push_back(widened(row.jobId)); }, &end);
+    if (end.openFailed) {
         if (rc != DB_NO_DATA)
             event.DebugJob(tag, jobId, "Open cursor failed. Error [%d] = %s", rc, DBtable::getErrorStr(rc).c_str());
-        table.closeCursor();
         return false;
     }
-    while ((rc = table.fetchCursor(true)) == 0)
-        ids.push_back(widened(table.getDataPtr()->jobId));
-    table.closeCursor();
     if (rc == DB_NO_DATA)
         return true;
     event.DebugJob(tag, jobId, "Fetch cursor failed. Error [%d] = %s", rc, DBtable::getErrorStr(rc).c_str());
@@ -88,10 +87,7 @@ bool KMManageDBForJM::areCommandLineBackupsRunningForInstance(unsigned long inst
                    kCommandLineBackup, static_cast<int>(instanceId));
     // Only whether a row matches counts: no order, so the first match ends the read.
     table.setOrderBy("");
-    int rc = table.openCursor();
-    if (rc == 0)
-        rc = table.fetchCursor(true);
-    table.closeCursor();
+    const int rc = getOneRow(&table, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areCommandLineBackupsRunningForInstance() Read failed. Error [%d] = %s", rc,
                       DBtable::getErrorStr(rc).c_str());
@@ -151,7 +147,7 @@ bool KMManageDBForJM::IsSynthFullJobRunningForSubClient(unsigned long subclientI
     if (rc == DB_NO_DATA)
         return false;
     // A failed read counts as a running synthetic full: the caller must wait.
-    m_event.DebugJob("Database  ", jobId, "Failed to retrieve job ID for appId [%ld]: %s", static_cast<long>(subclientId),
+    m_event.DebugJob(kDbTag, jobId, "Failed to retrieve job ID for appId [%ld]: %s", static_cast<long>(subclientId),
                      DBtable::getErrorStr(rc).c_str());
     return true;
 }
@@ -163,14 +159,11 @@ bool KMManageDBForJM::getInactiveJobsForSubclient(long long jobId, int subclient
     table.setWhere("applicationId = %d AND EXISTS(SELECT 1 FROM JMJobInfo JI WITH(NOLOCK) WHERE JI.jobId = "
                    "JMBkpJobInfo.jobId AND JI.zorbitId = JMBkpJobInfo.zorbitId AND JI.state = %d)",
                    subclientId, kInactive);
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&table, &count, -1, 0)) == 0)
-        jobIds.push_back(widened(table.getDataPtr()->jobId));
-    table.closeCursor();
+    const int rc =
+        kmdb::forEachRow(table, [&](const JMBkpJobInfo_t& row) { jobIds.push_back(widened(row.jobId)); });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob("Database  ", jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::getInactiveJobsForSubclient(), Failed to get multiple rows from table "
                      "[JMBkpJobInfo], Error [%d], [%s].",
                      rc, DBtable::getErrorStr(rc).c_str());
@@ -188,17 +181,14 @@ bool KMManageDBForJM::isSelectiveOnlineFullInProgress(long long jobId, unsigned 
     cursor.setValues(zorbitId, static_cast<int>(clientId), static_cast<int>(appType), static_cast<int>(instanceId),
                      kSelectiveOnlineFull, kSelectiveOnlineFullEx);
     bool found = false;
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&cursor, &count, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(cursor, [&](const JMIsSelectiveOnlineFullRunning_t& row) {
         // The batch answers a row of zeros when there is none.
-        const int id = cursor.getDataPtr()->selOnlineFullJobID;
+        const int id = row.selOnlineFullJobID;
         if (id != 0) {
             jobIds.push_back(widened(id));
             found = true;
         }
-    }
-    cursor.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return found;
     m_event.DebugJob("KMManageDBForJM::isSelectiveOnlineFullInProgress()", jobId, "getNextRow failed. Error [%d] = %s",

@@ -1,6 +1,7 @@
 // Which jobs wait in an operation-pending state, and a job's details as XML.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "platform/db/DBtable.h"
@@ -33,11 +34,8 @@ bool KMManageDBForJM::getOperationPendingJobs(long long* jobIds, int jobIdCount,
 
     info.setWhere("jobId IN (%s) AND zorbitId = %ld AND state IN (%d,%d,%d,%d,%d)", ids.c_str(),
                   static_cast<long>(zorbitId), 6, 7, 8, 13, 18);
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&info, &state, -1, 0)) == 0)
-        pendingJobs.push_back(static_cast<long long>(info.getDataPtr()->jobId));
-    info.closeCursor();
+    const int rc = kmdb::forEachRow(
+        info, [&](const JMJobInfo_t& row) { pendingJobs.push_back(static_cast<long long>(row.jobId)); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("JMManageDB::GetOperationPendingJobs()", 0,
                          "Database error encountered when opening table [JMJobInfo], Error = [%s].",

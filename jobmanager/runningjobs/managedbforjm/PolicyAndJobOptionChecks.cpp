@@ -5,13 +5,8 @@
 #include "Db/Proc/JMChkJobRunningForMonitoringPolicy.h"
 #include "Db/Proc/JMCountRunningJobsForJobOption.h"
 #include "Db/Tbl/JMJobInfo.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
-
-namespace {
-
-constexpr const char* kTag = "Database  ";
-
-}  // namespace
 
 bool KMManageDBForJM::getNoOfJobsRunningForJobOption(KMOpType opType, long long attributeId, std::string value,
                                                      bool ignoreSuspendedJobs, int& count)
@@ -28,7 +23,7 @@ bool KMManageDBForJM::getNoOfJobsRunningForJobOption(KMOpType opType, long long 
         count = 0;
         return true;
     }
-    m_event.Debug(kTag, "JMCountRunningJobsForJobOption returned error [%d]. ErrorString [%s].", rc,
+    m_event.Debug(kDbTag, "JMCountRunningJobsForJobOption returned error [%d]. ErrorString [%s].", rc,
                   DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -59,20 +54,19 @@ bool KMManageDBForJM::isCatalogMigrationJobRunningForMA(unsigned long mediaAgent
                   static_cast<int>(mediaAgentId));
     if (ignoreSuspendedJobs)
         info.setCatWhere(" AND ", " state NOT IN (%d,%d)", 5, 14);
-    int state = 0;
-    const int rc = getNextRow(&info, &state, -1, 0);
+    const int rc = getOneRow(&info, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(3, kTag, jobId, "No catalog migration job is running for Media Agent [%lu]", mediaAgentId);
+        m_event.DebugJob(3, kDbTag, jobId, "No catalog migration job is running for Media Agent [%lu]", mediaAgentId);
         return false;
     }
     if (rc == 0) {
         runningJobId = static_cast<long long>(info.getDataPtr()->jobId);
-        m_event.DebugJob(kTag, jobId, "Catalog Migration job[%lld] is running for Media Agent [%lu]", runningJobId,
+        m_event.DebugJob(kDbTag, jobId, "Catalog Migration job[%lld] is running for Media Agent [%lu]", runningJobId,
                          mediaAgentId);
         return true;
     }
     runningJobId = 0;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error [%d] occurred while checking if catalog migration job is running for MediaAgent [%lu]", rc,
                      mediaAgentId);
     return true;

@@ -1,6 +1,7 @@
 // Whether jobs run against a storage policy or one of its copies.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMAreAdminJobsRunningForArchGroupCopy.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
@@ -41,34 +42,34 @@ bool KMManageDBForJM::areBackupJobsRunningForArchGroup(unsigned long inArchGroup
                         "JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d,%d))",
                         5, 14, 21);
 
-    // With a list wanted, the first row opens the cursor the further rows
-    // come from (a one-row read lets its cursor go at once).
-    int state = 0;
-    const int rc = runningJobIds ? getNextRow(&bkp, &state, -1, 0) : getOneRow(&bkp, false, -1, 0);
-    if (rc != 0 && rc != DB_NO_DATA) {
-        bkp.closeCursor();
+    // With a list wanted every row is read; else one row answers (a one-row
+    // read lets its cursor go at once).
+    bool listed = false;
+    int rc;
+    if (runningJobIds)
+        rc = kmdb::forEachRow(bkp, [&](const JMBkpJobInfo_t& row) {
+            if (listed)
+                *runningJobIds += ", " + std::to_string(row.jobId);
+            else
+                *runningJobIds = std::to_string(row.jobId);
+            listed = true;
+        });
+    else
+        rc = getOneRow(&bkp, false, -1, 0);
+    if (!listed && rc != 0 && rc != DB_NO_DATA) {
         m_event.debug("Failed to execute database query KMManageDBForJM::areBackupJobsRunningForStoragePolicy("
                       "inArchGroupID=%lu)",
                       inArchGroupID);
         return false;
     }
-    if (rc == DB_NO_DATA) {
-        bkp.closeCursor();
+    if (!listed && rc == DB_NO_DATA)
         return true;
-    }
     running = true;
-    if (runningJobIds) {
-        *runningJobIds = std::to_string(bkp.getDataPtr()->jobId);
-        int next = 0;
-        while ((next = getNextRow(&bkp, &state, -1, 0)) == 0)
-            *runningJobIds += ", " + std::to_string(bkp.getDataPtr()->jobId);
-        // The answer stands; only the list may be short.
-        if (next != DB_NO_DATA)
-            m_event.debug("KMManageDBForJM::areBackupJobsRunningForStoragePolicy(inArchGroupID=%lu): the list of "
-                          "running jobs is incomplete, Error = [%s]",
-                          inArchGroupID, DBtable::getErrorStr(next).c_str());
-        bkp.closeCursor();
-    }
+    // The answer stands; only the list may be short.
+    if (listed && rc != DB_NO_DATA)
+        m_event.debug("KMManageDBForJM::areBackupJobsRunningForStoragePolicy(inArchGroupID=%lu): the list of "
+                      "running jobs is incomplete, Error = [%s]",
+                      inArchGroupID, DBtable::getErrorStr(rc).c_str());
     return true;
 }
 

@@ -5,13 +5,13 @@
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Proc/JMGetBkpJobCountForThrottle.h"
 #include "Db/Proc/JMGetClientThrottleInfo.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr long long kDataBackupMask = 0x0400000000000000LL;
 constexpr long long kLogBackupMask = 0x0800000000000000LL;
 
@@ -30,7 +30,7 @@ bool KMManageDBForJM::getBkpJobCountForThrottle(long long jobId, KMApplication& 
         count = proc.getDataPtr()->outJobCount;
         return true;
     }
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::getBkpJobCountForThrottle(), Error [%d] in opening proc "
                      "JMGetBkpJobCountForThrottle. [%s]",
                      rc, DBtable::getErrorStr(rc).c_str());
@@ -63,13 +63,13 @@ bool KMManageDBForJM::getBkpJobCountForThrottle(long long jobId, int clientId, i
         logCount = row->outLogCount;
         clientGroupId = row->outClientGroupId;
         clientGroupName = row->outClientGroupName;
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getBkpJobCountForThrottle, got data count [%d] log count [%d] client group "
                          "ID [%d]",
                          dataCount, logCount, clientGroupId);
         return true;
     }
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::getBkpJobCountForThrottle(), Error [%d] in opening proc JMGetClientThrottleInfo. "
                      "[%s]",
                      rc, DBtable::getErrorStr(rc).c_str());
@@ -93,7 +93,7 @@ int KMManageDBForJM::getTotalNumberOfJobsActiveJobs(bool allOperationTypes, bool
         return count.getDataPtr()->rowCount;
     if (rc == DB_NO_DATA)
         return 0;
-    m_event.DebugJob(kTag, 0, "KMManageDBForJM::getTotalNumberOfJobsActiveJobs(), Error in opening cursor JMGetRowCount. [%s]",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getTotalNumberOfJobsActiveJobs(), Error in opening cursor JMGetRowCount. [%s]",
                      DBtable::getErrorStr(rc).c_str());
     return -1;
 }
@@ -113,7 +113,7 @@ bool KMManageDBForJM::GetRunningAndWaitingBackupCount(long long, unsigned long& 
     count = ~0ul;
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::GetRunningAndWaitingBackupCount(), Error in opening cursor JMGetRowCount. [%s]",
                      DBtable::getErrorStr(rc).c_str());
     return false;

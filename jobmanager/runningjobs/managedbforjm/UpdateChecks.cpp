@@ -1,6 +1,7 @@
 // Whether jobs run that a software update would disturb: of the whole local
 // zorbit (central server), of a client, or through a client as a media agent.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMJobInfo.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr long kSuspended = 5, kSuspendedByRule = 14;
 constexpr long kInstallOpTypes[] = {35, 36, 67, 68};
 constexpr long kReport = 17, kOpType33 = 33;
@@ -43,7 +43,7 @@ bool KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(unsigned long clientId,
         if (rc == 0)
             return true;
         if (rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, 0,
+            m_event.DebugJob(kDbTag, 0,
                              "KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(), Failed to check if jobs are "
                              "running for the tarvexserver. Assuming that the jobs are running. Error [%d] = [%s].",
                              rc, DBtable::getErrorStr(rc).c_str());
@@ -66,7 +66,7 @@ bool KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(unsigned long clientId,
                     *h.flag = true;
                 running = true;
             } else if (rc != DB_NO_DATA) {
-                m_event.DebugJob(kTag, 0,
+                m_event.DebugJob(kDbTag, 0,
                                  "KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(), Failed to check if hidden "
                                  "jobs are running for the tarvexserver. Assuming that the jobs are running. Error "
                                  "[%d] = [%s].",

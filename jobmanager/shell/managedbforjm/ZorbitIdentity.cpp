@@ -1,5 +1,6 @@
 // Which zorbit the library runs in, and the number of a zorbit.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/APP_Zorbit.h"
@@ -37,7 +38,7 @@ int KMManageDBForJM::getZorbitNumber(long long jobId, long& number, unsigned lon
     const int rc = getOneRow(&zorbit, false, -1, 0);
     if (rc != 0) {
         const std::string text = "Failed to get zorbit number id for job error=" + DBtable::getErrorStr(rc);
-        m_event.DebugJob("Database  ", jobId, "%s", text.c_str());
+        m_event.DebugJob(kDbTag, jobId, "%s", text.c_str());
         return 0;
     }
     number = zorbit.getDataPtr()->number;

@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Tbl/JMRpxJobs.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/ClientApplicationList.h"
 #include "objmodel/KMApplication.h"
 #include "objmodel/SubclientTypes.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char* const kDbTag = "Database  ";
 constexpr int kPairListMode = 13;
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Cursor/JMGetBackupSetForRepSet.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/GetFRsetsWithDestClient.h"
 #include "objmodel/BackupSetTypes.h"
 #include "objmodel/ClientApplicationList.h"
@@ -36,24 +37,20 @@ bool JMAppMgr::isDestinationFLRClient(unsigned long clientId, std::vector<unsign
             continue;
         GetFRsetsWithDestClient proc(nullptr);
         proc.setValues(static_cast<int>(clientId));
-        int count = 0;
-        int rc;
-        while ((rc = getNextRow(&proc, &count, -1, 0)) == 0) {
-            const unsigned long repsetId =
-                static_cast<unsigned long>(static_cast<long>(proc.getDataPtr()->backupSetId));
+        const int rc = kmdb::forEachRow(proc, [&](const GetFRsetsWithDestClient_t& row) {
+            const unsigned long repsetId = static_cast<unsigned long>(static_cast<long>(row.backupSetId));
             repsetIds.push_back(repsetId);
             if (!sourceBackupSetIds)
-                continue;
+                return;
             KMAppType sourceType{};
             unsigned long sourceSet = 0, sourceSubclient = 0;
             if (getBackupsetInfoForRepset(0, repsetId, sourceType, sourceSet, sourceSubclient))
                 sourceBackupSetIds->push_back(sourceSet);
-        }
+        });
         if (rc != DB_NO_DATA)
             m_event.DebugJob("JMAppMgr::isDestinationFLRClient()", 0,
                              "Database error encountered when opening cursor [GetFRsetsWithDestClient], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
-        proc.closeCursor();
     }
     return !repsetIds.empty();
 }

@@ -2,6 +2,7 @@
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Proc/DM2GetIndexServers.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 
 #include <string>
@@ -9,12 +10,8 @@
 bool JMAppMgr::isIndexServerClusterCloud(long long jobId, unsigned long indexServerClientId, DBtran* tran)
 {
     // Never started: with no caller's transaction the read runs alone.
-    DBtran local(false);
-    if (tran == nullptr) {
-        local.setHint(static_cast<DB_Hint>(6));
-        tran = &local;
-    }
-    DM2GetIndexServers proc(tran);
+    const jm::ReadTran read(tran, DB_HINT_READ);
+    DM2GetIndexServers proc(read.get());
     proc.setValues("", static_cast<int>(indexServerClientId), 0, 0, 1, 1, 0);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {

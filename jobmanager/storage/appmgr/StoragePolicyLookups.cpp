@@ -3,6 +3,7 @@
 // sets the media agents of a Flurry job.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMSetFlurryMAs.h"
 #include "Db/Tbl/archCopySIDBStore.h"
 #include "Db/Tbl/archGroup.h"
@@ -20,29 +21,21 @@ namespace {
 
 constexpr unsigned int kNoMemoryEvent = 0x13000001;
 
-// Reads the row of that id through an open cursor, as the name and stream
-// lookups do: 0 with the row in the table object, else the code (logged
-// unless 100) with the cursor closed.
-int readById(EvEvent& event, DBtable& table, const char* tag, const char* label, unsigned long id)
+// Reads the row of that id, as the name and stream lookups do: 0 with the
+// row in the table object, else the code (logged unless 100).
+template <class Table>
+int readById(EvEvent& event, Table& table, const char* tag, const char* label, unsigned long id)
 {
     table.setWhere("id = %d", static_cast<int>(id));
-    int rc = table.openCursor();
-    if (rc != 0) {
-        if (rc != DB_NO_DATA) {
-            const std::string error = DBtable::getErrorStr(rc);
-            event.DebugJob(tag, 0, "Database error encountered opening cursor for table [%s], Error = [%s].", label,
-                           error.c_str());
-        }
-        table.closeCursor();
-        return rc;
-    }
-    rc = table.fetchCursor(true);
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(table, &end);
     if (rc != 0 && rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        event.DebugJob(tag, 0, "Database error encountered fetching from cursor for table [%s], Error = [%s].", label,
-                       error.c_str());
+        event.DebugJob(tag, 0,
+                       end.openFailed ? "Database error encountered opening cursor for table [%s], Error = [%s]."
+                                      : "Database error encountered fetching from cursor for table [%s], Error = [%s].",
+                       label, error.c_str());
     }
-    table.closeCursor();
     return rc;
 }
 

@@ -2,6 +2,7 @@
 // per-job cache first, then the configuration) and a subclient's policies.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/archGroup.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -135,18 +136,15 @@ bool JMAppMgr::getSubclientStoragePolicy(long long jobId, unsigned long subclien
         policy.setWhere("id = %ld", log);
     else
         return true;
-    int state = 0;
-    while ((rc = getNextRow(&policy, &state, -1, 0)) == 0) {
-        const ArchGroup_t* row = policy.getDataPtr();
-        if (skip && row->id <= 1)
-            continue;
+    rc = kmdb::forEachRow(policy, [&](const ArchGroup_t& row) {
+        if (skip && row.id <= 1)
+            return;
         KmEntities::StoragePolicyEntity entity;
-        entity.setint64(0, 0, row->id);
-        entity.setstring(1, 0, row->name);
+        entity.setint64(0, 0, row.id);
+        entity.setstring(1, 0, row.name);
         policies.push_back(entity);
-        flags.push_back(static_cast<unsigned long>(static_cast<long>(row->flags)));
-    }
-    policy.closeCursor();
+        flags.push_back(static_cast<unsigned long>(static_cast<long>(row.flags)));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
@@ -172,13 +170,10 @@ bool JMAppMgr::getSubClientListForArchGroup(int archGroupId, std::list<unsigned 
     APP_Application app(nullptr);
     app.setIsolationType(4);
     app.setWhere("dataArchGrpID = %d OR logArchGrpID = %d", archGroupId, archGroupId);
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&app, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(app, [&](const APP_Application_t& row) {
         if (subclientIds)
-            subclientIds->push_back(static_cast<unsigned long>(static_cast<long>(app.getDataPtr()->id)));
-    }
-    app.closeCursor();
+            subclientIds->push_back(static_cast<unsigned long>(static_cast<long>(row.id)));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);

@@ -3,6 +3,7 @@
 // the auxiliary-copy chunk population interval.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMCheckSpoolCopyJob.h"
 #include "Db/Proc/JMGetHEXFSForeverShareClientIdListForAuxCopy.h"
@@ -10,6 +11,8 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/archFile.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "platform/mm/MMConfigsDB.h"
 
@@ -19,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kJobServerTag = "JobSvr Obj";
 constexpr int kMovedSnapOpType = 60;
 constexpr int kSnapOpType = 59;
@@ -28,7 +30,6 @@ constexpr int kLocalZorbit = 2;
 constexpr int kShareSkipped = 8;
 constexpr int kShareRefreshExport = 4;
 constexpr int kDefaultChunkPopulateMinutes = 45;
-constexpr DB_Hint kReadAloneHint = static_cast<DB_Hint>(2);
 
 // The share ids as decimal numbers joined by commas, rebuilt from the
 // caller's text; false when it holds anything but such ids.
@@ -74,7 +75,7 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
         return rc;
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
         return rc;
     }
@@ -92,12 +93,12 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
     rc = getOneRow(&file, false, -1, 0);
     if (rc == DB_NO_DATA) {
         valid = false;
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), No valid afiles in current cycle.");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), No valid afiles in current cycle.");
         return rc;
     }
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAFileValidInCurrentCycle(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
     }
     return rc;
@@ -122,21 +123,18 @@ bool KMManageDBForJM::IsSpoolCopySnapJob(long long jobId, unsigned int zorbitId)
     proc.setValues(jobId, static_cast<int>(zorbitId));
     int primarySnapSpool = 0;
     int secondarySyncVault = 0;
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        primarySnapSpool = proc.getDataPtr()->o_isPrimarySnapSpool;
-        secondarySyncVault = proc.getDataPtr()->o_secondarySyncVaultExists;
-    }
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMCheckSpoolCopyJob_t& row) {
+        primarySnapSpool = row.o_isPrimarySnapSpool;
+        secondarySyncVault = row.o_secondarySyncVaultExists;
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check if it is spool copy. JMCheckSpoolCopyJob returned error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Error: Failed to check if it is spool copy. JMCheckSpoolCopyJob returned error [%d] = [%s].",
                          rc, error.c_str());
         return false;
     }
     const bool spool = secondarySyncVault == 0 && (primarySnapSpool & 1) != 0;
-    m_event.DebugJob(5, kTag, jobId, "Is spool copy returning [%s].", spool ? "true" : "false");
+    m_event.DebugJob(5, kDbTag, jobId, "Is spool copy returning [%s].", spool ? "true" : "false");
     return spool;
 }
 
@@ -155,11 +153,7 @@ bool KMManageDBForJM::saveSourceVolumesReadByAdminJob(long long jobId, std::list
         misc.setIsolationType(4);
         misc.setWhere("jobId = %d AND zorbitId = %ld AND itemType = %d AND intData IN (%s)", static_cast<int>(jobId),
                       static_cast<long>(kLocalZorbit), kSourceVolumeItem, joined.c_str());
-        int state = 0;
-        int rc = 0;
-        while ((rc = getNextRow(&misc, &state, -1, 0)) == 0)
-            volumeIds.remove(misc.getDataPtr()->intData);
-        misc.closeCursor();
+        const int rc = kmdb::forEachRow(misc, [&](const JMMisc_t& row) { volumeIds.remove(row.intData); });
         if (rc != DB_NO_DATA) {
             const std::string error = DBtable::getErrorStr(rc);
             m_event.debug("KMManageDBForJM::saveSourceVolumesReadByAdminJob() failed for volumeId [%s]. Error [%d] = %s",
@@ -193,23 +187,15 @@ bool KMManageDBForJM::getHEXFSForeverShareClientId(long long jobId, int subclien
 {
     clientIds.clear();
     shareIds.clear();
-    DBtran local(false);
-    if (tran == nullptr) {
-        local.setHint(kReadAloneHint);
-        tran = &local;
-    }
-    APP_HEXFSExportProps shares(tran);
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
+    APP_HEXFSExportProps shares(read.get());
     shares.setWhere("(subclientId = %d OR backupsetId = %d) AND foreverShare = 1", subclientId, backupSetId);
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&shares, &state, -1, 0)) == 0) {
-        const APP_HEXFSExportProps_t* row = shares.getDataPtr();
-        if (row->status & kShareSkipped)
-            continue;
-        clientIds.push_back(row->hexfsServerId);
-        shareIds.push_back(static_cast<unsigned int>(row->id));
-    }
-    shares.closeCursor();
+    const int rc = kmdb::forEachRow(shares, [&](const APP_HEXFSExportProps_t& row) {
+        if (row.status & kShareSkipped)
+            return;
+        clientIds.push_back(row.hexfsServerId);
+        shareIds.push_back(static_cast<unsigned int>(row.id));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
@@ -229,12 +215,8 @@ bool KMManageDBForJM::SetHEXFSRefreshExportflag(long long jobId, std::string sha
                          shareIds.c_str(), static_cast<int>(DB_BAD_INPUT), "not a list of share ids");
         return false;
     }
-    DBtran local(false);
-    if (tran == nullptr) {
-        local.setHint(kReadAloneHint);
-        tran = &local;
-    }
-    APP_HEXFSExportProps shares(tran);
+    const jm::ReadTran own(tran, DB_HINT_READ_ALONE);
+    APP_HEXFSExportProps shares(own.get());
     shares.setWhere("id IN (%s) and foreverShare = 1", ids.c_str());
     const int rc = shares.rowUpdate("status = (status | %d)", kShareRefreshExport);
     if (rc != 0) {
@@ -254,24 +236,20 @@ bool KMManageDBForJM::getHEXFSForeverShareClientIdListForAuxCopy(long long jobId
 {
     clientIds.clear();
     shareIds.clear();
-    m_event.DebugJob(5, kTag, jobId, "Getting HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld] .",
+    m_event.DebugJob(5, kDbTag, jobId, "Getting HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld] .",
                      zorbitId, jobId);
     JMGetHEXFSForeverShareClientIdListForAuxCopy proc(tran);
     proc.setValues(zorbitId, static_cast<int>(jobId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetHEXFSForeverShareClientIdListForAuxCopy_t* row = proc.getDataPtr();
-        if (row->status & kShareSkipped)
-            continue;
-        clientIds.push_back(row->forEverShareClientId);
-        shareIds.push_back(row->shareId);
-    }
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetHEXFSForeverShareClientIdListForAuxCopy_t& row) {
+        if (row.status & kShareSkipped)
+            return;
+        clientIds.push_back(row.forEverShareClientId);
+        shareIds.push_back(row.shareId);
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error: Failed to get HEXFS forever share client ID list for aux copy job zorbitId [%d] jobId [%lld], "
                      "Error [%d] = [%s].",
                      zorbitId, jobId, rc, error.c_str());
@@ -286,7 +264,7 @@ int KMManageDBForJM::getAuxCopyChunkPopulateIntervalInMins()
     const int rc = configs.getConfigParamValue("MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS", minutes, nullptr);
     if (rc != 0) {
         minutes = kDefaultChunkPopulateMinutes;
-        m_event.Debug(kTag,
+        m_event.Debug(kDbTag,
                       "Unable to get MM config [MMS2_CONFIG_AUXCOPY_CHUNK_POPULATE_INTERVAL_MINS], return code [%d]. "
                       "Defaulting to [%d] minutes.",
                       rc, kDefaultChunkPopulateMinutes);

@@ -5,6 +5,8 @@
 #include "Db/Proc/JMShouldRunJobAsIndexCopyJob.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "objmodel/ApplicationId.h"
 #include "objmodel/Entities.h"
 #include "platform/db/DBtable.h"
@@ -15,12 +17,10 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kSnapOpType = 59;
 constexpr int kMovedSnapOpType = 60;
 constexpr int kIndexCarryForwardItem = 41;
 constexpr int kIndexOptionAttribute = 82;
-constexpr DB_Hint kReadAloneHint = static_cast<DB_Hint>(2);
 constexpr const char* kCatalogCaller =
     "bool KMManageDBForJM::GetArchiveIndexParamXMLForCatalogJob(KMJobID, KMJobID, long unsigned int, "
     "JobManager::ArchiveIndexParam&, long unsigned int, DBtran*)";
@@ -75,9 +75,8 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     const Variant& v = *static_cast<const Variant*>(what);
     const int zorbit = static_cast<int>(zorbitId);
     // Never started: with no caller's transaction the reads run alone.
-    DBtran local(false);
-    local.setHint(kReadAloneHint);
-    DBtran* reads = tran ? tran : &local;
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
+    DBtran* reads = read.get();
 
     ApplicationId app(zorbitId, appId);
     app.getApplicationId(reads);
@@ -85,9 +84,9 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     KMOpType opType = static_cast<KMOpType>(0);
     if (!GetJobTypeForJobID(v.dataJob, opType, zorbit)) {
         if (v.catalog)
-            m_event.DebugJob(kTag, v.logJob, "Failed to get job type for VM job id [%lld]", v.dataJob);
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get job type for VM job id [%lld]", v.dataJob);
         else
-            m_event.DebugJob(kTag, v.logJob, "Failed to get job type");
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get job type");
         return false;
     }
     long startTime = 0;
@@ -95,21 +94,21 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
                                    : getJobStartTime(v.dataJob, startTime, zorbit);
     if (!started) {
         if (v.catalog)
-            m_event.DebugJob(kTag, v.logJob, "Failed to get job start time for VM backup job id [%lld]", v.dataJob);
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get job start time for VM backup job id [%lld]", v.dataJob);
         else
-            m_event.DebugJob(kTag, v.logJob, "Failed to get job start time");
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get job start time");
         return false;
     }
     std::string token;
     if (!getCurrentJobToken(v.indexJob, token, zorbitId)) {
-        m_event.DebugJob(kTag, v.logJob, "Failed to get current Token");
+        m_event.DebugJob(kDbTag, v.logJob, "Failed to get current Token");
         return false;
     }
     const unsigned long backupSetId = app.getBackupSetId();
     std::vector<std::string> servers;
     if (getIdxSrvrsForBkpSet(static_cast<unsigned int>(backupSetId), static_cast<IDX_SERVER_TYPE>(v.engineType),
                              servers) != 0) {
-        m_event.DebugJob(kTag, v.logJob, "Failed to get Idx Servers for backup set [%lu]", backupSetId);
+        m_event.DebugJob(kDbTag, v.logJob, "Failed to get Idx Servers for backup set [%lu]", backupSetId);
         return false;
     }
     WXMessageBase* files = param.getObjectAccessor(true, true, kFieldIds[kValidFiles][0], kFieldIds[kValidFiles][1],
@@ -120,10 +119,10 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
         *files = valid;
     if (!gotFiles) {
         if (v.catalog)
-            m_event.DebugJob(kTag, v.logJob, "Failed to get valid archive files and media agents from VM backup job id [%lld]",
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get valid archive files and media agents from VM backup job id [%lld]",
                              v.dataJob);
         else
-            m_event.DebugJob(kTag, v.logJob, "Failed to get valid archive files and media agents");
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get valid archive files and media agents");
         return false;
     }
     setInt(param, kJob, v.indexJob);
@@ -140,7 +139,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     BackupSet backupSet(backupSetId);
     std::string setGuid;
     if (backupSet.getGUIDStr(setGuid, reads) != 0) {
-        m_event.DebugJob(kTag, v.logJob, "Failed to get backup set GUID for backup set [%s]", setGuid.c_str());
+        m_event.DebugJob(kDbTag, v.logJob, "Failed to get backup set GUID for backup set [%s]", setGuid.c_str());
         return false;
     }
     const int agentType = static_cast<int>(app.getAppTypeId());
@@ -160,7 +159,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
         I2::Utils::IdxDbInfoCache::Instance()->FetchOrSetIdxSrvrForDb(key, setGuid, agentType, clientName, records);
     if (cached.IsError() || records.empty()) {
         if (v.catalog && cached.IsError())
-            m_event.DebugJob(kTag, v.logJob,
+            m_event.DebugJob(kDbTag, v.logJob,
                              "I2::Utils::IdxDbInfoCache::Instance()->FetchOrSetIdxSrvrForDb() call has failed. Error "
                              "details [%s]",
                              cached.AsString().c_str());
@@ -172,7 +171,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
         if (v.catalog) {
             JMBkpStats_t row{};
             if (getOneRowFromJMBkpStats(v.indexJob, v.dataJob, zorbit, &row, kCatalogCaller, tran, false) != 0) {
-                m_event.DebugJob(kTag, v.logJob, "Failed to get running job info for job [%llu], zorbit [%lu]",
+                m_event.DebugJob(kDbTag, v.logJob, "Failed to get running job info for job [%llu], zorbit [%lu]",
                                  static_cast<unsigned long long>(v.dataJob), zorbitId);
                 return false;
             }
@@ -180,7 +179,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
         } else {
             JMBkpJobInfo_t row{};
             if (getOneRowFromBkpJobInfoTable(v.dataJob, zorbitId, &row, "", false, true, nullptr) != 0) {
-                m_event.DebugJob(kTag, v.logJob, "Failed to get running job info for job [%llu], zorbit [%lu]",
+                m_event.DebugJob(kDbTag, v.logJob, "Failed to get running job info for job [%llu], zorbit [%lu]",
                                  static_cast<unsigned long long>(v.dataJob), zorbitId);
                 return false;
             }
@@ -189,7 +188,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
         setInt(param, kActedOn, actedOn);
         long start = 0, end = 0;
         if (!GetBkpTimeForBkpHistoryJob(actedOn, start, end, zorbit)) {
-            m_event.DebugJob(kTag, v.logJob, "Failed to get start and end time of moved snap job [%d], zorbit [%lu]",
+            m_event.DebugJob(kDbTag, v.logJob, "Failed to get start and end time of moved snap job [%d], zorbit [%lu]",
                              static_cast<int>(actedOn), zorbitId);
             return false;
         }
@@ -217,7 +216,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     unsigned long number = 0;
     const int rc = shouldUseIndexingV2(zorbitId, static_cast<int>(appId), version2, flag, number);
     if (rc != 0) {
-        m_event.DebugJob(kTag, v.logJob, "ShouldUseIndexingV2 failed ret [%d]", rc);
+        m_event.DebugJob(kDbTag, v.logJob, "ShouldUseIndexingV2 failed ret [%d]", rc);
         return false;
     }
     setInt(param, kIndexNumber, static_cast<int>(number));
@@ -240,12 +239,12 @@ int KMManageDBForJM::shouldRunAsIndexCopyJob(long long jobId, int zorbitId, unsi
 {
     indexCopy = false;
     JMShouldRunJobAsIndexCopyJob proc(tran);
-    m_event.DebugJob(5, kTag, jobId, "Get should run as index copy job zorbitId [%d] appId [%lu] .", zorbitId, appId);
+    m_event.DebugJob(5, kDbTag, jobId, "Get should run as index copy job zorbitId [%d] appId [%lu] .", zorbitId, appId);
     proc.setValues(zorbitId, static_cast<int>(appId));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to get should run as index copy job for zorbitId [%d] appId [%lu], Error [%d] = "
                          "[%s].",
                          zorbitId, appId, rc, error.c_str());

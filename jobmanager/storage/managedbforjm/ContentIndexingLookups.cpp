@@ -4,12 +4,14 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "jobmanager/JMAppMgr.h"
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMGetDANForMultiNodeCIStartedFromDCPlan.h"
 #include "Db/Proc/JMGetExchangeIndexServer.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/Adapters.h"
 #include "platform/db/DBtable.h"
 #include "platform/msg/ContentIndexingMessages.h"
@@ -19,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kSubclientContentIndexOpType = 113;
 constexpr long long kServesCloud = 4;
 constexpr long kResponseSerializeFailed = 0xB0002;
@@ -52,7 +53,7 @@ bool KMManageDBForJM::bSetFastOfflineContentIndexHistoryCounts(long long jobId, 
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId, "Failed to update JMAdminJobStatsTable, for field [%s] with error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "Failed to update JMAdminJobStatsTable, for field [%s] with error [%d], [%s].",
                      "successIndex,failIndex", rc, error.c_str());
     return false;
 }
@@ -82,7 +83,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
     if (cloud)
         cloudId = cloud->getint64(1);
     if (cloudId == 0) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getClientIDForInfoMgmtTaggingJob, Unable to get the cloudID");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getClientIDForInfoMgmtTaggingJob, Unable to get the cloudID");
         return false;
     }
     std::vector<long long> clients, flags;
@@ -90,7 +91,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
     const int rc = ContentIndexEngine(static_cast<unsigned long>(cloudId)).getCloudClientList(clients, flags, error,
                                                                                                nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error [%d-%s] returned from getCloudClientList.", rc, error.c_str());
+        m_event.DebugJob(kDbTag, jobId, "Error [%d-%s] returned from getCloudClientList.", rc, error.c_str());
         return false;
     }
     for (size_t i = 0; i < clients.size() && i < flags.size(); ++i)
@@ -98,7 +99,7 @@ bool KMManageDBForJM::getClientIDForInfoMgmtTaggingJob(int jobId, int& clientId)
             clientId = static_cast<int>(clients[i]);
             return true;
         }
-    m_event.DebugJob(kTag, jobId, "Unable to get the clientID");
+    m_event.DebugJob(kDbTag, jobId, "Unable to get the clientID");
     return false;
 }
 
@@ -110,14 +111,11 @@ bool KMManageDBForJM::getJobsWithCIStatus(int subclientId, int fromTime, int toT
                      fromTime, toTime);
     JMGetJobsWithCIStatus proc(nullptr);
     proc.setValues(subclientId, fromTime, toTime);
-    int state = 0;
     int rows = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        jobs.push_back(*proc.getDataPtr());
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetJobsWithCIStatus_t& row) {
+        jobs.push_back(row);
         ++rows;
-    }
-    proc.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.Error(tag, "Error : JMGetJobsWithCIStatus failed with error code [%d]. Error String [%s].", rc,
@@ -142,7 +140,7 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
         JMAdminJobStatsTable_t stats;
         if (getOneRowFromJMAdminJobStats(jobId, jobId, static_cast<int>(zorbitId), &stats,
                                          "getIndexServerForSubclientContentIndexJob", nullptr, true) != 0) {
-            m_event.DebugJob(5, kTag, jobId,
+            m_event.DebugJob(5, kDbTag, jobId,
                              "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() Database error encountered "
                              "when fetching index server, retCode = [%d].",
                              liveRc);
@@ -152,7 +150,7 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
         appId = stats.appID;
     }
     if (opType != kSubclientContentIndexOpType || appId == 0) {
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() opType=[%d] appID=[%d]. No "
                          "Subclient Content Indexing Job Index Server UnAvailable",
                          opType, appId);
@@ -160,12 +158,10 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
     }
     JMGetExchangeIndexServer proc(nullptr);
     proc.setValues(appId);
-    int state = 0;
-    const int rc = getNextRow(&proc, &state, -1, 0);
+    const int rc = kmdb::readFirstRow(proc);
     if (rc != 0) {
-        proc.closeCursor();
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::getIndexServerForSubclientContentIndexJob() Database error encountered when "
                          "executing SP [JMGetExchangeIndexServer], Error = [%s].",
                          error.c_str());
@@ -174,7 +170,6 @@ bool KMManageDBForJM::getIndexServerForSubclientContentIndexJob(unsigned long zo
     name = proc.getDataPtr()->name;
     displayName = proc.getDataPtr()->displayName;
     id = proc.getDataPtr()->id;
-    proc.closeCursor();
     return true;
 }
 
@@ -184,15 +179,13 @@ bool KMManageDBForJM::getDANForMultiNodeCIStartedFromDCPlan(long long jobId, uns
 {
     JMGetDANForMultiNodeCIStartedFromDCPlan proc(nullptr);
     proc.setValues(static_cast<int>(a), static_cast<int>(b), static_cast<int>(c));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0)
-        nodes.push_back(static_cast<unsigned long>(static_cast<long>(proc.getDataPtr()->dataAccessNodeId)));
-    proc.closeCursor();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetDANForMultiNodeCIStartedFromDCPlan_t& row) {
+        nodes.push_back(static_cast<unsigned long>(static_cast<long>(row.dataAccessNodeId)));
+    });
     if (rc == DB_NO_DATA)
         return true;
     const std::string error = DBtable::getErrorStr(rc);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Database error encountered in stored proc [JMGetDANForMultiNodeCIStartedFromDCPlan], ErrorCode "
                      "[%d], ErrorStr [%s].",
                      rc, error.c_str());

@@ -5,6 +5,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/MMInventoryParams.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/DedupStores.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kStoreItemType = 25;
 constexpr int kPruningFlag = 0x20000000;
 constexpr int kClearPruningMask = static_cast<int>(0xDFFFFFFFu);
@@ -87,7 +87,7 @@ bool KMManageDBForJM::updateSIDBStoreInfo(long long jobId, int storeId, std::str
         return insertOneRowInJMMiscTable(jobId, kStoreItemType, 0, storeId, storeText.c_str(), tran, zorbitId) == 0;
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to lookup database row for SIDB Store in table [JMMisc], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to lookup database row for SIDB Store in table [JMMisc], Error [%s].",
                          error.c_str());
         return false;
     }
@@ -95,7 +95,7 @@ bool KMManageDBForJM::updateSIDBStoreInfo(long long jobId, int storeId, std::str
     rc = item.rowUpdate("intData = %d, data='%s'", storeId, kmdb::escapeSqlText(storeText).c_str());
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to update a database row for SIDB Store in table [JMMisc], Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update a database row for SIDB Store in table [JMMisc], Error [%s].",
                          error.c_str());
         return false;
     }
@@ -110,7 +110,7 @@ bool readStoreFlags(EvEvent& event, const char* method, long long jobId, int sto
                     IdxSIDBStore_t& store, DBtran* tran)
 {
     if (storeId == 0) {
-        event.DebugJob(kTag, 0, "Invalid SIDBStoreId passed to get pruning flag.");
+        event.DebugJob(kDbTag, 0, "Invalid SIDBStoreId passed to get pruning flag.");
         return false;
     }
     const int rc = stores.getInfo(storeId, store, tran);
@@ -166,7 +166,8 @@ bool KMManageDBForJM::isDV2SimplifiedEnabled()
     const int rc = configs.getConfigParamValue(kDV2Simplified, value, nullptr);
     if (rc != 0) {
         value = 1;
-        m_event.Debug(kTag, "Unable to get MM config [MMS2_RUN_DV2_SIMPLIFIED], return code [%d]. Defaulting to [%d].",
+        m_event.Debug(kDbTag,
+                      "Unable to get MM config [MMS2_RUN_DV2_SIMPLIFIED], return code [%d]. Defaulting to [%d].",
                       rc, value);
     }
     return value == 1;

@@ -2,17 +2,17 @@
 // behind an index server.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/DM2GetIndexServers.h"
 #include "Db/Proc/JMGetIdxSrvrForBset.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/msg/IndexingMessages.h"
 #include "platform/net/KmNetwork.h"
 #include "platform/strings/KmString.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // Field numbers of the index-database messages.
 constexpr int kDatabases = 1;        // App::GetIdxServerReq / Resp: list of App::IdxDBProperties
@@ -33,24 +33,20 @@ int KMManageDBForJM::getIdxSrvrsForBkpSet(unsigned int backupSetId, IDX_SERVER_T
 {
     JMGetIdxSrvrForBset proc(nullptr);
     proc.setValues(static_cast<int>(backupSetId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetIdxSrvrForBset_t* row = proc.getDataPtr();
-        if (engineType != 0 && row->o_idxDbEngineType != engineType)
-            continue;
-        const std::string clientName = FXString::ToString(row->o_idxSrvrCN);
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetIdxSrvrForBset_t& row) {
+        if (engineType != 0 && row.o_idxDbEngineType != engineType)
+            return;
+        const std::string clientName = FXString::ToString(row.o_idxSrvrCN);
         if (clientName.empty())
-            m_event.DebugJob(kTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
-        const std::string hostName = FXString::ToString(row->o_idxSrvrHostName);
+            m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
+        const std::string hostName = FXString::ToString(row.o_idxSrvrHostName);
         if (hostName.empty())
-            m_event.DebugJob(kTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
-        servers.push_back(MangleHostName(hostName, clientName, row->o_kmdPort, row->o_evmgrcPort));
-    }
-    proc.closeCursor();
+            m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getIdxSrvrsForBkpSet() FXString::ToString failed.");
+        servers.push_back(MangleHostName(hostName, clientName, row.o_kmdPort, row.o_evmgrcPort));
+    });
     if (rc == DB_NO_DATA)
         return 0;
-    m_event.DebugJob(kTag, 0, "Failed to get Unique Index Servers for backupset [%d]", static_cast<int>(backupSetId));
+    m_event.DebugJob(kDbTag, 0, "Failed to get Unique Index Servers for backupset [%d]", static_cast<int>(backupSetId));
     return rc;
 }
 
@@ -69,7 +65,7 @@ int KMManageDBForJM::getIdxServerInfo(long long jobId, const std::string& backup
     std::string reply;
     const long rc = sproc.getXMLFromCursor(reply, nullptr, false, true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Indexing Server Info for BackupsetGUID [%s], Req[%s], RetCode[%ld]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get Indexing Server Info for BackupsetGUID [%s], Req[%s], RetCode[%ld]",
                          backupSetGuid.c_str(), requestText.c_str(), rc);
         return 1;
     }
@@ -82,7 +78,7 @@ int KMManageDBForJM::getIdxServerInfo(long long jobId, const std::string& backup
     }
     const std::vector<WXMessageBase> entries = response.getlistobject(kDatabases, kDatabases);
     if (entries.empty()) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Indexing Server Info for BackupsetGUID [%s], Req[%s], Resp[%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get Indexing Server Info for BackupsetGUID [%s], Req[%s], Resp[%s]",
                          backupSetGuid.c_str(), requestText.c_str(), reply.c_str());
         return 1;
     }
@@ -105,7 +101,7 @@ bool KMManageDBForJM::getNodeForIndexServer(long long jobId, unsigned long, unsi
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to fetch node clientId for the IndexServerClientId [%lu], ErrorCode [%d], ErrorStr [%s]",
                          indexServerClientId, rc, error.c_str());
         return false;

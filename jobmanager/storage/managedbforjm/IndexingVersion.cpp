@@ -2,6 +2,7 @@
 // indexing version 2, asked of the indexing-version procedure by number.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/ApplicationId.h"
 #include "platform/db/App_ExecuteSP.h"
 #include "platform/msg/Messages.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr long long kGetIndexingVersionReq = 0x3084446C;
 // The agent types that can use indexing version 2.
 constexpr int kVersion2AgentTypes[] = {1,  3,  5,  11, 13, 17, 18,  19,  20,  21,  22,  29,  33,
@@ -67,7 +67,7 @@ int KMManageDBForJM::shouldUseIndexingV2(unsigned long zorbitId, int appId, shor
         number = static_cast<unsigned long>(static_cast<unsigned int>(reply.getint64(10)));
         return 0;
     }
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "Unable to obtain version of Indexing with error [%s]. Parameter: zorbitId [%lu], appId [%d]",
                      error.c_str(), zorbitId, appId);
     return -1;

@@ -1,6 +1,7 @@
 // The per-job storage-policy cache and the copy lookups of auxiliary-copy work.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetSkipCatalogParams.h"
 #include "Db/Proc/archAuxCopyJobAppSizeCalc.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -8,6 +9,7 @@
 #include "Db/Tbl/archGroup.h"
 #include "Db/Tbl/archGroupCopy.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
 #include "platform/task/EvTask.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kCacheAttribute = 48;
 constexpr int kLREPOfflineSeedingAttribute = 43;
 constexpr int kSkipAuxCopyTableAttribute = 56;
@@ -49,7 +50,7 @@ void whereCacheEntry(JMJobOptions& options, long long jobId, const CacheKey& key
 void logCacheReadFailure(EvEvent& event, long long jobId, const CacheKey& key, int rc)
 {
     const std::string error = DBtable::getErrorStr(rc);
-    event.DebugJob(kTag, jobId,
+    event.DebugJob(kDbTag, jobId,
                    "Failed to read from table [JMJobOptions] to check if cached storage policy property [%s] exists or "
                    "not. Error [%d-%s].",
                    key.text, rc, error.c_str());
@@ -97,7 +98,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
         rc = options.rowInsert(true);
         if (rc != 0) {
             const std::string error = DBtable::getErrorStr(rc);
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to insert row to table [JMJobOptions] with cached storage policy property [%s] "
                              "value [%d]. Error [%d-%s].",
                              key.text, archGroupId, rc, error.c_str());
@@ -110,7 +111,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
         rc = options.rowUpdate("attributeValueInt = %d", archGroupId);
         if (rc != 0) {
             const std::string error = DBtable::getErrorStr(rc);
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Failed to update table [JMJobOptions] with cached storage policy property [%s] value "
                              "[%d]. Error [%d-%s].",
                              key.text, archGroupId, rc, error.c_str());
@@ -125,7 +126,7 @@ bool KMManageDBForJM::saveArchGroupIdForJob(long long jobId, KMOpType opType, KM
 bool KMManageDBForJM::cleanupStoragePolicyCache(long long jobId, DBtran* tran)
 {
     if (!deleteJobOptions(JMAppMgr::getDefaultZorbitID(), jobId, kCacheAttribute, tran)) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [JMJobOptions] to clean up cached storage policies.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [JMJobOptions] to clean up cached storage policies.");
         return false;
     }
     return true;
@@ -143,19 +144,13 @@ bool KMManageDBForJM::getGACPnameforauxjob(std::string& names, int archGroupId, 
         policy.setWhere("defaultCopy in (select destMediaCopyId from archGroupCopy where archGroupId = %d and "
                         "destMediaCopyId <> 0 ) ",
                         archGroupId);
-    int state = 0;
     int rows = 0;
-    for (;;) {
-        const int rc = getNextRow(&policy, &state, -1, 0);
-        if (rc == 0) {
-            names += policy.getDataPtr()->name;
-            names += ", ";
-            ++rows;
-            continue;
-        }
-        policy.closeCursor();
-        if (rc == DB_NO_DATA)
-            break;
+    const int rc = kmdb::forEachRow(policy, [&](const ArchGroup_t& row) {
+        names += row.name;
+        names += ", ";
+        ++rows;
+    });
+    if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob("KMManageDBForJM::getGACPnameforauxjob()", 0,
                          "Database error encountered when opening cursor [ArchGroupTable], Error = [%s].",
@@ -176,10 +171,10 @@ bool KMManageDBForJM::fixCopyIDForGACP(long long jobId, int archGroupId, int& co
     const int rc = getOneRow(&copy, false, -1, 0);
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to fix copyId for GACP. Error [%d - %s].", rc, error.c_str());
+        m_event.DebugJob(kDbTag, jobId, "Failed to fix copyId for GACP. Error [%d - %s].", rc, error.c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Got mapped copyId [%d] for input copyId [%d].", copy.getDataPtr()->id,
+    m_event.DebugJob(5, kDbTag, jobId, "Got mapped copyId [%d] for input copyId [%d].", copy.getDataPtr()->id,
                      copyId);
     copyId = copy.getDataPtr()->id;
     return true;
@@ -192,14 +187,14 @@ int KMManageDBForJM::getAuxAppSize(long long jobId, unsigned long zorbitId, int 
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId), attemptStart, attemptAppSize);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getAuxAppSize(), returned no rows for attemptStart[%d], attemptAppSize[%lld]",
                          attemptStart, attemptAppSize);
         return rc;
     }
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::getAuxAppSize(), Failed on getOneRow call, Error [%d], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::getAuxAppSize(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, error.c_str());
         return rc;
     }
@@ -221,12 +216,12 @@ bool KMManageDBForJM::isJobDelayedCatalogued(long long jobId, long long jobToChe
                    storedJobId(jobToCheck), 1, 3, 14, kDelayedCatalogueSubOpType);
     const int rc = getOneRow(&stats, false, -1, 0);
     if (rc == 0) {
-        m_event.DebugJob(5, kTag, jobId, "Job [%lld] has been delayed catalogued.", jobToCheck);
+        m_event.DebugJob(5, kDbTag, jobId, "Job [%lld] has been delayed catalogued.", jobToCheck);
         return true;
     }
     if (rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to check if job [%lld] is catalogued or not. Error [%d-%s]", jobToCheck,
+        m_event.DebugJob(kDbTag, jobId, "Failed to check if job [%lld] is catalogued or not. Error [%d-%s]", jobToCheck,
                          rc, error.c_str());
     }
     return false;
@@ -245,7 +240,7 @@ bool KMManageDBForJM::getSkipCatalogParams(long long jobId, int selector, KMBkpL
         return false;
     if (rc != 0) {
         const std::string error = DBtable::getErrorStr(rc);
-        m_event.DebugJob(kTag, jobId, "Failed to get skip catalog params job with query type [%d]. Error [%d-%s]",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get skip catalog params job with query type [%d]. Error [%d-%s]",
                          static_cast<int>(queryType), rc, error.c_str());
         return false;
     }
@@ -265,7 +260,7 @@ bool KMManageDBForJM::IsGranularArchPrune(long long jobId)
     EvAdmTask task(static_cast<unsigned long long>(jobId), 0, nullptr);
     bool granular = false;
     if (task.getOptionBool(kGranularDataAgingOption, granular) != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to check DATAAGINGOPTION_IS_GRANULAR option.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to check DATAAGINGOPTION_IS_GRANULAR option.");
     return granular;
 }
 

@@ -3,7 +3,9 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetActiveStream.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -15,17 +17,13 @@ bool KMManageDBForJM::getJobStreamsInfo(std::vector<JMGetActiveStream_t>& stream
     JMGetActiveStream procedure(nullptr);
     streams.clear();
     procedure.setValues(jobId, static_cast<int>(zorbitId), 0, 0, 0);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0)
-        streams.push_back(*procedure.getDataPtr());
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetActiveStream_t& row) { streams.push_back(row); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getJobStreamsInfo()", 0,
                          "Database error encountered when fetching from stored proc [JMGetActiveStream], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    procedure.closeCursor();
     return true;
 }
 
@@ -40,9 +38,9 @@ bool KMManageDBForJM::doesJobHaveActiveStream(long long jobId, int zorbitId)
     const int rc = getOneRow(&count, false, -1, 0);
     if (rc == 0) {
         active = count.getDataPtr()->rowCount;
-        m_event.DebugJob(5, "Database  ", jobId, "Got active stream count [%d].", active);
+        m_event.DebugJob(5, kDbTag, jobId, "Got active stream count [%d].", active);
     } else if (rc != DB_NO_DATA) {
-        m_event.DebugJob("Database  ", jobId, "Failed to get active stream count. Error [%d- %s].", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to get active stream count. Error [%d- %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     }
     return active > 0;

@@ -1,8 +1,10 @@
 // The pending resource-allocation request of a job.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -11,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kRequestItem = 35;
 // The request is kept as one text of at most 1023 bytes: both parts and the
 // colon between them.
@@ -65,14 +66,14 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
 {
     const std::string text = requestKey + ":" + requestData;
     if (requestKey.size() + requestData.size() > kMaxRequestParts) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to save the pending resource allocation request: its two parts hold %zu characters, "
                          "more than %zu. Item type [%d].",
                          requestKey.size() + requestData.size(), kMaxRequestParts, kRequestItem);
         return false;
     }
     const auto failed = [&](const char* what, int rc) {
-        m_event.DebugJob(kTag, jobId, "Failed to %s the JMMisc table. Error [%s]. Item type [%d], Data [%s].", what,
+        m_event.DebugJob(kDbTag, jobId, "Failed to %s the JMMisc table. Error [%s]. Item type [%d], Data [%s].", what,
                          DBtable::getErrorStr(rc).c_str(), kRequestItem, text.c_str());
         return false;
     };
@@ -91,7 +92,7 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
         rc = getOneRow(&t, false, -1, 0);
         if (rc != 0 && rc != DB_NO_DATA) {
             tran.rollbackTran();
-            m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+            m_event.DebugJob(kDbTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
             return false;
         }
         exists = rc == 0;
@@ -119,7 +120,7 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
     rc = tran.commitTran(false);
     if (rc != 0)
         return failed(what, rc);
-    m_event.DebugJob(5, kTag, jobId, "Successfully %s a row in the JMMisc table. Item type [%d], Data [%s].",
+    m_event.DebugJob(5, kDbTag, jobId, "Successfully %s a row in the JMMisc table. Item type [%d], Data [%s].",
                      exists ? "updated" : "inserted", kRequestItem, text.c_str());
     return true;
 }
@@ -136,7 +137,7 @@ bool KMManageDBForJM::deleteAllocationRequestInfo(long long jobId, std::string r
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -145,17 +146,14 @@ bool KMManageDBForJM::getPendingResourceAllocationRequests(std::list<AllocationR
     JMMisc t(nullptr);
     t.setIsolationType(4);
     t.setWhere("zorbitId = %d AND itemType = %d", localZorbit(), kRequestItem);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         AllocationRequestInfo_t info;
-        readRequest(*t.getDataPtr(), info);
+        readRequest(row, info);
         requests.push_back(info);
-    }
-    t.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
+    m_event.DebugJob(kDbTag, 0, "Failed to read rows row from JMMisc table. Error [%s].", DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -168,7 +166,7 @@ bool KMManageDBForJM::getPendingResourceAllocationRequest(long long jobId, Alloc
     if (rc == DB_NO_DATA)
         return false;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
+        m_event.DebugJob(kDbTag, jobId, kReadFailed, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     readRequest(*t.getDataPtr(), request);

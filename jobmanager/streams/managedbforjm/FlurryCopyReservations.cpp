@@ -1,6 +1,7 @@
 // Flurry copies: the copy-stream row of one reservation, and whether a
 // synthetic full runs with several streams or as a Flurry synthetic full.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/ArchJobStreamStatus.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-const char* const kDatabaseTag = "Database  ";
 const char* const kSynthFullTag = "isMultiStreamSynthFull";
 
 // Backup task options.
@@ -42,12 +42,12 @@ int KMManageDBForJM::getFlurryReservationDetails(long long jobId, unsigned long 
         if (details)
             *details = *table.getDataPtr();
     } else if (rc == DB_NO_DATA) {
-        m_event.DebugJob(kDatabaseTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getFlurryReservationDetails(), There is no row corresponding to "
                          "rCId[%d], reservationId[%d] in ArchJobStreamStatus",
                          rcId, reservationId);
     } else {
-        m_event.DebugJob(kDatabaseTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getFlurryReservationDetails(), Failed on getOneRow call, Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
     }
@@ -129,7 +129,7 @@ int KMManageDBForJM::isMultiStreamSynthFull(long long jobId, bool& multiStream, 
         bool cloudLaptop = false;
         (void)JMAppMgr().isCloudLaptopClient(jobId, client, cloudLaptop, nullptr);
         if (cloudLaptop) {
-            m_event.DebugJob(kDatabaseTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Synthetic full job is for cloud laptop. Forcing multi streams flurry job");
             multiStream = true;
         }
@@ -142,7 +142,7 @@ int KMManageDBForJM::isFlurrySynthFull(long long jobId, bool& flurrySynthFull)
     flurrySynthFull = false;
     JMBkpJobInfo_t row;
     if (getOneRowFromBkpJobInfoTable(jobId, kJobTablesLocalZorbit, &row, "", false, true, nullptr) != 0) {
-        m_event.DebugJob(kDatabaseTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to get running backup job info for job [%llu], zorbit [%d] to check if it is flurry "
                          "synthetic full.",
                          static_cast<unsigned long long>(jobId), kJobTablesLocalZorbit);

@@ -2,10 +2,12 @@
 // media manager holds for it, and the job's library and drive lists.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetJobResources.h"
 #include "Db/TXView/JMJobResourceHistory.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/MMResourceToJob.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/time/StatsDBModifiedTime.h"
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kUsageTag = "KMManageDBForJM::updateResourceUsage()";
 constexpr const char* kIdentity =
     "jobId = %d AND zorbitId = %d AND phaseNum = %d AND attemptNum = %d AND \t\t\t\t\treservationId = %d AND StreamId "
@@ -54,7 +55,7 @@ bool KMManageDBForJM::updateResources(long long jobId, bool insertHistory, bool 
     const int job = static_cast<int>(jobId);
     bool result = true;
     const auto historyUpdateFailed = [&](int rc) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to update job info, in table [JMJobResourceHistory], for field [ReleaseTime] with error "
                          "[%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
@@ -93,11 +94,7 @@ bool KMManageDBForJM::updateResources(long long jobId, bool insertHistory, bool 
         JMGetJobResources resources(tran);
         resources.setIsolationType(4);
         resources.setValues(0, job);
-        int state = 0;
-        int rc;
-        while ((rc = getNextRow(&resources, &state, -1, 0)) == 0)
-            held.push_back(*resources.getDataPtr());
-        resources.closeCursor();
+        const int rc = kmdb::forEachRow(resources, [&](const JMGetJobResources_t& row) { held.push_back(row); });
         if (rc != DB_NO_DATA) {
             m_event.DebugJob(kUsageTag, jobId,
                              "Database error encountered while using SP [JMGetJobResources], Error = [%d], [%s].", rc,
@@ -195,15 +192,13 @@ bool KMManageDBForJM::updateResourceUsageByReservationId(int reservationId)
     links.setOrderBy("JobId_h, JobId_l");
     long long lastJobId = 0;
     bool result = true;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&links, &state, -1, 0)) == 0) {
-        const long long jobId = links.getDataPtr()->JobId_l;
+    const int rc = kmdb::forEachRow(links, [&](const MMResourceToJob_t& row) {
+        const long long jobId = row.JobId_l;
         if (jobId == lastJobId)
-            continue;
+            return;
         result = updateResourceUsage(jobId, static_cast<unsigned long>(getDefaultZorbitID()));
         lastJobId = jobId;
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::updateResourceUsageByReservationId()", 0,
                          "Database error encountered when fetching from MMResourceToJob table for reservation Id [%d]. "
@@ -211,6 +206,5 @@ bool KMManageDBForJM::updateResourceUsageByReservationId(int reservationId)
                          reservationId, rc, DBtable::getErrorStr(rc).c_str());
         result = false;
     }
-    links.closeCursor();
     return result;
 }

@@ -2,6 +2,7 @@
 // media agent.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/JMGetJobsForMA.h"
 #include "Db/Proc/JMGetLastMAParamForNAS.h"
@@ -9,6 +10,8 @@
 #include "Db/Proc/JMGetRunningJobsForMa.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "objmodel/KMClient.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
@@ -19,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long kMediaAgentOption = 46;
 constexpr int kLastNasMediaAgentItem = 83;
 
@@ -52,10 +54,7 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
 {
     JMGetRunningJobsForMa procedure(nullptr);
     procedure.setValues(mediaAgentName.c_str());
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0) {
-        const JMGetRunningJobsForMa_t& row = *procedure.getDataPtr();
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetRunningJobsForMa_t& row) {
         JobManager::RunningJobInfo job;
         job.setint64(1, 1, row.o_jobId);
         job.setint64(6, 12, row.o_bkpLevel);
@@ -65,11 +64,10 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
         job.setstring(2, 2, row.o_bsGuid);
         job.setint64(7, 13, row.o_idxAppType);
         response.addToMessageList(1, job);
-    }
-    procedure.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return 0;
-    m_event.DebugJob(kTag, 0, "Failed to get Information of running jobs that reserved [%s]", mediaAgentName.c_str());
+    m_event.DebugJob(kDbTag, 0, "Failed to get Information of running jobs that reserved [%s]", mediaAgentName.c_str());
     return rc;
 }
 
@@ -78,18 +76,14 @@ bool KMManageDBForJM::getRunningJobsForMa(unsigned long mediaAgentClientId, std:
 {
     JMGetJobsForMA procedure(tran);
     if (mediaAgentClientId == 0) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getRunningJobsForMa() Invalid media agent id passed");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getRunningJobsForMa() Invalid media agent id passed");
         return false;
     }
     procedure.setValues(static_cast<int>(mediaAgentClientId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0)
-        jobIds.push_back(procedure.getDataPtr()->o_jobId);
-    procedure.closeCursor();
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetJobsForMA_t& row) { jobIds.push_back(row.o_jobId); });
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0,
+    m_event.DebugJob(kDbTag, 0,
                      "KMManageDBForJM::getRunningJobsForMa() Failed to get job ids for mediaAgent [%lu],ErrorCode [%d], "
                      "ErrorString[%s]",
                      mediaAgentClientId, rc, DBtable::getErrorStr(rc).c_str());
@@ -100,14 +94,14 @@ bool KMManageDBForJM::getMAForJob(long long jobId, unsigned long backupSetId, un
                                   DBtran* tran)
 {
     JMGetMAForJob procedure(tran);
-    m_event.DebugJob(5, kTag, jobId, "Getting media agent for backupset id [%ld]", static_cast<long>(backupSetId));
+    m_event.DebugJob(5, kDbTag, jobId, "Getting media agent for backupset id [%ld]", static_cast<long>(backupSetId));
     procedure.setValues(static_cast<int>(backupSetId));
     const int rc = getOneRow(&procedure, false, -1, 0);
     if (rc == 0) {
         mediaAgentClientId = static_cast<unsigned long>(static_cast<long>(procedure.getDataPtr()->o_maClientID));
-        m_event.DebugJob(3, kTag, jobId, "Got media agent client id [%ld]", static_cast<long>(mediaAgentClientId));
+        m_event.DebugJob(3, kDbTag, jobId, "Got media agent client id [%ld]", static_cast<long>(mediaAgentClientId));
     } else {
-        m_event.DebugJob(kTag, jobId, "Database error encountered when calling JMGetMAForJob, Error = [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Database error encountered when calling JMGetMAForJob, Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
     }
     return true;
@@ -117,7 +111,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
 {
     const char* name = mediaAgentName.c_str();
     const auto addFailed = [&]() {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Failed to add Media agent [%s] used in the JMJobOption "
                          "table",
                          name);
@@ -146,14 +140,13 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
 
     // Never started: its reads run on their own, or inside the unit this
     // thread has open.
-    DBtran lookups(false);
-    lookups.setHint(static_cast<DB_Hint>(2));
+    const jm::ReadTran lookups(nullptr, DB_HINT_READ_ALONE);
 
     unsigned long clientId = 0;
     KMClient client(name, false, 0);
-    client.getClientId(clientId, &lookups);
+    client.getClientId(clientId, lookups.get());
     if (clientId == 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get client id for Media agent [%s]", name);
+        m_event.DebugJob(kDbTag, jobId, "Failed to get client id for Media agent [%s]", name);
         return done(false);
     }
 
@@ -162,14 +155,14 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     const int rc = getOneRowFromJobStatsTable(jobId, &master, "KMManageDBForJM::AddMediaAgentForJob", true, true,
                                               nullptr, static_cast<int>(localZorbit));
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Job not found in JMJobStats table, not addding Media "
                          "agent[%s] to JMJobOptions table",
                          name);
         return done(true);
     }
     if (rc != 0) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::AddMediaAgentForJob() Error occurred while checking if Job is initialized, "
                          "Failed to add Media agent[%s] to JMJobOptions table",
                          name);
@@ -179,10 +172,10 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     char idText[31];
     std::snprintf(idText, sizeof idText, "%lu", clientId);
     std::vector<std::string> added;
-    getJobOptions(localZorbit, jobId, kMediaAgentOption, nullptr, &added, &lookups);
+    getJobOptions(localZorbit, jobId, kMediaAgentOption, nullptr, &added, lookups.get());
     for (const std::string& value : added)
         if (value == idText) {
-            m_event.DebugJob(3, kTag, jobId,
+            m_event.DebugJob(3, kDbTag, jobId,
                              "KMManageDBForJM::AddMediaAgentForJob() Media agent [%s] used is already added to "
                              "JMJobOption table",
                              name);
@@ -196,7 +189,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     }
     if (!done(true))
         return false;
-    m_event.DebugJob(3, kTag, jobId,
+    m_event.DebugJob(3, kDbTag, jobId,
                      "KMManageDBForJM::AddMediaAgentForJob() Added Media agent [%s] used in the JMJobOption table", name);
     return true;
 }
@@ -212,7 +205,7 @@ bool KMManageDBForJM::getLastMAParamForNAS(long long jobId, unsigned int zorbitI
     if (rc == 0) {
         const JMGetLastMAParamForNAS_t& row = *procedure.getDataPtr();
         lastMAParam = FXString::ToString(row.lastMAParam ? row.lastMAParam : "");
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "Last media agent param for zorbitId [%d] subclientId [%ld] opType [%d] currentPhase [%d] is "
                          "[%s] from jobId [%lld].",
                          static_cast<int>(zorbitId), static_cast<long>(subclientId), static_cast<int>(opType),
@@ -221,7 +214,7 @@ bool KMManageDBForJM::getLastMAParamForNAS(long long jobId, unsigned int zorbitI
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error: Failed to get last media agent param for zorbitId [%d] subclientId [%ld] opType [%d] "
                      "currentPhase [%d]. Error [%d] = [%s].",
                      static_cast<int>(zorbitId), static_cast<long>(subclientId), static_cast<int>(opType), currentPhase,

@@ -2,8 +2,10 @@
 // instances and hosts, Exchange DAG member servers, Documentum clients), the
 // RAC hosts a job used, and its active control node.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMOracleRACClientsUsed.h"
 #include "Db/Tbl/JMOracleRACStreamInfo.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 const char* const kJobRows = "jobId = %d AND zorbitId = %ld";
 const char* const kUpdateFailed = "Failed to update rows in JMOracleRACStreamInfo table. Error [%s].";
 const char* const kCursorFailed = "Database error encountered when opening cursor [%s], Error = [%s].";
@@ -39,7 +40,7 @@ bool KMManageDBForJM::addOracleRACStreamInfo(long long jobId, unsigned long racI
     row.zorbitId = static_cast<int>(zorbitId);
     const int rc = t.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMOracleRACStreamInfo table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -52,7 +53,7 @@ bool KMManageDBForJM::deleteOracleRACStreamInfo(long long jobId, DBtran* tran, u
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
     const int rc = t.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from JMOracleRACStreamInfo table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -67,7 +68,7 @@ bool updateResult(EvEvent& event, long long jobId, int rc)
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        event.DebugJob(kTag, jobId, kUpdateFailed, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, jobId, kUpdateFailed, DBtable::getErrorStr(rc).c_str());
     return false;
 }
 
@@ -133,7 +134,7 @@ bool KMManageDBForJM::setStatusForDocumentumClients(long long jobId, unsigned lo
         t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
     const int rc = t.rowUpdate("status =  %d", status);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to update status of documentum client in JMOracleRACStreamInfo table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
@@ -151,11 +152,7 @@ bool readNodeRows(EvEvent& event, const char* tag, long long jobId, DBtran* tran
 {
     JMOracleRACStreamInfo t(tran);
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        take(*t.getDataPtr());
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, take);
     if (rc != DB_NO_DATA) {
         event.DebugJob(tag, jobId, kCursorFailed, "JMOracleRACStreamInfo", DBtable::getErrorStr(rc).c_str());
         return false;
@@ -245,7 +242,7 @@ bool KMManageDBForJM::addOracleRACClientUsed(long long jobId, unsigned long racI
     row.isControlHost = isControlHost ? 1 : 0;
     const int rc = t.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMOracleRACClientsUsed table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMOracleRACClientsUsed table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -259,14 +256,11 @@ bool KMManageDBForJM::getOracleRACControlClients(long long jobId, std::vector<un
         zorbitId = static_cast<unsigned long>(JMAppMgr::getDefaultZorbitID());
     JMOracleRACClientsUsed t(tran);
     t.setWhere(kJobRows, job32(jobId), zorbit(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const unsigned long host = static_cast<unsigned long>(static_cast<long>(t.getDataPtr()->racHostId));
+    const int rc = kmdb::forEachRow(t, [&](const JMOracleRACClientsUsed_t& row) {
+        const unsigned long host = static_cast<unsigned long>(static_cast<long>(row.racHostId));
         if (std::find(hostIds.begin(), hostIds.end(), host) == hostIds.end())
             hostIds.push_back(host);
-    }
-    t.closeCursor();
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getOracleRACControlClients()", jobId, kCursorFailed,
                          "JMOracleRACClientsUsed", DBtable::getErrorStr(rc).c_str());

@@ -2,8 +2,10 @@
 // multi-node reservations.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kFirstIdItem = 6, kSecondIdItem = 7, kCacheTimeItem = 8;
 constexpr int kMultiNodeItem = 34;
 constexpr int kNotProcessed = -1;
@@ -74,7 +75,7 @@ bool KMManageDBForJM::setVolumeReservationDetails(unsigned long zorbitId, long l
         row.data = item.data ? copyOf(item.data) : nullptr;
         const int rc = t.rowInsert(true);
         if (rc != 0) {
-            m_event.DebugJob(kTag, jobId, "Failed to insert a database row in table [JMMisc], Error [%s].",
+            m_event.DebugJob(kDbTag, jobId, "Failed to insert a database row in table [JMMisc], Error [%s].",
                              DBtable::getErrorStr(rc).c_str());
             return false;
         }
@@ -93,11 +94,8 @@ bool KMManageDBForJM::lookupVolumeReservationDetails(long long jobId, long long*
                kFirstIdItem, kSecondIdItem, kCacheTimeItem);
     int rows = 0;
     long long cachedAt = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         ++rows;
-        const JMMisc_t& row = *t.getDataPtr();
         // Kept in 32 bits; read back sign-extended.
         const long long value = row.intData;
         switch (row.itemType) {
@@ -117,13 +115,12 @@ bool KMManageDBForJM::lookupVolumeReservationDetails(long long jobId, long long*
                 *cacheTime = value;
             break;
         }
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::lookupVolumeReservationDetails()", jobId,
                          "Failed to read the cached details for index restore reservation from table [JMMisc], Error "
                          "[%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return false;
     }
     if (rows == 0)
@@ -131,9 +128,9 @@ bool KMManageDBForJM::lookupVolumeReservationDetails(long long jobId, long long*
     if (rows == 3) {
         if (static_cast<long long>(std::time(nullptr)) - cachedAt <= kCacheLifeSeconds)
             return true;
-        m_event.DebugJob(2, kTag, jobId, "Cached details for index restore reservation has expired. Invalidating cache.");
+        m_event.DebugJob(2, kDbTag, jobId, "Cached details for index restore reservation has expired. Invalidating cache.");
     } else {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::lookupVolumeReservationDetails(), Invalid number of rows returned [%d].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::lookupVolumeReservationDetails(), Invalid number of rows returned [%d].",
                          rows);
     }
     invalidateVolumeReservationDetails(jobId, tran, zorbitId);
@@ -148,7 +145,7 @@ bool KMManageDBForJM::invalidateVolumeReservationDetails(long long jobId, DBtran
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [JMMisc]. Error [%d] = %s", rc,
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [JMMisc]. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -168,12 +165,12 @@ int KMManageDBForJM::saveMultiNodeReservationInfo(long long jobId, const MultiNo
     row.data = copyOf(data);
     const int rc = t.rowInsert(true);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to insert a row in the JMMisc table to save multinode reservation details. Error [%s]. "
                          "Item type [%d], Attribute [%d], Int Data [%d], Data [%s].",
                          DBtable::getErrorStr(rc).c_str(), kMultiNodeItem, info.attribute, kNotProcessed, data);
     else
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "Successfully inserted a row in the JMMisc table to save multinode reservation details. Item "
                          "type [%d], Attribute [%d], Int Data [%d], Data [%s].",
                          kMultiNodeItem, info.attribute, kNotProcessed, data);
@@ -188,12 +185,12 @@ int KMManageDBForJM::updateMultiNodeReservationInfo(long long jobId, const Multi
                static_cast<long>(zorbitId), kMultiNodeItem, info.attribute);
     const int rc = t.rowUpdate("intData = %d", info.intData);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to update a row in the JMMisc table to save multinode reservation details. Error [%s]. "
                          "Item type [%d], Attribute [%d], Int Data [%d]",
                          DBtable::getErrorStr(rc).c_str(), kMultiNodeItem, info.attribute, info.intData);
     else
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "Successfully updated a row in the JMMisc table to save multinode reservation details. Item "
                          "type [%d], Attribute [%d], Int Data [%d].",
                          kMultiNodeItem, info.attribute, info.intData);
@@ -205,7 +202,7 @@ int KMManageDBForJM::deleteMultiNodeReservationDetails(long long jobId, int attr
 {
     if (!deleteRowsFromJMMiscTable(jobId, kMultiNodeItem, attribute, 0, nullptr, tran, zorbitId))
         return 0;
-    m_event.DebugJob(5, kTag, jobId,
+    m_event.DebugJob(5, kDbTag, jobId,
                      "Successfully deleted rows in the JMMisc table for multinode reservation details. Item type [%d], "
                      "Attribute [%d].",
                      kMultiNodeItem, attribute);
@@ -223,11 +220,8 @@ int KMManageDBForJM::getAllProcessedMultiNodeReservationInfo(long long jobId,
         t.setIsolationType(4);
     allProcessed = true;
     int fetched = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         ++fetched;
-        const JMMisc_t& row = *t.getDataPtr();
         MultiNodeReservationInfo_t info;
         info.attribute = row.attribute;
         readValues(row.data, info);
@@ -235,19 +229,18 @@ int KMManageDBForJM::getAllProcessedMultiNodeReservationInfo(long long jobId,
         records.push_back(info);
         if (row.intData == kNotProcessed) {
             allProcessed = false;
-            break;
+            return false;
         }
-    }
+        return true;
+    });
     if (rc != 0 && rc != DB_NO_DATA) {
         // The database's code, so that a caller tells it from a stop (0) or
         // the end (100).
-        m_event.DebugJob(kTag, jobId, "Failed to read rows row from JMMisc table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to read rows row from JMMisc table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return rc;
     }
-    t.closeCursor();
     if (fetched == 0)
-        m_event.DebugJob(kTag, jobId, "Multinode reservation information not found.");
+        m_event.DebugJob(kDbTag, jobId, "Multinode reservation information not found.");
     return rc;
 }

@@ -3,6 +3,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetResourceTripletForAtmpt.h"
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetJobResources.h"
 #include "Db/TXView/JMJobResourceHistory.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -15,16 +16,13 @@ bool KMManageDBForJM::getDriveNameForRCID(long long jobId, int rcId, std::string
     JMGetJobResources resources(nullptr);
     resources.setIsolationType(4);
     resources.setValues(0, static_cast<int>(jobId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&resources, &state, -1, 0)) == 0) {
-        const JMGetJobResources_t& r = *resources.getDataPtr();
+    const int rc = kmdb::forEachRow(resources, [&](const JMGetJobResources_t& r) {
         if ((r.jobid_h != 0 || r.jobid_l != 0) && r.RCID == rcId) {
             driveName = r.driveName;
-            break;
+            return false;
         }
-    }
-    resources.closeCursor();
+        return true;
+    });
     if (rc != 0 && rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getDriveNameForRCID()", jobId,
                          "Database error encountered while using sp [JMGetJobResources], Error = [%s].",
@@ -53,31 +51,24 @@ bool KMManageDBForJM::getResourceTripletForAttempt(unsigned long zorbitId, long 
     constexpr const char* kTag = "KMManageDBForJM::getResourceTripletForAttempt()";
     JMGetResourceTripletForAtmpt cursor(tran);
     cursor.setValues(static_cast<int>(zorbitId), static_cast<int>(jobId), phaseNum, attemptNum, copyId);
-    bool result = true;
-    int rc = cursor.openCursor();
-    if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
-                         "Database error encountered when opening cursor [JMGetResourceTripletForAtmpt], Error = [%d], "
-                         "[%s].",
-                         rc, DBtable::getErrorStr(rc).c_str());
-        result = false;
-    } else if (rc == 0) {
-        rc = cursor.fetchCursor();
-        if (rc == 0) {
-            const JMGetResourceTripletForAtmpt_t& r = *cursor.getDataPtr();
-            mediaAgent = r.mediaAgent;
-            libraryName = r.libraryName;
-            drivePoolName = r.drivePoolName;
-        } else if (rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId,
-                             "Database error encountered when fetching cursor [JMGetResourceTripletForAtmpt], Error = "
-                             "[%d], [%s].",
-                             rc, DBtable::getErrorStr(rc).c_str());
-            result = false;
-        }
+    kmdb::ReadEnd end;
+    const int rc = kmdb::readFirstRow(cursor, &end);
+    if (rc == 0) {
+        const JMGetResourceTripletForAtmpt_t& r = *cursor.getDataPtr();
+        mediaAgent = r.mediaAgent;
+        libraryName = r.libraryName;
+        drivePoolName = r.drivePoolName;
+        return true;
     }
-    cursor.closeCursor();
-    return result;
+    if (rc == DB_NO_DATA)
+        return true;
+    m_event.DebugJob(kTag, jobId,
+                     end.openFailed ? "Database error encountered when opening cursor [JMGetResourceTripletForAtmpt], "
+                                      "Error = [%d], [%s]."
+                                    : "Database error encountered when fetching cursor [JMGetResourceTripletForAtmpt], "
+                                      "Error = [%d], [%s].",
+                     rc, DBtable::getErrorStr(rc).c_str());
+    return false;
 }
 
 bool KMManageDBForJM::isResourcesAllocatedForCopyId(long long jobId, unsigned long phaseNum, unsigned long attemptNum,

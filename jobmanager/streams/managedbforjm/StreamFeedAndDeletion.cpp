@@ -2,8 +2,10 @@
 // of a row, and the deleters.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobStreams.h"
 #include "Db/Tbl/JMJobStreamsTemp.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/db/DBtable.h"
 
@@ -12,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kStreamIdentity =
     "jobId = %ld AND srcRcId = %d AND streamNum = %d AND destRcId = %d and destStreamNum = %d";
 
@@ -50,7 +51,7 @@ bool KMManageDBForJM::feedJMJobStreams(long long jobId, int srcStreamNum, int sr
     const int rc = t.rowUpdate("totalToCopy = totalToCopy + %lld", segmentSize);
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::feedJMJobStreams(), Failed to update table [JMJobStreams] for srcStream %d, "
                      "srcRcid = %d, destStream = %d, destRcid = %d, segmentSize = %lld, Error [%d] = [%s].",
                      srcStreamNum, srcRcId, destStreamNum, destRcId, segmentSize, rc, DBtable::getErrorStr(rc).c_str());
@@ -65,7 +66,7 @@ bool KMManageDBForJM::saveJMJobStreams(long long jobId, int srcStreamNum, int sr
     setStreamIdentity(stream, jobId, srcStreamNum, srcRcId, destStreamNum, destRcId);
     int rc = getOneRow(&stream, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::saveJMJobStreams(), Failed to retrieve stream info for srcStream %d, "
                          "srcRcid = %d, destStream = %d, destRcid = %d, Error [%d] = [%s].",
                          srcStreamNum, srcRcId, destStreamNum, destRcId, rc, DBtable::getErrorStr(rc).c_str());
@@ -80,7 +81,7 @@ bool KMManageDBForJM::saveJMJobStreams(long long jobId, int srcStreamNum, int sr
     rc = temp.rowInsert(true);
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::saveJMJobStreams(), Failed to save stream for srcStream %d, srcRcid = %d, "
                      "destStream = %d, destRcid = %d, Error [%d] = [%s].",
                      srcStreamNum, srcRcId, destStreamNum, destRcId, rc, DBtable::getErrorStr(rc).c_str());
@@ -98,7 +99,7 @@ bool KMManageDBForJM::deleteTempStreams(long long jobId, int srcStreamNum, int s
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::deleteTempStreams(), Failed to delete temp stream info for srcStream %d, "
                      "srcRcid = %d, destStream = %d, destRcid = %d, Error [%d] = [%s].",
                      srcStreamNum, srcRcId, destStreamNum, destRcId, rc, DBtable::getErrorStr(rc).c_str());
@@ -112,12 +113,12 @@ bool KMManageDBForJM::deleteStream(long long jobId, int rcId, DBtran* tran, unsi
                zorbit(zorbitId), rcId, rcId);
     const int rc = t.rowDelete();
     if (rc == 0) {
-        m_event.DebugJob(3, kTag, jobId, "[JMJobStreams] deleted for srcRCID [%d] or destRCID [%d]", rcId, rcId);
+        m_event.DebugJob(3, kDbTag, jobId, "[JMJobStreams] deleted for srcRCID [%d] or destRCID [%d]", rcId, rcId);
         return true;
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete from JMJobStreams for srcRCID [%d] or destRCID [%d]", rcId, rcId);
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete from JMJobStreams for srcRCID [%d] or destRCID [%d]", rcId, rcId);
     return false;
 }
 
@@ -127,12 +128,12 @@ bool KMManageDBForJM::cleanJMJobStreamsByJobId(long long jobId, unsigned long zo
     t.setWhere("jobId = %ld AND zorbitId = %ld", low32(jobId), zorbit(zorbitId));
     const int rc = t.rowDelete();
     if (rc == 0) {
-        m_event.DebugJob(3, kTag, jobId, "[JMJobStreams] deleted for job ID [%d] and zorbitId [%ld].",
+        m_event.DebugJob(3, kDbTag, jobId, "[JMJobStreams] deleted for job ID [%d] and zorbitId [%ld].",
                          static_cast<int>(jobId), zorbit(zorbitId));
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [JMJobStreams]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [JMJobStreams]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -141,7 +142,7 @@ bool KMManageDBForJM::deleteJMJobStreams(long long jobId, KMJobType jobType, int
                                          int destCopyId, int destStreamNum, unsigned long zorbitId)
 {
     const auto deleteFailed = [&](int rc) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::deleteJMJobStreams(), Failed to delete stream in table [JMJobStreams] for "
                          "srcCopyId = %d, srcStream %d, destCopyId = %d, destStream = %d, Error [%d] = [%s].",
                          srcCopyId, srcStreamNum, destCopyId, destStreamNum, rc, DBtable::getErrorStr(rc).c_str());
@@ -154,7 +155,7 @@ bool KMManageDBForJM::deleteJMJobStreams(long long jobId, KMJobType jobType, int
     if (rc == DB_NO_DATA)
         return true;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::deleteJMJobStreams(), Failed to lookup row in table [JMJobStreams] for "
                          "srcCopyId = %d, srcStream %d, destCopyId = %d, destStream = %d, Error [%d] = [%s].",
                          srcCopyId, srcStreamNum, destCopyId, destStreamNum, rc, DBtable::getErrorStr(rc).c_str());
@@ -172,10 +173,7 @@ bool KMManageDBForJM::deleteJMJobStreams(long long jobId, KMJobType jobType, int
     {
         JMJobStreams rows(&tran);
         setOneStream(rows, jobId, jobType, srcCopyId, srcStreamNum, destCopyId, destStreamNum, zorbitId);
-        int state = 0;
-        while ((rc = getNextRow(&rows, &state, -1, 0)) == 0)
-            lists.emplace_back(rows.getDataPtr()->failureReason);
-        rows.closeCursor();
+        rc = kmdb::forEachRow(rows, [&](const JMJobStreams_t& row) { lists.emplace_back(row.failureReason); });
         if (rc != DB_NO_DATA) {
             tran.rollbackTran();
             return deleteFailed(rc);
@@ -197,12 +195,12 @@ bool KMManageDBForJM::deleteJMJobStreams(long long jobId, KMJobType jobType, int
         return deleteFailed(rc);
 
     const JMJobStreams_t& row = *first.getDataPtr();
-    m_event.DebugJob(3, kTag, jobId,
+    m_event.DebugJob(3, kDbTag, jobId,
                      "---- [JMJobStreams] deleted for srcStream [%d] destStream [%d] srcRCID [%d] destRCID [%d] "
                      "srcRID [%d] destRID [%d] status [%d]",
                      row.streamNum, row.destStreamNum, row.srcRcId, row.destRcId, row.srcReservationId,
                      row.destReservationId, row.status);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::deleteJMJobStreams(), Deleted stream in table [JMJobStreams] for srcCopyId = "
                      "%d, srcStream %d, destCopyId = %d, destStream = %d.",
                      srcCopyId, srcStreamNum, destCopyId, destStreamNum);

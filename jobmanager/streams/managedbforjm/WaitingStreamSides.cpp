@@ -3,6 +3,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMJobStreams.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/db/DBtable.h"
 #include "platform/time/MDTime.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kMaxReasonList = 256;  // the column's width
 constexpr int kReader = 1;
 
@@ -32,7 +32,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, int rcId, unsigned lo
                                           std::list<EvMessageContainer>* messages, int side, unsigned long zorbitId)
 {
     const auto failed = [&](const char* what, int rc) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::updateWaitingStream(), Failed to %s for rcid = %d, Error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::updateWaitingStream(), Failed to %s for rcid = %d, Error [%d] = [%s].",
                          what, rcId, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     };
@@ -64,7 +64,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, int rcId, unsigned lo
                 // Nothing of this call is left: the row keeps its list and
                 // its messages.
                 tran.rollbackTran();
-                m_event.DebugJob(kTag, jobId,
+                m_event.DebugJob(kDbTag, jobId,
                                  "KMManageDBForJM::updateWaitingStream(), Error in inserting failure reason for rcid "
                                  "[%d]. Rolling back the transaction",
                                  rcId);
@@ -81,7 +81,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, int rcId, unsigned lo
             tran.rollbackTran();
             return failed("update stream in table [JMJobStreams]", rc);
         }
-        m_event.DebugJob(3, kTag, jobId,
+        m_event.DebugJob(3, kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(), Updated stream in table [JMJobStreams] for rcid = %d "
                          "as %s",
                          rcId, side == kReader ? "Reader" : "Writer");

@@ -4,6 +4,7 @@
 
 #include "Db/Tbl/JMJobStreams.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/KmString.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 // The two forms that gather here keep the list one below the column's width.
 constexpr size_t kMaxReasonList = 255;
 constexpr int kWaiting = 9;
@@ -60,7 +60,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
     // the row this one inserts.
     const long zorbit = zorbitId != 0 ? static_cast<long>(zorbitId) : static_cast<long>(JMAppMgr::getDefaultZorbitID());
     const auto failed = [&](const char* what, int rc) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(), Failed to %s in table [JMJobStreams] for srcCopyId = "
                          "%d, srcStream %d, srcRcid = %d, destCopyId = %d, destStream = %d, destRcid = %d, Error [%d] = "
                          "[%s].",
@@ -85,12 +85,12 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
         const JMJobStreams_t& row = *t.getDataPtr();
         if (bothSides(jobType)) {
             if (row.destStreamNum != destStreamNum)
-                m_event.DebugJob(kTag, jobId,
+                m_event.DebugJob(kDbTag, jobId,
                                  "Warning : Mismatch in streamNumber. Called with params : srcRcId[%d], destRcId[%d] and "
                                  "destStream [%d].Valued from DB destStreamNum [%d].",
                                  srcRcId, destRcId, destStreamNum, row.destStreamNum);
         } else if (row.streamNum != srcStreamNum) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Warning : Mismatch in streamNumber. Called with params : srcRcId[%d], srcStream[%d].Valued "
                              "from DB streamNum [%d].",
                              srcRcId, srcStreamNum, row.streamNum);
@@ -98,7 +98,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
     }
 
     const std::string list = gatherReasons(jobId, messages, [&] {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(), Error in inserting failure reason for srcCopyId = %d, "
                          "srcStream %d, srcRcid = %d, destCopyId = %d, destStream = %d, destRcid = %d. Rolling back the "
                          "transaction.",
@@ -123,7 +123,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
         kmstrcpy(row.failureReason, list.c_str(), sizeof row.failureReason);
         rc = insert.rowInsert(true);
         if (rc == 0)
-            m_event.DebugJob(3, kTag, jobId,
+            m_event.DebugJob(3, kDbTag, jobId,
                              "---- [JMJobStreams] inserted for <Copy/Stream> Source <%d/%d> Target <%d/%d> ---- srcRCID "
                              "[%d] destRCID [%d] srcRID [%d] destRID [%d] status [%d]",
                              row.srcCopyId, row.streamNum, row.destCopyId, row.destStreamNum, row.srcRcId, row.destRcId,
@@ -135,7 +135,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
                          totalToCopy, list.c_str());
         if (rc != 0)
             return failed("update stream", rc);
-        m_event.DebugJob(3, kTag, jobId,
+        m_event.DebugJob(3, kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(),Updated stream in table [JMJobStreams] for srcCopyId = "
                          "%d, srcStream %d, srcRcid = %d, destCopyId = %d, destStream = %d, destRcid = %d.",
                          srcCopyId, srcStreamNum, srcRcId, destCopyId, destStreamNum, destRcId);
@@ -152,7 +152,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, unsigned long, int sr
                                           unsigned long zorbitId)
 {
     const auto failed = [&](const char* what, int rc) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(), Failed to %s in table [JMJobStreams] for srcRcid = %d "
                          "and destRcid = %d, Error [%d] = [%s].",
                          what, srcRcId, destRcId, rc, DBtable::getErrorStr(rc).c_str());
@@ -170,7 +170,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, unsigned long, int sr
     const std::string oldList = found ? t.getDataPtr()->failureReason : "";
 
     const std::string list = gatherReasons(jobId, messages, [&] {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::updateWaitingStream(), Error in inserting failure reason for srcRcid = %d and "
                          "destRcid = %d. Rolling back the transaction",
                          srcRcId, destRcId);
@@ -181,7 +181,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, unsigned long, int sr
         if (rc != 0)
             return failed("update stream", rc);
         const JMJobStreams_t& row = *t.getDataPtr();
-        m_event.DebugJob(3, kTag, jobId,
+        m_event.DebugJob(3, kDbTag, jobId,
                          "[JMJobStreams] updated failure reason for <Copy/Stream> Source <%d/%d> Target <%d/%d> ---- "
                          "srcRCID [%d] destRCID [%d] srcRID [%d] destRID [%d] status [%d]",
                          row.srcCopyId, row.streamNum, row.destCopyId, row.destStreamNum, row.srcRcId, row.destRcId,

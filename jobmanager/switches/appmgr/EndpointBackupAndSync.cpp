@@ -3,6 +3,7 @@
 // the sync status of a sync group.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/AppUpdateStatusForSync.h"
 #include "Db/TXView/ZorbitCloudLaptopClients.h"
@@ -68,14 +69,10 @@ void JMAppMgr::updateStatusForSyncGroup(long long jobId, unsigned long subclient
 
 bool JMAppMgr::isTeskDriveClient(long long jobId, int clientId, bool& systemDrive, DBtran* tran)
 {
-    // Without the caller's transaction, one of our own, never started: the
-    // object model reads uncommitted through it.
-    DBtran local(false);
-    if (!tran)
-        tran = &local;
+    const jm::ReadTran read(tran);
     KMClient client(static_cast<unsigned long>(clientId));
     bool teskDrive = false;
-    int rc = client.isTeskDriveClient(teskDrive, tran);
+    int rc = client.isTeskDriveClient(teskDrive, read.get());
     if (rc != 0) {
         m_event.DebugJob(kTag, jobId, "Error: Failed to check if client is an tesk client[%d]. ErrorCode [%d].", clientId,
                          rc);
@@ -83,7 +80,7 @@ bool JMAppMgr::isTeskDriveClient(long long jobId, int clientId, bool& systemDriv
     }
     if (!teskDrive)
         return false;
-    rc = client.isSystemDriveClient(systemDrive, tran);
+    rc = client.isSystemDriveClient(systemDrive, read.get());
     if (rc != 0) {
         m_event.DebugJob(kTag, jobId, "Error: Failed to check if client is an content store client[%d]. ErrorCode [%d].",
                          clientId, rc);
@@ -94,10 +91,8 @@ bool JMAppMgr::isTeskDriveClient(long long jobId, int clientId, bool& systemDriv
 
 bool JMAppMgr::getTeskIndexServerUrl(long long jobId, int subclientId, std::string& url, DBtran* tran)
 {
-    DBtran local(false);
-    if (!tran)
-        tran = &local;
-    const int rc = Subclient(static_cast<unsigned long>(subclientId)).getTeskWebServerUrl(url, tran);
+    const jm::ReadTran read(tran);
+    const int rc = Subclient(static_cast<unsigned long>(subclientId)).getTeskWebServerUrl(url, read.get());
     if (rc != 0) {
         m_event.DebugJob(kTag, jobId, "getTeskWebServerUrl failed with error [%d].", rc);
         return false;

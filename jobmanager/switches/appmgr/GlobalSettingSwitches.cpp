@@ -2,6 +2,7 @@
 // flags of this process.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMAppMgrConstants.h"
+#include "jobmanager/ReadTran.h"
 
 #include "platform/db/DBtable.h"
 #include "platform/joberror/App_JobErrorControlManager.h"
@@ -195,10 +196,10 @@ bool JMAppMgr::isJobReplicatorODS()
 
 bool JMAppMgr::isJobThrottleFeatureEnabled()
 {
-    // A context of its own, never started: the read joins no caller's work.
-    DBtran tran(false);
+    // A context of its own: the read joins no caller's work.
+    const jm::ReadTran read(nullptr);
     bool enabled = false;
-    const int rc = KMGlobalParam().IsThrottleJobsEnabled(enabled, &tran);
+    const int rc = KMGlobalParam().IsThrottleJobsEnabled(enabled, read.get());
     if (rc != 0) {
         m_event.Error(kTag,
                       "Error: Failed to check if job throttle feature is enabled. Error [%d] returned from "

@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Proc/JMGetClientThrottleSettings.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -92,8 +93,8 @@ int JMAppMgr::getReplicationJobActivityHighWaterMark(int& mark)
 bool JMAppMgr::getJobThrottleOptions(long long jobId, int clientId, int& dataThreshold, int& logThreshold,
                                      bool& excludeImmediateJobs)
 {
-    DBtran tran(false);
-    JMGetClientThrottleSettings settings(&tran);
+    const jm::ReadTran read(nullptr);
+    JMGetClientThrottleSettings settings(read.get());
     settings.setIsolationType(4);
     settings.setValues(clientId);
     const int rc = getOneRow(&settings, false, -1, 0);

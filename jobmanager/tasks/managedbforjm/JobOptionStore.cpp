@@ -1,8 +1,10 @@
 // The per-job option store: JMJobOptions rows written directly, read through
 // JMGetJMJobOptions and deleted through JMDeleteJMJobOptions.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMDeleteJMJobOptions.h"
 #include "Db/Proc/JMGetJMJobOptions.h"
 #include "Db/Tbl/JMJobOptions.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kNameChars = 64;
 
 // Zorbit 0 on a read means the central server's, asked afresh each time.
@@ -55,11 +56,11 @@ bool KMManageDBForJM::insertJobOptions(unsigned long zorbitId, long long jobId, 
     row.attributeName[n] = '\0';
 
     if (replace && !deleteJobOptions(zorbitId, jobId, attributeId, tran))
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::insertJobOptions(), Failed to delete existing job option.");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::insertJobOptions(), Failed to delete existing job option.");
 
     const int rc = table.rowInsert(true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::insertJobOptions(), Failed to insert a database row in table [%s], "
                          "Error [%d], [%s].",
                          "JMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
@@ -88,7 +89,7 @@ bool KMManageDBForJM::getJobOptions(unsigned long zorbitId, long long jobId, uns
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getJobOptions(), Failed in getOneRow call in table [%s], Error [%d], [%s].",
                          "JMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
     return false;
@@ -111,19 +112,15 @@ static bool readJobOptionRows(EvEvent& event, int zorbit, long long jobId, int a
 {
     JMGetJMJobOptions proc(tran);
     proc.setValues(jobId, zorbit, attributeId, name);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-        const JMGetJMJobOptions_t& row = *proc.getDataPtr();
+    const int rc = kmdb::forEachRow(proc, [&](const JMGetJMJobOptions_t& row) {
         if (valuesInt != nullptr)
             valuesInt->push_back(static_cast<unsigned long>(row.attributeValueInt));
         if (values != nullptr && (row.attributeValue != nullptr || nullTextAsEmpty))
             values->push_back(row.attributeValue ? row.attributeValue : "");
-    }
-    proc.closeCursor();
+    });
     if (rc == DB_NO_DATA)
         return true;
-    event.DebugJob(kTag, jobId,
+    event.DebugJob(kDbTag, jobId,
                    "KMManageDBForJM::getJobOptions(), Failed in multiple rows from table [JMJobOptions], Error [%d], "
                    "[%s].",
                    rc, DBtable::getErrorStr(rc).c_str());
@@ -155,7 +152,7 @@ bool KMManageDBForJM::deleteJobOptions(unsigned long zorbitId, long long jobId, 
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "KMManageDBForJM::deleteJobOptions(), Stored procedure [%s] failed, Error [%d], [%s].",
+    m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::deleteJobOptions(), Stored procedure [%s] failed, Error [%d], [%s].",
                      "JMDeleteJMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }

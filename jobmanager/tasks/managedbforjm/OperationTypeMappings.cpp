@@ -1,6 +1,7 @@
 // Task codes (sub-task type and operation type, backup level, initiator)
 // mapped to the codes the job's rows carry.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Proc/archChunkToReplicateAllowed.h"
@@ -11,8 +12,6 @@
 #include <map>
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 constexpr unsigned long long kOptUseScalableResourceAllocation = 449788653;
 constexpr unsigned long long kOptInventoryCrawlOpType = 140018;
@@ -211,14 +210,14 @@ int KMManageDBForJM::GetSubOpType(int jobOpType, long long jobId, int taskId)
     EvAdmTask task(static_cast<unsigned long long>(taskId), 1, nullptr);
     bool fla2 = false;
     if (task.getOptionBool(kOptFla2Job, fla2, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to check for FLA2 job.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to check for FLA2 job.");
         return 0;
     }
     if (fla2)
         return 112;
     int fla = 0;
     if (task.getOptionInt(kOptFlaJob, fla, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to check for FLA job.");
+        m_event.DebugJob(kDbTag, jobId, "Failed to check for FLA job.");
         return 0;
     }
     return fla != 0 ? 103 : 0;

@@ -2,8 +2,11 @@
 // erase-media lists, restored paths, command-line storage policies,
 // monitoring policies, override user names and retention options.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMAddJobRetentionInfo.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobOptions.h"
@@ -16,7 +19,6 @@
 #include <vector>
 
 namespace {
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long kSelectedMedia = 7;
 constexpr unsigned long kSucceededMedia = 8;
 constexpr unsigned long kFailedMedia = 9;
@@ -26,7 +28,6 @@ constexpr int kRestoreOpType = 29;
 constexpr long long kCommandLinePolicyAttribute = 0x800000;
 constexpr unsigned long long kStoragePolicyOption = 884434666ULL;  // STORAGEPOLICY_STORAGE_POLICY_ID
 constexpr size_t kUserNameBytes = 1024;
-constexpr DB_Hint kReadingHint = static_cast<DB_Hint>(2);  // never started: reads run on their own
 }  // namespace
 
 bool KMManageDBForJM::setSelectedMediaForEraseMediaJob(long long jobId, std::vector<unsigned long>& mediaIds,
@@ -63,13 +64,9 @@ bool KMManageDBForJM::LookupFilesRestored(long long jobId, std::vector<std::stri
     t.setWhere("jobId = %lu AND zorbitId = %ld and attributeName = '%s' ",
                static_cast<unsigned long>(static_cast<unsigned int>(jobId)), static_cast<long>(JMAppMgr().getZorbitID()),
                "Destination Path");
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        const char* value = t.getDataPtr()->attributeValue;
-        paths.push_back(value != nullptr ? std::string(value) : std::string());
-    }
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMJobOptions_t& row) {
+        paths.push_back(row.attributeValue != nullptr ? std::string(row.attributeValue) : std::string());
+    });
     if (rc == DB_NO_DATA)
         return true;
     // The paths read before the error stay, but the list is incomplete.
@@ -124,7 +121,7 @@ bool KMManageDBForJM::getCommandLineStoragePolicyForBackupJob(long long jobId, i
 bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned long monitoringPolicyId, DBtran* tran)
 {
     if (monitoringPolicyId == 0) {
-        m_event.DebugJob(kTag, jobId, "Monitoring policy id passed is 0");
+        m_event.DebugJob(kDbTag, jobId, "Monitoring policy id passed is 0");
         return false;
     }
     const int zorbit = static_cast<int>(getDefaultZorbitID());
@@ -132,27 +129,27 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
     const int rc = getOneRowFromJobStatsTable(jobId, &stats, "KMManageDBForJM::setMonitoringPolicyInfoForLMJob", true,
                                               true, nullptr, zorbit);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Job not found in JMJobStats table, not "
                          "addding Monitoring Policy [%lu] to JMJobOptions table",
                          monitoringPolicyId);
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(1, kTag, jobId,
+        m_event.DebugJob(1, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Failed to add monitoring policy [%lu] to "
                          "JMJobOptions table",
                          monitoringPolicyId);
         return false;
     }
     {
-        DBtran reading(false);
-        reading.setHint(kReadingHint);
+        // Never started: the read runs on its own.
+        const jm::ReadTran reading(nullptr, DB_HINT_READ_ALONE);
         std::vector<unsigned long> values;
         std::vector<std::string> texts;
-        getJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, &values, &texts, &reading);
+        getJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, &values, &texts, reading.get());
         if (!texts.empty()) {
-            m_event.DebugJob(3, kTag, jobId,
+            m_event.DebugJob(3, kDbTag, jobId,
                              "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Monitoring Policy is already added to "
                              "JMJobOption table");
             return true;
@@ -162,13 +159,13 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
     std::snprintf(text, sizeof text, "%lu", monitoringPolicyId);
     if (insertJobOptions(static_cast<unsigned long>(zorbit), jobId, kMonitoringPolicy, "Monitoring Policy ID", 0, text,
                          false, tran)) {
-        m_event.DebugJob(3, kTag, jobId,
+        m_event.DebugJob(3, kDbTag, jobId,
                          "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Added Monitoring Policy [%lu] used in the "
                          "JMJobOption table",
                          monitoringPolicyId);
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::setMonitoringPolicyInfoForLMJob() Failed to add Monitoring Policy [%lu] used in "
                      "the JMJobOption table",
                      monitoringPolicyId);
@@ -177,15 +174,13 @@ bool KMManageDBForJM::setMonitoringPolicyInfoForLMJob(long long jobId, unsigned 
 
 std::string KMManageDBForJM::GetOverrideUserNameForJob(long long jobId, unsigned long zorbitId, DBtran* tran)
 {
-    DBtran own(false);
-    own.setHint(kReadingHint);
-    DBtran* reading = tran != nullptr ? tran : &own;
+    const jm::ReadTran reading(tran, DB_HINT_READ_ALONE);
     std::vector<char> name(kUserNameBytes, '\0');
     long long unused = 0;
-    if (!getJobOptions(zorbitId, jobId, kOverrideUserName, &unused, name.data(), reading, name.size()))
+    if (!getJobOptions(zorbitId, jobId, kOverrideUserName, &unused, name.data(), reading.get(), name.size()))
         return "";
     name.back() = '\0';
-    m_event.DebugJob(5, kTag, jobId, "Got override user name [%s]", name.data());
+    m_event.DebugJob(5, kDbTag, jobId, "Got override user name [%s]", name.data());
     return name.data();
 }
 
@@ -201,7 +196,7 @@ bool KMManageDBForJM::SaveJobRetentionOptions(long long jobId, unsigned long& er
     if (rc == 0 && code == 0)
         return true;
     errorCode = static_cast<unsigned long>(static_cast<long>(code));
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::SaveJobRetentionOptions(), Failed to Save Job Retention options in DB ErrorCode "
                      "[%d], Error [%d], [%s].",
                      code, rc, DBtable::getErrorStr(rc).c_str());

@@ -4,8 +4,10 @@
 // that already back up an instance.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobOptions.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMSqlFragments.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -18,7 +20,6 @@
 
 namespace {
 
-const char* const kTag = "Database  ";
 const char* const kMoveTag = "KMManageDBForJM::moveOracleInstanceOptionsToJobOptions()";
 constexpr unsigned long long kInstanceEntryOption = 150001;
 constexpr unsigned long kInstanceOptionId = 12;
@@ -50,7 +51,7 @@ bool KMManageDBForJM::getOracleInstanceNameFromSchedName(char* text, std::string
     while (start && *start == '+')
         ++start;
     if (!start || *start == '\0') {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getOracleInstanceNameFromSchedName(), no delimiter found");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getOracleInstanceNameFromSchedName(), no delimiter found");
         name.clear();
         return false;
     }
@@ -59,7 +60,7 @@ bool KMManageDBForJM::getOracleInstanceNameFromSchedName(char* text, std::string
         *end = '\0';
     const std::string converted = FXString::ToString(start);
     if (converted.empty()) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getOracleInstanceNameFromSchedName() FXString::ToString failed.");
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getOracleInstanceNameFromSchedName() FXString::ToString failed.");
         name.clear();
         return false;
     }
@@ -119,11 +120,7 @@ bool KMManageDBForJM::isOracleMultiInstanceJobRunningForInstanceName(long long j
     options.setWhere("attributeId = %d AND attributeValue LIKE '%s' AND EXISTS ( SELECT * FROM JMJobInfo WHERE "
                      "JMJobOptions.jobId = JMJobInfo.jobId AND JMJobOptions.zorbitId = JMJobInfo.zorbitId)",
                      static_cast<int>(kInstanceOptionId), pattern.c_str());
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&options, &state, -1, 0)) == 0)
-        jobIds.push_back(options.getDataPtr()->jobId);
-    options.closeCursor();
+    const int rc = kmdb::forEachRow(options, [&](const JMJobOptions_t& row) { jobIds.push_back(row.jobId); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::isOracleMultiInstanceJobRunningForInstance()", jobId,
                          "getNextRow failed. Error [%d] = %s", rc, DBtable::getErrorStr(rc).c_str());
@@ -145,7 +142,7 @@ bool KMManageDBForJM::updateMultiOracleJobStatus(long long jobId, int zorbitId, 
     if (rc == DB_NO_DATA)
         return insertJobOptions(static_cast<unsigned long>(zorbitId), jobId, kInstanceOptionId, kInstanceOptionName,
                                 status, entry.c_str(), false, nullptr);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "KMManageDBForJM::updateMultiOracleJobStatus(), Failed to update a database row in table [%s], "
                      "Error [%d], [%s].",
                      "JMJobOptions", rc, DBtable::getErrorStr(rc).c_str());
@@ -158,7 +155,7 @@ bool KMManageDBForJM::getOracleInstanceCount(long long jobId, unsigned long, int
     EvBkpTask task(static_cast<unsigned long long>(jobId), 0, nullptr);
     TaskFileList files;
     if (task.getFiles(files, kInstanceEntryOption, nullptr) != 0) {
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::getOracleInstanceCount(), Error in opening cursor JMGetRowCount. [%s]",
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getOracleInstanceCount(), Error in opening cursor JMGetRowCount. [%s]",
                          task.getErrorString().c_str());
         count = -1;
         return false;
@@ -194,7 +191,7 @@ bool KMManageDBForJM::areAllOracleInstancesSame(long long jobId, long, bool& sam
     bool result = true;
     bool haveFirst = false;
     if (task.getFiles(files, kInstanceEntryOption, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::areAllOracleInstancesSame(), Error in backupFilesTbl. [%s]",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::areAllOracleInstancesSame(), Error in backupFilesTbl. [%s]",
                          task.getErrorString().c_str());
         result = false;
     } else {
@@ -207,7 +204,7 @@ bool KMManageDBForJM::areAllOracleInstancesSame(long long jobId, long, bool& sam
             const bool read = getOracleInstanceNameFromSchedName(text.data(), name);
             if (!haveFirst) {
                 if (!read) {
-                    m_event.DebugJob(kTag, jobId,
+                    m_event.DebugJob(kDbTag, jobId,
                                      "KMManageDBForJM::areAllOracleInstancesSame(), could not get oracle instance name "
                                      "for first instance.");
                     result = false;
@@ -218,7 +215,7 @@ bool KMManageDBForJM::areAllOracleInstancesSame(long long jobId, long, bool& sam
                 continue;
             }
             if (!read) {
-                m_event.DebugJob(kTag, jobId,
+                m_event.DebugJob(kDbTag, jobId,
                                  "KMManageDBForJM::areAllOracleInstancesSame(), could not get oracle instance name for "
                                  "non first instance.");
                 result = false;
@@ -233,7 +230,7 @@ bool KMManageDBForJM::areAllOracleInstancesSame(long long jobId, long, bool& sam
     if (!result)
         same = false;
     if (!haveFirst) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::areAllOracleInstancesSame(),no rows were retrieved.");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::areAllOracleInstancesSame(),no rows were retrieved.");
         same = false;
         result = false;
     }

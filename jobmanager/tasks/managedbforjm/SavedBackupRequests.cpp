@@ -3,13 +3,12 @@
 
 #include "Db/Tbl/JMJobTaskLink.h"
 #include "Db/Tbl/JMSaveBkpJob.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Errors.h"
 #include "platform/strings/KmString.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 template <size_t N> void copyText(char (&field)[N], const char* text)
 {
@@ -36,7 +35,7 @@ bool KMManageDBForJM::writeSaveBkpJobDatabaseRecord(JMNWBkpReq90* request, long 
         link.setPrimaryWhere();
         const int updated = link.rowUpdate("status = %d", 2);
         if (updated != 0) {
-            m_event.DebugJob(kTag, 0, "Failed to update row in JMJobTaskLink table. Error [%s].",
+            m_event.DebugJob(kDbTag, 0, "Failed to update row in JMJobTaskLink table. Error [%s].",
                              DBtable::getErrorStr(updated).c_str());
         } else {
             JMSaveBkpJob_t& row = *save.getDataPtr();
@@ -62,7 +61,7 @@ bool KMManageDBForJM::writeSaveBkpJobDatabaseRecord(JMNWBkpReq90* request, long 
                 saved = true;
                 duplicate = true;
             } else {
-                m_event.DebugJob(kTag, 0, "Failed to insert a row in the JMSaveBkpJob table. Error [%s].",
+                m_event.DebugJob(kDbTag, 0, "Failed to insert a row in the JMSaveBkpJob table. Error [%s].",
                                  DBtable::getErrorStr(inserted).c_str());
             }
         }
@@ -85,7 +84,7 @@ bool KMManageDBForJM::deleteTaskByTaskIdTimeStamp(long long taskLinkId, long tim
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [JMJobTaskLink]. Error [%d] = %s", rc,
+    m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [JMJobTaskLink]. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -97,7 +96,7 @@ bool KMManageDBForJM::deleteSaveBkpJobRecordByTaskID(long long taskLinkId, DBtra
     const int rc = t.rowDelete();
     if (rc == 0 || rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to delete SaveJobBkpRecord table (linkid=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
+    m_event.DebugJob(kDbTag, 0, "Failed to delete SaveJobBkpRecord table (linkid=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
                      static_cast<int>(taskLinkId), rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -109,7 +108,7 @@ bool KMManageDBForJM::deleteSaveBkpJobRecordBySaveID(int saveId, DBtran* tran)
     const int rc = t.rowDelete();
     if (rc == 0)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to delete SaveJobBkpRecord table (id=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
+    m_event.DebugJob(kDbTag, 0, "Failed to delete SaveJobBkpRecord table (id=%d) [deleteSaveJobBkpRecord]. Error [%d] = %s",
                      saveId, rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }

@@ -4,6 +4,7 @@
 #include "Db/Proc/JMUpdateTMStatus.h"
 #include "Db/Tbl/NBCounter.h"
 #include "Db/Tbl/TM_JobSyntheticRequest.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Errors.h"
 
@@ -11,7 +12,6 @@ const char* const KMJobSubmissionStatusStr[4] = {"New Job", "Job Message Sent", 
                                                  "Error in Job Submission"};
 
 namespace {
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 }  // namespace
 
@@ -25,7 +25,7 @@ bool KMManageDBForJM::isAutoSynthToRun()
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, 0, "KMManageDBForJM::isAutoSynthToRun() failed. Error [%d] = [%s].", rc,
+        m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::isAutoSynthToRun() failed. Error [%d] = [%s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -50,7 +50,7 @@ bool KMManageDBForJM::updateJobSyntheticRequest(int synthRequestId, int taskId, 
     if (rc == 0)
         return true;
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kDbTag, 0,
                          "Failed to update rows in TM_JobSyntheticRequest table for SynthRequestId[%d], TaskId[%d], "
                          "SubTaskId[%d]. Error [%s].",
                          synthRequestId, taskId, subTaskId, DBtable::getErrorStr(rc).c_str());
@@ -65,7 +65,7 @@ bool KMManageDBForJM::updateAutoSynthFullStatus(long long jobId, KMJobSubmission
     const int retCode = rc == 0 ? proc.getDataPtr()->retCode : 0;
     if (rc == 0 && retCode == 0)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Failed to update the TM SynthFull status. JMUpdateTMStatus Proc return code [%d], errorCode [%d].",
                      rc, retCode);
     return false;

@@ -2,11 +2,13 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetScheduleTimeToLocalTime.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMRstJobInfo.h"
 #include "Db/Tbl/TM_JobRequest.h"
 #include "Db/Tbl/TM_Jobs.h"
 #include "Db/Tbl/TM_SubTask.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/task/EvTask.h"
@@ -16,7 +18,6 @@
 
 namespace {
 constexpr int kReadUncommitted = 4;
-constexpr const char* kTag = "Database  ";
 constexpr const char* kJobToRequest =
     "jobRequestId = (select jobRequestId from TM_Jobs WITH (READUNCOMMITTED) where jobId = %d)";
 // How often SetJobSubmissionStatus retries a failed update without a
@@ -137,11 +138,9 @@ int KMManageDBForJM::getSubTaskListForTaskID(unsigned long taskId, std::vector<u
     TM_SubTask t(nullptr);
     t.setIsolationType(kReadUncommitted);
     t.setWhere("taskId = %d", static_cast<int>(taskId));
-    int state = 0;
-    int rc = 0;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        subTaskIds.push_back(static_cast<unsigned long>(static_cast<long>(t.getDataPtr()->subTaskId)));
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const TM_SubTask_t& row) {
+        subTaskIds.push_back(static_cast<unsigned long>(static_cast<long>(row.subTaskId)));
+    });
     if (rc == DB_NO_DATA)
         return 0;
     m_event.DebugJob("getSubTaskListForTaskID", 0, "Database error encountered when opening table [TM_SubTask], Error = [%s].",
@@ -182,7 +181,7 @@ bool KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(long long jobId, bool& f
         return true;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(), Failed to get taskid for job");
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia(), Failed to get taskid for job");
         return false;
     }
     constexpr const char* tag = "KMManageDBForJM::isDoNotAllowOtherSchedulesOnMedia";

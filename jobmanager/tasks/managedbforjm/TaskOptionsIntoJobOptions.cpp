@@ -38,7 +38,7 @@ public:
     {
         if (m_tran != nullptr) {
             m_old = m_tran->getHint();
-            m_tran->setHint(static_cast<DB_Hint>(6));
+            m_tran->setHint(DB_HINT_READ);
         }
     }
     ~HintForRead() { restore(); }
@@ -62,21 +62,17 @@ bool readTaskOptions(EvEvent& event, const char* tag, const char* label, long lo
     TM_GetAllJobOptionsSproc sproc(label, tran);
     sproc.getCursor()->setValues(jobId);
     std::string error;
-    if (sproc.openCursor(&error) != 0) {
+    bool openFailed = false;
+    const int rc =
+        sproc.forEachRow([&](const TM_GetAllJobOptions_t& row) { rows.push_back(row); }, &error, &openFailed);
+    if (rc != 0) {
         event.DebugJob(tag, jobId,
                        "Database error encountered when transferring values from TM_JobOptions to JMJobOptions "
                        "table, Error = [%s].",
                        sproc.getErrorString().c_str());
-        return false;
+        if (openFailed)
+            return false;
     }
-    int rc;
-    while ((rc = sproc.fetchCursor(true, &error)) == 0)
-        rows.push_back(*sproc.getDataPtr());
-    if (rc != DB_NO_DATA)
-        event.DebugJob(tag, jobId,
-                       "Database error encountered when transferring values from TM_JobOptions to JMJobOptions "
-                       "table, Error = [%s].",
-                       sproc.getErrorString().c_str());
     if (sproc.closeCursor(&error) != 0) {
         event.DebugJob(tag, jobId, "Database error encountered closing cursor, Error = [%s].",
                        sproc.getErrorString().c_str());

@@ -3,12 +3,14 @@
 // and the metadata state of its dump.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDRBackupStatus.h"
 #include "Db/Proc/archVolumeByJob.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/NBDRDiff.h"
 #include "Db/Tbl/NBDRFull.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/MountPaths.h"
 #include "platform/db/DBtable.h"
 
@@ -17,7 +19,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 constexpr long long kDiskMediaType = 10001;
 constexpr int kDifferentialLevel = 4;
@@ -30,18 +31,18 @@ bool KMManageDBForJM::UpdateDRBackupStatus(unsigned long zorbitId, long long job
     proc.setValues(static_cast<int>(jobId), static_cast<int>(zorbitId), static_cast<int>(status));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to update DR backup status[%d] with error. ErrorCode [%d] ErrorString [%s].",
                          static_cast<int>(status), rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     if (proc.getDataPtr()->errorCode != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::UpdateDRBackupStatus() Failed to update DR backup status[%d] with error [%d].",
                          static_cast<int>(status), proc.getDataPtr()->errorCode);
         return false;
     }
-    m_event.DebugJob(3, kTag, jobId, "Successfully updated DR backup status as [%d]", static_cast<int>(status));
+    m_event.DebugJob(3, kDbTag, jobId, "Successfully updated DR backup status as [%d]", static_cast<int>(status));
     return true;
 }
 
@@ -56,14 +57,14 @@ bool KMManageDBForJM::getAdminJobPhaseAttemptInfoStatus(unsigned long long, long
     t.setOrderBy(" attemptNum DESC ");
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error: Failed to phase status for phase [%d] and attempt [%d]. ErrorCode [%d] ErrorString "
                          "[%s].",
                          phase, attempt, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     status = static_cast<KMJobStatus>(t.getDataPtr()->status);
-    m_event.DebugJob(3, kTag, jobId, "Phase status for phase [%d] and attempt [%d] is [%d].", phase, attempt,
+    m_event.DebugJob(3, kDbTag, jobId, "Phase status for phase [%d] and attempt [%d] is [%d].", phase, attempt,
                      t.getDataPtr()->status);
     return true;
 }
@@ -76,22 +77,19 @@ bool KMManageDBForJM::getTXDRBackupWithPhaseCompleted(long long jobId, int, int 
     // The ids go to the log only when it will be written.
     const bool listIds = m_event.getDebugLevel() > 2;
     std::string ids;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        jobIds.push_back(t.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(t, [&](const JMJobInfo_t& row) {
+        jobIds.push_back(row.jobId);
         if (listIds)
-            ids += std::to_string(t.getDataPtr()->jobId) + ",";
-    }
-    t.closeCursor();
+            ids += std::to_string(row.jobId) + ",";
+    });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to read JMJobInfo to get active DR backup jobs with phase [%d] completed. "
                          "Error [%d - %s].",
                          phase, rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(3, kTag, jobId, "DR backup jobs in File System phase are [%s]", ids.c_str());
+    m_event.DebugJob(3, kDbTag, jobId, "DR backup jobs in File System phase are [%s]", ids.c_str());
     return true;
 }
 
@@ -104,10 +102,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
         if (tran == nullptr)
             proc.setIsolationType(kReadUncommitted);
         proc.setValues(static_cast<int>(jobId), 2, 0, 1);
-        int state = 0;
-        int rc;
-        while ((rc = getNextRow(&proc, &state, -1, 0)) == 0) {
-            const ArchVolumeByJob_t& row = *proc.getDataPtr();
+        const int rc = kmdb::forEachRow(proc, [&](const ArchVolumeByJob_t& row) {
             VolumeCopyEl_t v;
             v.archCopyId = row.o_archCopyId;
             v.volumeId = row.o_volumeId;
@@ -118,10 +113,9 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
             v.mediaTypeId = row.o_mediaTypeId;
             v.mediaFlags = row.o_mediaFlags;
             volumes.push_back(std::move(v));
-        }
-        proc.closeCursor();
+        });
         if (rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId, "Error retrieving chunk records for job [%lld]: [%s]", jobId,
+            m_event.DebugJob(kDbTag, jobId, "Error retrieving chunk records for job [%lld]: [%s]", jobId,
                              DBtable::getErrorStr(rc).c_str());
             return;
         }
@@ -150,7 +144,7 @@ void KMManageDBForJM::getMediasForTXDRJOb(long long jobId, std::string& media, b
         MMMountPathDB mountPaths(debug);
         MMMountPath_t info;
         if (mountPaths.getInfoByVolId(static_cast<int>(v.volumeId), info, nullptr) != 0) {
-            m_event.DebugJob(kTag, jobId, "Could not fetch mountPath Information for voluneId[%lu], continue ...",
+            m_event.DebugJob(kDbTag, jobId, "Could not fetch mountPath Information for voluneId[%lu], continue ...",
                              static_cast<unsigned long>(v.volumeId));
             continue;
         }
@@ -179,13 +173,13 @@ bool KMManageDBForJM::getDRBackupMetaDataState(long long jobId, KMBkpLevel level
         value = t.getDataPtr()->state;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, differential
+        m_event.DebugJob(kDbTag, jobId, differential
                                           ? "Error : Failed to read NBDRDiff to get meta data state. Error [%d - %s]."
                                           : "Error : Failed to read NBDRFull to get meta data state. Error [%d - %s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     state = value;
-    m_event.DebugJob(3, kTag, jobId, "DR state of DR backup jobs is [%X]", static_cast<unsigned int>(state));
+    m_event.DebugJob(3, kDbTag, jobId, "DR state of DR backup jobs is [%X]", static_cast<unsigned int>(state));
     return true;
 }

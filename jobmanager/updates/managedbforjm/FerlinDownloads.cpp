@@ -2,14 +2,14 @@
 // status set as the download goes on, and the rows read back.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 long zorbitOrLocal(unsigned long zorbitId)
 {
@@ -43,7 +43,7 @@ bool KMManageDBForJM::addNewFerlinPatch(long long jobId, unsigned long zorbitId,
         kmstrcpy(row.filename, fileName, sizeof row.filename);
     const int rc = t.rowInsert(true);
     if (rc != 0 && rc != DB_DUP_UNIQUE)
-        m_event.DebugJob(kTag, jobId, "Failed to insert a row in the JMFerlinDownloadStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMFerlinDownloadStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
     return rc == 0;
 }
@@ -70,7 +70,7 @@ bool KMManageDBForJM::updateFerlinDownloadStatus(long long jobId, unsigned long 
                static_cast<long>(minorVersion), pattern(fileName).c_str());
     const int rc = t.rowUpdate("status = %ld", static_cast<long>(status));
     if (rc != 0 && rc != DB_NO_DATA && rc != DB_DUP_PRIMARY && rc != DB_DUP_UNIQUE)
-        m_event.DebugJob(kTag, jobId, "Failed to update rows in JMFerlinDownloadStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update rows in JMFerlinDownloadStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
     return rc == 0;
 }
@@ -92,11 +92,7 @@ bool KMManageDBForJM::getFerlinDownloadStatus(long long jobId, unsigned long zor
                    zorbitOrLocal(zorbitId), pattern(fileName).c_str());
     else
         t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), zorbitOrLocal(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        rows.emplace_back(*t.getDataPtr());
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMFerlinDownloadStatus_t& row) { rows.emplace_back(row); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getFerlinDownloadStatus()", 0,
                          "Database error encountered when fetching from table [JMFerlinDownloadStatus], Error = [%s].",

@@ -4,10 +4,12 @@
 // of an install job.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/msg/Messages.h"
@@ -15,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr unsigned long long kCopySoftwareOption = 1367892680ULL;
 constexpr int kRemoteCacheItem = 82;
 
@@ -34,7 +35,7 @@ bool KMManageDBForJM::updateFerlinUpdateInstalledUpdates(long long jobId, unsign
     const int rc = t.rowUpdate("installedUpdates = '%s'",
                                kmdb::escapeSqlText(installedUpdates != nullptr ? installedUpdates : "").c_str());
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to update row in JMFerlinUpdateStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update row in JMFerlinUpdateStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -52,12 +53,12 @@ bool KMManageDBForJM::getFilesDownloadedForPatchUpdate(long long jobId, long lon
         return true;
     }
     if (rc == DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getFilesDownloadedForPatchUpdate(), Failed to retrieve row from "
                          "[JMAdminJobInfoTable] for jobID = [%lld]. Record not found",
                          jobId);
     else
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::getFilesDownloadedForPatchUpdate(), Failed to retrieve row from "
                          "[JMAdminJobInfoTable] for jobID = [%lld]. Error [%d] = %s",
                          jobId, rc, DBtable::getErrorStr(rc).c_str());
@@ -76,11 +77,7 @@ bool KMManageDBForJM::getRunningInstallJobs(std::vector<long long>& jobIds, KMJo
         m_event.DebugJob(tag, 0, "Operation Type should be STOP or WAKEUP for Installed Updates Jobs");
         return false;
     }
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        jobIds.push_back(t.getDataPtr()->jobId);
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, [&](const JMJobInfo_t& row) { jobIds.push_back(row.jobId); });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(tag, 0, "Database error encountered when opening table [JMJobInfo], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
@@ -115,18 +112,18 @@ bool KMManageDBForJM::getPackageInfoForInstallJob(long long jobId, bool& hasFile
     std::string xml;
     const int rc = task.getXMLOptions(xml);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "EvTask failed to return TMJobOption XML with errorCode: [%d]", rc);
+        m_event.DebugJob(kDbTag, jobId, "EvTask failed to return TMJobOption XML with errorCode: [%d]", rc);
         return false;
     }
     // The options may carry the account that reaches the clients: their
     // size goes to the log, not their text.
-    m_event.DebugJob(4, kTag, jobId, "TMJobOption XML value from EVTask. Length: [%zu]", xml.size());
+    m_event.DebugJob(4, kDbTag, jobId, "TMJobOption XML value from EVTask. Length: [%zu]", xml.size());
     if (xml.empty())
         return false;
     TMMsg::JobOption options;
     const int parsed = options.unserialize(xml);
     if (parsed != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error [%d]. Unable to unserialize xml of [%zu] characters ", parsed,
+        m_event.DebugJob(kDbTag, jobId, "Error [%d]. Unable to unserialize xml of [%zu] characters ", parsed,
                          xml.size());
         return false;
     }
@@ -136,29 +133,29 @@ bool KMManageDBForJM::getPackageInfoForInstallJob(long long jobId, bool& hasFile
     const WXMessageBase* properties =
         installer != nullptr && installer->isSet(12) ? installer->findMessage(12) : nullptr;
     if (properties == nullptr) {
-        m_event.DebugJob(kTag, jobId, "Installer properties are missing for this install job xml");
+        m_event.DebugJob(kDbTag, jobId, "Installer properties are missing for this install job xml");
         return false;
     }
     const WXMessageBase* packages = properties->isSet(5) ? properties->findMessage(5) : nullptr;
     if (packages == nullptr || !packages->isSet(14)) {
-        m_event.DebugJob(kTag, jobId, "Package information is missing for this install job");
+        m_event.DebugJob(kDbTag, jobId, "Package information is missing for this install job");
         return false;
     }
     for (const WXMessageBase& composition : packages->getlistobject(14, 20)) {
         const WXMessageBase* contents = composition.isSet(12) ? composition.findMessage(12) : nullptr;
         if (contents == nullptr || !contents->isSet(2)) {
-            m_event.DebugJob(2, kTag, jobId,
+            m_event.DebugJob(2, kDbTag, jobId,
                              "Client Composition information is not present as part of this install job XML");
             continue;
         }
         for (const WXMessageBase& package : contents->getlistobject(2, 2)) {
             const int id = static_cast<int>(package.getint64(1));
             if (isFileSystemPackage(id)) {
-                m_event.DebugJob(2, kTag, jobId, "FS Package [%d] is present as part of this install Job XML", id);
+                m_event.DebugJob(2, kDbTag, jobId, "FS Package [%d] is present as part of this install Job XML", id);
                 hasFileSystemPackage = true;
                 return true;
             }
-            m_event.DebugJob(2, kTag, jobId, "Package [%d] present in the XML is not valid FS Package", id);
+            m_event.DebugJob(2, kDbTag, jobId, "Package [%d] present in the XML is not valid FS Package", id);
         }
     }
     return false;

@@ -2,6 +2,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/PatchClientStatus.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/DBtable.h"
 
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 
 void append(std::vector<JobManager::KMFerlinUpdateStatus>& list, std::initializer_list<int> codes)
@@ -80,7 +80,7 @@ bool KMManageDBForJM::getFcategoryForFStatus(long long jobId, int status, int& c
     t.setWhere("JobStatus = %d", status);
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get category for status [%d]. Error [%d-%s].", status, rc,
+        m_event.DebugJob(kDbTag, jobId, "Error : Failed to get category for status [%d]. Error [%d-%s].", status, rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }

@@ -4,6 +4,7 @@
 // the others by the category of their status).
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetFerlinUpdateClients.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
@@ -184,11 +185,7 @@ bool KMManageDBForJM::getFerlinUpdateClients(long long jobId, std::string& xml, 
     {
         JMGetFerlinUpdateClients proc(tran);
         proc.setValues(jobId, zorbit, static_cast<int>(number1), flag2 ? 1 : 0, flag1 ? 1 : 0, number2);
-        int state = 0;
-        int rc;
-        while ((rc = getNextRow(&proc, &state, -1, 0)) == 0)
-            rows.emplace_back(*proc.getDataPtr());
-        proc.closeCursor();
+        const int rc = kmdb::forEachRow(proc, [&](const JMGetFerlinUpdateClients_t& row) { rows.emplace_back(row); });
         if (rc != DB_NO_DATA) {
             m_event.DebugJob(kTag, jobId,
                              "Database error encountered when opening cursor [JMGetFerlinUpdateClients], Error = [%s].",

@@ -3,6 +3,7 @@
 // grouped by category, all read from the job's status rows.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMSqlFragments.h"
@@ -44,11 +45,7 @@ bool forEachStatusRow(EvEvent& event, const char* tag, long long jobId, unsigned
 {
     JMFerlinUpdateStatus t(tran);
     t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), zorbitOrLocal(zorbitId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        take(*t.getDataPtr());
-    t.closeCursor();
+    const int rc = kmdb::forEachRow(t, take);
     if (rc == DB_NO_DATA)
         return true;
     logReadError(event, tag, jobId, rc);

@@ -5,6 +5,7 @@
 
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/JMSqlFragments.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 #include "objmodel/KMClient.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kNameChars = 510;  // what the row keeps of a client name
 
 std::string cutName(const std::string& name) { return name.size() > kNameChars ? name.substr(0, kNameChars) : name; }
@@ -59,7 +59,7 @@ int insertClientRow(EvEvent& event, long long jobId, unsigned long zorbitId, uns
     if (rc != 0) {
         if (errorText != nullptr)
             *errorText = DBtable::getErrorStr(rc);
-        event.DebugJob(kTag, jobId, "Failed to insert a row in the JMFerlinUpdateStatus table. Error [%s].",
+        event.DebugJob(kDbTag, jobId, "Failed to insert a row in the JMFerlinUpdateStatus table. Error [%s].",
                        DBtable::getErrorStr(rc).c_str());
     }
     return rc;
@@ -83,7 +83,7 @@ bool KMManageDBForJM::addFerlinUpdateClient(long long jobId, unsigned long zorbi
     std::string rendered;
     const std::string statusMessage = storeStatusMessage(jobId, message, tran, rendered);
     if (!statusMessage.empty())
-        m_event.DebugJob(5, kTag, jobId, "addFerlinUpdateClient - Status message set as [%s].", rendered.c_str());
+        m_event.DebugJob(5, kDbTag, jobId, "addFerlinUpdateClient - Status message set as [%s].", rendered.c_str());
     return insertClientRow(m_event, jobId, zorbitId, clientId, clientName, status, category, statusMessage,
                            errorText, tran) == 0;
 }
@@ -122,7 +122,7 @@ int KMManageDBForJM::findAndUpdateFerlinClient(long long jobId, unsigned long cl
 
     const std::string name = clientName != nullptr ? clientName : "";
     if (!name.empty()) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "No rows with clientId [%lu] in JMFerlinUpdateStatus table ,trying to update status with "
                          "clientName [%s]",
                          clientId, name.c_str());
@@ -133,7 +133,7 @@ int KMManageDBForJM::findAndUpdateFerlinClient(long long jobId, unsigned long cl
             return rc;
         std::string host;
         KMClient(clientId).getNetworkHostname(host);
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "No rows with clientId [%lu] in JMFerlinUpdateStatus table ,trying to update status with "
                          "clientName [%s]",
                          clientId, host.c_str());
@@ -145,7 +145,7 @@ int KMManageDBForJM::findAndUpdateFerlinClient(long long jobId, unsigned long cl
         return DB_NO_DATA;
     std::string host;
     KMClient(clientId).getNetworkHostname(host);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "No rows with clientId [%lu] in JMFerlinUpdateStatus table ,trying to update status with hostName "
                      "[%s]",
                      clientId, host.c_str());
@@ -154,7 +154,7 @@ int KMManageDBForJM::findAndUpdateFerlinClient(long long jobId, unsigned long cl
         return update(false);
     std::string ownName;
     KMClient(clientId).getName(ownName);
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "No rows with clientId [%lu]  and hostname in JMFerlinUpdateStatus table , trying to update "
                      "status with clientName [%s]",
                      clientId, ownName.c_str());
@@ -169,11 +169,11 @@ bool KMManageDBForJM::updateFerlinUpdateStatus(long long jobId, unsigned long cl
     const unsigned long zorbit = static_cast<unsigned long>(zorbitOrLocal(zorbitId));
     const int category = categoryOfStatus(status);
     if (category == 0)
-        m_event.DebugJob(kTag, jobId, "Unable to determine category for status [%d]", static_cast<int>(status));
+        m_event.DebugJob(kDbTag, jobId, "Unable to determine category for status [%d]", static_cast<int>(status));
     const int rc = findAndUpdateFerlinClient(jobId, clientId, zorbit, clientName, tran, status, category, nullptr,
                                              nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -187,14 +187,14 @@ bool KMManageDBForJM::updateFerlinUpdateStatus(long long jobId, unsigned long cl
     const unsigned long zorbit = static_cast<unsigned long>(zorbitOrLocal(zorbitId));
     int category = 0;
     if (!getFcategoryForFStatus(jobId, status, category)) {
-        m_event.DebugJob(kTag, jobId, "Unable to determine category for status [%d]", status);
+        m_event.DebugJob(kDbTag, jobId, "Unable to determine category for status [%d]", status);
         category = 0;
     }
     // Stored before the row is looked for: it stays when no row is found.
     std::string rendered;
     const std::string newMessage = storeStatusMessage(jobId, message, tran, rendered);
     if (!newMessage.empty())
-        m_event.DebugJob(5, kTag, jobId, "updateFerlinUpdateStatus - Status message will be set as [%s].",
+        m_event.DebugJob(5, kDbTag, jobId, "updateFerlinUpdateStatus - Status message will be set as [%s].",
                          rendered.c_str());
 
     const std::string quoted = kmdb::escapeSqlText(newMessage);
@@ -202,7 +202,7 @@ bool KMManageDBForJM::updateFerlinUpdateStatus(long long jobId, unsigned long cl
     const int rc = findAndUpdateFerlinClient(jobId, clientId, zorbit, clientName, tran, status, category, &quoted,
                                              &previous);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -227,7 +227,7 @@ bool KMManageDBForJM::updateFerlinUpdateStatusForDiscoverPhase(long long jobId, 
         t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), zorbit);
     auto logFailure = [&](int rc) {
         if (rc != 0)
-            m_event.DebugJob(kTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
+            m_event.DebugJob(kDbTag, jobId, "Failed to update rows in JMFerlinUpdateStatus table. Error [%s].",
                              DBtable::getErrorStr(rc).c_str());
     };
     logFailure(t.rowUpdate("discoverPhaseStatus = %ld", static_cast<long>(status)));

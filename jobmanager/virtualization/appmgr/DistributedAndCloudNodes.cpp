@@ -5,6 +5,7 @@
 
 #include "Db/KMDBWrapperInstances.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 #include "objmodel/Adapters.h"
 #include "objmodel/BackupSetTypes.h"
 #include "objmodel/InstanceTypes.h"
@@ -22,21 +23,10 @@ constexpr long long kInstanceEntity = 5;
 constexpr int kHadoopDefault = 2;
 constexpr int kContentIndexingPolicy = 2;
 constexpr int kContentIndexingAgentPolicy = 5;
-constexpr DB_Hint kReadHint = static_cast<DB_Hint>(6);
 
 unsigned long widened(long long id) { return static_cast<unsigned long>(static_cast<long>(static_cast<int>(id))); }
 
-// The readers' own transaction: never started, so its objects' statements
-// run as without one; the caller's when given.
-class ReadTran {
-public:
-    explicit ReadTran(DBtran* callers) : m_local(false), m_callers(callers) { m_local.setHint(kReadHint); }
-    DBtran* get() { return m_callers != nullptr ? m_callers : &m_local; }
-
-private:
-    DBtran m_local;
-    DBtran* m_callers;
-};
+using jm::ReadTran;
 
 // The job's primary member server (option 39), appended first when set; 0
 // when it is not.
@@ -125,7 +115,7 @@ bool finishMembers(EvEvent& log, long long jobId, const App::GetVSMemberServersR
 bool JMAppMgr::getDistributedBackupNode(long long jobId, unsigned long instanceId, unsigned long& clientId,
                                         std::string& hostName, std::string* clientName, DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getCoordinatorNode(clientId, read.get());
     if (rc != 0 || clientId == 0) {
@@ -146,7 +136,7 @@ bool JMAppMgr::getDistributedBackupNode(long long jobId, unsigned long instanceI
 bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long instanceId,
                                                App::DistributedClusterType& type, DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getClusterType(type, read.get());
     if (rc != 0) {
@@ -161,7 +151,7 @@ bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long in
 bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long instanceId, std::string& typeName,
                                                DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getDistributedBackupClusterTypeName(typeName, read.get());
     if (rc != 0) {
@@ -176,7 +166,7 @@ bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long in
 
 bool JMAppMgr::getHadoopAppType(long long jobId, unsigned long backupSetId, App::HadoopAppType& type, DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     HadoopAppsBackupSet backupSet(backupSetId);
     type = static_cast<App::HadoopAppType>(kHadoopDefault);
     int value = 0;
@@ -193,7 +183,7 @@ bool JMAppMgr::getHadoopAppType(long long jobId, unsigned long backupSetId, App:
 bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceId, App::CloudAppsInstanceType& type,
                                         DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     CloudAppsInstance instance(instanceId);
     const int rc = instance.getInstanceType(type, read.get());
     if (rc != 0) {
@@ -207,7 +197,7 @@ bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceI
 bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceId, std::string& typeName,
                                         DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     CloudAppsInstance instance(instanceId);
     const int rc = instance.getInstanceTypeName(typeName, read.get());
     if (rc != 0) {
@@ -222,7 +212,7 @@ bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceI
 bool JMAppMgr::getPhysicalNodeForCloudApps(long long jobId, unsigned long instanceId, std::vector<unsigned long>& nodes,
                                            bool, DBtran* tran)
 {
-    ReadTran read(tran);
+    const ReadTran read(tran, DB_HINT_READ);
     CloudAppsInstance instance(instanceId);
     std::list<unsigned long> members;
     const int rc = instance.getMemberServers(members, read.get());

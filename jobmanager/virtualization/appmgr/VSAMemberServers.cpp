@@ -3,6 +3,7 @@
 // AppGetVSAProxiesVersionInfo.
 #include "jobmanager/JMAppMgr.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/AppGetVSAProxiesVersionInfo.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -126,20 +127,16 @@ bool JMAppMgr::getVSAProxyInfo(long long jobId, const KMApplication& app, std::v
     AppGetVSAProxiesVersionInfo proc(tran);
     proc.setIsolationType(4);
     proc.setValues(app.getClientID());
-    int count = 0;
-    int rc;
-    while ((rc = getNextRow(&proc, &count, -1, 0)) == 0) {
-        const AppGetVSAProxiesVersionInfo_t* row = proc.getDataPtr();
+    const int rc = kmdb::forEachRow(proc, [&](const AppGetVSAProxiesVersionInfo_t& row) {
         m_event.DebugJob(5, kTag, jobId, "getVSAProxyInfo got proxy clientId [%d] with service pack info [%s] for jobId[%lld]",
-                         row->proxyClientId, row->servicepackinfo, jobId);
-        if (row->servicepackinfo[0] == '\0')
-            continue;
+                         row.proxyClientId, row.servicepackinfo, jobId);
+        if (row.servicepackinfo[0] == '\0')
+            return;
         IdIdItem item;
-        item.first = row->proxyClientId;
-        item.second = servicePackNumber(row->servicepackinfo);
+        item.first = row.proxyClientId;
+        item.second = servicePackNumber(row.servicepackinfo);
         proxies.push_back(item);
-    }
-    proc.closeCursor();
+    });
     // A partial list would let the version decisions pass on proxies never read.
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(kTag, jobId,

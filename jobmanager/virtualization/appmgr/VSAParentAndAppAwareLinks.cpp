@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 
 #include "Db/Tbl/JMBkpStats.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/dependencies/jmjobdependency/JMJobDependency.h"
 #include "objmodel/ClientProperties.h"
@@ -14,7 +15,6 @@
 namespace {
 
 constexpr const char* kTag = "AppManager";
-constexpr const char* kDatabaseTag = "Database  ";
 constexpr int kPerVMLinkType = 7;
 
 }  // namespace
@@ -28,13 +28,13 @@ bool JMAppMgr::getParentAppIdAndParentJobIdFromVMJob(long long jobId, long long 
     if (!links.getParentDataLinkForChildJob(vmJobId, getDefaultZorbitID(), static_cast<KMJobDataLinkType>(kPerVMLinkType),
                                             &parentJobIds, &parentAppIds, nullptr) ||
         parentAppIds.empty()) {
-        m_event.DebugJob(kDatabaseTag, jobId, "Failed to get ParentappId for vmJobID[%d].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get ParentappId for vmJobID[%d].",
                          static_cast<int>(vmJobId));
         return false;
     }
     const int parentAppId = parentAppIds.front();
     if (!fillSymbolicAppDetails(static_cast<unsigned long>(static_cast<long>(parentAppId)), app, nullptr)) {
-        m_event.DebugJob(kDatabaseTag, jobId, "Failed to prepare application object for parentappId [%d].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to prepare application object for parentappId [%d].",
                          parentAppId);
         return false;
     }

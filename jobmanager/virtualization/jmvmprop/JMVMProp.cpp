@@ -2,7 +2,9 @@
 // every APP_VMProp row of the virtual machine.
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_VMProp.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 #include "jobmanager/virtualization/jmvmprop/Overloaded.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -10,12 +12,6 @@
 #include "platform/strings/BasicConversion.h"
 
 #include <cstring>
-
-namespace {
-
-constexpr const char* kTag = "Database  ";
-
-}  // namespace
 
 JMVMProp::JMVMProp(int jobId, int zorbitId, int vmClientId, int clientJobId, DBtran* tran)
     : m_jobId(jobId), m_zorbitId(zorbitId), m_vmClientId(vmClientId), m_clientJobId(clientJobId), m_tran(tran)
@@ -133,16 +129,13 @@ bool JMVMProp::FetchAllVMProperties()
 {
     APP_VMProp t(nullptr);
     t.setWhere("jobId = %d AND zorbitId = %d AND VMclientId = %d ", m_jobId, m_zorbitId, m_vmClientId);
-    int state = 0;
-    int rc;
     bool any = false;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(t, [&](const APP_VMProp_t& row) {
         any = true;
-        takeValue(t.getDataPtr()->attrName, t.getDataPtr()->attrVal);
-    }
-    t.closeCursor();
+        takeValue(row.attrName, row.attrVal);
+    });
     if (rc != DB_NO_DATA) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "JMVMProp::FetchVMProperties(), Failed to fetch properties for ZorbitID [%d] VM client "
                               "ID [%d]. Error [%s]",
                               m_zorbitId, m_vmClientId, DBtable::getErrorStr(rc).c_str());

@@ -4,6 +4,7 @@
 
 #include "Db/Tbl/APP_VMProp.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 #include "jobmanager/virtualization/jmvmprop/Overloaded.h"
@@ -14,8 +15,6 @@
 #include "platform/strings/BasicConversion.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // The fixed set, in the order it is read (vmOperatingSystem before vmUsedSpace).
 constexpr int kFixedSet[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  10, 9,  11, 12, 13, 14, 18,
@@ -41,7 +40,7 @@ long long JMVMProp::readProperty(APP_VMProp& t, const std::string& name, std::st
     }
     if (rc == DB_NO_DATA)
         return 0;  // no row: the value stays as it was
-    eventHandler.DebugJob(kTag, m_jobId,
+    eventHandler.DebugJob(kDbTag, m_jobId,
                           "JMVMProp::FetchProperty(), Failed to fetch property [%s] for zorbitID [%d] VM client ID "
                           "[%d]. Error [%s]",
                           name.c_str(), m_zorbitId, m_vmClientId, DBtable::getErrorStr(rc).c_str());
@@ -120,7 +119,7 @@ long long JMVMProp::FetchVMProperties()
     if (exists == DB_NO_DATA)
         return exists;  // no rows at all: nothing changes, nothing logged
     if (exists != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "JMVMProp::FetchVMProperties(), Failed to fetch properties for ZorbitID [%d] VM client "
                               "ID [%d]. Error [%s]",
                               m_zorbitId, m_vmClientId, DBtable::getErrorStr(exists).c_str());
@@ -144,7 +143,7 @@ void JMVMProp::takePseudoJobBackupSetGuid()
     ApplicationId app(static_cast<unsigned long long>(m_zorbitId), static_cast<unsigned long long>(appId));
     BackupSet* set = app.getApplicationId(m_tran) == 0 ? app.getBackupSet(m_tran) : nullptr;
     if (set == nullptr) {
-        eventHandler.DebugJob(5, kTag, m_jobId, "JMVMProp::SetProperty(), Error: invalid appId [%d].", appId);
+        eventHandler.DebugJob(5, kDbTag, m_jobId, "JMVMProp::SetProperty(), Error: invalid appId [%d].", appId);
         return;
     }
     BackupSet backupSet(set->getBackupSetId());

@@ -5,13 +5,12 @@
 #include "Db/Tbl/APP_VMProp.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/db/DBtable.h"
 #include "platform/strings/BasicConversion.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // One property of the virtual machine in the last backup job; the object is
 // selected anew for each.
@@ -30,7 +29,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
     running.setWhere("jobId = %d AND zorbitId = %d", m_jobId, m_zorbitId);
     int rc = getOneRow(&running, false, -1, 0);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "Unable to get the subclient id of the running job. JMBkpJobInfo query has failed. ret "
                               "code [%d], VM client id [%d], jobId [%d], zorbitId [%d]",
                               rc, vmClientId, m_jobId, m_zorbitId);
@@ -43,7 +42,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
     completed.setOrderBy("jobID DESC");
     rc = getOneRow(&completed, false, -1, 0);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "Unable to get the last backup job id for this subclient. JMBkpStats query has failed. "
                               "ret code [%d], VM client id [%d], applicationId [%d], zorbitId [%d]",
                               rc, vmClientId, appId, m_zorbitId);
@@ -54,7 +53,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
     APP_VMProp props(m_tran);
     rc = readLastBackupProperty(props, vmClientId, "vmStatus", lastJobId, m_zorbitId);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "Unable to get the VM backup status. appVmProp table query has failed. Ret code [%d], vm "
                               "client id [%d], jobId [%d], zorbitId [%d]",
                               rc, vmClientId, lastJobId, m_zorbitId);
@@ -65,7 +64,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
     BasicConversion::fromString(status, props.getDataPtr()->attrVal);
     // 0 succeeded, 3 partly succeeded: only then is the size worth taking.
     if (status != 0 && status != 3) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "Unable to use the VM guest size from the last backup as its status was not successful "
                               "or partial success. VM client id [%d], Backup job [%d], status [%d]",
                               vmClientId, lastJobId, status);
@@ -74,7 +73,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
 
     rc = readLastBackupProperty(props, vmClientId, "vmIsGuestSizeValid", lastJobId, m_zorbitId);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "appVmProp query for VM guest size valid value property has failed. ret code [%d], vm "
                               "client id [%d], jobId [%d], zorbitId [%d]",
                               rc, vmClientId, lastJobId, m_zorbitId);
@@ -84,7 +83,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
 
     rc = readLastBackupProperty(props, vmClientId, "vmGuestSize", lastJobId, m_zorbitId);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "appVmProp query for VM guest size value property has failed. ret code [%d], vm client "
                               "id [%d], jobId [%d], zorbitId [%d]",
                               rc, vmClientId, lastJobId, m_zorbitId);
@@ -92,7 +91,7 @@ bool JMVMProp::FetchVmGuestSizeFromLastBackupJob(int vmClientId, long long& gues
     }
     BasicConversion::fromString(guestSize, props.getDataPtr()->attrVal);
 
-    eventHandler.DebugJob(kTag, m_jobId, "VM Client Id [%d], Guest Size: [%lld], Is Guest Size valid [%s]",
+    eventHandler.DebugJob(kDbTag, m_jobId, "VM Client Id [%d], Guest Size: [%lld], Is Guest Size valid [%s]",
                           vmClientId, guestSize, isValid ? "TRUE" : "FALSE");
     return true;
 }

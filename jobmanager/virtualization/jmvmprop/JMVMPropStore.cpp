@@ -4,6 +4,7 @@
 
 #include "Db/Proc/JMAddVmProp.h"
 #include "Db/Tbl/APP_VMProp.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 #include "platform/db/DBtable.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr size_t kMaxChars = 1024;  // bytes of a name or a value
 constexpr long long kTooLong = 1000;
 constexpr int kAttrTypeText = 2;
@@ -30,7 +30,7 @@ long long JMVMProp::checkLength(const char* operation, const std::string& name, 
 {
     if (name.size() <= kMaxChars && value.size() <= kMaxChars)
         return 0;
-    eventHandler.DebugJob(kTag, m_jobId, "JMVMProp::%s(), Error: Prop name [%s] or value [%s] is longer than [%d] characters",
+    eventHandler.DebugJob(kDbTag, m_jobId, "JMVMProp::%s(), Error: Prop name [%s] or value [%s] is longer than [%d] characters",
                           operation, name.c_str(), value.c_str(), static_cast<int>(kMaxChars));
     return kTooLong;
 }
@@ -45,7 +45,7 @@ long long JMVMProp::SetVMPropertiesInDB(bool insertOnly)
             setVMGuestSize(static_cast<unsigned long long>(size));
             setIsGuestSizeValid(valid);
         } else {
-            eventHandler.DebugJob(kTag, m_jobId,
+            eventHandler.DebugJob(kDbTag, m_jobId,
                                   "Warning: Unable to get the VM guest size from the last backup for VM client id "
                                   "[%d]. Using current values",
                                   m_vmClientId);
@@ -85,13 +85,13 @@ long long JMVMProp::setProperty(APP_VMProp& t, JMAddVmProp& add, const std::stri
     if (rc == DB_NO_DATA)
         return insertProperty(add, name, value);
     if (rc != 0) {
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               "APP_VMProp::getOneRow(), Failed to fetch property [%s] for ZorbitID [%d] VM client ID "
                               "[%d]. Error [%s]",
                               name.c_str(), m_zorbitId, m_vmClientId, DBtable::getErrorStr(rc).c_str());
         return rc;
     }
-    eventHandler.DebugJob(3, kTag, m_jobId,
+    eventHandler.DebugJob(3, kDbTag, m_jobId,
                           "APP_VMProp::getOneRow(), VM property [%s] for ZorbitID [%d] VM client ID [%d] exists. "
                           "Updating existing property",
                           name.c_str(), m_zorbitId, m_vmClientId);
@@ -109,7 +109,7 @@ long long JMVMProp::insertProperty(JMAddVmProp& proc, const std::string& name, c
 {
     if (const long long rc = checkLength("InsertProperty", name, value))
         return rc;
-    eventHandler.DebugJob(3, kTag, m_jobId,
+    eventHandler.DebugJob(3, kDbTag, m_jobId,
                           "APP_VMProp::getOneRow(), VM property [%s] for ZorbitID [%d] VM client ID [%d] does not "
                           "exist. Adding a new one",
                           name.c_str(), m_zorbitId, m_vmClientId);
@@ -117,7 +117,7 @@ long long JMVMProp::insertProperty(JMAddVmProp& proc, const std::string& name, c
     // The procedure's errorCode is not examined: a failed insert fails the call.
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0)
-        eventHandler.DebugJob(kTag, m_jobId,
+        eventHandler.DebugJob(kDbTag, m_jobId,
                               " Failed to insert row in APP_VMProp table for  ZorbitID [%d] VM client ID [%d] VMprop "
                               "[%s]. Error [%s]",
                               m_zorbitId, m_vmClientId, name.c_str(), DBtable::getErrorStr(rc).c_str());

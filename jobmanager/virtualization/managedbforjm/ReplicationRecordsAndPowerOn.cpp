@@ -6,6 +6,7 @@
 
 #include "Db/Proc/MMPowerOnIfCloudVM.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "objmodel/SubclientTypes.h"
 #include "objmodel/XMLDecoder.h"
 #include "platform/db/App_ExecuteSP.h"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr const char* kServantTag = "Servant   ";
-constexpr const char* kDatabaseTag = "Database  ";
 constexpr const char* kJobServerTag = "JobSvr Obj";
 constexpr const char* kPruneTag = "PruneOldSnapShots";
 constexpr unsigned long long kIsFailbackOption = 1418416735;  // VSABKPOPTION_IS_FAILBACK
@@ -115,7 +115,7 @@ bool KMManageDBForJM::PruneOldSnapShots(long long jobId, int subclientId, DBtran
     VirtualServerSubclientConfiguration subclient(static_cast<unsigned long>(static_cast<long>(subclientId)));
     const int read = subclient.isRetentionOverrideSet(overrideSet, tran);
     if (read != 0)
-        m_event.DebugJob(kDatabaseTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to check if subclient level retention override is set for subclient [%d]. Error [%s]",
                          subclientId, Subclient::getErrorString(read).c_str());
     if (!overrideSet) {
@@ -133,7 +133,7 @@ bool KMManageDBForJM::PruneOldSnapShots(long long jobId, int subclientId, DBtran
     App_ExecuteSP executor;
     const int rc = executor.executeStoredProcedure(kAgeJobsProcedure, requestXml, responseXml, nullptr);
     if (rc != 0) {
-        m_event.Error(kDatabaseTag, "App_ExecuteSP failed to age jobs of subclient [%d]. Error [%d] [%s]", subclientId,
+        m_event.Error(kDbTag, "App_ExecuteSP failed to age jobs of subclient [%d]. Error [%d] [%s]", subclientId,
                       rc, executor.getErrorString().c_str());
         return false;
     }
@@ -163,7 +163,7 @@ bool KMManageDBForJM::PowerOnIfCloudVM(long long jobId, unsigned long clientId, 
     }
     const int code = proc.getDataPtr()->o_retCode;
     if (code == kPowerOnSubmitted) {
-        m_event.DebugJob(5, kDatabaseTag, jobId,
+        m_event.DebugJob(5, kDbTag, jobId,
                          "KMManageDBForJM::PowerOnIfCloudVM() Power on request submitted for host [%lu]", clientId);
         return true;
     }

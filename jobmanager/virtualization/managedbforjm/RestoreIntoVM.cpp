@@ -6,11 +6,12 @@
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobWF.h"
 #include "Db/Tbl/JMRestoreStats.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/ReadTran.h"
 #include "platform/db/DBtable.h"
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kRevivoOpType = 89;
 constexpr unsigned long kClientNameOption = 20;
 constexpr unsigned long kExtendedContextOption = 57;
@@ -157,7 +158,7 @@ bool KMManageDBForJM::resetClientNameOptionForRevivo(long long jobId, unsigned l
 {
     if (deleteJobOptions(zorbitId, jobId, kClientNameOption, nullptr))
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to reset client name option.");
+    m_event.DebugJob(kDbTag, jobId, "Failed to reset client name option.");
     return false;
 }
 
@@ -190,12 +191,10 @@ bool KMManageDBForJM::isRVOParentJobPhysicalToCloudOperation(long long jobId, lo
                                                              unsigned long zorbitId, DBtran* tran)
 {
     // Never started: its statements run on their own, as with none.
-    DBtran local;
-    local.setHint(static_cast<DB_Hint>(2));
+    const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     unsigned long context = 0;
-    if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr,
-                       tran != nullptr ? tran : &local)) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
+    if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr, read.get())) {
+        m_event.DebugJob(kDbTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
                          static_cast<unsigned long long>(parentJobId));
         return false;
     }

@@ -2,8 +2,10 @@
 // the status report built from their rows and properties, the failed ones
 // of the previous job, the ones picked for a synthetic full.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/KMDBWrappers.h"
 #include "Db/Proc/JMGetFailureReasonMsgId.h"
 #include "Db/Proc/JMPopulatePickedJobsInfo.h"
@@ -18,7 +20,6 @@
 namespace {
 
 constexpr const char* kTag = "getVMInfo";
-constexpr const char* kDbTag = "Database  ";
 
 // The fields of one virtual machine, from its status row, its properties
 // and its client's properties.
@@ -121,23 +122,21 @@ int KMManageDBForJM::getVMInfo(JobManager::VMInfoReq& request, JobManager::VMInf
 
     rows.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(zorbitId));
     std::vector<JobManager::VMUpdateInfo> vms;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&rows, &state, -1, 0)) == 0) {
-        const JMFerlinUpdateStatus_t& row = *rows.getDataPtr();
+    bool propertiesFailed = false;
+    const int rc = kmdb::forEachRow(rows, [&](const JMFerlinUpdateStatus_t& row) {
         JMVMProp vm(static_cast<int>(jobId), zorbitId, row.clientId, 0, nullptr);
         const long long fetched = vm.FetchVMProperties();
         ClientProperties client(static_cast<unsigned long>(row.clientId));
         std::string vmName;
         client.getVMName(vmName);
         if (fetched == DB_NO_DATA)
-            continue;  // a virtual machine without properties is left out
+            return true;  // a virtual machine without properties is left out
         if (fetched != 0) {
             m_event.DebugJob("JMVMProp::FetchVMProperties()", jobId,
                              "Database error (Error code [%d]) encountered when fetching VM props for client ID [%d].",
                              static_cast<int>(fetched), row.clientId);
-            rows.closeCursor();
-            return -1;
+            propertiesFailed = true;
+            return false;
         }
         JobManager::VMUpdateInfo entry;
         fillVMRecord(entry, row, vm, client, vmName);
@@ -160,15 +159,16 @@ int KMManageDBForJM::getVMInfo(JobManager::VMInfoReq& request, JobManager::VMInf
         entry.serialize(entryXml);
         m_event.DebugJob(5, kTag, jobId, "xmlVMUpdateInfo is :%s", entryXml.c_str());
         vms.push_back(entry);
-    }
+        return true;
+    });
+    if (propertiesFailed)
+        return -1;
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getVMInfo()", jobId,
                          "Database error encountered when opening cursor [JMFerlinUpdateStatus], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        rows.closeCursor();
         return -1;
     }
-    rows.closeCursor();
     reply.setint64(kJobId, kJobId, jobId);
     reply.setint64(kZorbitId, kZorbitId, zorbitId);
     reply.setMessageList(kVMs, vms);

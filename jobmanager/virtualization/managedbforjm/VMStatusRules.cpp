@@ -2,9 +2,11 @@
 // machines: a per-VM job's state, whether to wait on, commit or count them,
 // whether the per-VM child jobs are done, a synthetic full's final status.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_VMProp.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
@@ -14,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 constexpr int kPerVMChildJobOption = 53;
 
@@ -37,14 +38,14 @@ bool KMManageDBForJM::getPseudoVMJobState(long long perVMJobId, long long jobId,
 {
     JMVMProp vm(static_cast<int>(jobId), zorbitId, vmClientId, static_cast<int>(perVMJobId), nullptr);
     if (!vm.FetchAllVMProperties()) {
-        m_event.DebugJob(kTag, perVMJobId, "Error : Failed to get VM status from DB for VM [%d] and job [%lld] zorbitID [%d]. ",
+        m_event.DebugJob(kDbTag, perVMJobId, "Error : Failed to get VM status from DB for VM [%d] and job [%lld] zorbitID [%d]. ",
                          vmClientId, jobId, zorbitId);
         return false;
     }
     int mapped = 3;
     bool isFinal = false;
     if (!stateOfStatus(vm.getVMStatus(), mapped, isFinal))
-        m_event.DebugJob(kTag, perVMJobId, "Failed to get Pseudo VM job state. Unknown VM state [%d].", vm.getVMStatus());
+        m_event.DebugJob(kDbTag, perVMJobId, "Failed to get Pseudo VM job state. Unknown VM state [%d].", vm.getVMStatus());
     state = static_cast<KMJobState>(mapped);
     if (isFinal)
         final = true;
@@ -63,7 +64,7 @@ bool KMManageDBForJM::isAnyOtherVMValidInJob(long long jobId, int vmClientId, in
     if (rc == DB_NO_DATA)
         return false;
     // Waiting once more is the safe answer when the database cannot tell.
-    m_event.DebugJob(kTag, jobId, "Error : Failed to read APP_VMProp to to check for valid VMs. Error [%d - %s].", rc,
+    m_event.DebugJob(kDbTag, jobId, "Error : Failed to read APP_VMProp to to check for valid VMs. Error [%d - %s].", rc,
                      DBtable::getErrorStr(rc).c_str());
     return true;
 }
@@ -77,11 +78,11 @@ bool KMManageDBForJM::IsAtleastOneVMBackedUpForJob(int zorbitId, long long jobId
     t.setWhere(vmrules::kBackedUpVM, zorbitId, static_cast<int>(jobId), "vmStatus");
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0 || rc == DB_BAD_INPUT) {
-        m_event.DebugJob(5, kTag, jobId, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob() This job is eligible for user commit.");
+        m_event.DebugJob(5, kDbTag, jobId, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob() This job is eligible for user commit.");
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob(), Failed on getOneRow call, Error [%lu], [%s].",
+        m_event.DebugJob(kDbTag, jobId, "KMManageDBForJM::IsAtleastOneVMBackedUpForJob(), Failed on getOneRow call, Error [%lu], [%s].",
                          static_cast<unsigned long>(rc), DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -100,11 +101,12 @@ int countVMs(EvEvent& event, long long jobId, DBtran* tran, unsigned long& count
     int rc = 0;
     const long long n = t.getRowsInTable(&rc, true);
     if (rc != 0) {
-        event.DebugJob(kTag, jobId, "getRowsInTable failed with Error [%d] [%s]", rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, jobId,
+                       "getRowsInTable failed with Error [%d] [%s]", rc, DBtable::getErrorStr(rc).c_str());
         return rc;
     }
     count = static_cast<unsigned long>(n);
-    event.DebugJob(5, kTag, jobId, doneLine, count);
+    event.DebugJob(5, kDbTag, jobId, doneLine, count);
     return rc;
 }
 
@@ -138,10 +140,10 @@ int countChildren(EvEvent& event, long long jobId, const char* countLine, const 
     if (rc == DB_NO_DATA)
         return 0;
     if (rc != 0) {
-        event.DebugJob(kTag, jobId, failedLine, rc, DBtable::getErrorStr(rc).c_str());
+        event.DebugJob(kDbTag, jobId, failedLine, rc, DBtable::getErrorStr(rc).c_str());
         return -1;
     }
-    event.DebugJob(5, kTag, jobId, countLine, t.getDataPtr()->rowCount);
+    event.DebugJob(5, kDbTag, jobId, countLine, t.getDataPtr()->rowCount);
     return t.getDataPtr()->rowCount;
 }
 
@@ -170,24 +172,21 @@ bool KMManageDBForJM::getFinalJobStatusForVSASyntheticFull(long long jobId, KMJo
     JMFerlinUpdateStatus t(nullptr);
     t.setIsolationType(kReadUncommitted);
     t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(zorbitId));
-    int state = 0, succeeded = 0, partly = 0, killed = 0, other = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        switch (t.getDataPtr()->status) {
+    int succeeded = 0, partly = 0, killed = 0, other = 0;
+    const int rc = kmdb::forEachRow(t, [&](const JMFerlinUpdateStatus_t& row) {
+        switch (row.status) {
         case 0: ++succeeded; break;
         case 3: ++partly; break;
         case 6: ++killed; break;
         default: ++other; break;
         }
-    }
+    });
     if (rc != DB_NO_DATA) {
         m_event.DebugJob("KMManageDBForJM::getFinalJobStatusForVSASyntheticFull()", jobId,
                          "Database error encountered when opening cursor [JMFerlinUpdateStatus], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return false;
     }
-    t.closeCursor();
     const int total = succeeded + partly + killed + other;
     if (killed == total)
         status = static_cast<KMJobStatus>(4);  // also for a job without rows

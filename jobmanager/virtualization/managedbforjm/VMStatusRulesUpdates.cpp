@@ -2,6 +2,7 @@
 // the unfinished ones, one status for all, the removal of their properties;
 // and the read of one virtual machine's failure reason.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/APP_VMProp.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr const char* kServerTag = "JobSvr Obj";
 constexpr int kKilled = 6;
 constexpr int kReadUncommitted = 4;
@@ -30,7 +30,7 @@ bool KMManageDBForJM::updateKilledStatusForIncompleteVMs(long long jobId, unsign
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Updated VM status as killed for incomplete VMs");
+    m_event.DebugJob(5, kDbTag, jobId, "Updated VM status as killed for incomplete VMs");
 
     JMFerlinUpdateStatus rows(tran);
     rows.setWhere(vmrules::kUnfinishedStatusRows, static_cast<int>(jobId), static_cast<long>(zorbitId), 0, 3, 9, 10);
@@ -42,7 +42,7 @@ bool KMManageDBForJM::updateKilledStatusForIncompleteVMs(long long jobId, unsign
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Updated VM status in JMFerlinUpdateStatus as killed for incomplete VMs");
+    m_event.DebugJob(5, kDbTag, jobId, "Updated VM status in JMFerlinUpdateStatus as killed for incomplete VMs");
     return true;
 }
 
@@ -59,7 +59,7 @@ bool KMManageDBForJM::updateStatusForAllVMs(long long jobId, unsigned long zorbi
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Updated VM status in APP_VMProp for all VMs as : %d", code);
+    m_event.DebugJob(5, kDbTag, jobId, "Updated VM status in APP_VMProp for all VMs as : %d", code);
 
     JMFerlinUpdateStatus rows(tran);
     rows.setWhere(vmrules::kAllStatusRows, static_cast<int>(jobId), static_cast<long>(zorbitId));
@@ -70,7 +70,7 @@ bool KMManageDBForJM::updateStatusForAllVMs(long long jobId, unsigned long zorbi
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Updated VM status in JMFerlinUpdateStatus for all VMs as : %d", code);
+    m_event.DebugJob(5, kDbTag, jobId, "Updated VM status in JMFerlinUpdateStatus for all VMs as : %d", code);
     return true;
 }
 
@@ -83,11 +83,12 @@ bool KMManageDBForJM::deleteVMInfoFromDB(long long jobId, bool keepBackupLevel, 
                    static_cast<long>(zorbitId));
     int rc = props.rowDelete();
     if (rc == DB_DEADLOCK) {
-        m_event.DebugJob(kTag, jobId, "KMManageDBForJM::deleteVMInfoFromDB(). Deadlock occurred. Retrying the query.");
+        m_event.DebugJob(kDbTag, jobId,
+                         "KMManageDBForJM::deleteVMInfoFromDB(). Deadlock occurred. Retrying the query.");
         rc = props.rowDelete();
     }
     if (rc != 0 && rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "Failed to delete rows from table [App_VMProp]. Error [%d] = %s", rc,
+        m_event.DebugJob(kDbTag, jobId, "Failed to delete rows from table [App_VMProp]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -104,7 +105,7 @@ int KMManageDBForJM::getVMFailureReason(long long jobId, int zorbitId, int vmCli
     if (rc == 0)
         text = t.getDataPtr()->attrVal;
     else if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Failed to fetch failure reason for jobId [%lld] ZorbitID [%d] VM client ID [%d]. Error [%s]",
                          jobId, zorbitId, vmClientId, DBtable::getErrorStr(rc).c_str());
     return rc;

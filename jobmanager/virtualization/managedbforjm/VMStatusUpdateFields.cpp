@@ -1,15 +1,15 @@
 // A per-VM job's state recorded as its virtual machine's status, and the
 // backup levels of a virtual-server job's per-VM child jobs.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "platform/db/DBtable.h"
 
 namespace {
-
-constexpr const char* kTag = "Database  ";
 
 // The status a per-VM job's state stands for; false for a state that maps
 // to none.
@@ -53,7 +53,7 @@ bool KMManageDBForJM::updateVMFieldsForJob(long long logJobId, long long jobId, 
 
     const int rc = updateVMInfo(request, response);
     if (rc != 0) {
-        m_event.DebugJob(kTag, logJobId, "Error : Failed to update VM fields in DB for VM [%d]. Error [%d].", vmClientId,
+        m_event.DebugJob(kDbTag, logJobId, "Error : Failed to update VM fields in DB for VM [%d]. Error [%d].", vmClientId,
                          rc);
         return false;
     }
@@ -66,7 +66,7 @@ bool KMManageDBForJM::updateVMChildJobBackupLevel(JobManager::VMUpdateInfoReq& r
     const long long jobId = request.getint64(1);
     std::vector<WXMessageBase> entries = response.getlistobject(2, 2);
     if (entries.empty()) {
-        m_event.DebugJob(kTag, jobId, "No valid VMs found in vmUpdateInfoList.");
+        m_event.DebugJob(kDbTag, jobId, "No valid VMs found in vmUpdateInfoList.");
         return false;
     }
     const long zorbitId = static_cast<long>(static_cast<int>(request.getint64(2)));  // 0 stays 0
@@ -75,10 +75,7 @@ bool KMManageDBForJM::updateVMChildJobBackupLevel(JobManager::VMUpdateInfoReq& r
     children.setWhere(" zorbitId = %ld AND jobid in (SELECT childJobId FROM JMJobDataLink WHERE parentJobId = %ld AND "
                       "zorbitId = %ld)",
                       zorbitId, static_cast<long>(static_cast<unsigned int>(jobId)), zorbitId);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&children, &state, -1, 0)) == 0) {
-        const JMBkpJobInfo_t& row = *children.getDataPtr();
+    const int rc = kmdb::forEachRow(children, [&](const JMBkpJobInfo_t& row) {
         for (WXMessageBase& entry : entries) {
             if (entry.getint64(36) != row.jobId)
                 continue;
@@ -86,15 +83,14 @@ bool KMManageDBForJM::updateVMChildJobBackupLevel(JobManager::VMUpdateInfoReq& r
             const int vmClientId = static_cast<int>(entry.getint64(1));
             JMVMProp vm(static_cast<int>(jobId), static_cast<int>(zorbitId), vmClientId, row.jobId, nullptr);
             vm.setBkpLevel(row.bkpLevel);
-            m_event.DebugJob(5, kTag, jobId, "set bkpLevel (%d) for vmCLientId(%d)", row.bkpLevel, vmClientId);
+            m_event.DebugJob(5, kDbTag, jobId, "set bkpLevel (%d) for vmCLientId(%d)", row.bkpLevel, vmClientId);
             vm.SetVMPropertiesInDB(false);  // each store stands on its own; its result is not examined
             break;  // the first entry of the job only
         }
-    }
-    children.closeCursor();
+    });
     response.setlistobject(2, 2, entries);  // entries changed before an error stay changed
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId, "getVMChildJobBackupLevel failed with Error = [%s].", DBtable::getErrorStr(rc).c_str());
+        m_event.DebugJob(kDbTag, jobId, "getVMChildJobBackupLevel failed with Error = [%s].", DBtable::getErrorStr(rc).c_str());
         return false;
     }
     return true;

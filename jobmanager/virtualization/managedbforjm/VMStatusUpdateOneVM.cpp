@@ -1,6 +1,7 @@
 // One virtual machine of a status report: its client's properties, its
 // per-VM properties, its event as a failure reason, and its status row.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
@@ -21,7 +22,6 @@
 namespace {
 
 constexpr const char* kTag = "updateVMInfo";
-constexpr const char* kDbTag = "Database  ";
 constexpr unsigned long kReportedWithStatus = 0x200;  // virtual-entity flag
 constexpr int kVMCategory = 4;
 constexpr size_t kStatusMessageChars = 256;

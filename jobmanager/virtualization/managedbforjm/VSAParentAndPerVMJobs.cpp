@@ -4,19 +4,20 @@
 // application-aware children linked in JMVSAAppJobLink.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/TXView/RunningBackups.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobOptions.h"
 #include "Db/Tbl/JMVSAAppJobLink.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdlib>
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
 constexpr int kReadUncommitted = 4;
 
 // Per-VM operation types are reported as the plain ones they stand for.
@@ -49,7 +50,7 @@ bool KMManageDBForJM::getRunningBackupInfo(long long jobId, RunningBackups_t& ro
         return true;
     }
     if (!silent)
-        m_event.DebugJob(kTag, jobId, "Failed to get running backup information for jobId [%d]. Error [%d-%s].",
+        m_event.DebugJob(kDbTag, jobId, "Failed to get running backup information for jobId [%d]. Error [%d-%s].",
                          static_cast<int>(jobId), rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -109,20 +110,17 @@ bool KMManageDBForJM::getActiveVSAPseudoVMJobs(long long parentJobId, std::vecto
     options.setIsolationType(kReadUncommitted);
     options.setWhere(vsajobs::kActivePseudoVMJobsWhere, vsajobs::jobIdText64(parentJobId), zorbitId,
                      vsajobs::kPerVMChildOption);
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&options, &state, -1, 0)) == 0) {
-        const char* text = options.getDataPtr()->attributeValue;
+    const int rc = kmdb::forEachRow(options, [&](const JMJobOptions_t& row) {
+        const char* text = row.attributeValue;
         // The base follows the text's prefix: 0x hexadecimal, a leading 0 octal.
         const long long childJobId = text != nullptr ? std::strtoll(text, nullptr, 0) : 0;
         childJobIds.push_back(childJobId);
-        m_event.DebugJob(5, kTag, parentJobId, "Got active VM level Job ID[%lld].", childJobId);
-    }
+        m_event.DebugJob(5, kDbTag, parentJobId, "Got active VM level Job ID[%lld].", childJobId);
+    });
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, parentJobId,
+        m_event.DebugJob(kDbTag, parentJobId,
                          "Error : Failed to read JMJobOptions to get active pseudo VM jobs. Error [%d - %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
-    options.closeCursor();
     return rc == DB_NO_DATA;
 }
 
@@ -133,19 +131,16 @@ bool KMManageDBForJM::getActiveVSAPseudoVMJobVMMap(long long parentJobId, std::v
     live.setIsolationType(kReadUncommitted);
     live.setWhere(vsajobs::kActivePseudoVMJobMapWhere, zorbitId, vsajobs::kPerVMChildBit, vsajobs::kPerVMChildBit,
                   vsajobs::kPerVMLinkType, vsajobs::jobIdText64(parentJobId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&live, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(live, [&](const JMBkpJobInfo_t& row) {
         JobManager::VMUpdateInfo vm;
-        vm.setint64(1, 1, live.getDataPtr()->targetClientId);
-        vm.setint64(36, 84, live.getDataPtr()->jobId);
+        vm.setint64(1, 1, row.targetClientId);
+        vm.setint64(36, 84, row.jobId);
         vms.push_back(vm);
-    }
+    });
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, parentJobId,
+        m_event.DebugJob(kDbTag, parentJobId,
                          "Error : Failed to read JMBkpJobInfo to get active pseudo VM job map. Error [%d - %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
-    live.closeCursor();
     return rc == DB_NO_DATA;
 }
 
@@ -160,7 +155,7 @@ bool KMManageDBForJM::isVSAAppAwareChildJob(long long jobId, long long childJobI
     if (rc == DB_NO_DATA)
         return false;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "Error : Failed to check if it is child VSA AppAware job for child job [%d]. Error [%d- %s] "
                          "when accessing table JMVSAAppJobLink.",
                          static_cast<int>(childJobId), rc, DBtable::getErrorStr(rc).c_str());
@@ -174,7 +169,7 @@ bool KMManageDBForJM::isVSAAppAwareChildJob(long long jobId, long long childJobI
         if (read == 0)
             *level = static_cast<KMBkpLevel>(parent.bkpLevel);
         else
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kDbTag, jobId,
                              "Error : Failed to get VSA parent AppAware job backup level for jobId [%d]. Error [%d] "
                              "when accessing table JMBkpJobInfo.",
                              parentJobId, read);

@@ -2,17 +2,18 @@
 // the requests go to the job manager through the job-control client.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMCleanUpCloudLaptopJobs.h"
 #include "Db/Proc/JMGetNonCloudLaptopJobsForCG.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/DBtable.h"
 #include "platform/task/KMJobCtrlGUIAPI.h"
 
 namespace {
 
-const char* const kTag = "Database  ";
 constexpr long kSuspended = 5;
 
 // Connects the client to the job manager of the central server; false (and
@@ -22,11 +23,11 @@ bool connect(EvEvent& event, long long jobId, KMJobCtrlGUIAPI& control)
     KMPlatformInfo info;
     char host[256] = {};
     if (info.findTarvexServerHostName(host, 256) == 0) {
-        event.DebugJob(kTag, jobId, "Failed to get TX Hostname to connect to JM.");
+        event.DebugJob(kDbTag, jobId, "Failed to get TX Hostname to connect to JM.");
         return false;
     }
     if (!control.init(host)) {
-        event.DebugJob(kTag, jobId, "Failed to initialize connection to JM.");
+        event.DebugJob(kDbTag, jobId, "Failed to initialize connection to JM.");
         return false;
     }
     return true;
@@ -44,14 +45,12 @@ bool KMManageDBForJM::suspendResumeJobs(long long jobId, bool suspend, KMOpType 
                           : "opType = %ld AND zorbitId = %ld AND state = %ld",
                   static_cast<long>(opType), static_cast<long>(zorbitId), kSuspended);
     bool found = false;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&jobs, &state, -1, 0)) == 0) {
-        control.add(jobs.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(jobs, [&](const JMJobInfo_t& row) {
+        control.add(row.jobId);
         found = true;
-    }
+    });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::suspendResumeJobs(), Failed to get rows from table [JMJobInfo]. Error [%d], "
                          "[%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
@@ -65,15 +64,15 @@ bool KMManageDBForJM::suspendResumeJobs(long long jobId, bool suspend, KMOpType 
         else
             control.wakeup(0);
     } else {
-        m_event.DebugJob(kTag, jobId, "No running jobs found for this operation.");
+        m_event.DebugJob(kDbTag, jobId, "No running jobs found for this operation.");
     }
     if (suspend) {
         if (appMgr.isSuspendAllUpdateJobs())
             return true;
-        m_event.DebugJob(kTag, jobId, "Set option to suspend all update jobs.");
+        m_event.DebugJob(kDbTag, jobId, "Set option to suspend all update jobs.");
         return appMgr.setSuspendAllUpdateJobs(1);
     }
-    m_event.DebugJob(kTag, jobId, "Clear option to suspend all update jobs.");
+    m_event.DebugJob(kDbTag, jobId, "Clear option to suspend all update jobs.");
     return appMgr.setSuspendAllUpdateJobs(0);
 }
 
@@ -90,7 +89,7 @@ bool KMManageDBForJM::areAllJobsSuspended(long long jobId, bool& allSuspended, K
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to get rows from table [JMJobInfo]. Error [%d] = %s", rc,
+    m_event.DebugJob(kDbTag, jobId, "Failed to get rows from table [JMJobInfo]. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -102,23 +101,21 @@ bool KMManageDBForJM::killNonCloudLaptopJobsForCG(unsigned int clientGroupId, lo
     KMJobCtrlGUIAPI control;
     listed.setValues(static_cast<int>(clientGroupId));
     bool found = false;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&listed, &state, -1, 0)) == 0) {
-        const int killed = listed.getDataPtr()->o_jobId;
+    const int rc = kmdb::forEachRow(listed, [&](const JMGetNonCloudLaptopJobsForCG_t& row) {
+        const int killed = row.o_jobId;
         control.add(killed);
         found = true;
-        m_event.DebugJob(kTag, jobId, "Killing Non-Cloud laptop job [%d]", killed);
-    }
+        m_event.DebugJob(kDbTag, jobId, "Killing Non-Cloud laptop job [%d]", killed);
+    });
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kDbTag, jobId,
                          "KMManageDBForJM::killNonCloudLaptopJobsForCG(), Failed to get rows from table "
                          "[JMGetNonCloudLaptopJobsForCG]. Error [%d], [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     if (!found) {
-        m_event.DebugJob(kTag, jobId, "No running jobs found for cloud laptop clients.");
+        m_event.DebugJob(kDbTag, jobId, "No running jobs found for cloud laptop clients.");
         return true;
     }
     if (!connect(m_event, jobId, control))
@@ -131,18 +128,18 @@ bool KMManageDBForJM::cleanUpCloudLaptopJobs(unsigned long clientId, DBtran* tra
 {
     JMCleanUpCloudLaptopJobs cleanUp(tran);
     if (clientId == 0) {
-        m_event.DebugJob(kTag, 0, "Invalid ClientID passed to clean up cloud laptop jobs.");
+        m_event.DebugJob(kDbTag, 0, "Invalid ClientID passed to clean up cloud laptop jobs.");
         return false;
     }
     cleanUp.setValues(static_cast<int>(clientId));
     const int rc = getOneRow(&cleanUp, false, -1, 0);
     if (rc != 0)
-        m_event.DebugJob(kTag, 0, "Error: Failed to clean up cloud laptop jobs for client [%lu]. Error [%d] = [%s].",
+        m_event.DebugJob(kDbTag, 0, "Error: Failed to clean up cloud laptop jobs for client [%lu]. Error [%d] = [%s].",
                          clientId, rc, DBtable::getErrorStr(rc).c_str());
     else if (cleanUp.getDataPtr()->errorCode != 0)
-        m_event.DebugJob(kTag, 0, "Error: Failed to clean up cloud laptop jobs for client [%lu]. Return Code [%d]",
+        m_event.DebugJob(kDbTag, 0, "Error: Failed to clean up cloud laptop jobs for client [%lu]. Return Code [%d]",
                          clientId, cleanUp.getDataPtr()->errorCode);
     else
-        m_event.DebugJob(kTag, 0, "Successfully deleted cloud laptop jobs for client [%lu]", clientId);
+        m_event.DebugJob(kDbTag, 0, "Successfully deleted cloud laptop jobs for client [%lu]", clientId);
     return false;
 }

@@ -2,6 +2,7 @@
 // job takes, and the foreign jobs available to it.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetForeginJobsForMining.h"
 #include "Db/Tbl/JMJobMiningStats.h"
 #include "jobmanager/workflows/WorkflowIds.h"
@@ -14,10 +15,7 @@ int KMManageDBForJM::getMinableJobList(int miningAppId, long long miningJobId, s
 {
     JMJobMiningStats t(nullptr);
     t.setWhere("miningAppId = %d and miningJobId = %d", miningAppId, kmwf::low32(miningJobId));
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        jobIds.push_back(t.getDataPtr()->jobId);
+    const int rc = kmdb::forEachRow(t, [&](const JMJobMiningStats_t& row) { jobIds.push_back(row.jobId); });
     if (rc == DB_NO_DATA)
         return 0;
     m_event.DebugJob("getMinableJobList", miningJobId,

@@ -2,6 +2,7 @@
 // of one application by window, full cycle or point in time.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "platform/db/DBtable.h"
 
@@ -22,21 +23,15 @@ enum class Take { All, Unprepared };
 bool taken(Take take, const JMBkpStats_t& row) { return take == Take::All || row.jobIdPrepared == 0; }
 
 // Reads the rows a table object's condition selects. onRow gets each row and
-// answers whether to go on. False (logged, cursor closed) on a database error.
+// answers whether to go on. False (logged) on a database error.
 template <class OnRow>
 bool readRows(EvEvent& event, const char* tag, long long jobId, JMBkpStats& t, OnRow onRow)
 {
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0)
-        if (!onRow(*t.getDataPtr()))
-            break;
+    const int rc = kmdb::forEachRow(t, onRow);
     if (rc != 0 && rc != DB_NO_DATA) {
         event.DebugJob(tag, jobId, kCursorError, DBtable::getErrorStr(rc).c_str());
-        t.closeCursor();
         return false;
     }
-    t.closeCursor();
     return true;
 }
 

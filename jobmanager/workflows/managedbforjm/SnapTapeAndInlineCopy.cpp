@@ -4,6 +4,7 @@
 
 #include "Db/Proc/JMSaveJobIdForInlineCopy.h"
 #include "Db/Proc/JMUpdateSnapTapeWF.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/workflows/WorkflowIds.h"
 #include "platform/db/DBtable.h"
 
@@ -35,7 +36,7 @@ bool KMManageDBForJM::saveJobIdForInlineCopy(long long jobId, int appId, KMBkpLe
     const int rc = getOneRow(&procedure, false, -1, 0);
     if (rc == 0 || rc == DB_DUP_PRIMARY || rc == DB_DUP_UNIQUE)
         return true;
-    m_event.DebugJob("Database  ", jobId,
+    m_event.DebugJob(kDbTag, jobId,
                      "Error : Failed to insert table record [JMJobWF] for inline backup copy. Error [%d] = %s", rc,
                      DBtable::getErrorStr(rc).c_str());
     return false;

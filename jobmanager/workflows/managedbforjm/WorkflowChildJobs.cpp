@@ -6,33 +6,12 @@
 #include "Db/Cursor/JMGetInProcessStartingJobsForWF.h"
 #include "Db/Cursor/JMGetRunningSnapTapeJobsForWF.h"
 #include "jobmanager/workflows/WorkflowIds.h"
+#include "jobmanager/workflows/WorkflowRows.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
 
 namespace {
-
-// Reads a cursor whose inputs are set; rows appended when a list is given.
-template <class Cursor, class Row>
-int readChildren(EvEvent& event, Cursor& cursor, const char* tag, long long jobId, std::list<Row>* rows)
-{
-    if (rows == nullptr)
-        cursor.setTop(1);
-    int count = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&cursor, &state, -1, 0)) == 0) {
-        ++count;
-        if (rows != nullptr)
-            rows->push_back(*cursor.getDataPtr());
-    }
-    if (rc != DB_NO_DATA) {
-        event.DebugJob(tag, jobId, "Database error encountered when opening cursor [%s], Error = [%s].",
-                       cursor.getTableName(), DBtable::getErrorStr(rc).c_str());
-        return -1;
-    }
-    return count;
-}
 
 // The completed children whose status passes the condition.
 int completedChildren(EvEvent& event, const char* tag, long long jobId, unsigned long zorbitId, const char* condition,
@@ -40,7 +19,7 @@ int completedChildren(EvEvent& event, const char* tag, long long jobId, unsigned
 {
     JMGetCompletedSnapTapeJobsForWF cursor(nullptr);
     cursor.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), condition);
-    return readChildren(event, cursor, tag, jobId, rows);
+    return kmwf::countRows(event, cursor, tag, jobId, rows);
 }
 
 }  // namespace
@@ -50,7 +29,7 @@ int KMManageDBForJM::getRunningWFDB(long long jobId, unsigned long zorbitId,
 {
     JMGetRunningSnapTapeJobsForWF cursor(nullptr);
     cursor.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), "1=1");
-    return readChildren(m_event, cursor, "KMManageDBForJM::getRunningWFDB()", jobId, rows);
+    return kmwf::countRows(m_event, cursor, "KMManageDBForJM::getRunningWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getNonSuccessWFDB(long long jobId, unsigned long zorbitId,
@@ -97,7 +76,7 @@ int KMManageDBForJM::getStartingJobsWFDB(long long jobId, unsigned long zorbitId
 {
     JMGetInProcessStartingJobsForWF cursor(nullptr);
     cursor.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), KM_WF_JOB_SUBMITTED, "1=1");
-    return readChildren(m_event, cursor, "KMManageDBForJM::getStartingJobsWFDB()", jobId, rows);
+    return kmwf::countRows(m_event, cursor, "KMManageDBForJM::getStartingJobsWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getRunningSnapTapeWFDB(long long jobId, unsigned long zorbitId,

@@ -6,7 +6,9 @@
 #include "Db/Tbl/JMBkpStats.h"
 #include "Db/Tbl/JMJobWF.h"
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 #include "jobmanager/workflows/WorkflowIds.h"
+#include "jobmanager/workflows/WorkflowRows.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -34,7 +36,7 @@ int KMManageDBForJM::updateJMJobWF(long long a, long long b, long long c, long l
     // low 32 bits: store those, or a child of 2^31 or more is never found.
     const int rc = t.rowUpdate(" childJobId = %ld, submitStatus = %d ", lowLong(d), 2);
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("Database  ", c, "Failed to update JMJobWF with error [%d], [%s].", rc,
+        m_event.DebugJob(kDbTag, c, "Failed to update JMJobWF with error [%d], [%s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -43,22 +45,7 @@ int KMManageDBForJM::getJobsRemainingToWFDB(long long jobId, unsigned long zorbi
 {
     JMJobWF t(nullptr);
     t.setWhere("jobId = %d AND zorbitId = %d AND submitStatus = %d", low32(jobId), kmwf::localIfZero(zorbitId), 0);
-    if (rows == nullptr)
-        t.setTop(1);
-    int count = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&t, &state, -1, 0)) == 0) {
-        ++count;
-        if (rows != nullptr)
-            rows->push_back(*t.getDataPtr());
-    }
-    if (rc != DB_NO_DATA) {
-        m_event.DebugJob("KMManageDBForJM::getJobsRemainingToWFDB()", jobId, kCursorError,
-                         DBtable::getErrorStr(rc).c_str());
-        return -1;
-    }
-    return count;
+    return kmwf::countRows(m_event, t, "KMManageDBForJM::getJobsRemainingToWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getJobsRemainingToSnapTapeWFDB(long long jobId, unsigned long zorbitId,
@@ -84,7 +71,7 @@ bool KMManageDBForJM::getTotalJobsToWFDB(long long jobId, unsigned long zorbitId
         total = 0;
         return true;
     }
-    m_event.DebugJob("Database  ", 0, "KMManageDBForJM::getTotalJobsToWFDB(), Error in opening cursor JMGetRowCount. [%s]",
+    m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::getTotalJobsToWFDB(), Error in opening cursor JMGetRowCount. [%s]",
                      DBtable::getErrorStr(rc).c_str());
     total = -1;
     return false;
@@ -227,14 +214,12 @@ int KMManageDBForJM::getJMJobWFRecordForChildJobId(long long logJobId, long long
     JMJobWF t(tran);
     t.setWhere("childJobId = %ld and zorbitId = %d", lowLong(childJobId),
                kmwf::localIfZero(static_cast<unsigned long>(zorbitId)));
-    int state = 0;
-    const int rc = getNextRow(&t, &state, -1, 0);
+    const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)
         row = *t.getDataPtr();
     else if (rc != DB_NO_DATA)
         m_event.DebugJob("KMManageDBForJM::getJMJobWFRecordForChildJobId()", logJobId,
                          "Database error encountered when opening tbl [JMJobWF], Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
-    t.closeCursor();
     return rc;
 }

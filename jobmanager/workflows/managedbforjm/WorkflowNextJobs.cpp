@@ -6,33 +6,13 @@
 #include "Db/Proc/JMGetNextJobsForFDCWF.h"
 #include "Db/Proc/JMGetNextJobsToSnapTapeForWF.h"
 #include "jobmanager/workflows/WorkflowIds.h"
+#include "jobmanager/workflows/WorkflowRows.h"
 #include "platform/db/DBtable.h"
 
 namespace {
 
 // The methods restrict nothing: the procedures take the condition as a value.
 const char* const kNoCondition = "1=1";
-
-template <class Procedure, class Row>
-int readNext(EvEvent& event, Procedure& procedure, const char* tag, long long jobId, std::list<Row>* rows)
-{
-    if (rows == nullptr)
-        procedure.setTop(1);
-    int count = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0) {
-        ++count;
-        if (rows != nullptr)
-            rows->push_back(*procedure.getDataPtr());
-    }
-    if (rc != DB_NO_DATA) {
-        event.DebugJob(tag, jobId, "Database error encountered when opening cursor [%s], Error = [%s].",
-                       procedure.getTableName(), DBtable::getErrorStr(rc).c_str());
-        return -1;
-    }
-    return count;
-}
 
 }  // namespace
 
@@ -42,7 +22,7 @@ int KMManageDBForJM::getNextJobsToSnapTapeWFDB(long long jobId, unsigned long zo
     JMGetNextJobsToSnapTapeForWF procedure(nullptr);
     procedure.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), 0, kNoCondition);
     // The job manager's log readers know this line by the plain method's tag.
-    return readNext(m_event, procedure, "KMManageDBForJM::getNextJobsToWFDB()", jobId, rows);
+    return kmwf::countRows(m_event, procedure, "KMManageDBForJM::getNextJobsToWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getNextJobsForFDCWFDB(long long jobId, unsigned long zorbitId,
@@ -50,7 +30,7 @@ int KMManageDBForJM::getNextJobsForFDCWFDB(long long jobId, unsigned long zorbit
 {
     JMGetNextJobsForFDCWF procedure(nullptr);
     procedure.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), 0);
-    return readNext(m_event, procedure, "KMManageDBForJM::getNextJobsForFDCWFDB()", jobId, rows);
+    return kmwf::countRows(m_event, procedure, "KMManageDBForJM::getNextJobsForFDCWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getJobsPossibleToWFDB(long long jobId, unsigned long zorbitId,
@@ -58,7 +38,7 @@ int KMManageDBForJM::getJobsPossibleToWFDB(long long jobId, unsigned long zorbit
 {
     JMGetJobsPossibleToSnapTapeWF procedure(nullptr);
     procedure.setValues(kmwf::low32(jobId), kmwf::localIfZero(zorbitId), 0, kNoCondition);
-    return readNext(m_event, procedure, "KMManageDBForJM::getJobsPossibleToWFDB()", jobId, rows);
+    return kmwf::countRows(m_event, procedure, "KMManageDBForJM::getJobsPossibleToWFDB()", jobId, rows);
 }
 
 int KMManageDBForJM::getJobsPossibleToSnapTapeWFDB(long long jobId, unsigned long zorbitId,

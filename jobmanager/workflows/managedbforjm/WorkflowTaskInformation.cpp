@@ -1,6 +1,7 @@
 // The subtasks of a workflow job's task, as JMGetWorkflowTaskInfo lists them.
 #include "jobmanager/KMManageDBForJM.h"
 
+#include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetWorkflowTaskInfo.h"
 #include "jobmanager/workflows/WorkflowIds.h"
 #include "platform/db/DBtable.h"
@@ -11,12 +12,10 @@ int KMManageDBForJM::getWorkflowJobTaskIdTypeList(long long jobId, std::vector<J
     JMGetWorkflowTaskInfo procedure(tran);
     procedure.setValues(kmwf::low32(jobId));
     int count = 0;
-    int state = 0;
-    int rc;
-    while ((rc = getNextRow(&procedure, &state, -1, 0)) == 0) {
+    const int rc = kmdb::forEachRow(procedure, [&](const JMGetWorkflowTaskInfo_t& row) {
         ++count;
-        subtasks.push_back(*procedure.getDataPtr());
-    }
+        subtasks.push_back(row);
+    });
     if (rc != DB_NO_DATA) {
         // The tag and table are the ones the job manager's log readers know.
         m_event.DebugJob("KMManageDBForJM::getFDCJobsList()", jobId,

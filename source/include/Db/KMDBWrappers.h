@@ -68,6 +68,23 @@ public:
         return rc;
     }
 
+    // Opens and hands each row to each(row) until the end, every failure
+    // logged as above: 0 when the rows ran out, else the open's code (the
+    // cursor then waits for the next close, as after openCursor) or the
+    // failing fetch's (rows handed out before it stay; the cursor closed).
+    template <class Each>
+    int forEachRow(Each&& each, std::string* errorOut, bool* openFailed = nullptr)
+    {
+        int rc = openCursor(errorOut);
+        if (openFailed)
+            *openFailed = rc != 0;
+        if (rc != 0)
+            return rc;
+        while ((rc = fetchCursor(true, errorOut)) == 0)
+            each(*getDataPtr());
+        return rc == DB_NO_DATA ? 0 : rc;
+    }
+
     int closeCursor(std::string* errorOut)
     {
         EvEvent event;
