@@ -1,7 +1,10 @@
 #include "platform/db/ServiceQuery.h"
 
+#include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RowCodec.h"
+
+#include <optional>
 
 namespace kmdb {
 
@@ -24,26 +27,21 @@ int bindValues(sqlite3_stmt* stmt, const std::vector<ServiceValue>& values)
 struct BoundStatement {
     BoundStatement(FaultKind kind, const char* object, const std::string& text,
                    const std::vector<ServiceValue>& values)
-        : sql(text)
     {
-        if ((rc = takeFault(kind, object)) != DB_OK || !(conn = threadConnection(&rc)) ||
-            (rc = conn->checkout(sql, &stmt)) != DB_OK)
+        if ((rc = takeFault(kind, object)) != DB_OK || !(conn = threadConnection(&rc)))
             return;
+        cached.emplace(*conn, text);
+        if ((rc = cached->rc()) != DB_OK)
+            return;
+        stmt = cached->get();
         const int src = bindValues(stmt, values);
         if (src != SQLITE_OK)
             rc = conn->fail(src);
     }
-    ~BoundStatement()
-    {
-        if (stmt)
-            conn->checkin(sql, stmt);
-    }
-    BoundStatement(const BoundStatement&) = delete;
-    BoundStatement& operator=(const BoundStatement&) = delete;
 
-    const std::string& sql;
     int rc = DB_OK;
     std::shared_ptr<Connection> conn;
+    std::optional<CachedStatement> cached;
     sqlite3_stmt* stmt = nullptr;
 };
 
