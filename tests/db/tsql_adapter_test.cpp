@@ -1,5 +1,6 @@
 // The T-SQL adapter: what SQLite is handed for each SQL Server form.
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/tsql/Rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,12 @@ TEST(TSqlAdapter, Translations)
         // CONVERT styles
         {"SELECT CONVERT(varchar(10), d, 101), CONVERT(datetime, s, 103), CONVERT(date, s, 112), CONVERT(time, s, 108) FROM T",
          "SELECT tsql_varchar(tsql_datestyle(d, ?), 10), tsql_datetime(s, ?), tsql_date(s, ?), tsql_time(s, ?) FROM T"},
-        // literal IN lists bind as one JSON array
+        // literal IN lists bind as one JSON array; a short one of numbers stays written out
         {"SELECT a FROM T WHERE a IN (1, -2, 'x', N'y') AND b NOT IN (2.5)",
-         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?)) AND b NOT IN(SELECT + value FROM json_each(?))"},
+         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?)) AND(b <> ?)"},
+        {"SELECT a FROM T WHERE T.b IN (1, -2) OR NOT c NOT IN (3, 4, 5) AND d * 2 IN (6, 7)",
+         "SELECT a FROM T WHERE(T.b = ? OR T.b = - ?) OR NOT(c <> ? AND c <> ? AND c <> ?) AND d * ? IN(?, ?)"},
+        {"SELECT a FROM T WHERE a BETWEEN 1 AND b IN (2, 3)", "SELECT a FROM T WHERE a BETWEEN ? AND b IN(?, ?)"},
         {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
     };
     for (const Case& c : cases) {
@@ -166,7 +170,7 @@ TEST(TSqlAdapter, LiteralInListsShareOneShape)
 {
     std::string sql, shape;
     for (int round = 0; round < 2; ++round)
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = static_cast<int>(kmdb::tsql::kMaxShortInList) + 1; n <= 20; ++n) {
             std::string list, json = "[";
             for (int i = 0; i < n; ++i) {
                 list += (i ? ", " : "") + std::to_string(i * 7 - 3);
@@ -190,6 +194,20 @@ TEST(TSqlAdapter, LiteralInListsShareOneShape)
             EXPECT_EQ(shape, s);
             EXPECT_TRUE(kmdb::sameLiterals(a.literals, lits)) << "the scan binds what the passes pulled";
         }
+    // A short list of numbers is pulled value by value, by the scan as by the passes.
+    for (int n = 1; n <= static_cast<int>(kmdb::tsql::kMaxShortInList); ++n) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += (i ? ", " : "") + std::to_string(i * 7 - 3);
+        const std::string text = "WHERE jobId NOT IN (" + list + ") AND k = 2";
+        const kmdb::AdaptedSql a = adaptTSql(text);
+        std::string s;
+        std::vector<kmdb::SqlLiteral> lits;
+        ASSERT_TRUE(kmdb::shapeOf(text, s, lits));
+        EXPECT_EQ(static_cast<size_t>(n) + 1, a.literals.size()) << a.sql;
+        EXPECT_TRUE(kmdb::sameLiterals(a.literals, lits)) << a.sql;
+        EXPECT_EQ(std::string::npos, a.sql.find("json_each")) << a.sql;
+    }
     // A list holding anything but literals stays as written.
     EXPECT_EQ("WHERE a IN(?3, ?1) OR b IN(c, ?2)", adaptTSql("WHERE a IN (@x, 1) OR b IN (c, 2)").sql);
     kmdb::AdaptOptions literal;

@@ -119,9 +119,12 @@ bool scanText(const char* p, size_t n, size_t i, size_t& j, SqlLiteral& lit)
 
 // The literal at p[i] opens a literal-only IN list: its '(' at `open`, its
 // ')' at `close`, the values as the JSON array the passes bind. Texts of
-// every list length share one shape.
+// every list length share one shape. A short list of numbers is no such list:
+// the passes keep it as written, so its values are pulled one by one.
 bool inList(const char* p, size_t n, size_t i, size_t copied, size_t& open, size_t& close, std::string& json)
 {
+    size_t items = 0;
+    bool texts = false;
     size_t b = i;
     while (b > copied && isBlank(p[b - 1]))
         --b;
@@ -156,12 +159,14 @@ bool inList(const char* p, size_t n, size_t i, size_t copied, size_t& open, size
         } else if (!negative && (p[k] == '\'' || ((p[k] | 0x20) == 'n' && k + 1 < n && p[k + 1] == '\''))) {
             if (!scanText(p, n, k, j, lit))
                 return false;
+            texts = true;
         } else {
             return false;
         }
         if (json.size() > 1)
             json += ',';
         appendJsonValue(json, lit);
+        ++items;
         for (k = j; k < n && isBlank(p[k]);)
             ++k;
         if (k < n && p[k] == ',') {
@@ -171,7 +176,7 @@ bool inList(const char* p, size_t n, size_t i, size_t copied, size_t& open, size
         if (k < n && p[k] == ')') {
             close = k;
             json += ']';
-            return true;
+            return texts || items > kMaxShortInList;
         }
         return false;
     }
