@@ -330,7 +330,6 @@ void DBtable::releaseCursor()
     c.handedOut = 0;
     c.readAhead = false;
     c.ahead = false;
-    c.columns = 0;
     c.deferred = DB_OK;
     m_spareCursor = std::move(m_cursor);
 }

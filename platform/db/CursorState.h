@@ -1,6 +1,7 @@
 #pragma once
 // Internal: what an open cursor of a table object holds.
 #include "platform/db/Connection.h"
+#include "platform/db/RowCodec.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/tsql/Runner.h"
 
@@ -29,11 +30,10 @@ struct CursorState {
     // commits, and would keep the write-ahead log from being reset.
     bool readAhead = false;
     bool ahead = false;                  // the rows are taken
-    int columns = 0;
-    std::vector<sqlite3_value*> held;    // row after row, `columns` each
-    size_t heldBytes = 0;
+    HeldRows held;                       // the rows taken, as the row struct reads them
     size_t next = 0;                     // next held row to hand out
     std::string spillTable;              // temp table of a large result
+    RowLayout spillLayout;               // how its rows are taken
     sqlite3_stmt* spillInsert = nullptr;
     sqlite3_stmt* spill = nullptr;       // reads the temp table back
     int deferred = DB_OK;                // an error met while reading ahead
@@ -42,10 +42,7 @@ struct CursorState {
 
     void clearHeld()
     {
-        for (sqlite3_value* v : held)
-            sqlite3_value_free(v);
         held.clear();
-        heldBytes = 0;
         next = 0;
         literalRows.clear();
     }

@@ -166,6 +166,34 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
 }
 
 // One statement for a literal IN list of any length, from the shape cache too.
+// A literal the passes keep in the text (a CAST's length, an ORDER BY
+// position) leaves a shape's other values to the cache: a text of the shape
+// with the same kept values adapts from it, with another kept value anew. Each
+// answer is the one adapting from scratch gives.
+TEST(TSqlAdapter, ShapesWithLiteralsKeptInTheTextMatchTheKeptValues)
+{
+    const std::vector<std::string> texts = {
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 300 AND d = 'x' ORDER BY 2",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 301 AND d = 'y' ORDER BY 2",
+        "SELECT CAST(a AS varchar(32)), b = 1 FROM T WHERE c = 302 AND d = 'z' ORDER BY 2",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 303 AND d = 'x' ORDER BY 1",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 64 AND d = 'x' ORDER BY 2",
+        // the kept value equal to a pulled one beside it: which one stayed is
+        // not certain, so the shape is adapted every time
+        "SELECT CAST(a AS varchar(5)) FROM T WHERE c = 5",
+        "SELECT CAST(a AS varchar(5)) FROM T WHERE c = 6",
+        "SELECT CAST(a AS varchar(6)) FROM T WHERE c = 6",
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : texts) {
+            const kmdb::AdaptedSql cached = adaptTSql(text);
+            const kmdb::AdaptedSql fresh = kmdb::tsql::adaptFully(text, kmdb::AdaptOptions());
+            EXPECT_EQ(fresh.sql, cached.sql) << text;
+            EXPECT_TRUE(kmdb::sameLiterals(fresh.literals, cached.literals)) << text;
+        }
+    EXPECT_EQ(3u, adaptTSql(texts[1]).literals.size()) << "the length and the ORDER BY position stay in the text";
+}
+
 TEST(TSqlAdapter, LiteralInListsShareOneShape)
 {
     std::string sql, shape;

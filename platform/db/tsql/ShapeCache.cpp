@@ -287,13 +287,61 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
 
 namespace {
 
+// The adapted text of a shape. Literals the passes keep in the text (a
+// CAST's length, say) are the shape's `fixed` ones: a text of the shape
+// adapts alike only when it holds the same values there.
 struct ShapeEntry {
     std::string sql;
     std::vector<std::string> variables;
+    std::vector<uint32_t> fixed;           // indexes into the shape's literals, ascending
+    std::vector<SqlLiteral> fixedValues;
 };
 
 constexpr size_t kShapeCacheSize = 2048;
 thread_local std::unordered_map<std::string, ShapeEntry> t_shapes;
+
+bool sameLiteral(const SqlLiteral& a, const SqlLiteral& b)
+{
+    return a.kind == b.kind && a.i == b.i && a.text == b.text && (a.kind != SqlLiteral::Real || a.d == b.d);
+}
+
+// The literals of the shape the passes kept in the text, when the pulled ones
+// are the shape's in order with some left out, in only one way: then which
+// ones stayed is known for certain. False when there is no such way or more
+// than one.
+bool keptLiterals(const std::vector<SqlLiteral>& pulled, const std::vector<SqlLiteral>& shape,
+                  std::vector<uint32_t>& kept)
+{
+    if (pulled.size() >= shape.size())
+        return false;
+    // The first and the last way of matching each pulled literal: one way
+    // when they agree.
+    std::vector<size_t> first(pulled.size()), last(pulled.size());
+    size_t s = 0;
+    for (size_t p = 0; p < pulled.size(); ++p, ++s) {
+        while (s < shape.size() && !sameLiteral(pulled[p], shape[s]))
+            ++s;
+        if (s == shape.size())
+            return false;
+        first[p] = s;
+    }
+    s = shape.size();
+    for (size_t p = pulled.size(); p-- > 0;) {
+        while (s-- > 0 && !sameLiteral(pulled[p], shape[s])) {
+        }
+        last[p] = s;
+    }
+    if (first != last)
+        return false;
+    kept.clear();
+    for (size_t i = 0, p = 0; i < shape.size(); ++i) {
+        if (p < first.size() && first[p] == i)
+            ++p;
+        else
+            kept.push_back(static_cast<uint32_t>(i));
+    }
+    return true;
+}
 
 } // namespace
 
@@ -301,12 +349,9 @@ bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral
 {
     if (a.size() != b.size())
         return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (a[i].kind != b[i].kind || a[i].i != b[i].i || a[i].text != b[i].text)
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!sameLiteral(a[i], b[i]))
             return false;
-        if (a[i].kind == SqlLiteral::Real && !(a[i].d == b[i].d))
-            return false;
-    }
     return true;
 }
 
@@ -322,21 +367,45 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
     key += std::to_string(options.firstParameter);
     auto it = t_shapes.find(key);
     if (it != t_shapes.end()) {
-        AdaptedSql hit;
-        hit.sql = it->second.sql;
-        hit.variables = it->second.variables;
-        hit.literals = std::move(literals);
-        return hit;
+        const ShapeEntry& e = it->second;
+        bool same = true;
+        for (size_t k = 0; k < e.fixed.size() && same; ++k)
+            same = sameLiteral(literals[e.fixed[k]], e.fixedValues[k]);
+        if (same) {
+            AdaptedSql hit;
+            hit.sql = e.sql;
+            hit.variables = e.variables;
+            if (e.fixed.empty()) {
+                hit.literals = std::move(literals);
+            } else {
+                hit.literals.reserve(literals.size() - e.fixed.size());
+                for (size_t i = 0, k = 0; i < literals.size(); ++i) {
+                    if (k < e.fixed.size() && e.fixed[k] == i)
+                        ++k;
+                    else
+                        hit.literals.push_back(std::move(literals[i]));
+                }
+            }
+            return hit;
+        }
     }
     bool cacheable = true;
     AdaptedSql full = adaptFully(text, options, cacheable);
-    // Kept only when every literal became a parameter, in the text's order:
-    // then another text of this shape differs only in the values.
-    if (cacheable && full.error.empty() && sameLiterals(full.literals, literals)) {
-        if (t_shapes.size() >= kShapeCacheSize)
-            t_shapes.clear();
-        t_shapes.emplace(std::move(key), ShapeEntry{full.sql, full.variables});
+    // Kept when the literals became parameters in the text's order, maybe with
+    // some kept in the text: then another text of this shape, holding the same
+    // values where those stand, differs only in the values bound.
+    if (!cacheable || !full.error.empty())
+        return full;
+    ShapeEntry entry{full.sql, full.variables, {}, {}};
+    if (!sameLiterals(full.literals, literals)) {
+        if (!keptLiterals(full.literals, literals, entry.fixed))
+            return full;
+        for (uint32_t i : entry.fixed)
+            entry.fixedValues.push_back(literals[i]);
     }
+    if (t_shapes.size() >= kShapeCacheSize)
+        t_shapes.clear();
+    t_shapes[std::move(key)] = std::move(entry);
     return full;
 }
 
