@@ -34,7 +34,7 @@ constexpr int kFirstCompleted = 100001, kCompleted = 100000;
 constexpr int kParent = 1, kChildren = 1000;  // live jobs 2..1001 are the per-VM children of job 1
 constexpr int kVM = 5001;                     // the virtual machine whose properties are stored
 constexpr int kQuietClient = 150;             // a client without jobs of agent type 5
-constexpr int kListedClient = 300;            // a client whose running backups are listed
+constexpr int kListedClient = 300;            // clients 300..349 have running backups to list
 constexpr int kFirstStartedJob = 500001;      // jobs the job-start figure adds
 std::string g_folder;
 
@@ -161,11 +161,15 @@ std::vector<Path>& paths()
          },
          {}, same},
         {"GetRunningBackupJobs, one client", 1.3,
-         [](int) {
+         [](int n) {
              std::vector<JMGetRunningBackupJobs_t> jobs;
-             return KMManageDBForJM().GetRunningBackupJobs(jobs, 0, 0, kListedClient, 0, 0, 0, 0, 2) && !jobs.empty();
+             return KMManageDBForJM().GetRunningBackupJobs(jobs, 0, 0, kListedClient + n % 50, 0, 0, 0, 0, 2) &&
+                    !jobs.empty();
          },
-         {}, same},
+         {},
+         [](int n) -> replay::Mapping {
+             return [n](long long v) { return v == kListedClient ? kListedClient + n % 50 : v; };
+         }},
         {"areJobsRunningForClient", 1.3,
          [](int) {
              return !KMManageDBForJM().areJobsRunningForClient(kQuietClient, static_cast<KMAppType>(5), 0, true, false,

@@ -184,12 +184,14 @@ bool inList(const char* p, size_t n, size_t i, size_t copied, size_t& open, size
 
 // A literal IN list at p[i]: its marker and one value for the whole list.
 __attribute__((noinline)) bool takeList(const char* p, size_t n, size_t& i, size_t& copied, std::string& shape,
-                                        std::vector<SqlLiteral>& literals)
+                                        std::vector<SqlLiteral>& literals, std::vector<TextSpan>* spans)
 {
     size_t open, close;
     std::string json;
     if (!inList(p, n, i, copied, open, close, json))
         return false;
+    if (spans)
+        spans->emplace_back(open + 1, close);
     shape.append(p + copied, open + 1 - copied);
     shape += '\x04';
     literals.emplace_back();
@@ -202,10 +204,12 @@ __attribute__((noinline)) bool takeList(const char* p, size_t n, size_t& i, size
 
 } // namespace
 
-bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& literals)
+bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& literals, std::vector<TextSpan>* spans)
 {
     shape.clear();
     literals.clear();
+    if (spans)
+        spans->clear();
     shape.reserve(s.size());
     const size_t n = s.size();
     const char* p = s.data();
@@ -229,7 +233,7 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             ++i;
             continue;
         }
-        if (mayOpenList(p, i, copied) && takeList(p, n, i, copied, shape, literals))
+        if (mayOpenList(p, i, copied) && takeList(p, n, i, copied, shape, literals, spans))
             continue;
         if (kind == kDigit) {
             size_t j = i;
@@ -255,6 +259,8 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             shape.append(p + copied, i - copied);
             shape += '\x02';
             literals.push_back(std::move(lit));
+            if (spans)
+                spans->emplace_back(i, j);
             i = copied = j;
             continue;
         }
@@ -279,6 +285,8 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             break;
         }
         shape += '\x01';
+        if (spans)
+            spans->emplace_back(i, j);
         i = copied = j;
     }
     shape.append(p + copied, n - copied);
@@ -299,11 +307,6 @@ struct ShapeEntry {
 
 constexpr size_t kShapeCacheSize = 2048;
 thread_local std::unordered_map<std::string, ShapeEntry> t_shapes;
-
-bool sameLiteral(const SqlLiteral& a, const SqlLiteral& b)
-{
-    return a.kind == b.kind && a.i == b.i && a.text == b.text && (a.kind != SqlLiteral::Real || a.d == b.d);
-}
 
 // The literals of the shape the passes kept in the text, when the pulled ones
 // are the shape's in order with some left out, in only one way: then which
@@ -345,6 +348,11 @@ bool keptLiterals(const std::vector<SqlLiteral>& pulled, const std::vector<SqlLi
 
 } // namespace
 
+bool sameLiteral(const SqlLiteral& a, const SqlLiteral& b)
+{
+    return a.kind == b.kind && a.i == b.i && a.text == b.text && (a.kind != SqlLiteral::Real || a.d == b.d);
+}
+
 bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral>& b)
 {
     if (a.size() != b.size())
@@ -357,12 +365,19 @@ bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral
 
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
 {
+    bool textOnly = true;
+    return adaptTSql(text, options, textOnly);
+}
+
+AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool& textOnly)
+{
+    textOnly = true;
     if (!options.parameterize || options.orBalanceThreshold != AdaptOptions().orBalanceThreshold)
-        return adaptFully(text, options);
+        return adaptFully(text, options, textOnly);
     std::string key;
     std::vector<SqlLiteral> literals;
     if (!shapeOf(text, key, literals) || literals.size() > kMaxParameters)
-        return adaptFully(text, options);
+        return adaptFully(text, options, textOnly);
     key += '\x03';
     key += std::to_string(options.firstParameter);
     auto it = t_shapes.find(key);
@@ -389,7 +404,7 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options)
             return hit;
         }
     }
-    bool cacheable = true;
+    bool& cacheable = textOnly;
     AdaptedSql full = adaptFully(text, options, cacheable);
     // Kept when the literals became parameters in the text's order, maybe with
     // some kept in the text: then another text of this shape, holding the same
