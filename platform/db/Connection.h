@@ -18,6 +18,15 @@
 
 namespace kmdb {
 
+// A table read of one shape (table, columns, TOP and the shape of its
+// clauses): its SQL, and between reads its prepared statement, so that a new
+// table object reading as an earlier one did adapts and builds nothing.
+struct ReadPlan {
+    std::string sql;
+    sqlite3_stmt* idle = nullptr; // reset, ready for the next read
+    bool kept = false;            // still among the connection's plans
+};
+
 class Connection {
 public:
     Connection(sqlite3* db, uint64_t generation, unsigned cacheSize);
@@ -30,6 +39,11 @@ public:
     int checkout(const std::string& sql, sqlite3_stmt** stmt);
     // Gives it back, reset, for the next user of the same text.
     void checkin(const std::string& sql, sqlite3_stmt* stmt);
+    // The read plan kept under key, or null; keeps one.
+    std::shared_ptr<ReadPlan> readPlan(const std::string& key) const;
+    void keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> plan);
+    // Gives a plan's statement back, reset: to the plan when it has none.
+    void checkin(ReadPlan& plan, sqlite3_stmt* stmt);
     // Closes the handle; an open transaction is rolled back first.
     void close();
     // Runs SQLite-dialect statements; 0 or a result code (error text set).
@@ -50,10 +64,15 @@ public:
     void forgetAborted(uint64_t tranId);
 
     // Transaction levels (Transaction.cpp). begin: BEGIN IMMEDIATE behind the
-    // writer lock, or a savepoint; end: commit or roll back `level` and every
-    // level inside it.
-    int beginLevel(uint64_t tranId);
+    // writer lock, or a savepoint; a transaction that means to read only
+    // (readOnly at the first level) begins deferred, without the lock. end:
+    // commit or roll back `level` and every level inside it.
+    int beginLevel(uint64_t tranId, bool readOnly = false);
     int endLevel(int level, bool commit);
+    // Before a write inside the open transaction: takes the writer lock
+    // when it began deferred (0, or 1025 past the writer timeout). Held until
+    // the transaction ends.
+    int ensureWriter();
 
     // What other threads leave to the owner, which does it the next time it
     // reaches the layer: the level of a DBtran destroyed elsewhere to roll
@@ -63,6 +82,7 @@ public:
     void runRequests();
 
     int txDepth = 0;            // open DBtran levels on this connection
+    bool writerHeld = false;    // the open transaction holds the writer lock
     // The DBtran owning each open level, outermost first: a DBtran whose level
     // an outer rollback has undone no longer finds itself here.
     std::vector<uint64_t> levelOwners;
@@ -97,6 +117,8 @@ private:
     uint64_t m_clock = 0;
     SteadyTime m_busyStart{};
     std::unordered_map<std::string, Entry> m_cache;
+    std::unordered_map<std::string, std::shared_ptr<ReadPlan>> m_plans;
+    void dropPlans();
     std::vector<uint64_t> m_aborted;   // DBtran ids SQLite rolled back
     std::mutex m_requestMutex;
     std::vector<std::pair<int, uint64_t>> m_requests;

@@ -16,6 +16,47 @@ using kmdb::Connection;
 using kmdb::CursorState;
 using kmdb::SqlLiteral;
 
+namespace {
+
+// The cursor states and read memos of table objects that ended, kept on the
+// thread for the next ones: most operations make their table objects anew,
+// and these come with their buffers allocated.
+struct Spares {
+    static constexpr size_t kKept = 16;
+    std::vector<std::unique_ptr<CursorState>> cursors;
+    std::vector<std::unique_ptr<kmdb::TableReadMemo>> memos;
+    bool gone = false;
+    ~Spares() { gone = true; }
+};
+thread_local Spares t_spares;
+
+template <class T> std::unique_ptr<T> spare(std::vector<std::unique_ptr<T>>& kept)
+{
+    if (t_spares.gone || kept.empty())
+        return std::unique_ptr<T>(new T());
+    std::unique_ptr<T> p = std::move(kept.back());
+    kept.pop_back();
+    return p;
+}
+
+template <class T> void keepSpare(std::vector<std::unique_ptr<T>>& kept, std::unique_ptr<T> p)
+{
+    if (p && !t_spares.gone && kept.size() < Spares::kKept)
+        kept.push_back(std::move(p));
+}
+
+} // namespace
+
+void DBtable::shelveSpares()
+{
+    closeCursor();
+    if (m_readMemo) {
+        m_readMemo->drop();
+        keepSpare(t_spares.memos, std::move(m_readMemo));
+    }
+    keepSpare(t_spares.cursors, std::move(m_spareCursor));
+}
+
 int DBtable::openCursor()
 {
     closeCursor();
@@ -40,18 +81,45 @@ int DBtable::openTableCursor()
     if (!conn)
         return fail(rc);
     if (!m_readMemo)
-        m_readMemo.reset(new kmdb::TableReadMemo());
+        m_readMemo = spare(t_spares.memos);
     kmdb::TableReadMemo& m = *m_readMemo;
     buildTail(m.tail, true);
-    // A read of the shape read last time reuses its text and statement.
+    // A read of the shape read last time reuses its text and statement; one
+    // of a shape the thread has read before, through another object, its
+    // connection's plan.
     const bool shaped = kmdb::shapeOf(m.tail, m.shape, m.literals);
     sqlite3_stmt* stmt = nullptr;
     const std::vector<SqlLiteral>* literals = &m.literals;
     AdaptedSql tail;
     bool memo = false;
+    std::shared_ptr<kmdb::ReadPlan> plan;
+    if (shaped && !(m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape)) {
+        // TOP, the column list (the family's own text) and the table.
+        const auto bytes = [&m](const void* p, size_t n) { m.planKey.append(static_cast<const char*>(p), n); };
+        m.planKey.clear();
+        bytes(&m_top, sizeof m_top);
+        bytes(&m_columnList, sizeof m_columnList);
+        m.planKey += m_tableName;
+        m.planKey += '\x06';
+        m.planKey += m.shape;
+        plan = conn->readPlan(m.planKey);
+    }
     if (shaped && m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape) {
         stmt = m.stmt;
         m.stmt = nullptr;
+        memo = true;
+    } else if (plan) {
+        if (plan->idle) {
+            stmt = plan->idle;
+            plan->idle = nullptr;
+        } else if ((rc = conn->checkout(plan->sql, &stmt)) != DB_OK) {
+            return rc;
+        }
+        m.drop();
+        m.lastShape = m.shape;
+        m.top = m_top;
+        m.conn = conn;
+        m.plan = std::move(plan);
         memo = true;
     } else {
         tail = kmdb::adaptTSql(m.tail);
@@ -81,6 +149,9 @@ int DBtable::openTableCursor()
             m.drop();
             m.lastShape = m.shape;
             m.top = m_top;
+            m.plan = std::make_shared<kmdb::ReadPlan>();
+            m.plan->sql = sql;
+            conn->keepReadPlan(m.planKey, m.plan);
             m.sql = std::move(sql);
             m.conn = conn;
             memo = true;
@@ -112,6 +183,8 @@ void DBtable::giveBack(CursorState& c)
     if (c.memoStmt && m_readMemo && !m_readMemo->stmt) {
         sqlite3_reset(c.stmt);
         m_readMemo->stmt = c.stmt;
+    } else if (c.memoStmt && m_readMemo && m_readMemo->plan) {
+        c.conn->checkin(*m_readMemo->plan, c.stmt);
     } else if (c.memoStmt) {
         c.conn->checkin(m_readMemo ? m_readMemo->sql : c.key, c.stmt);
     } else {
@@ -308,7 +381,7 @@ std::unique_ptr<CursorState> DBtable::takeCursor()
 {
     if (m_spareCursor)
         return std::move(m_spareCursor);
-    return std::unique_ptr<CursorState>(new CursorState());
+    return spare(t_spares.cursors);
 }
 
 // Keeps the cursor state for the next open: reads in a loop allocate nothing.

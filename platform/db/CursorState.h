@@ -52,24 +52,28 @@ struct CursorState {
 // values differ, as in a loop over keys) reuses its SQL text and keeps its
 // prepared statement between reads.
 struct TableReadMemo {
-    std::string tail, shape, lastShape, sql;
+    std::string tail, shape, lastShape, sql, planKey;
     std::vector<SqlLiteral> literals;
     int top = -1;
     std::shared_ptr<Connection> conn;
+    std::shared_ptr<ReadPlan> plan; // the connection's plan of the shape, when it has one
     sqlite3_stmt* stmt = nullptr; // idle and reset between reads
 
-    // Gives the statement back to its connection: to the cache on the
-    // connection's own thread, else for the owner to finalize.
+    // Gives the statement back to its connection: to the plan or the cache
+    // on the connection's own thread, else for the owner to finalize.
     void drop()
     {
         if (stmt && conn) {
-            if (conn->thread() == currentThreadToken())
-                conn->checkin(sql, stmt);
-            else
+            if (conn->thread() != currentThreadToken())
                 conn->releaseLater(stmt);
+            else if (plan)
+                conn->checkin(*plan, stmt);
+            else
+                conn->checkin(sql, stmt);
         }
         stmt = nullptr;
         conn.reset();
+        plan.reset();
         lastShape.clear();
     }
     ~TableReadMemo() { drop(); }

@@ -39,12 +39,17 @@ void FXCriticalSection::Unlock()
 
 namespace kmdb {
 
-int Connection::beginLevel(uint64_t tranId)
+int Connection::beginLevel(uint64_t tranId, bool readOnly)
 {
     runRequests();
     transactionIntact();
     int rc;
-    if (txDepth == 0) {
+    if (txDepth == 0 && readOnly) {
+        // Reads wait for no writer: the lock is taken at the first write.
+        rc = exec("BEGIN DEFERRED");
+        if (rc != DB_OK)
+            return rc;
+    } else if (txDepth == 0) {
         const SteadyTime deadline = writerDeadline();
         rc = writerLock().acquire(m_thread, deadline);
         if (rc != DB_OK)
@@ -56,7 +61,10 @@ int Connection::beginLevel(uint64_t tranId)
             writerLock().release(m_thread);
             return rc;
         }
+        writerHeld = true;
     } else {
+        if (!readOnly && (rc = ensureWriter()) != DB_OK)
+            return rc;
         rc = exec(("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1)).c_str());
         if (rc != DB_OK)
             return rc;
@@ -79,7 +87,9 @@ int Connection::endLevel(int level, bool commit)
         rc = exec(commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
             exec("ROLLBACK");
-        writerLock().release(m_thread);
+        if (writerHeld)
+            writerLock().release(m_thread);
+        writerHeld = false;
         if (foreignKeysOnAtEnd)
             foreignKeysBackOn();
     } else {
@@ -112,6 +122,7 @@ int refuse(const char* why)
 }
 const char* const kOtherThread = "the transaction belongs to another thread";
 const char* const kRolledBack = "the database rolled the transaction back after an earlier error";
+constexpr int kReadUncommitted = 4;
 } // namespace
 
 DBtran::DBtran(bool) {}
@@ -181,7 +192,7 @@ int DBtran::startTran()
     if (!conn)
         return rc;
     const uint64_t id = conn->nextTranId++;
-    rc = conn->beginLevel(id);
+    rc = conn->beginLevel(id, m_isolation == kReadUncommitted);
     if (rc != DB_OK)
         return rc;
     m_id = id;

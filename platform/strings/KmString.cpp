@@ -47,6 +47,12 @@ std::string formatString(const char* format, va_list args)
     thread_local std::vector<char> buffer(512);
     va_list copy;
     va_copy(copy, args);
+    std::string simple;
+    const bool plain = formatSimple(simple, format, copy);
+    va_end(copy);
+    if (plain)
+        return simple;
+    va_copy(copy, args);
     const int n = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
     va_end(copy);
     if (n < 0)

@@ -76,9 +76,9 @@ bool KMManageDBForJM::areJobsRunningForClient(unsigned long clientId, KMAppType 
 
     // Replication first: a running backup of a set that writes to any of the
     // clients answers before any client is tested for its own jobs. Its reads
-    // share one transaction (the database layer has no isolation setting for
-    // a transaction: its reads see what is committed and its own writes).
+    // share one transaction, a read one: it waits for no writer.
     DBtran tran(false);
+    tran.setIsolationType(4);
     const int started = tran.startTran();
     if (started != 0)
         m_event.DebugJob("Database  ", 0,
