@@ -172,7 +172,7 @@ struct Figure {
     std::string name;
     double library = 0, raw = 0, ratio = 0; // rows a second and library over raw: medians of the iterations
     double liveMaxMs = 0;
-    bool batched = true; // its Part lets it commit batch by batch
+    bool batched = true; // the deletion rules let it commit batch by batch
 };
 std::vector<Figure> g_figures;
 
@@ -267,7 +267,7 @@ void printSummary()
     }
     std::printf("pruning, library over raw SQL: %.2fx on the slowest path (goal 1.3x at most); longest live-update "
                 "wait %.1f ms on the paths that commit batch by batch (goal 50 ms at most), %.1f ms beside the "
-                "restore list, one transaction by its Part\n",
+                "restore list, one transaction as the deletion rules require\n",
                 worst, longestBatched, longestOne);
 }
 
