@@ -48,6 +48,18 @@ int Connection::exec(const char* sql)
     return code;
 }
 
+int Connection::execOne(const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = checkout(sql, &stmt);
+    if (rc != DB_OK)
+        return rc;
+    const int src = sqlite3_step(stmt);
+    rc = src == SQLITE_DONE || src == SQLITE_ROW ? DB_OK : mapSqliteResult(src, m_db);
+    checkin(sql, stmt);
+    return rc;
+}
+
 void Connection::close()
 {
     if (!m_db)

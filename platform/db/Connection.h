@@ -18,6 +18,15 @@
 
 namespace kmdb {
 
+struct ProcedureDef;
+
+// A procedure body this connection read, and the catalogue's stamp then.
+struct KeptProcedure {
+    std::shared_ptr<const ProcedureDef> def;
+    long long catalog = -1;
+    long long schema = -1;
+};
+
 // A table read of one shape (table, columns, TOP and the shape of its
 // clauses): its SQL, and between reads its prepared statement, so that a new
 // table object reading as an earlier one did adapts and builds nothing.
@@ -48,6 +57,9 @@ public:
     void close();
     // Runs SQLite-dialect statements; 0 or a result code (error text set).
     int exec(const char* sql);
+    // Runs one statement through the statement cache: the transaction
+    // control statements, prepared once rather than at each use.
+    int execOne(const std::string& sql);
 
     sqlite3* db() const { return m_db; }
     uint64_t generation() const { return m_generation; }
@@ -94,6 +106,8 @@ public:
     // Foreign keys are off and table objects' deletes cascade set-based
     // (CascadeDelete.h); they go back on when the open transaction ends when
     // foreignKeysOnAtEnd is set.
+    // Procedure bodies read on this connection, by name (Procedures.cpp).
+    std::unordered_map<std::string, KeptProcedure> procedures;
     bool setBasedCascades = false;
     bool foreignKeysOnAtEnd = false;
     void foreignKeysBackOn();

@@ -46,7 +46,7 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
     int rc;
     if (txDepth == 0 && readOnly) {
         // Reads wait for no writer: the lock is taken at the first write.
-        rc = exec("BEGIN DEFERRED");
+        rc = execOne("BEGIN DEFERRED");
         if (rc != DB_OK)
             return rc;
     } else if (txDepth == 0) {
@@ -55,7 +55,7 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
         if (rc != DB_OK)
             return rc;
         busyDeadline = deadline;
-        rc = exec("BEGIN IMMEDIATE");
+        rc = execOne("BEGIN IMMEDIATE");
         busyDeadline = SteadyTime{};
         if (rc != DB_OK) {
             writerLock().release(m_thread);
@@ -65,7 +65,7 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
     } else {
         if (!readOnly && (rc = ensureWriter()) != DB_OK)
             return rc;
-        rc = exec(("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1)).c_str());
+        rc = execOne("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1));
         if (rc != DB_OK)
             return rc;
     }
@@ -84,9 +84,9 @@ int Connection::endLevel(int level, bool commit)
     txDepth = level;
     int rc;
     if (level == 1) {
-        rc = exec(commit ? "COMMIT" : "ROLLBACK");
+        rc = execOne(commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
-            exec("ROLLBACK");
+            execOne("ROLLBACK");
         if (writerHeld)
             writerLock().release(m_thread);
         writerHeld = false;
@@ -95,10 +95,10 @@ int Connection::endLevel(int level, bool commit)
     } else {
         const std::string name = "kmdb_sp" + std::to_string(level);
         if (commit) {
-            rc = exec(("RELEASE " + name).c_str());
+            rc = execOne("RELEASE " + name);
         } else {
-            rc = exec(("ROLLBACK TO " + name).c_str());
-            const int rel = exec(("RELEASE " + name).c_str());
+            rc = execOne("ROLLBACK TO " + name);
+            const int rel = execOne("RELEASE " + name);
             if (rc == DB_OK)
                 rc = rel;
         }

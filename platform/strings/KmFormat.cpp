@@ -5,6 +5,7 @@
 #include "platform/strings/KmString.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <type_traits>
 
 namespace {
@@ -39,10 +40,10 @@ bool formatSimple(std::string& out, const char* format, va_list args)
     out.clear();
     for (const char* p = format; *p; ++p) {
         if (*p != '%') {
-            const char* run = p;
-            while (p[1] && p[1] != '%')
-                ++p;
-            out.append(run, static_cast<size_t>(p - run) + 1);
+            const char* next = std::strchr(p, '%');
+            const size_t run = next ? static_cast<size_t>(next - p) : std::strlen(p);
+            out.append(p, run);
+            p += run - 1;
             continue;
         }
         ++p;
