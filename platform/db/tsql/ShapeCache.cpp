@@ -18,14 +18,14 @@ using namespace tsql;
 // False when the text has something the scan does not follow.
 namespace {
 
-// What a character may start, for the scan below: most are plain text.
-enum : uint8_t { kPlain, kQuote, kDigit, kMaybeN, kRefuse, kMaybeComment };
+// What a character may start, for the scan below: most are plain text (an N
+// too: whether it opens N'x' is seen at the quote).
+enum : uint8_t { kPlain, kQuote, kDigit, kRefuse, kMaybeComment };
 const std::array<uint8_t, 256> kClass = [] {
     std::array<uint8_t, 256> t{};
     t['\''] = kQuote;
     for (int d = '0'; d <= '9'; ++d)
         t[static_cast<size_t>(d)] = kDigit;
-    t['N'] = t['n'] = kMaybeN;
     t['['] = t['"'] = t[1] = t[2] = kRefuse;
     t['-'] = t['/'] = kMaybeComment;
     return t;
@@ -222,8 +222,7 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             break;
         const unsigned char c = static_cast<unsigned char>(p[i]);
         const uint8_t kind = kClass[c];
-        if ((kind == kMaybeN && !(i + 1 < n && p[i + 1] == '\'' && !afterWordChar(p, i))) ||
-            (kind == kMaybeComment && !(i + 1 < n && p[i + 1] == (c == '-' ? '-' : '*')))) {
+        if (kind == kMaybeComment && !(i + 1 < n && p[i + 1] == (c == '-' ? '-' : '*'))) {
             ++i;
             continue;
         }
@@ -233,8 +232,14 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             ++i;
             continue;
         }
-        if (mayOpenList(p, i, copied) && takeList(p, n, i, copied, shape, literals, spans))
+        // Where the literal starts: N'x' at its N.
+        size_t at = i;
+        if (kind == kQuote && i > copied && (p[i - 1] | 0x20) == 'n' && !afterWordChar(p, i - 1))
+            at = i - 1;
+        if (mayOpenList(p, at, copied) && takeList(p, n, at, copied, shape, literals, spans)) {
+            i = at;
             continue;
+        }
         if (kind == kDigit) {
             size_t j = i;
             bool whole = true;
@@ -265,28 +270,14 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
             continue;
         }
         // A text literal, 'x' or N'x'.
-        shape.append(p + copied, i - copied);
-        size_t j = c == '\'' ? i + 1 : i + 2;
+        shape.append(p + copied, at - copied);
         literals.emplace_back();
-        SqlLiteral& lit = literals.back();
-        lit.kind = SqlLiteral::Text;
-        for (;;) {
-            const void* q = j < n ? std::memchr(p + j, '\'', n - j) : nullptr;
-            if (!q)
-                return false;
-            const size_t k = static_cast<size_t>(static_cast<const char*>(q) - p);
-            lit.text.append(p + j, k - j);
-            if (k + 1 < n && p[k + 1] == '\'') {
-                lit.text += '\'';
-                j = k + 2;
-                continue;
-            }
-            j = k + 1;
-            break;
-        }
+        size_t j;
+        if (!scanText(p, n, at, j, literals.back()))
+            return false;
         shape += '\x01';
         if (spans)
-            spans->emplace_back(i, j);
+            spans->emplace_back(at, j);
         i = copied = j;
     }
     shape.append(p + copied, n - copied);
