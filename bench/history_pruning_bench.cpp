@@ -115,17 +115,6 @@ replay::Mapping adminMapping(long from)
 
 std::vector<replay::Statement> g_restores5000, g_restores50000, g_backups, g_admins;
 
-std::vector<replay::Statement> record(const std::function<bool()>& call)
-{
-    replay::Recorder::trace().clear();
-    replay::Recorder::on = true;
-    const bool ok = call();
-    replay::Recorder::on = false;
-    if (!ok)
-        replay::die("the recorded call failed");
-    return replay::takeRecorded();
-}
-
 // ---- live updates beside the pruning ----
 
 // Updates the live row in a loop until stopped, through the library or raw;
@@ -278,20 +267,12 @@ int main(int argc, char** argv)
     setUpDatabase();
     // One call of each path, recorded on rows of its own; then the database
     // opens anew, without the recording.
-    replay::Recorder::install();
-    kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
-    g_restores5000 = record([] { return restores(kRecordedRestores, 5000); });
-    g_restores50000 = record([] { return restores(kRecordedRestores + 5000, 50000); });
-    g_backups = record([] { return backups(kRecordedApp); });
-    g_admins = record([] { return admins(kRecordedWindow); });
-    replay::Recorder::uninstall();
-    sqlite3_reset_auto_extension();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
+    replay::withTracedDatabase([] {
+        g_restores5000 = replay::record([] { return restores(kRecordedRestores, 5000); });
+        g_restores50000 = replay::record([] { return restores(kRecordedRestores + 5000, 50000); });
+        g_backups = replay::record([] { return backups(kRecordedApp); });
+        g_admins = replay::record([] { return admins(kRecordedWindow); });
+    });
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -321,17 +321,13 @@ void printSummary()
                     "job starts", g_startsLibrary, g_startsRaw, g_startsRaw / g_startsLibrary);
 }
 
-std::vector<replay::Statement> record(const std::function<bool()>& call)
+// A call recorded after one that is not: the connection's own set-up stays
+// out of the recording.
+std::vector<replay::Statement> recordWarm(const std::function<bool()>& call)
 {
-    if (!call())  // the connection's own set-up stays out of the recording
+    if (!call())
         replay::die("a call to record failed");
-    replay::Recorder::trace().clear();
-    replay::Recorder::on = true;
-    const bool ok = call();
-    replay::Recorder::on = false;
-    if (!ok)
-        replay::die("the recorded call failed");
-    return replay::takeRecorded();
+    return replay::record(call);
 }
 
 }  // namespace
@@ -342,23 +338,14 @@ BENCHMARK(BM_JobStarts)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillis
 int main(int argc, char** argv)
 {
     setUpDatabase();
-    // One call of each path recorded on a traced connection; then the
-    // database opens anew, without the tracing.
-    replay::Recorder::install();
-    kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
-    for (Path& p : paths())
-        p.recorded = record([&p] { return p.library(0); });
-    long long recordedJob = kRecordedStart - 1;  // the first start warms up, the second is recorded
-    g_start = record([&recordedJob] { return startJob(recordedJob++); });
-    run("DELETE FROM JMJobStats WHERE jobId >= " + std::to_string(kRecordedStart - 1));
-    replay::Recorder::uninstall();
-    sqlite3_reset_auto_extension();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
+    // One call of each path recorded on a traced connection.
+    replay::withTracedDatabase([] {
+        for (Path& p : paths())
+            p.recorded = recordWarm([&p] { return p.library(0); });
+        long long recordedJob = kRecordedStart - 1;  // the first start warms up, the second is recorded
+        g_start = recordWarm([&recordedJob] { return startJob(recordedJob++); });
+        run("DELETE FROM JMJobStats WHERE jobId >= " + std::to_string(kRecordedStart - 1));
+    });
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
