@@ -170,6 +170,32 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
 // position) leaves a shape's other values to the cache: a text of the shape
 // with the same kept values adapts from it, with another kept value anew. Each
 // answer is the one adapting from scratch gives.
+// The scan reads plain text sixteen characters at a time: literals, quoted
+// names and comments are found wherever they fall in a block, and a text
+// moved along by a few blanks has the same shape, moved the same way.
+TEST(TSqlAdapter, TheShapeScanFindsLiteralsWhereverTheyFall)
+{
+    const std::string text = "SELECT a1 FROM T WHERE x = 12 AND n = N'it''s' AND y IN (1, 2, 3, 4, 5, 6, 7, 8, 9) "
+                             "AND z = -3.5 AND w = 'v' AND k = 0";
+    std::string shape0;
+    std::vector<kmdb::SqlLiteral> literals0;
+    ASSERT_TRUE(kmdb::shapeOf(text, shape0, literals0));
+    ASSERT_EQ(6u, literals0.size());
+    for (size_t blanks = 1; blanks <= 33; ++blanks) {
+        std::string shape;
+        std::vector<kmdb::SqlLiteral> literals;
+        ASSERT_TRUE(kmdb::shapeOf(std::string(blanks, ' ') + text, shape, literals)) << blanks;
+        EXPECT_EQ(std::string(blanks, ' ') + shape0, shape) << blanks;
+        EXPECT_TRUE(kmdb::sameLiterals(literals0, literals)) << blanks;
+        for (const char* refused : {"[name]", "\"name\"", "-- note", "/* note */"}) {
+            std::string s2;
+            std::vector<kmdb::SqlLiteral> l2;
+            EXPECT_FALSE(kmdb::shapeOf(std::string(blanks, ' ') + "SELECT a FROM T WHERE " + refused, s2, l2))
+                << blanks << " " << refused;
+        }
+    }
+}
+
 TEST(TSqlAdapter, ShapesWithLiteralsKeptInTheTextMatchTheKeptValues)
 {
     const std::vector<std::string> texts = {

@@ -8,6 +8,10 @@
 #include <cstring>
 #include <unordered_map>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace kmdb {
 
 using namespace tsql;
@@ -30,6 +34,35 @@ const std::array<uint8_t, 256> kClass = [] {
     t['-'] = t['/'] = kMaybeComment;
     return t;
 }();
+
+// The first character at or after i that is not plain text (n when none):
+// sixteen at a time where the processor allows, as most of a text is plain.
+inline size_t skipPlain(const char* p, size_t n, size_t i)
+{
+#ifdef __SSE2__
+    // c in [first, first + span], unsigned.
+    const auto within = [](__m128i c, char first, char span) {
+        const __m128i d = _mm_sub_epi8(c, _mm_set1_epi8(first));
+        return _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(span)), d);
+    };
+    for (; i + 16 <= n; i += 16) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+        const __m128i marks = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('\'')),
+                                                        _mm_cmpeq_epi8(c, _mm_set1_epi8('['))),
+                                           _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8('"')),
+                                                        _mm_cmpeq_epi8(c, _mm_set1_epi8('-'))));
+        const __m128i special = _mm_or_si128(
+            _mm_or_si128(marks, _mm_cmpeq_epi8(c, _mm_set1_epi8('/'))),
+            _mm_or_si128(within(c, '0', 9), within(c, 1, 1)));
+        const int mask = _mm_movemask_epi8(special);
+        if (mask != 0)
+            return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(mask)));
+    }
+#endif
+    while (i < n && kClass[static_cast<unsigned char>(p[i])] == kPlain)
+        ++i;
+    return i;
+}
 
 bool afterWordChar(const char* p, size_t i)
 {
@@ -216,8 +249,7 @@ bool shapeOf(const std::string& s, std::string& shape, std::vector<SqlLiteral>& 
     size_t i = 0;
     size_t copied = 0; // plain text before i not yet in shape
     while (i < n) {
-        while (i < n && kClass[static_cast<unsigned char>(p[i])] == kPlain)
-            ++i; // runs of plain text, the most of any text
+        i = skipPlain(p, n, i); // runs of plain text, the most of any text
         if (i == n)
             break;
         const unsigned char c = static_cast<unsigned char>(p[i]);
@@ -365,8 +397,9 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool&
     textOnly = true;
     if (!options.parameterize || options.orBalanceThreshold != AdaptOptions().orBalanceThreshold)
         return adaptFully(text, options, textOnly);
-    std::string key;
+    thread_local std::string key; // the shape: kept, to reuse its buffer
     std::vector<SqlLiteral> literals;
+    literals.reserve(8);
     if (!shapeOf(text, key, literals) || literals.size() > kMaxParameters)
         return adaptFully(text, options, textOnly);
     key += '\x03';
@@ -411,7 +444,7 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool&
     }
     if (t_shapes.size() >= kShapeCacheSize)
         t_shapes.clear();
-    t_shapes[std::move(key)] = std::move(entry);
+    t_shapes[key] = std::move(entry);
     return full;
 }
 
