@@ -47,6 +47,13 @@ template <class T> void keepSpare(std::vector<std::unique_ptr<T>>& kept, std::un
 
 } // namespace
 
+kmdb::TableReadMemo& DBtable::readMemo()
+{
+    if (!m_readMemo)
+        m_readMemo = spare(t_spares.memos);
+    return *m_readMemo;
+}
+
 void DBtable::shelveSpares()
 {
     closeCursor();
@@ -80,9 +87,7 @@ int DBtable::openTableCursor()
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
-    if (!m_readMemo)
-        m_readMemo = spare(t_spares.memos);
-    kmdb::TableReadMemo& m = *m_readMemo;
+    kmdb::TableReadMemo& m = readMemo();
     buildTail(m.tail, true);
     // A read of the shape read last time reuses its text and statement; one
     // of a shape the thread has read before, through another object, its

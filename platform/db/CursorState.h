@@ -54,6 +54,9 @@ struct CursorState {
 struct TableReadMemo {
     std::string tail, shape, lastShape, sql, planKey;
     std::vector<SqlLiteral> literals;
+    // The last write of a shape (an UPDATE or DELETE): its adapted SQL.
+    std::string writeShape, writeLastShape, writeSql;
+    std::vector<SqlLiteral> writeLiterals;
     int top = -1;
     std::shared_ptr<Connection> conn;
     std::shared_ptr<ReadPlan> plan; // the connection's plan of the shape, when it has one

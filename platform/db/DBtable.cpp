@@ -330,6 +330,32 @@ int DBtable::rowUpdate()
     return rc;
 }
 
+int DBtable::adaptWrite(const std::string& text, const std::string*& sql, const std::vector<SqlLiteral>*& literals,
+                        AdaptedSql& scratch)
+{
+    kmdb::TableReadMemo& m = readMemo();
+    const bool shaped = kmdb::shapeOf(text, m.writeShape, m.writeLiterals);
+    if (shaped && !m.writeLastShape.empty() && m.writeShape == m.writeLastShape) {
+        sql = &m.writeSql;
+        literals = &m.writeLiterals;
+        return DB_OK;
+    }
+    scratch = kmdb::adaptTSql(text);
+    if (!scratch.error.empty()) {
+        kmdb::setLastError(DB_STATEMENT, scratch.error);
+        return DB_STATEMENT;
+    }
+    // Kept when only the values differ from one text of the shape to the next.
+    m.writeLastShape.clear();
+    if (shaped && kmdb::sameLiterals(scratch.literals, m.writeLiterals)) {
+        m.writeLastShape = m.writeShape;
+        m.writeSql = scratch.sql;
+    }
+    sql = &scratch.sql;
+    literals = &scratch.literals;
+    return DB_OK;
+}
+
 int DBtable::rowUpdate(const char* format, ...)
 {
     if (!format)
@@ -340,31 +366,31 @@ int DBtable::rowUpdate(const char* format, ...)
     va_start(args, format);
     const std::string set = vformat(format, args);
     va_end(args);
-    AdaptedSql a = kmdb::adaptTSql("UPDATE " + m_tableName + " SET " + set + tailClauses(false));
-    if (!a.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, a.error);
-        return DB_STATEMENT;
-    }
-    return runWrite(a.sql, 1, &a.literals, false, true);
+    AdaptedSql scratch;
+    const std::string* sql = nullptr;
+    const std::vector<SqlLiteral>* literals = nullptr;
+    if (const int rc = adaptWrite("UPDATE " + m_tableName + " SET " + set + tailClauses(false), sql, literals, scratch))
+        return rc;
+    return runWrite(*sql, 1, literals, false, true);
 }
 
 int DBtable::rowDelete()
 {
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Delete, m_tableName.c_str()))
         return fault;
-    AdaptedSql a = kmdb::adaptTSql("DELETE FROM " + m_tableName + tailClauses(false));
-    if (!a.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, a.error);
-        return DB_STATEMENT;
-    }
+    AdaptedSql scratch;
+    const std::string* sql = nullptr;
+    const std::vector<SqlLiteral>* literals = nullptr;
+    if (const int rc = adaptWrite("DELETE FROM " + m_tableName + tailClauses(false), sql, literals, scratch))
+        return rc;
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
     if (conn && conn->setBasedCascades) {
-        rc = kmdb::deleteWithCascades(*conn, a.sql, a.literals);
+        rc = kmdb::deleteWithCascades(*conn, *sql, *literals);
         if (rc != -1)
             return rc == DB_OK || rc == DB_NO_DATA ? rc : fail(rc);
     }
-    return runWrite(a.sql, 1, &a.literals, false, true);
+    return runWrite(*sql, 1, literals, false, true);
 }
 
 long long DBtable::getRowsInTable(int* code, bool)

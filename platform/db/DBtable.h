@@ -22,6 +22,7 @@ class Connection;
 struct CursorState;
 struct TableReadMemo;
 struct SqlLiteral;
+struct AdaptedSql;
 struct ProcedureDef;
 namespace tsql {
 struct Program;
@@ -206,6 +207,11 @@ private:
     // At the end: the cursor closed, its state and the read memo kept for
     // the thread's next table objects.
     void shelveSpares();
+    kmdb::TableReadMemo& readMemo();
+    // An UPDATE or DELETE text adapted: the object's last write's SQL when
+    // the text has its shape. Sets sql and literals, or returns the refusal.
+    int adaptWrite(const std::string& text, const std::string*& sql, const std::vector<kmdb::SqlLiteral>*& literals,
+                   kmdb::AdaptedSql& scratch);
 
     std::unique_ptr<kmdb::CursorState> m_cursor;
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
