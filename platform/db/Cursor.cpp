@@ -16,54 +16,6 @@ using kmdb::Connection;
 using kmdb::CursorState;
 using kmdb::SqlLiteral;
 
-namespace {
-
-// The cursor states and read memos of table objects that ended, kept on the
-// thread for the next ones: most operations make their table objects anew,
-// and these come with their buffers allocated.
-struct Spares {
-    static constexpr size_t kKept = 16;
-    std::vector<std::unique_ptr<CursorState>> cursors;
-    std::vector<std::unique_ptr<kmdb::TableReadMemo>> memos;
-    bool gone = false;
-    ~Spares() { gone = true; }
-};
-thread_local Spares t_spares;
-
-template <class T> std::unique_ptr<T> spare(std::vector<std::unique_ptr<T>>& kept)
-{
-    if (t_spares.gone || kept.empty())
-        return std::unique_ptr<T>(new T());
-    std::unique_ptr<T> p = std::move(kept.back());
-    kept.pop_back();
-    return p;
-}
-
-template <class T> void keepSpare(std::vector<std::unique_ptr<T>>& kept, std::unique_ptr<T> p)
-{
-    if (p && !t_spares.gone && kept.size() < Spares::kKept)
-        kept.push_back(std::move(p));
-}
-
-} // namespace
-
-kmdb::TableReadMemo& DBtable::readMemo()
-{
-    if (!m_readMemo)
-        m_readMemo = spare(t_spares.memos);
-    return *m_readMemo;
-}
-
-void DBtable::shelveSpares()
-{
-    closeCursor();
-    if (m_readMemo) {
-        m_readMemo->drop();
-        keepSpare(t_spares.memos, std::move(m_readMemo));
-    }
-    keepSpare(t_spares.cursors, std::move(m_spareCursor));
-}
-
 int DBtable::openCursor()
 {
     closeCursor();
@@ -380,13 +332,6 @@ int DBtable::closeCursor()
     const int rc = finishRunner();
     releaseCursor();
     return rc;
-}
-
-std::unique_ptr<CursorState> DBtable::takeCursor()
-{
-    if (m_spareCursor)
-        return std::move(m_spareCursor);
-    return spare(t_spares.cursors);
 }
 
 // Keeps the cursor state for the next open: reads in a loop allocate nothing.

@@ -330,32 +330,6 @@ int DBtable::rowUpdate()
     return rc;
 }
 
-int DBtable::adaptWrite(const std::string& text, const std::string*& sql, const std::vector<SqlLiteral>*& literals,
-                        AdaptedSql& scratch)
-{
-    kmdb::TableReadMemo& m = readMemo();
-    const bool shaped = kmdb::shapeOf(text, m.writeShape, m.writeLiterals);
-    if (shaped && !m.writeLastShape.empty() && m.writeShape == m.writeLastShape) {
-        sql = &m.writeSql;
-        literals = &m.writeLiterals;
-        return DB_OK;
-    }
-    scratch = kmdb::adaptTSql(text);
-    if (!scratch.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, scratch.error);
-        return DB_STATEMENT;
-    }
-    // Kept when only the values differ from one text of the shape to the next.
-    m.writeLastShape.clear();
-    if (shaped && kmdb::sameLiterals(scratch.literals, m.writeLiterals)) {
-        m.writeLastShape = m.writeShape;
-        m.writeSql = scratch.sql;
-    }
-    sql = &scratch.sql;
-    literals = &scratch.literals;
-    return DB_OK;
-}
-
 int DBtable::rowUpdate(const char* format, ...)
 {
     if (!format)
