@@ -4,6 +4,7 @@
 // raw prepared SQLite statements on a plain connection to the same database,
 // with the values moved to other rows. Both sides do the same statements in
 // the same transactions; what differs is the layer.
+#include "platform/db/Database.h"
 #include "platform/db/DbFunctions.h"
 #include "platform/db/SqlFunctions.h"
 
@@ -317,6 +318,37 @@ private:
     std::string m_error;
     long long m_sink = 0;
 };
+
+// ---- recording calls ----
+
+// The statements one call of the library runs, traced.
+inline std::vector<Statement> record(const std::function<bool()>& call)
+{
+    Recorder::trace().clear();
+    Recorder::on = true;
+    const bool ok = call();
+    Recorder::on = false;
+    if (!ok)
+        die("the recorded call failed");
+    return takeRecorded();
+}
+
+// Opens the database anew with its connections traced, runs recordAll
+// (which records calls), then opens it anew untraced for the measuring.
+inline void withTracedDatabase(const std::function<void()>& recordAll)
+{
+    Recorder::install();
+    const kmdb::DatabaseOptions options = kmdb::databaseOptions();
+    kmdb::closeDatabase();
+    if (kmdb::openDatabase(options) != 0)
+        die("cannot reopen the bench database");
+    recordAll();
+    Recorder::uninstall();
+    sqlite3_reset_auto_extension();
+    kmdb::closeDatabase();
+    if (kmdb::openDatabase(options) != 0)
+        die("cannot reopen the bench database");
+}
 
 // The middle value of a few measurements.
 inline double median(std::vector<double> v)

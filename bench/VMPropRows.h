@@ -4,6 +4,7 @@
 // properties (the first 50 names), written straight into the table. Values
 // are numbers; vmPseudoJobID is 0 (no per-VM job) and vmStatus 0.
 #include "BenchDatabase.h"
+#include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
 
 #include <string>
@@ -32,6 +33,63 @@ inline void addVMProps(int firstJob, int lastJob, int firstVM, int lastVM)
         ") INSERT INTO APP_VMProp (jobId, zorbitId, VMclientId, attrName, attrType, attrVal, ClientJobId) "
         "SELECT x, 2, y, name, 2, CASE WHEN bit IN (8, 29) THEN '0' ELSE CAST(bit * 1000 + y AS TEXT) END, x "
         "FROM j, v, p");
+}
+
+// Every one of the 52 properties set (and marked), with values of virtual machine n.
+inline void fillAllVMProperties(JMVMProp& vm, int n)
+{
+    vm.setVMHardwareVersion("vmx-19");
+    vm.setVMTransportMode("hotadd");
+    vm.setVMCBTStatus("Enabled");
+    vm.setVMBackupType(n);
+    vm.setVMSize(1ULL << 40);
+    vm.setVMBackStartTime(1700000000UL);
+    vm.setVMBackEndTime(1700000100UL);
+    vm.setVMFailureReason("");
+    vm.setVMStatus(n % 9);
+    vm.setVMUsedSpace(1ULL << 39);
+    vm.setVMOperatingSystem("Linux");
+    vm.setVMStubStatus(0);
+    vm.setVMGUID("4211-aaaa-bbbb");
+    vm.setVMAgent("VSA");
+    vm.setVMPoweredOffSince(0);
+    vm.setVMHost("esx1.corp");
+    vm.setToolsVersion("12.1");
+    vm.setVMGuestSize(1ULL << 35);
+    vm.setIsArchivedByCurrentJob(false);
+    vm.setIsPoweredOffByCurrentJob(false);
+    vm.setIsGuestSizeValid(true);
+    vm.setDestinationVM("");
+    vm.setRestoredSize(0);
+    vm.setPowerStatus(1);
+    vm.setSyncStatus(App::VSAReplicationStatus(0));
+    vm.setLastSyncedBkpJob(0);
+    vm.setApplJobDetails("");
+    vm.setInstanceSize("m5.large");
+    vm.setHostVersion("8.0");
+    vm.setPseudoVMJobId(0);
+    vm.setDatastore("ds1");
+    vm.setApplAwareWorkflowJobId(0);
+    vm.setESXProxy("proxy1");
+    vm.setHostCPUSockets(2);
+    vm.setTotalFiles(100000);
+    vm.setSuccessfulCIedFiles(0);
+    vm.setFailedCIedFiles(0);
+    vm.setDestinationVendor(0);
+    vm.setPercentCompleted(100);
+    vm.setVmSourceBkpJobId(0);
+    vm.setArchFileId(n);
+    vm.setAppId(900);
+    vm.setAppGuid("app-guid");
+    vm.setBackupSetGuid("set-guid");
+    vm.setCreateSnapshotDuration(12);
+    vm.setDeleteSnapshotDuration(3);
+    vm.setSnapshotSize(1ULL << 30);
+    vm.setBkpLevel(2);
+    vm.setLastSuccessfulBackupTime(1699990000);
+    vm.setCurrentThroughput(120.5f);
+    vm.setAverageThroughput(98.25f);
+    vm.setBackupErrorFlags(0);
 }
 
 inline void addVMPropRows(int jobs, int vms)

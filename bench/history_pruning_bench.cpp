@@ -115,17 +115,6 @@ replay::Mapping adminMapping(long from)
 
 std::vector<replay::Statement> g_restores5000, g_restores50000, g_backups, g_admins;
 
-std::vector<replay::Statement> record(const std::function<bool()>& call)
-{
-    replay::Recorder::trace().clear();
-    replay::Recorder::on = true;
-    const bool ok = call();
-    replay::Recorder::on = false;
-    if (!ok)
-        replay::die("the recorded call failed");
-    return replay::takeRecorded();
-}
-
 // ---- live updates beside the pruning ----
 
 // Updates the live row in a loop until stopped, through the library or raw;
@@ -172,7 +161,7 @@ struct Figure {
     std::string name;
     double library = 0, raw = 0, ratio = 0; // rows a second and library over raw: medians of the iterations
     double liveMaxMs = 0;
-    bool batched = true; // its Part lets it commit batch by batch
+    bool batched = true; // the deletion rules let it commit batch by batch
 };
 std::vector<Figure> g_figures;
 
@@ -267,7 +256,7 @@ void printSummary()
     }
     std::printf("pruning, library over raw SQL: %.2fx on the slowest path (goal 1.3x at most); longest live-update "
                 "wait %.1f ms on the paths that commit batch by batch (goal 50 ms at most), %.1f ms beside the "
-                "restore list, one transaction by its Part\n",
+                "restore list, one transaction as the deletion rules require\n",
                 worst, longestBatched, longestOne);
 }
 
@@ -278,20 +267,12 @@ int main(int argc, char** argv)
     setUpDatabase();
     // One call of each path, recorded on rows of its own; then the database
     // opens anew, without the recording.
-    replay::Recorder::install();
-    kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
-    g_restores5000 = record([] { return restores(kRecordedRestores, 5000); });
-    g_restores50000 = record([] { return restores(kRecordedRestores + 5000, 50000); });
-    g_backups = record([] { return backups(kRecordedApp); });
-    g_admins = record([] { return admins(kRecordedWindow); });
-    replay::Recorder::uninstall();
-    sqlite3_reset_auto_extension();
-    kmdb::closeDatabase();
-    if (kmdb::openDatabase(options) != 0)
-        replay::die("cannot reopen the bench database");
+    replay::withTracedDatabase([] {
+        g_restores5000 = replay::record([] { return restores(kRecordedRestores, 5000); });
+        g_restores50000 = replay::record([] { return restores(kRecordedRestores + 5000, 50000); });
+        g_backups = replay::record([] { return backups(kRecordedApp); });
+        g_admins = replay::record([] { return admins(kRecordedWindow); });
+    });
 
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

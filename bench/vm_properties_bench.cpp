@@ -34,62 +34,6 @@ constexpr int kStoreJob = 1000;   // the job whose virtual machines are stored
 constexpr int kFirstNewVM = 100;  // virtual machines without rows start here
 std::string g_folder;
 
-void fillAll(JMVMProp& vm, int n)
-{
-    vm.setVMHardwareVersion("vmx-19");
-    vm.setVMTransportMode("hotadd");
-    vm.setVMCBTStatus("Enabled");
-    vm.setVMBackupType(n);
-    vm.setVMSize(1ULL << 40);
-    vm.setVMBackStartTime(1700000000UL);
-    vm.setVMBackEndTime(1700000100UL);
-    vm.setVMFailureReason("");
-    vm.setVMStatus(n % 9);
-    vm.setVMUsedSpace(1ULL << 39);
-    vm.setVMOperatingSystem("Linux");
-    vm.setVMStubStatus(0);
-    vm.setVMGUID("4211-aaaa-bbbb");
-    vm.setVMAgent("VSA");
-    vm.setVMPoweredOffSince(0);
-    vm.setVMHost("esx1.corp");
-    vm.setToolsVersion("12.1");
-    vm.setVMGuestSize(1ULL << 35);
-    vm.setIsArchivedByCurrentJob(false);
-    vm.setIsPoweredOffByCurrentJob(false);
-    vm.setIsGuestSizeValid(true);
-    vm.setDestinationVM("");
-    vm.setRestoredSize(0);
-    vm.setPowerStatus(1);
-    vm.setSyncStatus(App::VSAReplicationStatus(0));
-    vm.setLastSyncedBkpJob(0);
-    vm.setApplJobDetails("");
-    vm.setInstanceSize("m5.large");
-    vm.setHostVersion("8.0");
-    vm.setPseudoVMJobId(0);
-    vm.setDatastore("ds1");
-    vm.setApplAwareWorkflowJobId(0);
-    vm.setESXProxy("proxy1");
-    vm.setHostCPUSockets(2);
-    vm.setTotalFiles(100000);
-    vm.setSuccessfulCIedFiles(0);
-    vm.setFailedCIedFiles(0);
-    vm.setDestinationVendor(0);
-    vm.setPercentCompleted(100);
-    vm.setVmSourceBkpJobId(0);
-    vm.setArchFileId(n);
-    vm.setAppId(900);
-    vm.setAppGuid("app-guid");
-    vm.setBackupSetGuid("set-guid");
-    vm.setCreateSnapshotDuration(12);
-    vm.setDeleteSnapshotDuration(3);
-    vm.setSnapshotSize(1ULL << 30);
-    vm.setBkpLevel(2);
-    vm.setLastSuccessfulBackupTime(1699990000);
-    vm.setCurrentThroughput(120.5f);
-    vm.setAverageThroughput(98.25f);
-    vm.setBackupErrorFlags(0);
-}
-
 // ---- the library ----
 
 void BM_Store52_InsertPath_Library(benchmark::State& state)
@@ -97,7 +41,7 @@ void BM_Store52_InsertPath_Library(benchmark::State& state)
     int vmId = kFirstNewVM;
     for (auto _ : state) {
         JMVMProp vm(kStoreJob, 2, ++vmId, kStoreJob, nullptr);
-        fillAll(vm, vmId);
+        bench::fillAllVMProperties(vm, vmId);
         if (vm.SetVMPropertiesInDB(true) != 0)
             state.SkipWithError("store failed");
     }
@@ -113,7 +57,7 @@ void BM_Store52_UpdatePath_Library(benchmark::State& state)
         JMVMProp vm(kStoreJob, 2, vmId, kStoreJob, nullptr);
         // Each virtual machine reported again with its own values, as the
         // raw side writes its values again: neither writes a changed value.
-        fillAll(vm, vmId);
+        bench::fillAllVMProperties(vm, vmId);
         if (vm.SetVMPropertiesInDB(false) != 0)
             state.SkipWithError("store failed");
     }

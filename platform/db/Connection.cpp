@@ -48,6 +48,18 @@ int Connection::exec(const char* sql)
     return code;
 }
 
+int Connection::execOne(const std::string& sql)
+{
+    sqlite3_stmt* stmt = nullptr;
+    int rc = checkout(sql, &stmt);
+    if (rc != DB_OK)
+        return rc;
+    const int src = sqlite3_step(stmt);
+    rc = src == SQLITE_DONE || src == SQLITE_ROW ? DB_OK : mapSqliteResult(src, m_db);
+    checkin(sql, stmt);
+    return rc;
+}
+
 void Connection::close()
 {
     if (!m_db)
@@ -62,6 +74,7 @@ void Connection::close()
         for (sqlite3_stmt* s : kv.second.idle)
             sqlite3_finalize(s);
     m_cache.clear();
+    dropPlans();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }
@@ -114,6 +127,47 @@ void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
         evict();
 }
 
+std::shared_ptr<ReadPlan> Connection::readPlan(const std::string& key) const
+{
+    auto it = m_plans.find(key);
+    return it == m_plans.end() ? nullptr : it->second;
+}
+
+void Connection::keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> plan)
+{
+    if (!m_db)
+        return;
+    if (m_plans.size() >= m_cacheSize)
+        dropPlans();
+    plan->kept = true;
+    m_plans[key] = std::move(plan);
+}
+
+void Connection::checkin(ReadPlan& plan, sqlite3_stmt* stmt)
+{
+    if (!stmt)
+        return;
+    if (!m_db || plan.idle || !plan.kept) {
+        checkin(plan.sql, stmt);
+        return;
+    }
+    sqlite3_reset(stmt);
+    plan.idle = stmt;
+}
+
+// A plan still in a cursor's hands keeps its statement there: the cursor
+// gives it back to the statement cache.
+void Connection::dropPlans()
+{
+    for (auto& kv : m_plans) {
+        if (kv.second->idle)
+            sqlite3_finalize(kv.second->idle);
+        kv.second->idle = nullptr;
+        kv.second->kept = false;
+    }
+    m_plans.clear();
+}
+
 void Connection::evict()
 {
     // Drop the least recently used quarter in one pass.
@@ -155,7 +209,9 @@ void Connection::abortLevels()
     m_aborted.insert(m_aborted.end(), levelOwners.begin(), levelOwners.end());
     levelOwners.clear();
     txDepth = 0;
-    writerLock().release(m_thread);
+    if (writerHeld)
+        writerLock().release(m_thread);
+    writerHeld = false;
     if (foreignKeysOnAtEnd)
         foreignKeysBackOn();
 }
@@ -221,10 +277,26 @@ void Connection::runRequests()
 
 // ---- WriteScope ----
 
+int Connection::ensureWriter()
+{
+    if (txDepth == 0 || writerHeld)
+        return DB_OK;
+    const SteadyTime deadline = writerDeadline();
+    const int rc = writerLock().acquire(m_thread, deadline);
+    if (rc != DB_OK)
+        return rc;
+    writerHeld = true;
+    return DB_OK;
+}
+
 WriteScope::WriteScope(Connection& conn, bool writes)
 {
-    if (!writes || conn.txDepth > 0)
+    if (!writes)
         return;
+    if (conn.txDepth > 0) {
+        rc = conn.ensureWriter();
+        return;
+    }
     const SteadyTime deadline = writerDeadline();
     rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)

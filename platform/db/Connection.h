@@ -18,6 +18,24 @@
 
 namespace kmdb {
 
+struct ProcedureDef;
+
+// A procedure body this connection read, and the catalogue's stamp then.
+struct KeptProcedure {
+    std::shared_ptr<const ProcedureDef> def;
+    long long catalog = -1;
+    long long schema = -1;
+};
+
+// A table read of one shape (table, columns, TOP and the shape of its
+// clauses): its SQL, and between reads its prepared statement, so that a new
+// table object reading as an earlier one did adapts and builds nothing.
+struct ReadPlan {
+    std::string sql;
+    sqlite3_stmt* idle = nullptr; // reset, ready for the next read
+    bool kept = false;            // still among the connection's plans
+};
+
 class Connection {
 public:
     Connection(sqlite3* db, uint64_t generation, unsigned cacheSize);
@@ -30,10 +48,18 @@ public:
     int checkout(const std::string& sql, sqlite3_stmt** stmt);
     // Gives it back, reset, for the next user of the same text.
     void checkin(const std::string& sql, sqlite3_stmt* stmt);
+    // The read plan kept under key, or null; keeps one.
+    std::shared_ptr<ReadPlan> readPlan(const std::string& key) const;
+    void keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> plan);
+    // Gives a plan's statement back, reset: to the plan when it has none.
+    void checkin(ReadPlan& plan, sqlite3_stmt* stmt);
     // Closes the handle; an open transaction is rolled back first.
     void close();
     // Runs SQLite-dialect statements; 0 or a result code (error text set).
     int exec(const char* sql);
+    // Runs one statement through the statement cache: the transaction
+    // control statements, prepared once rather than at each use.
+    int execOne(const std::string& sql);
 
     sqlite3* db() const { return m_db; }
     uint64_t generation() const { return m_generation; }
@@ -50,10 +76,15 @@ public:
     void forgetAborted(uint64_t tranId);
 
     // Transaction levels (Transaction.cpp). begin: BEGIN IMMEDIATE behind the
-    // writer lock, or a savepoint; end: commit or roll back `level` and every
-    // level inside it.
-    int beginLevel(uint64_t tranId);
+    // writer lock, or a savepoint; a transaction that means to read only
+    // (readOnly at the first level) begins deferred, without the lock. end:
+    // commit or roll back `level` and every level inside it.
+    int beginLevel(uint64_t tranId, bool readOnly = false);
     int endLevel(int level, bool commit);
+    // Before a write inside the open transaction: takes the writer lock
+    // when it began deferred (0, or 1025 past the writer timeout). Held until
+    // the transaction ends.
+    int ensureWriter();
 
     // What other threads leave to the owner, which does it the next time it
     // reaches the layer: the level of a DBtran destroyed elsewhere to roll
@@ -63,6 +94,7 @@ public:
     void runRequests();
 
     int txDepth = 0;            // open DBtran levels on this connection
+    bool writerHeld = false;    // the open transaction holds the writer lock
     // The DBtran owning each open level, outermost first: a DBtran whose level
     // an outer rollback has undone no longer finds itself here.
     std::vector<uint64_t> levelOwners;
@@ -74,6 +106,8 @@ public:
     // Foreign keys are off and table objects' deletes cascade set-based
     // (CascadeDelete.h); they go back on when the open transaction ends when
     // foreignKeysOnAtEnd is set.
+    // Procedure bodies read on this connection, by name (Procedures.cpp).
+    std::unordered_map<std::string, KeptProcedure> procedures;
     bool setBasedCascades = false;
     bool foreignKeysOnAtEnd = false;
     void foreignKeysBackOn();
@@ -97,6 +131,8 @@ private:
     uint64_t m_clock = 0;
     SteadyTime m_busyStart{};
     std::unordered_map<std::string, Entry> m_cache;
+    std::unordered_map<std::string, std::shared_ptr<ReadPlan>> m_plans;
+    void dropPlans();
     std::vector<uint64_t> m_aborted;   // DBtran ids SQLite rolled back
     std::mutex m_requestMutex;
     std::vector<std::pair<int, uint64_t>> m_requests;

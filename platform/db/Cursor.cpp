@@ -39,19 +39,44 @@ int DBtable::openTableCursor()
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
-    if (!m_readMemo)
-        m_readMemo.reset(new kmdb::TableReadMemo());
-    kmdb::TableReadMemo& m = *m_readMemo;
+    kmdb::TableReadMemo& m = readMemo();
     buildTail(m.tail, true);
-    // A read of the shape read last time reuses its text and statement.
+    // A read of the shape read last time reuses its text and statement; one
+    // of a shape the thread has read before, through another object, its
+    // connection's plan.
     const bool shaped = kmdb::shapeOf(m.tail, m.shape, m.literals);
     sqlite3_stmt* stmt = nullptr;
     const std::vector<SqlLiteral>* literals = &m.literals;
     AdaptedSql tail;
     bool memo = false;
+    std::shared_ptr<kmdb::ReadPlan> plan;
+    if (shaped && !(m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape)) {
+        // TOP, the column list (the family's own text) and the table.
+        const auto bytes = [&m](const void* p, size_t n) { m.planKey.append(static_cast<const char*>(p), n); };
+        m.planKey.clear();
+        bytes(&m_top, sizeof m_top);
+        bytes(&m_columnList, sizeof m_columnList);
+        m.planKey += m_tableName;
+        m.planKey += '\x06';
+        m.planKey += m.shape;
+        plan = conn->readPlan(m.planKey);
+    }
     if (shaped && m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape) {
         stmt = m.stmt;
         m.stmt = nullptr;
+        memo = true;
+    } else if (plan) {
+        if (plan->idle) {
+            stmt = plan->idle;
+            plan->idle = nullptr;
+        } else if ((rc = conn->checkout(plan->sql, &stmt)) != DB_OK) {
+            return rc;
+        }
+        m.drop();
+        m.lastShape = m.shape;
+        m.top = m_top;
+        m.conn = conn;
+        m.plan = std::move(plan);
         memo = true;
     } else {
         tail = kmdb::adaptTSql(m.tail);
@@ -81,6 +106,9 @@ int DBtable::openTableCursor()
             m.drop();
             m.lastShape = m.shape;
             m.top = m_top;
+            m.plan = std::make_shared<kmdb::ReadPlan>();
+            m.plan->sql = sql;
+            conn->keepReadPlan(m.planKey, m.plan);
             m.sql = std::move(sql);
             m.conn = conn;
             memo = true;
@@ -112,6 +140,8 @@ void DBtable::giveBack(CursorState& c)
     if (c.memoStmt && m_readMemo && !m_readMemo->stmt) {
         sqlite3_reset(c.stmt);
         m_readMemo->stmt = c.stmt;
+    } else if (c.memoStmt && m_readMemo && m_readMemo->plan) {
+        c.conn->checkin(*m_readMemo->plan, c.stmt);
     } else if (c.memoStmt) {
         c.conn->checkin(m_readMemo ? m_readMemo->sql : c.key, c.stmt);
     } else {
@@ -304,13 +334,6 @@ int DBtable::closeCursor()
     return rc;
 }
 
-std::unique_ptr<CursorState> DBtable::takeCursor()
-{
-    if (m_spareCursor)
-        return std::move(m_spareCursor);
-    return std::unique_ptr<CursorState>(new CursorState());
-}
-
 // Keeps the cursor state for the next open: reads in a loop allocate nothing.
 void DBtable::releaseCursor()
 {
@@ -330,7 +353,6 @@ void DBtable::releaseCursor()
     c.handedOut = 0;
     c.readAhead = false;
     c.ahead = false;
-    c.columns = 0;
     c.deferred = DB_OK;
     m_spareCursor = std::move(m_cursor);
 }

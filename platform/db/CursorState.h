@@ -1,6 +1,7 @@
 #pragma once
 // Internal: what an open cursor of a table object holds.
 #include "platform/db/Connection.h"
+#include "platform/db/RowCodec.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/tsql/Runner.h"
 
@@ -29,11 +30,10 @@ struct CursorState {
     // commits, and would keep the write-ahead log from being reset.
     bool readAhead = false;
     bool ahead = false;                  // the rows are taken
-    int columns = 0;
-    std::vector<sqlite3_value*> held;    // row after row, `columns` each
-    size_t heldBytes = 0;
+    HeldRows held;                       // the rows taken, as the row struct reads them
     size_t next = 0;                     // next held row to hand out
     std::string spillTable;              // temp table of a large result
+    RowLayout spillLayout;               // how its rows are taken
     sqlite3_stmt* spillInsert = nullptr;
     sqlite3_stmt* spill = nullptr;       // reads the temp table back
     int deferred = DB_OK;                // an error met while reading ahead
@@ -42,10 +42,7 @@ struct CursorState {
 
     void clearHeld()
     {
-        for (sqlite3_value* v : held)
-            sqlite3_value_free(v);
         held.clear();
-        heldBytes = 0;
         next = 0;
         literalRows.clear();
     }
@@ -55,24 +52,31 @@ struct CursorState {
 // values differ, as in a loop over keys) reuses its SQL text and keeps its
 // prepared statement between reads.
 struct TableReadMemo {
-    std::string tail, shape, lastShape, sql;
+    std::string tail, shape, lastShape, sql, planKey;
     std::vector<SqlLiteral> literals;
+    // The last write of a shape (an UPDATE or DELETE): its adapted SQL.
+    std::string writeShape, writeLastShape, writeSql;
+    std::vector<SqlLiteral> writeLiterals;
     int top = -1;
     std::shared_ptr<Connection> conn;
+    std::shared_ptr<ReadPlan> plan; // the connection's plan of the shape, when it has one
     sqlite3_stmt* stmt = nullptr; // idle and reset between reads
 
-    // Gives the statement back to its connection: to the cache on the
-    // connection's own thread, else for the owner to finalize.
+    // Gives the statement back to its connection: to the plan or the cache
+    // on the connection's own thread, else for the owner to finalize.
     void drop()
     {
         if (stmt && conn) {
-            if (conn->thread() == currentThreadToken())
-                conn->checkin(sql, stmt);
-            else
+            if (conn->thread() != currentThreadToken())
                 conn->releaseLater(stmt);
+            else if (plan)
+                conn->checkin(*plan, stmt);
+            else
+                conn->checkin(sql, stmt);
         }
         stmt = nullptr;
         conn.reset();
+        plan.reset();
         lastShape.clear();
     }
     ~TableReadMemo() { drop(); }

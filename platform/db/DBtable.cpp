@@ -37,7 +37,7 @@ DBtable::DBtable(const char* name, int selector, DBtran* tran)
     m_whereText = m_whereBuffer.data();
 }
 
-DBtable::~DBtable() { closeCursor(); }
+DBtable::~DBtable() { shelveSpares(); }
 
 int DBtable::fail(int code)
 {
@@ -227,7 +227,9 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
     }
     StatementWork work(conn->db(), stmt, serialStmt);
     if (conn->txDepth > 0) {
-        work.run(); // the transaction holds the writer lock
+        rc = conn->ensureWriter(); // held by the transaction, or taken now by one begun as a read
+        if (rc == DB_OK)
+            work.run();
     } else {
         const kmdb::SteadyTime deadline = kmdb::writerDeadline();
         conn->busyDeadline = deadline;
@@ -338,31 +340,31 @@ int DBtable::rowUpdate(const char* format, ...)
     va_start(args, format);
     const std::string set = vformat(format, args);
     va_end(args);
-    AdaptedSql a = kmdb::adaptTSql("UPDATE " + m_tableName + " SET " + set + tailClauses(false));
-    if (!a.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, a.error);
-        return DB_STATEMENT;
-    }
-    return runWrite(a.sql, 1, &a.literals, false, true);
+    AdaptedSql scratch;
+    const std::string* sql = nullptr;
+    const std::vector<SqlLiteral>* literals = nullptr;
+    if (const int rc = adaptWrite("UPDATE " + m_tableName + " SET " + set + tailClauses(false), sql, literals, scratch))
+        return rc;
+    return runWrite(*sql, 1, literals, false, true);
 }
 
 int DBtable::rowDelete()
 {
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Delete, m_tableName.c_str()))
         return fault;
-    AdaptedSql a = kmdb::adaptTSql("DELETE FROM " + m_tableName + tailClauses(false));
-    if (!a.error.empty()) {
-        kmdb::setLastError(DB_STATEMENT, a.error);
-        return DB_STATEMENT;
-    }
+    AdaptedSql scratch;
+    const std::string* sql = nullptr;
+    const std::vector<SqlLiteral>* literals = nullptr;
+    if (const int rc = adaptWrite("DELETE FROM " + m_tableName + tailClauses(false), sql, literals, scratch))
+        return rc;
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
     if (conn && conn->setBasedCascades) {
-        rc = kmdb::deleteWithCascades(*conn, a.sql, a.literals);
+        rc = kmdb::deleteWithCascades(*conn, *sql, *literals);
         if (rc != -1)
             return rc == DB_OK || rc == DB_NO_DATA ? rc : fail(rc);
     }
-    return runWrite(a.sql, 1, &a.literals, false, true);
+    return runWrite(*sql, 1, literals, false, true);
 }
 
 long long DBtable::getRowsInTable(int* code, bool)
@@ -449,7 +451,18 @@ int DBtable::CallDBsprintf(char* buffer, size_t size, const char* format, ...)
         // could select the wrong rows.
         va_list again;
         va_copy(again, args);
-        int n = std::vsnprintf(m_whereBuffer.data(), m_whereBuffer.size(), format, args);
+        thread_local std::string simple;
+        int n;
+        if (formatSimple(simple, format, again)) {
+            n = static_cast<int>(simple.size());
+            if (simple.size() >= m_whereBuffer.size())
+                m_whereBuffer.resize(simple.size() + 1);
+            std::memcpy(m_whereBuffer.data(), simple.c_str(), simple.size() + 1);
+        } else {
+            va_end(again);
+            va_copy(again, args);
+            n = std::vsnprintf(m_whereBuffer.data(), m_whereBuffer.size(), format, args);
+        }
         if (n >= 0 && static_cast<size_t>(n) >= m_whereBuffer.size()) {
             m_whereBuffer.assign(static_cast<size_t>(n) + 1, '\0');
             n = std::vsnprintf(m_whereBuffer.data(), m_whereBuffer.size(), format, again);

@@ -22,6 +22,7 @@ class Connection;
 struct CursorState;
 struct TableReadMemo;
 struct SqlLiteral;
+struct AdaptedSql;
 struct ProcedureDef;
 namespace tsql {
 struct Program;
@@ -208,6 +209,14 @@ private:
     KMSimpleDBConnObject m_connObject;
     std::unique_ptr<kmdb::CursorState> takeCursor();
     void releaseCursor();
+    // At the end: the cursor closed, its state and the read memo kept for
+    // the thread's next table objects.
+    void shelveSpares();
+    kmdb::TableReadMemo& readMemo();
+    // An UPDATE or DELETE text adapted: the object's last write's SQL when
+    // the text has its shape. Sets sql and literals, or returns the refusal.
+    int adaptWrite(const std::string& text, const std::string*& sql, const std::vector<kmdb::SqlLiteral>*& literals,
+                   kmdb::AdaptedSql& scratch);
 
     std::unique_ptr<kmdb::CursorState> m_cursor;
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
@@ -229,7 +238,11 @@ public:
 
     // Begins a write transaction on the calling thread's connection (a
     // savepoint when that thread already has one open). 0 or a result code.
+    // Set to isolation type 4 (read uncommitted) first, it begins as a read:
+    // it waits for no writer, and takes the writer lock only at its first
+    // write (1025 then when another writer has committed since it read).
     int startTran();
+    void setIsolationType(int type) { m_isolation = type; }
     int commitTran(bool = false);
     int rollbackTran();
     void addObject(DBtable* table);
@@ -251,6 +264,7 @@ private:
     void reset();
 
     DB_Hint m_hint = DB_HINT_NONE;
+    int m_isolation = 0;
     std::shared_ptr<kmdb::Connection> m_conn;
     int m_level = 0;
     uint64_t m_id = 0;

@@ -168,7 +168,17 @@ const char* const kLayerTables =
     "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE NOCASE,"
     " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'tsql',"
     " number INTEGER);"
-    "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT);";
+    "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT);"
+    // A stamp that every change of the procedure catalogue moves on: a
+    // connection keeps the bodies it read until it does (Procedures.cpp).
+    "CREATE TABLE IF NOT EXISTS kmdb_catalog (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL);"
+    "INSERT OR IGNORE INTO kmdb_catalog VALUES (1, 0);"
+    "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_insert AFTER INSERT ON KMDBProcedure"
+    " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_update AFTER UPDATE ON KMDBProcedure"
+    " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;"
+    "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_delete AFTER DELETE ON KMDBProcedure"
+    " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;";
 
 // Whether opening has anything to create or move; a read only, without the
 // writer lock. 0 or a result code.
@@ -180,13 +190,16 @@ int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
         "SELECT (SELECT journal_mode FROM pragma_journal_mode) = 'wal',"
         " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('KMDBProcedure', 'KMGlobalParam')),"
         " (SELECT COUNT(*) FROM pragma_table_info('KMDBProcedure') WHERE name IN ('kind', 'number')),"
-        " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_KMDBProcedure_number')";
+        " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_KMDBProcedure_number'),"
+        " (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('kmdb_catalog', 'kmdb_catalog_insert',"
+        " 'kmdb_catalog_update', 'kmdb_catalog_delete'))";
     int src = sqlite3_prepare_v2(conn.db(), sql, -1, &stmt, nullptr);
     if (src == SQLITE_OK)
         src = sqlite3_step(stmt);
     if (src == SQLITE_ROW) {
         *needed = sqlite3_column_int(stmt, 0) != 1 || sqlite3_column_int(stmt, 1) != 2 ||
                   sqlite3_column_int(stmt, 2) != 2 || sqlite3_column_int(stmt, 3) != 1 ||
+                  sqlite3_column_int(stmt, 4) != 4 ||
                   access((o.folder + "/history.db").c_str(), F_OK) == 0;
         src = SQLITE_OK;
     }

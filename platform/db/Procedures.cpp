@@ -139,9 +139,43 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
     return rc;
 }
 
+namespace {
+
+// The catalogue's stamp and the schema's version now; false when they
+// cannot be read (a catalogue without its stamp).
+bool catalogStamp(Connection& conn, long long& catalog, long long& schema)
+{
+    static const std::string sql =
+        "SELECT c.version, s.schema_version FROM kmdb_catalog c, pragma_schema_version s WHERE c.id = 1";
+    sqlite3_stmt* stmt = nullptr;
+    if (conn.checkout(sql, &stmt) != DB_OK)
+        return false;
+    const bool read = sqlite3_step(stmt) == SQLITE_ROW;
+    if (read) {
+        catalog = sqlite3_column_int64(stmt, 0);
+        schema = sqlite3_column_int64(stmt, 1);
+    }
+    conn.checkin(sql, stmt);
+    return read;
+}
+
+} // namespace
+
 int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<const ProcedureDef>* def)
 {
+    // A body read before stands while the catalogue's stamp (read first, so
+    // a body is never older than its stamp) and the schema stay as they were.
+    long long catalog = -1, schema = -1;
+    const bool stamped = catalogStamp(conn, catalog, schema);
+    if (stamped) {
+        auto kept = conn.procedures.find(name);
+        if (kept != conn.procedures.end() && kept->second.catalog == catalog && kept->second.schema == schema) {
+            *def = kept->second.def;
+            return DB_OK;
+        }
+    }
     // The body and its parameter names live in the database.
+    def->reset();
     static const std::string lookup = "SELECT params, body, kind FROM KMDBProcedure WHERE name = ?1";
     CachedStatement statement(conn, lookup);
     int rc = statement.rc();
@@ -175,17 +209,20 @@ int findProcedure(Connection& conn, const std::string& name, std::shared_ptr<con
         std::lock_guard<std::mutex> lock(g_procMutex);
         auto& cache = procedureCache();
         auto it = cache.find(key);
-        if (it != cache.end() && it->second->body == body && it->second->paramText == params) {
+        if (it != cache.end() && it->second->body == body && it->second->paramText == params)
             *def = it->second;
-            return DB_OK;
-        }
     }
-    std::shared_ptr<const ProcedureDef> fresh = parse(params, body, kind, name);
-    {
+    if (!*def) {
+        std::shared_ptr<const ProcedureDef> fresh = parse(params, body, kind, name);
         std::lock_guard<std::mutex> lock(g_procMutex);
         procedureCache()[key] = fresh;
+        *def = std::move(fresh);
     }
-    *def = fresh;
+    if (stamped) {
+        if (conn.procedures.size() >= 1024)
+            conn.procedures.clear();
+        conn.procedures[name] = KeptProcedure{*def, catalog, schema};
+    }
     return DB_OK;
 }
 

@@ -33,13 +33,13 @@ void dropGarbage(Connection& conn)
 
 // A result past the memory budget goes on into a temporary table of the
 // connection: its reads hold no snapshot of the database files.
-int startSpill(CursorState& c)
+int startSpill(CursorState& c, const RowLayout& layout)
 {
     Connection& conn = *c.conn;
     dropGarbage(conn);
     const std::string name = "kmdb_spill_" + std::to_string(conn.nextSpill++);
     std::string cols, params;
-    for (int i = 0; i < c.columns; ++i) {
+    for (int i = 0; i < c.held.width; ++i) {
         cols += (i ? ", c" : "c") + std::to_string(i);
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
@@ -51,24 +51,28 @@ int startSpill(CursorState& c)
     const int src = sqlite3_prepare_v2(conn.db(), insert.c_str(), -1, &c.spillInsert, nullptr);
     if (src != SQLITE_OK)
         return conn.fail(src);
-    for (size_t r = 0; r + static_cast<size_t>(c.columns) <= c.held.size(); r += static_cast<size_t>(c.columns)) {
-        for (int i = 0; i < c.columns; ++i)
-            sqlite3_bind_value(c.spillInsert, i + 1, c.held[r + static_cast<size_t>(i)]);
-        const int step = sqlite3_step(c.spillInsert);
+    for (size_t r = 0; r < c.held.rows; ++r) {
+        int step = bindHeldRow(c.spillInsert, c.held, r);
+        if (step == SQLITE_OK)
+            step = sqlite3_step(c.spillInsert);
         sqlite3_reset(c.spillInsert);
         if (step != SQLITE_DONE)
             return conn.fail(step);
     }
     c.clearHeld();
+    c.spillLayout = layout;
     return DB_OK;
 }
 
 int spillRow(CursorState& c)
 {
-    for (int i = 0; i < c.columns; ++i)
-        sqlite3_bind_value(c.spillInsert, i + 1, sqlite3_column_value(c.stmt, i));
-    const int step = sqlite3_step(c.spillInsert);
+    c.held.clear();
+    holdRow(c.stmt, c.spillLayout, c.held);
+    int step = bindHeldRow(c.spillInsert, c.held, 0);
+    if (step == SQLITE_OK)
+        step = sqlite3_step(c.spillInsert);
     sqlite3_reset(c.spillInsert);
+    c.held.clear();
     return step == SQLITE_DONE ? DB_OK : c.conn->fail(step);
 }
 
@@ -95,9 +99,8 @@ void DBtable::readAhead()
 {
     CursorState& c = *m_cursor;
     c.ahead = true;
-    c.columns = sqlite3_column_count(c.stmt);
+    const kmdb::RowLayout rows = layout();
     const size_t budget = kmdb::cursorMemoryBytes();
-    std::vector<sqlite3_value*> row;
     for (;;) {
         // setTop on a batch or procedure: rows past it are never handed out.
         if (m_kind != 1 && m_top > 0 && c.rowsRead >= static_cast<decltype(c.rowsRead)>(m_top))
@@ -115,29 +118,9 @@ void DBtable::readAhead()
                 break;
             continue;
         }
-        row.clear();
-        size_t bytes = 0;
-        for (int i = 0; i < c.columns; ++i) {
-            sqlite3_value* v = sqlite3_value_dup(sqlite3_column_value(c.stmt, i));
-            if (!v)
-                break;
-            row.push_back(v);
-            // Only text and blobs are sized by their bytes: asking a number's
-            // size would turn it into text first.
-            const int type = sqlite3_value_type(v);
-            bytes += (type == SQLITE_TEXT || type == SQLITE_BLOB ? static_cast<size_t>(sqlite3_value_bytes(v)) : 8) + 64;
-        }
-        if (row.size() != static_cast<size_t>(c.columns)) {
-            for (sqlite3_value* v : row)
-                sqlite3_value_free(v);
-            kmdb::setLastError(DB_STORAGE, "out of memory reading a cursor's rows");
-            c.deferred = DB_STORAGE;
-            break;
-        }
-        c.held.insert(c.held.end(), row.begin(), row.end());
-        c.heldBytes += bytes;
-        if (c.heldBytes > budget) {
-            c.deferred = kmdb::startSpill(c);
+        kmdb::holdRow(c.stmt, rows, c.held);
+        if (c.held.bytes() > budget) {
+            c.deferred = kmdb::startSpill(c, rows);
             if (c.deferred != DB_OK)
                 break;
         }
@@ -170,9 +153,8 @@ int DBtable::fetchAhead()
         kmdb::releaseSpill(c);
         if (rc != DB_NO_DATA)
             return rc;
-    } else if (c.columns > 0 && (c.next + 1) * static_cast<size_t>(c.columns) <= c.held.size()) {
-        kmdb::readRow(c.held.data() + c.next * static_cast<size_t>(c.columns), c.columns, layout());
-        ++c.next;
+    } else if (c.next < c.held.rows) {
+        kmdb::readRow(c.held, c.next++, layout());
         return DB_OK;
     }
     // The rows are all out: an error met while taking them is reported once.

@@ -4,7 +4,7 @@
 
 namespace kmdb {
 
-int startSpill(CursorState& c);
+int startSpill(CursorState& c, const RowLayout& layout);
 int spillRow(CursorState& c);
 void releaseSpill(CursorState& c);
 

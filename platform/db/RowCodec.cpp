@@ -90,16 +90,18 @@ struct StatementRow {
     int bytes(int i) const { return sqlite3_column_bytes(stmt, i); }
 };
 
-// A row taken earlier, as SQLite's own values (same conversions as a live row).
-struct ValueRow {
-    sqlite3_value* const* values;
-    int count;
-    int available() const { return count; }
-    bool isNull(int i) const { return sqlite3_value_type(values[i]) == SQLITE_NULL; }
-    long long int64(int i) const { return sqlite3_value_int64(values[i]); }
-    double real(int i) const { return sqlite3_value_double(values[i]); }
-    const char* text(int i) const { return reinterpret_cast<const char*>(sqlite3_value_text(values[i])); }
-    int bytes(int i) const { return sqlite3_value_bytes(values[i]); }
+// A row taken earlier: each cell holds what its column's group read from the
+// statement, so asking it again gives the same.
+struct HeldRow {
+    const HeldRows::Cell* cells;
+    const std::string& arena;
+    int width;
+    int available() const { return width; }
+    bool isNull(int i) const { return cells[i].kind == 'n'; }
+    long long int64(int i) const { return cells[i].i; }
+    double real(int i) const { return cells[i].d; }
+    const char* text(int i) const { return arena.data() + cells[i].offset; }
+    int bytes(int i) const { return static_cast<int>(cells[i].size); }
 };
 
 // A row of plain values (a native procedure's result), read as SQLite
@@ -355,9 +357,59 @@ int bindRow(sqlite3_stmt* stmt, const RowLayout& layout, const char* skip)
 
 void readRow(sqlite3_stmt* stmt, const RowLayout& layout) { decodeRow(StatementRow{stmt}, layout); }
 
-void readRow(sqlite3_value* const* values, int count, const RowLayout& layout)
+void holdRow(sqlite3_stmt* stmt, const RowLayout& layout, HeldRows& held)
 {
-    decodeRow(ValueRow{values, count}, layout);
+    held.width = layout.row ? layout.count : 0;
+    const int available = sqlite3_column_count(stmt);
+    for (int i = 0; i < held.width; ++i) {
+        HeldRows::Cell cell;
+        if (i < available && sqlite3_column_type(stmt, i) != SQLITE_NULL) {
+            switch (layout.columns[i].group) {
+            case 'i':
+            case 'b':
+            case 'x':
+                cell.kind = 'i';
+                cell.i = sqlite3_column_int64(stmt, i);
+                break;
+            case 'f':
+                cell.kind = 'r';
+                cell.d = sqlite3_column_double(stmt, i);
+                break;
+            default: {
+                const unsigned char* text = sqlite3_column_text(stmt, i);
+                cell.size = text ? static_cast<uint32_t>(sqlite3_column_bytes(stmt, i)) : 0;
+                cell.kind = 't';
+                cell.offset = static_cast<uint32_t>(held.text.size());
+                if (text)
+                    held.text.append(reinterpret_cast<const char*>(text), cell.size);
+                held.text.push_back('\0');
+            }
+            }
+        }
+        held.cells.push_back(cell);
+    }
+    ++held.rows;
+}
+
+int bindHeldRow(sqlite3_stmt* stmt, const HeldRows& held, size_t r)
+{
+    const HeldRows::Cell* cells = held.cells.data() + r * static_cast<size_t>(held.width);
+    for (int i = 0; i < held.width; ++i) {
+        const HeldRows::Cell& c = cells[i];
+        const int rc = c.kind == 'i'   ? sqlite3_bind_int64(stmt, i + 1, c.i)
+                       : c.kind == 'r' ? sqlite3_bind_double(stmt, i + 1, c.d)
+                       : c.kind == 't' ? sqlite3_bind_text(stmt, i + 1, held.text.data() + c.offset,
+                                                           static_cast<int>(c.size), SQLITE_STATIC)
+                                       : sqlite3_bind_null(stmt, i + 1);
+        if (rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+void readRow(const HeldRows& held, size_t r, const RowLayout& layout)
+{
+    decodeRow(HeldRow{held.cells.data() + r * static_cast<size_t>(held.width), held.text, held.width}, layout);
 }
 
 void readRow(const std::vector<SqlLiteral>& values, const RowLayout& layout)

@@ -3,6 +3,7 @@
 // literal values out so one prepared statement serves every value.
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kmdb {
@@ -35,13 +36,21 @@ struct AdaptOptions {
 // Adapts one statement or fragment (a WHERE condition, an ORDER BY list).
 // Text literals compare without case, as on SQL Server's default collation.
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = AdaptOptions());
+// The same, telling whether the answer holds for this text whatever the
+// schema (an INSERT without a column list depends on its table's columns).
+AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool& textOnly);
 
 // The shape of a text: its literals replaced by markers and pulled out, in
 // order. Texts of one shape adapt alike, with the literals bound in order
 // whenever the adapted text's own literals are sameLiterals as these. False
 // when the text has something the scan does not follow.
-bool shapeOf(const std::string& text, std::string& shape, std::vector<SqlLiteral>& literals);
+// spans, when given, gets where each literal stands in the text ([begin, end);
+// a list's values between its parentheses).
+using TextSpan = std::pair<size_t, size_t>;
+bool shapeOf(const std::string& text, std::string& shape, std::vector<SqlLiteral>& literals,
+             std::vector<TextSpan>* spans = nullptr);
 bool sameLiterals(const std::vector<SqlLiteral>& a, const std::vector<SqlLiteral>& b);
+bool sameLiteral(const SqlLiteral& a, const SqlLiteral& b);
 
 // SQL Server fills a table's identity column itself and leaves it out of an
 // INSERT without a column list (INSERT INTO T VALUES / SELECT ...). For such

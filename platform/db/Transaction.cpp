@@ -39,25 +39,33 @@ void FXCriticalSection::Unlock()
 
 namespace kmdb {
 
-int Connection::beginLevel(uint64_t tranId)
+int Connection::beginLevel(uint64_t tranId, bool readOnly)
 {
     runRequests();
     transactionIntact();
     int rc;
-    if (txDepth == 0) {
+    if (txDepth == 0 && readOnly) {
+        // Reads wait for no writer: the lock is taken at the first write.
+        rc = execOne("BEGIN DEFERRED");
+        if (rc != DB_OK)
+            return rc;
+    } else if (txDepth == 0) {
         const SteadyTime deadline = writerDeadline();
         rc = writerLock().acquire(m_thread, deadline);
         if (rc != DB_OK)
             return rc;
         busyDeadline = deadline;
-        rc = exec("BEGIN IMMEDIATE");
+        rc = execOne("BEGIN IMMEDIATE");
         busyDeadline = SteadyTime{};
         if (rc != DB_OK) {
             writerLock().release(m_thread);
             return rc;
         }
+        writerHeld = true;
     } else {
-        rc = exec(("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1)).c_str());
+        if (!readOnly && (rc = ensureWriter()) != DB_OK)
+            return rc;
+        rc = execOne("SAVEPOINT kmdb_sp" + std::to_string(txDepth + 1));
         if (rc != DB_OK)
             return rc;
     }
@@ -76,19 +84,21 @@ int Connection::endLevel(int level, bool commit)
     txDepth = level;
     int rc;
     if (level == 1) {
-        rc = exec(commit ? "COMMIT" : "ROLLBACK");
+        rc = execOne(commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
-            exec("ROLLBACK");
-        writerLock().release(m_thread);
+            execOne("ROLLBACK");
+        if (writerHeld)
+            writerLock().release(m_thread);
+        writerHeld = false;
         if (foreignKeysOnAtEnd)
             foreignKeysBackOn();
     } else {
         const std::string name = "kmdb_sp" + std::to_string(level);
         if (commit) {
-            rc = exec(("RELEASE " + name).c_str());
+            rc = execOne("RELEASE " + name);
         } else {
-            rc = exec(("ROLLBACK TO " + name).c_str());
-            const int rel = exec(("RELEASE " + name).c_str());
+            rc = execOne("ROLLBACK TO " + name);
+            const int rel = execOne("RELEASE " + name);
             if (rc == DB_OK)
                 rc = rel;
         }
@@ -112,6 +122,7 @@ int refuse(const char* why)
 }
 const char* const kOtherThread = "the transaction belongs to another thread";
 const char* const kRolledBack = "the database rolled the transaction back after an earlier error";
+constexpr int kReadUncommitted = 4;
 } // namespace
 
 DBtran::DBtran(bool) {}
@@ -181,7 +192,7 @@ int DBtran::startTran()
     if (!conn)
         return rc;
     const uint64_t id = conn->nextTranId++;
-    rc = conn->beginLevel(id);
+    rc = conn->beginLevel(id, m_isolation == kReadUncommitted);
     if (rc != DB_OK)
         return rc;
     m_id = id;

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 #include <cstring>
 #include <pthread.h>
 #include <strings.h>
@@ -39,17 +40,29 @@ std::string formatString(const char* format, va_list args)
 {
     if (format == nullptr)
         return std::string();
-    char small[256];
+    // A text that outgrows the buffer is formatted twice; the buffer then
+    // grows to it (up to a limit), so a long text formatted again, a batch
+    // template say, takes one pass.
+    constexpr size_t kKeptBuffer = 64 * 1024;
+    thread_local std::vector<char> buffer(512);
     va_list copy;
     va_copy(copy, args);
-    const int n = std::vsnprintf(small, sizeof small, format, copy);
+    std::string simple;
+    const bool plain = formatSimple(simple, format, copy);
+    va_end(copy);
+    if (plain)
+        return simple;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer.data(), buffer.size(), format, copy);
     va_end(copy);
     if (n < 0)
         return std::string();
-    if (static_cast<size_t>(n) < sizeof small)
-        return std::string(small, static_cast<size_t>(n));
+    if (static_cast<size_t>(n) < buffer.size())
+        return std::string(buffer.data(), static_cast<size_t>(n));
     std::string out(static_cast<size_t>(n), '\0');
     std::vsnprintf(&out[0], out.size() + 1, format, args);
+    if (out.size() < kKeptBuffer)
+        buffer.resize(out.size() + 1);
     return out;
 }
 

@@ -15,6 +15,10 @@ char* kmstrcpy(char* dst, const char* src, size_t dstSize);
 
 // printf into a string of exactly the needed size; empty when the format fails.
 std::string formatString(const char* format, va_list args);
+// The same into out, for a format of plain conversions only (%d, %i, %u with
+// l or ll, %s, %c, %%); false, leaving args to a copy of the caller's, for
+// any other format.
+bool formatSimple(std::string& out, const char* format, va_list args);
 
 int _stricmp(const char* a, const char* b);
 // text without the blanks, tabs, carriage returns and line feeds at both ends.

@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -86,6 +87,43 @@ TEST_P(BatchEngine, ProgramsYieldTheRowsOfThePathTaken)
         EXPECT_EQ(0, rc) << DBtable::getErrorStr(rc);
         EXPECT_EQ(c.rows, rows);
     }
+}
+
+// A batch of a shape parsed before is made from that one's program with its
+// own values: every batch answers what parsing it afresh (on a thread that
+// has parsed nothing) answers, also where a value shapes the program itself
+// (a declared length) or stands twice.
+TEST_P(BatchEngine, BatchesOfAShapeSeenBeforeTakeTheirOwnValues)
+{
+    const std::vector<std::string> batches = {
+        "DECLARE @x int SET @x = 5 IF @x > 3 SELECT @x, 'big', 1 ELSE SELECT @x, 'small', 0",
+        "DECLARE @x int SET @x = 2 IF @x > 3 SELECT @x, 'big', 7 ELSE SELECT @x, 'small', 0",
+        "DECLARE @x int SET @x = 9 IF @x > 9 SELECT @x, 'big', 9 ELSE SELECT @x, 'small', 9",
+        "DECLARE @v varchar(3) SET @v = 'abcdef' SELECT 1, @v, 0",
+        "DECLARE @v varchar(4) SET @v = 'abcdef' SELECT 2, @v, 0",
+        "DECLARE @v varchar(5) SET @v = 'abcdefgh' SELECT 5, @v, 5",
+        "DECLARE @v varchar(5) SET @v = 'abcdefgh' SELECT 6, @v, 5",
+        "DECLARE @v varchar(6) SET @v = 'abcdefgh' SELECT 5, @v, 5",
+        "SELECT itemKey, name, 4 FROM KMTestItem WHERE itemKey IN (1, 3) AND name = N'n' ORDER BY itemKey",
+        "SELECT itemKey, name, 5 FROM KMTestItem WHERE itemKey IN (2, 3) AND name = N'x' ORDER BY itemKey",
+        "SELECT itemKey, name, 6 FROM KMTestItem WHERE itemKey IN (3, 2) AND name = 'N' ORDER BY itemKey",
+        "SET NOCOUNT ON SELECT TOP 1 itemKey, 'it''s', -3 FROM KMTestItem WHERE itemKey > 1 ORDER BY itemKey DESC",
+        "SET NOCOUNT ON SELECT TOP 1 itemKey, 'o''k', -4 FROM KMTestItem WHERE itemKey > 2 ORDER BY itemKey DESC",
+    };
+    std::vector<std::string> fresh(batches.size());
+    for (size_t i = 0; i < batches.size(); ++i)
+        std::thread([&, i] {
+            std::string rows;
+            const int rc = runBatch(batches[i], rows);
+            fresh[i] = std::to_string(rc) + ":" + rows;
+        }).join();
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < batches.size(); ++i) {
+            std::string rows;
+            const int rc = runBatch(batches[i], rows);
+            EXPECT_EQ(fresh[i], std::to_string(rc) + ":" + rows) << batches[i];
+        }
+    EXPECT_EQ("0:2|abcd|0", fresh[4]);
 }
 
 TEST_P(BatchEngine, IdentityIsTheBatchsOwnInsert)

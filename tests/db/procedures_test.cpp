@@ -6,7 +6,10 @@
 #include "platform/db/Errors.h"
 #include "platform/db/Procedures.h"
 
+#include <sqlite3.h>
+
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -105,4 +108,39 @@ TEST_P(Procedures, TheCatalogueListsNativeBodies)
     c.setValues("KMDBProcedure", "kind = 'native' AND name IN ('KMTestNative', 'KMTestNativeXml')");
     ASSERT_EQ(0, getOneRow(&c, false, -1, 0));
     EXPECT_EQ(2, c.getDataPtr()->rowCount);
+}
+
+// A body read once is kept until the catalogue changes: a change made on
+// another connection, by another thread or by a plain SQLite connection of
+// its own (another process, as it were), is seen by the next call, and so is
+// the body's deletion.
+TEST_P(Procedures, AKeptBodyGivesWayToTheCataloguesChanges)
+{
+    exec("INSERT INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', '@id, @big, @text, @ntext',"
+         " 'SELECT @id, @big, ''first'', @ntext')");
+    auto echo = [] {
+        KMTestEcho p(nullptr);
+        p.setValues(1, 2, "t", "n");
+        const int rc = getOneRow(&p, false, -1, 0);
+        return rc == 0 ? std::string(p.getDataPtr()->o_text) : "error " + std::to_string(rc);
+    };
+    EXPECT_EQ("first", echo());
+    EXPECT_EQ("first", echo());
+    std::thread([] {
+        EXPECT_EQ(0, kmdb::executeNative("UPDATE KMDBProcedure SET body = 'SELECT @id, @big, ''second'', @ntext' "
+                                         "WHERE name = 'KMTestEcho'"));
+    }).join();
+    EXPECT_EQ("second", echo());
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr));
+    sqlite3_busy_timeout(raw, 5000);
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw,
+                                      "UPDATE KMDBProcedure SET body = 'SELECT @id, @big, ''third'', @ntext' "
+                                      "WHERE name = 'KMTestEcho'",
+                                      nullptr, nullptr, nullptr));
+    EXPECT_EQ("third", echo());
+    ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw, "DELETE FROM KMDBProcedure WHERE name = 'KMTestEcho'", nullptr, nullptr,
+                                      nullptr));
+    sqlite3_close(raw);
+    EXPECT_EQ("error " + std::to_string(DB_STATEMENT), echo());
 }

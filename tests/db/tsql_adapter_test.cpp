@@ -1,5 +1,6 @@
 // The T-SQL adapter: what SQLite is handed for each SQL Server form.
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/tsql/Rewrite.h"
 
 #include <gtest/gtest.h>
 
@@ -88,9 +89,12 @@ TEST(TSqlAdapter, Translations)
         // CONVERT styles
         {"SELECT CONVERT(varchar(10), d, 101), CONVERT(datetime, s, 103), CONVERT(date, s, 112), CONVERT(time, s, 108) FROM T",
          "SELECT tsql_varchar(tsql_datestyle(d, ?), 10), tsql_datetime(s, ?), tsql_date(s, ?), tsql_time(s, ?) FROM T"},
-        // literal IN lists bind as one JSON array
+        // literal IN lists bind as one JSON array; a short one of numbers stays written out
         {"SELECT a FROM T WHERE a IN (1, -2, 'x', N'y') AND b NOT IN (2.5)",
-         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?)) AND b NOT IN(SELECT + value FROM json_each(?))"},
+         "SELECT a FROM T WHERE a IN(SELECT + value FROM json_each(?)) AND(b <> ?)"},
+        {"SELECT a FROM T WHERE T.b IN (1, -2) OR NOT c NOT IN (3, 4, 5) AND d * 2 IN (6, 7)",
+         "SELECT a FROM T WHERE(T.b = ? OR T.b = - ?) OR NOT(c <> ? AND c <> ? AND c <> ?) AND d * ? IN(?, ?)"},
+        {"SELECT a FROM T WHERE a BETWEEN 1 AND b IN (2, 3)", "SELECT a FROM T WHERE a BETWEEN ? AND b IN(?, ?)"},
         {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
     };
     for (const Case& c : cases) {
@@ -162,11 +166,65 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
 }
 
 // One statement for a literal IN list of any length, from the shape cache too.
+// A literal the passes keep in the text (a CAST's length, an ORDER BY
+// position) leaves a shape's other values to the cache: a text of the shape
+// with the same kept values adapts from it, with another kept value anew. Each
+// answer is the one adapting from scratch gives.
+// The scan reads plain text sixteen characters at a time: literals, quoted
+// names and comments are found wherever they fall in a block, and a text
+// moved along by a few blanks has the same shape, moved the same way.
+TEST(TSqlAdapter, TheShapeScanFindsLiteralsWhereverTheyFall)
+{
+    const std::string text = "SELECT a1 FROM T WHERE x = 12 AND n = N'it''s' AND y IN (1, 2, 3, 4, 5, 6, 7, 8, 9) "
+                             "AND z = -3.5 AND w = 'v' AND k = 0";
+    std::string shape0;
+    std::vector<kmdb::SqlLiteral> literals0;
+    ASSERT_TRUE(kmdb::shapeOf(text, shape0, literals0));
+    ASSERT_EQ(6u, literals0.size());
+    for (size_t blanks = 1; blanks <= 33; ++blanks) {
+        std::string shape;
+        std::vector<kmdb::SqlLiteral> literals;
+        ASSERT_TRUE(kmdb::shapeOf(std::string(blanks, ' ') + text, shape, literals)) << blanks;
+        EXPECT_EQ(std::string(blanks, ' ') + shape0, shape) << blanks;
+        EXPECT_TRUE(kmdb::sameLiterals(literals0, literals)) << blanks;
+        for (const char* refused : {"[name]", "\"name\"", "-- note", "/* note */"}) {
+            std::string s2;
+            std::vector<kmdb::SqlLiteral> l2;
+            EXPECT_FALSE(kmdb::shapeOf(std::string(blanks, ' ') + "SELECT a FROM T WHERE " + refused, s2, l2))
+                << blanks << " " << refused;
+        }
+    }
+}
+
+TEST(TSqlAdapter, ShapesWithLiteralsKeptInTheTextMatchTheKeptValues)
+{
+    const std::vector<std::string> texts = {
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 300 AND d = 'x' ORDER BY 2",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 301 AND d = 'y' ORDER BY 2",
+        "SELECT CAST(a AS varchar(32)), b = 1 FROM T WHERE c = 302 AND d = 'z' ORDER BY 2",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 303 AND d = 'x' ORDER BY 1",
+        "SELECT CAST(a AS varchar(64)), b = 1 FROM T WHERE c = 64 AND d = 'x' ORDER BY 2",
+        // the kept value equal to a pulled one beside it: which one stayed is
+        // not certain, so the shape is adapted every time
+        "SELECT CAST(a AS varchar(5)) FROM T WHERE c = 5",
+        "SELECT CAST(a AS varchar(5)) FROM T WHERE c = 6",
+        "SELECT CAST(a AS varchar(6)) FROM T WHERE c = 6",
+    };
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& text : texts) {
+            const kmdb::AdaptedSql cached = adaptTSql(text);
+            const kmdb::AdaptedSql fresh = kmdb::tsql::adaptFully(text, kmdb::AdaptOptions());
+            EXPECT_EQ(fresh.sql, cached.sql) << text;
+            EXPECT_TRUE(kmdb::sameLiterals(fresh.literals, cached.literals)) << text;
+        }
+    EXPECT_EQ(3u, adaptTSql(texts[1]).literals.size()) << "the length and the ORDER BY position stay in the text";
+}
+
 TEST(TSqlAdapter, LiteralInListsShareOneShape)
 {
     std::string sql, shape;
     for (int round = 0; round < 2; ++round)
-        for (int n = 1; n <= 12; ++n) {
+        for (int n = static_cast<int>(kmdb::tsql::kMaxShortInList) + 1; n <= 20; ++n) {
             std::string list, json = "[";
             for (int i = 0; i < n; ++i) {
                 list += (i ? ", " : "") + std::to_string(i * 7 - 3);
@@ -190,6 +248,20 @@ TEST(TSqlAdapter, LiteralInListsShareOneShape)
             EXPECT_EQ(shape, s);
             EXPECT_TRUE(kmdb::sameLiterals(a.literals, lits)) << "the scan binds what the passes pulled";
         }
+    // A short list of numbers is pulled value by value, by the scan as by the passes.
+    for (int n = 1; n <= static_cast<int>(kmdb::tsql::kMaxShortInList); ++n) {
+        std::string list;
+        for (int i = 0; i < n; ++i)
+            list += (i ? ", " : "") + std::to_string(i * 7 - 3);
+        const std::string text = "WHERE jobId NOT IN (" + list + ") AND k = 2";
+        const kmdb::AdaptedSql a = adaptTSql(text);
+        std::string s;
+        std::vector<kmdb::SqlLiteral> lits;
+        ASSERT_TRUE(kmdb::shapeOf(text, s, lits));
+        EXPECT_EQ(static_cast<size_t>(n) + 1, a.literals.size()) << a.sql;
+        EXPECT_TRUE(kmdb::sameLiterals(a.literals, lits)) << a.sql;
+        EXPECT_EQ(std::string::npos, a.sql.find("json_each")) << a.sql;
+    }
     // A list holding anything but literals stays as written.
     EXPECT_EQ("WHERE a IN(?3, ?1) OR b IN(c, ?2)", adaptTSql("WHERE a IN (@x, 1) OR b IN (c, 2)").sql);
     kmdb::AdaptOptions literal;

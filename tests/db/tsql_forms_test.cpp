@@ -340,13 +340,13 @@ TEST_F(TsqlForms, LiteralInListsBindAsOneValue)
         {"SELECT jobId FROM F_Job WHERE jobId - 5 IN (-4, -3.0) ORDER BY jobId", {"1", "2"}},
         {"SELECT jobId FROM F_Job WHERE jobId IN (1, NULL, 2) ORDER BY jobId", {"1", "2"}},
     });
-    // One prepared statement serves every length of list.
+    // One prepared statement serves every length of a long list.
     int rc = 0;
     auto conn = kmdb::threadConnection(&rc);
     auto statements = [&] {
         int n = 0;
         for (sqlite3_stmt* s = sqlite3_next_stmt(conn->db(), nullptr); s; s = sqlite3_next_stmt(conn->db(), s))
-            n += std::string(sqlite3_sql(s)).find("IN(") != std::string::npos;
+            n += std::string(sqlite3_sql(s)).find("json_each") != std::string::npos;
         return n;
     };
     const int before = statements();
@@ -366,6 +366,35 @@ TEST_F(TsqlForms, LiteralInListsBindAsOneValue)
     EXPECT_EQ(2, countItems("itemKey IN (2, 4, 6)"));
     EXPECT_EQ(1, countItems("itemKey IN (3)"));
     EXPECT_EQ(3, countItems("itemKey NOT IN (2)"));
+}
+
+// A short list of numbers is written out as = and <> terms of its column:
+// the rows it selects are the ones SQLite's own IN selects, NULLs, texts that
+// read as numbers and negations included.
+TEST_F(TsqlForms, ShortNumberListsSelectWhatInSelects)
+{
+    exec("CREATE TABLE F_Values (k INTEGER, v, n INTEGER)");
+    exec("INSERT INTO F_Values VALUES (1, NULL, 1), (2, 1, NULL), (3, 2, 2), (4, '2', 3), (5, 2.0, 4), (6, 'x', 5), "
+         "(7, -3, 6), (8, 3.5, 7)");
+    const char* lists[] = {"(2)", "(1, 2)", "(-3, 3.5, 9)", "(1, NULL)", "(2, NULL, -3)", "(1, 2, 3, 4, 5, 6, 7, 8)"};
+    const char* forms[] = {"v IN %s", "v NOT IN %s", "NOT v IN %s", "F_Values.n NOT IN %s OR k = 1",
+                           "(n IN %s AND k > 2)"};
+    for (const char* list : lists)
+        for (const char* form : forms) {
+            char where[128];
+            std::snprintf(where, sizeof where, form, list);
+            const std::string tsql = std::string("SELECT k FROM F_Values WHERE ") + where + " ORDER BY k";
+            ASSERT_EQ(std::string::npos, kmdb::adaptTSql(tsql).sql.find("json_each")) << tsql;
+            Rows native;
+            sqlite3_stmt* stmt = nullptr;
+            int rc = 0;
+            auto conn = kmdb::threadConnection(&rc);
+            ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(conn->db(), tsql.c_str(), -1, &stmt, nullptr)) << tsql;
+            while (sqlite3_step(stmt) == SQLITE_ROW)
+                native.push_back(std::to_string(sqlite3_column_int(stmt, 0)));
+            sqlite3_finalize(stmt);
+            EXPECT_EQ(native, run(tsql)) << tsql << "\n" << kmdb::adaptTSql(tsql).sql;
+        }
 }
 
 // Texts compare as SQL Server's default collation compares them: without case

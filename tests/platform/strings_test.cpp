@@ -1,3 +1,4 @@
+#include <cstdarg>
 #include <cstring>
 #include "platform/lock/KmSemaphore.h"
 #include "platform/strings/KmString.h"
@@ -66,4 +67,59 @@ TEST(Semaphores, SimpleDBSemReleasesExactlyOnePermit)
     EXPECT_EQ(0, sem.available());
     sem.release(5);
     EXPECT_EQ(1, sem.available());
+}
+
+namespace {
+
+std::string simple(bool& plain, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::string simple(bool& plain, const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out;
+    plain = formatSimple(out, format, args);
+    va_end(args);
+    return out;
+}
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string printed(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string out = formatString(format, args);
+    va_end(args);
+    return out;
+}
+
+} // namespace
+
+// The plain formats come out as the C library prints them; any other is left
+// to it, whole.
+TEST(TextUtilities, PlainFormatsPrintAsTheCLibraryDoes)
+{
+    bool plain = false;
+    const char* none = nullptr;
+    const struct {
+        std::string got, want;
+    } cases[] = {
+        {simple(plain, "jobId = %d AND zorbitId = %d", 2147483647, -2147483647 - 1),
+         "jobId = 2147483647 AND zorbitId = -2147483648"},
+        {simple(plain, "%i|%u|%ld|%lu", -7, 4294967295u, -9223372036854775807L - 1, 18446744073709551615UL),
+         "-7|4294967295|-9223372036854775808|18446744073709551615"},
+        {simple(plain, "%lld %llu %lli", -1LL, 0ULL, 123456789012LL), "-1 0 123456789012"},
+        {simple(plain, "name = '%s' AND %s%c%% done", "x", none, 'z'), "name = 'x' AND (null)z% done"},
+        {simple(plain, "%s", ""), ""},
+        {simple(plain, "no conversions"), "no conversions"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.want, c.got);
+    EXPECT_EQ(printed("%d %s %lu %%", -3, "t", 7UL), simple(plain, "%d %s %lu %%", -3, "t", 7UL));
+    EXPECT_TRUE(plain);
+    for (const char* other : {"%5d", "%-d", "%x", "%f", "%p", "%zu", "%hd", "%.3s", "%ls", "%lc"}) {
+        SCOPED_TRACE(other);
+        simple(plain, other, 1);
+        EXPECT_FALSE(plain);
+    }
+    EXPECT_EQ("  42|2a|1.50", printed("%4d|%x|%.2f", 42, 42, 1.5)) << "the C library prints what is not plain";
 }

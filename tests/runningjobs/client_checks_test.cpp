@@ -272,21 +272,36 @@ TEST_P(ClientChecks, AFailedTransactionStartIsLoggedAndIgnored)
 {
     liveBackup(101, 2, 81, 1);
     liveBackup(102, 2, 7, 1);
-    const std::string log = m_folder + "/jm.log";
-    ASSERT_TRUE(EvDebug::setLogFile(log));
-    kmdb::setWriterTimeoutMs(100);
-    {
-        BusyWriter busy(log, "");
-        ASSERT_EQ(0, busy.startCode());
+    for (unsigned long client : {70ul, 5ul}) {
+        kmdb::injectFault(kmdb::FaultKind::TransactionStart, "", DB_DEADLOCK);
         EvLogCapture capture;
-        EXPECT_TRUE(anyJob(70)) << "the replication reads run on their own";
-        EXPECT_TRUE(anyJob(5));
+        EXPECT_TRUE(anyJob(client)) << "the replication reads run on their own";
         const EvLogRecord* line = lineStarting(
             capture, "KMManageDBForJM::areJobsRunningForClient: Start transaction failed. Error [1025] = ");
         ASSERT_NE(nullptr, line) << lines(capture);
         EXPECT_EQ("Database  ", line->tag);
     }
-    EvDebug::setLogFile("");
+}
+
+// The replication step's transaction only reads: it begins without the
+// writer lock, so the check answers while another thread holds that lock for
+// longer than any writer would wait. The holder lets go only after the
+// answers are in.
+TEST_P(ClientChecks, TheChecksAnswerWhileAnotherThreadHoldsTheWriterLock)
+{
+    liveBackup(101, 2, 81, 1);
+    liveBackup(102, 2, 7, 1);
+    liveAdmin(201, 2, 91, "appID=61");
+    kmdb::setWriterTimeoutMs(60000);
+    BusyWriter busy(m_folder + "/jm.log", "");
+    ASSERT_EQ(0, busy.startCode());
+    EvLogCapture capture;
+    EXPECT_TRUE(anyJob(70)) << "through the replication step";
+    EXPECT_TRUE(anyJob(5)) << "through the backup check";
+    EXPECT_TRUE(anyJob(61)) << "through the administrative-job check";
+    EXPECT_FALSE(anyJob(99));
+    EXPECT_TRUE(capture.empty()) << lines(capture);
+    busy.release();
 }
 
 }  // namespace

@@ -76,6 +76,34 @@ TEST_P(ArchiveFiles, CycleQueriesUseIndexes)
     EXPECT_FALSE(scansWhole(files)) << joined(files);
 }
 
+// The valid-file test of a cycle tests the application's files one by one
+// against their own backup, so it stops at the first match: it never builds
+// the list of every backup of the cycle, whose size grows with the history.
+TEST_P(ArchiveFiles, TheCycleTestStopsAtTheFirstValidFile)
+{
+    const auto files = queryPlan(m_folder, "archFile",
+                                 "appId = 1001 AND ZorbitId = 2 AND isValid = 1 AND EXISTS (SELECT 1 FROM JMbkpstats "
+                                 "WITH (NOLOCK) WHERE JMbkpstats.jobid = archFile.jobid AND fullCycleNum = 7 )");
+    EXPECT_FALSE(scansWhole(files)) << joined(files);
+    for (const std::string& line : files) {
+        EXPECT_EQ(std::string::npos, line.find("LIST SUBQUERY")) << joined(files);
+        EXPECT_EQ(std::string::npos, line.find("TEMP B-TREE")) << joined(files);
+    }
+    // Many backups of the cycle, of other applications: the answer is the
+    // application's own.
+    for (int job = 800; job < 900; ++job) {
+        completed(job, 2000 + job % 7, 1, 4, 3, 100 + job);
+        afile(job, 2000 + job % 7, job, 1);
+    }
+    completed(950, 1001, 1, 4, 3, 5000);
+    bool valid = true;
+    EXPECT_EQ(100, db.IsAFileValidInCurrentCycle(9, 1001, 2, valid));
+    EXPECT_FALSE(valid) << "a file of the cycle, but of another application";
+    afile(951, 1001, 950, 1);
+    EXPECT_EQ(0, db.IsAFileValidInCurrentCycle(9, 1001, 2, valid));
+    EXPECT_TRUE(valid);
+}
+
 TEST_P(ArchiveFiles, ValidFilesAndMediaAgentsOfAJob)
 {
     afile(1, 1001, 600, 1);

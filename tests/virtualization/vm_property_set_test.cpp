@@ -5,6 +5,7 @@
 
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/strings/BasicConversion.h"
 
 #include <climits>
@@ -323,6 +324,70 @@ TEST_P(VMPropertySet, StoringTwiceWritesEveryMarkedPropertyAgain)
     JMVMProp none(kJob, kLocalZorbit, 8, 0, nullptr);
     EXPECT_EQ(0, none.SetVMPropertiesInDB(false));
     EXPECT_TRUE(propRows(kJob, 8).empty());
+}
+
+// A store is one unit: a write the database fails part-way, or a commit that
+// fails, leaves none of the store's rows written or changed, on the insert
+// path and on the update path, alone or inside the caller's transaction
+// (whose other work stays for the caller to commit).
+TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayLeavesNothingWritten)
+{
+    auto mark = [](JMVMProp& vm, const std::string& host) {
+        vm.setVMHardwareVersion("hw");
+        vm.setVMStatus(1);
+        vm.setVMHost(host);
+        vm.setToolsVersion("tools");
+        vm.setIsGuestSizeValid(true);
+    };
+    struct Case {
+        const char* what;
+        kmdb::FaultKind kind;
+        const char* object;
+        int skip;  // writes that succeed first
+        bool insertOnly;
+    };
+    const Case cases[] = {
+        {"the fourth insert", kmdb::FaultKind::Procedure, "JMAddVmProp", 3, true},
+        {"an insert after a look-up", kmdb::FaultKind::Procedure, "JMAddVmProp", 2, false},
+        {"the commit", kmdb::FaultKind::Commit, "", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        sql("DELETE FROM APP_VMProp");
+        JMVMProp vm(kJob, kLocalZorbit, kVm, 0, nullptr);
+        mark(vm, "first");
+        kmdb::injectFault(c.kind, c.object, DB_STORAGE, 1, c.skip);
+        EXPECT_EQ(DB_STORAGE, vm.SetVMPropertiesInDB(c.insertOnly));
+        EXPECT_TRUE(propRows(kJob, kVm).empty());
+        kmdb::clearFaults();
+        EXPECT_EQ(0, vm.SetVMPropertiesInDB(c.insertOnly));
+        EXPECT_EQ(5u, propRows(kJob, kVm).size());
+    }
+    // The update path: every value stays the stored one.
+    JMVMProp vm(kJob, kLocalZorbit, kVm, 0, nullptr);
+    mark(vm, "second");
+    vm.setVMStatus(2);
+    kmdb::injectFault(kmdb::FaultKind::Update, "APP_VMProp", DB_DEADLOCK, 1, 2);
+    EXPECT_EQ(DB_DEADLOCK, vm.SetVMPropertiesInDB(false));
+    EXPECT_EQ((std::vector<std::string>{"first"}), propValues(kJob, kVm, "vmHost"));
+    EXPECT_EQ((std::vector<std::string>{"1"}), propValues(kJob, kVm, "vmStatus"));
+    kmdb::clearFaults();
+    // Inside the caller's transaction: the failed store goes, the caller's
+    // other VM stays.
+    sql("DELETE FROM APP_VMProp");
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    JMVMProp other(kJob, kLocalZorbit, 8, 0, &tran);
+    mark(other, "other");
+    ASSERT_EQ(0, other.SetVMPropertiesInDB(true));
+    JMVMProp failing(kJob, kLocalZorbit, kVm, 0, &tran);
+    mark(failing, "failing");
+    kmdb::injectFault(kmdb::FaultKind::Procedure, "JMAddVmProp", DB_STORAGE, 1, 1);
+    EXPECT_EQ(DB_STORAGE, failing.SetVMPropertiesInDB(true));
+    ASSERT_EQ(0, tran.commitTran(false));
+    EXPECT_TRUE(propRows(kJob, kVm).empty());
+    EXPECT_EQ(5u, propRows(kJob, 8).size());
+    kmdb::clearFaults();
 }
 
 TEST_P(VMPropertySet, QuotesAndPercentSignsAreStoredAndReadBackUnchanged)

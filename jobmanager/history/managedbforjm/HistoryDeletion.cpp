@@ -6,6 +6,7 @@
 #include "jobmanager/KMManageDBForJM.h"
 
 #include "Db/Cursor/JMDeleteJMJobStats.h"
+#include "Db/KMDBFamily.h"
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -23,6 +24,26 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The keys of completed administrative jobs, read from their table without
+// the rest of the rows: a selection by time window or storage policy is
+// served by that column's index, and reads no more than it deletes by.
+#define AdminJobKeys_COLUMNS(COL) COL(jobId, i) COL(zorbitId, i)
+KMDB_ROW_STRUCT(AdminJobKeys, AdminJobKeys_COLUMNS, KMDB_COPY_MEMBERWISE);
+struct AdminJobKeys_def : KMDBFamilyDefaults {
+    KMDB_DEF_COLUMNS(AdminJobKeys);
+    static constexpr const char* name = "AdminJobKeys";
+    static constexpr const char* objectName = "JMAdminJobStatsTable";
+    static constexpr int headerType = KMDB_TABLE;
+    static constexpr const char* headerPath = "jobmanager/history/managedbforjm/HistoryDeletion";
+    static constexpr const char* columnList = "jobId, zorbitId";
+    static constexpr const char* structDef = "i|i|";
+};
+KMDB_SCHEMA_CLASS(AdminJobKeys);
+class AdminJobKeys : public KMDBTable<AdminJobKeys_def, AdminJobKeys_t2> {
+public:
+    using KMDBTable::KMDBTable;
+};
 
 namespace {
 
@@ -159,20 +180,20 @@ std::string restoreFilter(unsigned long bkpSetId, unsigned long clientId, unsign
 }
 
 // Jobs (id, zorbit) of the completed administrative rows the table object
-// selects, read to the end before anything is deleted. 0, or the failing
-// code with the cursor closed; openFailed tells where it failed.
-int selectAdminJobs(JMAdminJobStatsTable& table, std::vector<std::pair<long long, unsigned long>>& jobs,
-                    bool& openFailed)
+// selects, read to the end before anything is deleted, in the order of the
+// table's key (sorted here: the database reads them in its index's order).
+// 0, or the failing code with the cursor closed; openFailed tells where it
+// failed.
+int selectAdminJobs(AdminJobKeys& table, std::vector<std::pair<long long, unsigned long>>& jobs, bool& openFailed)
 {
     kmdb::ReadEnd end;
+    std::vector<std::pair<int, int>> keys;
     const int rc = kmdb::forEachRow(
-        table,
-        [&](const JMAdminJobStatsTable_t& row) {
-            jobs.emplace_back(static_cast<long long>(row.jobId),
-                              static_cast<unsigned long>(static_cast<unsigned int>(row.zorbitId)));
-        },
-        &end);
+        table, [&](const AdminJobKeys_t& row) { keys.emplace_back(row.jobId, row.zorbitId); }, &end);
     openFailed = end.openFailed;
+    std::sort(keys.begin(), keys.end());
+    for (const auto& k : keys)
+        jobs.emplace_back(static_cast<long long>(k.first), static_cast<unsigned long>(static_cast<unsigned int>(k.second)));
     return rc == DB_NO_DATA && !openFailed ? 0 : rc;
 }
 
@@ -384,7 +405,7 @@ namespace {
 // The selected administrative jobs, each deleted in its own transaction and
 // in the zorbit its row names (the local zorbit's job of the same number is
 // another job).
-bool deleteSelectedAdminJobs(KMManageDBForJM& db, EvEvent& event, JMAdminJobStatsTable& table, const char* tag,
+bool deleteSelectedAdminJobs(KMManageDBForJM& db, EvEvent& event, AdminJobKeys& table, const char* tag,
                              DBtran* tran)
 {
     std::vector<std::pair<long long, unsigned long>> jobs;
@@ -407,7 +428,7 @@ bool deleteSelectedAdminJobs(KMManageDBForJM& db, EvEvent& event, JMAdminJobStat
 
 bool KMManageDBForJM::deleteAdminHistoryByTime(KMOpType opType, long windowStart, long windowEnd, DBtran* tran)
 {
-    JMAdminJobStatsTable table(nullptr);
+    AdminJobKeys table(nullptr);
     if (static_cast<int>(opType) == 1)
         table.setWhere("servStart >= %ld AND servEnd <= %ld", windowStart, windowEnd);
     else
@@ -418,7 +439,7 @@ bool KMManageDBForJM::deleteAdminHistoryByTime(KMOpType opType, long windowStart
 
 bool KMManageDBForJM::deleteAdminHistoryByAG(unsigned long archGrpId, DBtran* tran)
 {
-    JMAdminJobStatsTable table(nullptr);
+    AdminJobKeys table(nullptr);
     table.setWhere("archGrpID = %ld", static_cast<long>(archGrpId));
     return deleteSelectedAdminJobs(*this, m_event, table, "KMManageDBForJM::deleteAdminHistoryByAG()", tran);
 }

@@ -13,6 +13,7 @@
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMRstJobInfo.h"
+#include "jobmanager/runningjobs/SuspendedJobs.h"
 #include "platform/db/DBtable.h"
 
 #include <cstdio>
@@ -22,7 +23,6 @@
 namespace {
 
 const char* const kClientTag = "KMManageDBForJM::areJobsRunningForClient()";
-constexpr int kSuspended = 5, kSuspendedByRule = 14;
 constexpr int kSyntheticFull = 14;
 constexpr int kVirtualServer = 106;
 
@@ -75,9 +75,9 @@ bool KMManageDBForJM::areJobsRunningForClient(unsigned long clientId, KMAppType 
 
     // Replication first: a running backup of a set that writes to any of the
     // clients answers before any client is tested for its own jobs. Its reads
-    // share one transaction (the database layer has no isolation setting for
-    // a transaction: its reads see what is committed and its own writes).
+    // share one transaction, a read one: it waits for no writer.
     DBtran tran(false);
+    tran.setIsolationType(4);
     const int started = tran.startTran();
     if (started != 0)
         m_event.DebugJob(kDbTag, 0,
@@ -120,15 +120,12 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
         // Two conditions, each for its own flag: one NOT EXISTS over both
         // would leave out only suspended synthetic fulls.
         if (ignoreSuspendedJobs)
-            table.setCatWhere(" AND ",
-                              "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMBkpJobInfo.jobId AND "
-                              "JMBkpJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                              kSuspended, kSuspendedByRule);
+            table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMBkpJobInfo").c_str());
         if (ignoreSyntheticFull)
-            table.setCatWhere(" AND ",
-                              "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMBkpJobInfo.jobId AND "
-                              "JMBkpJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.opType IN(%d))",
-                              kSyntheticFull);
+            table.setCatWhere(" AND ", "%s",
+                              runningjobs::withoutJobInfoRows("JMBkpJobInfo", "opType IN(" +
+                                                                                  std::to_string(kSyntheticFull) + ")")
+                                  .c_str());
         table.setTop(1);
         // Only whether a row matches counts: no order, so the first match ends the read.
         table.setOrderBy("");
@@ -144,16 +141,11 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
 
     // Backups of virtual-server subclients whose proxy is this client.
     char where[512];
-    if (ignoreSuspendedJobs)
-        std::snprintf(where, sizeof where,
-                      "applicationId IN (SELECT id FROM APP_application WHERE appTypeId = %d) AND NOT EXISTS (SELECT * "
-                      "FROM JMJobInfo WHERE jobId = JMBkpJobInfo.jobId AND JMBkpJobInfo.zorbitId = JMJobInfo.zorbitId "
-                      "AND JMJobInfo.state IN (%d,%d))",
-                      kVirtualServer, kSuspended, kSuspendedByRule);
-    else
-        std::snprintf(where, sizeof where, "applicationId IN (SELECT id FROM APP_application WHERE appTypeId = %d)",
-                      kVirtualServer);
+    std::snprintf(where, sizeof where, "applicationId IN (SELECT id FROM APP_application WHERE appTypeId = %d)",
+                  kVirtualServer);
     std::string condition = where;
+    if (ignoreSuspendedJobs)
+        condition += " AND " + runningjobs::notSuspended("JMBkpJobInfo");
     if (ignoreSyntheticFull) {
         std::snprintf(where, sizeof where, " AND JMJobInfo.opType NOT IN(%d)", kSyntheticFull);
         condition += where;
@@ -192,10 +184,7 @@ bool KMManageDBForJM::areEraseDataJobsRunningForClient(unsigned long clientId, K
         table.setWhere("appID IN (SELECT id FROM APP_application WHERE clientId = %d AND appTypeId = %d)",
                        static_cast<int>(clientId), static_cast<int>(appType));
     if (ignoreSuspendedJobs)
-        table.setCatWhere(" AND ",
-                          "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMAdminJobInfoTable.jobId AND "
-                          "JMAdminJobInfoTable.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                          kSuspended, kSuspendedByRule);
+        table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMAdminJobInfoTable").c_str());
     table.setTop(1);
     // Only whether a row matches counts: no order, so the first match ends the read.
     table.setOrderBy("");
@@ -218,10 +207,7 @@ bool KMManageDBForJM::areRestoresRunningForClient(unsigned long clientId, KMAppT
         table.setWhere("destClientId = %d AND appType = %d AND zorbitId = %d", static_cast<int>(clientId),
                        static_cast<int>(appType), zorbit);
     if (ignoreSuspendedJobs)
-        table.setCatWhere(" AND ",
-                          "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMRstJobInfo.jobId AND "
-                          "JMRstJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                          kSuspended, kSuspendedByRule);
+        table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMRstJobInfo").c_str());
     table.setTop(1);
     // Only whether a row matches counts: no order, so the first match ends the read.
     table.setOrderBy("");

@@ -5,6 +5,7 @@
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMRstJobInfo.h"
+#include "jobmanager/runningjobs/SuspendedJobs.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr int kSuspended = 5, kSuspendedByRule = 14;
 constexpr int kAdminMediaAgentOpTypes[] = {11, 13, 74};
 
 // The name goes between quotes: quotes doubled, wildcards left as patterns.
@@ -63,10 +63,7 @@ bool KMManageDBForJM::areBackupsRunningForMediaAgent(const char* mediaAgentName,
                    static_cast<long>(getDefaultZorbitID()));
     addIndexRange(table, "mediaAgentName", mediaAgentName);
     if (ignoreSuspendedJobs)
-        table.setCatWhere(" AND ",
-                          "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMBkpJobInfo.jobId AND "
-                          "JMBkpJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                          kSuspended, kSuspendedByRule);
+        table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMBkpJobInfo").c_str());
     const int rc = readOne(table);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areBackupsRunningForMediaAgent() Get one row failed for Media Agent [%s]. "
@@ -82,10 +79,7 @@ bool KMManageDBForJM::areRestoresRunningForMediaAgent(const char* mediaAgentName
                    static_cast<long>(getDefaultZorbitID()));
     addIndexRange(table, "mediaAgent", mediaAgentName);
     if (ignoreSuspendedJobs)
-        table.setCatWhere(" AND ",
-                          "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMRstJobInfo.jobId AND "
-                          "JMRstJobInfo.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                          kSuspended, kSuspendedByRule);
+        table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMRstJobInfo").c_str());
     const int rc = readOne(table);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areRestoresRunningForMediaAgent() Get one row failed for Media Agent [%s]. "
@@ -111,10 +105,7 @@ bool KMManageDBForJM::areAdminTypeJobsRunningForMediaAgent(KMOpType opType, cons
         table.setCatWhere(" AND ", "((%s) OR (%s))", indexRange("srcMediaAgent", mediaAgentName).c_str(),
                           indexRange("destMediaAgent", mediaAgentName).c_str());
     if (ignoreSuspendedJobs)
-        table.setCatWhere(" AND ",
-                          "NOT EXISTS (SELECT * FROM JMJobInfo WHERE jobId = JMAdminJobInfoTable.jobId AND "
-                          "JMAdminJobInfoTable.zorbitId = JMJobInfo.zorbitId AND JMJobInfo.state IN (%d,%d))",
-                          kSuspended, kSuspendedByRule);
+        table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMAdminJobInfoTable").c_str());
     const int rc = readOne(table);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.debug("KMManageDBForJM::areAdminTypeJobRunningForMediaAgent() Get one row failed for Media Agent "

@@ -84,11 +84,15 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
         valid = false;
         return 0;
     }
+    // Whether one valid file of the application belongs to a backup of the
+    // cycle: tested file by file (the set of every backup of the cycle is
+    // never built), and no order, so the first match ends the read.
     ArchFile file(nullptr);
     file.setIsolationType(4);
-    file.setWhere("appId = %d AND ZorbitId = %d AND isValid = 1 AND jobid in (Select jobid from JMbkpstats WITH "
-                  "(NOLOCK) Where fullCycleNum = %d )",
+    file.setWhere("appId = %d AND ZorbitId = %d AND isValid = 1 AND EXISTS (SELECT 1 FROM JMbkpstats WITH (NOLOCK) "
+                  "WHERE JMbkpstats.jobid = archFile.jobid AND fullCycleNum = %d )",
                   static_cast<int>(appId), kLocalZorbit, cycle);
+    file.setOrderBy("");
     file.setTop(1);
     rc = getOneRow(&file, false, -1, 0);
     if (rc == DB_NO_DATA) {

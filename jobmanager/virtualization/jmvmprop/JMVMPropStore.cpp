@@ -53,16 +53,32 @@ long long JMVMProp::SetVMPropertiesInDB(bool insertOnly)
     }
     if (m_dirtyMask == 0)
         return 0;
+    // One transaction for the whole store (inside the caller's, when given):
+    // one writer-lock turn rather than one a write, and a store that the
+    // database fails part-way leaves none of its writes. A value refused for
+    // its length ends the store as before, keeping what was written.
+    DBtran unit(false);
+    if (const int started = unit.startTran())
+        return started;
     APP_VMProp lookup(m_tran);
     JMAddVmProp add(m_tran);
+    long long rc = 0;
     for (int bit : kStoreOrder) {
         if ((m_dirtyMask & (1ULL << bit)) == 0)
             continue;
-        const long long rc = setProperty(lookup, add, jmvm::kPropertyNames[bit], textOf(bit), insertOnly);
+        rc = setProperty(lookup, add, jmvm::kPropertyNames[bit], textOf(bit), insertOnly);
         if (rc != 0)
-            return rc;
+            break;
     }
-    return 0;
+    if (rc != 0 && rc != kTooLong) {
+        unit.rollbackTran();
+        return rc;
+    }
+    if (const int committed = unit.commitTran(false)) {
+        unit.rollbackTran();
+        return committed;
+    }
+    return rc;
 }
 
 long long JMVMProp::SetProperty(const std::string& name, const std::string& value, bool insertOnly)

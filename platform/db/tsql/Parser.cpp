@@ -3,6 +3,8 @@
 #include "platform/db/tsql/Lexer.h"
 #include "platform/db/tsql/Program.h"
 
+#include <atomic>
+
 #include <strings.h>
 #include <unordered_map>
 
@@ -410,17 +412,16 @@ VarType varTypeOf(const std::string& name, long long length)
     return t;
 }
 
-std::shared_ptr<const Program> parseBatch(const std::string& batch)
+uint64_t newProgramId()
 {
-    thread_local std::unordered_map<std::string, std::shared_ptr<const Program>> cache;
-    auto it = cache.find(batch);
-    if (it != cache.end())
-        return it->second;
+    static std::atomic<uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+std::shared_ptr<Program> parseProgram(const std::string& batch)
+{
     auto prog = std::make_shared<Program>();
     Parser(batch, *prog).run();
-    if (cache.size() >= 256)
-        cache.clear();
-    cache.emplace(batch, prog);
     return prog;
 }
 

@@ -3,6 +3,7 @@
 // blocks, RETURN, and the statements the adapter translates one by one.
 // Conditions and expressions stay T-SQL text; SQLite evaluates them with the
 // variables bound.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,15 +36,23 @@ struct Node {
     std::string target;               // Dml INSERT: the table written
 };
 
+// An id for a program, never reused within the process.
+uint64_t newProgramId();
+
 struct Program {
+    uint64_t id = newProgramId();
     Node root;                 // a Block
     bool writes = false;       // holds a statement that changes the database
     bool yieldsRows = false;   // holds a statement that yields rows
     std::string error;         // non-empty: the batch cannot run
 };
 
-// Parses a batch. Programs are kept per text on the calling thread.
+// Parses a batch. Programs are kept per text on the calling thread, and per
+// shape: a batch that differs from one parsed before only in its literal
+// values is made from that one's program (ProgramCache.cpp).
 std::shared_ptr<const Program> parseBatch(const std::string& batch);
+// Parses a batch anew.
+std::shared_ptr<Program> parseProgram(const std::string& batch);
 
 // Reads a type name (int, bigint, char(10), varchar(max), datetime...).
 VarType varTypeOf(const std::string& name, long long length);

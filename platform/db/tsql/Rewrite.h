@@ -30,8 +30,12 @@ bool rewriteTop(std::vector<Token>& t, std::string& error);
 void rewriteSelectAliases(std::vector<Token>& t);
 
 // IN (literal, ...) -> IN (SELECT value FROM json_each(<the list as a JSON
-// array>)): one statement for every length of list.
+// array>)): one statement for every length of list. A short list of numbers
+// stays as written (a column's becomes = / <> terms): SQLite tests those on
+// each row far faster than a lookup in the list's JSON form.
 void collapseInLists(std::vector<Token>& t);
+// Lists of numbers up to this long stay as they are written.
+constexpr size_t kMaxShortInList = 8;
 // (c = 1) OR (c = 2) OR ... of one column c and integers, at least minTerms
 // of them and making up a whole parenthesised group or WHERE condition ->
 // c IN (1, 2, ...). True when something changed.

@@ -333,6 +333,96 @@ void appendJsonValue(std::string& out, const SqlLiteral& v)
     }
 }
 
+namespace {
+
+// The ')' of a list of at most kMaxShortInList numbers (signs allowed) opened
+// at `open`, or 0.
+size_t shortNumberList(const std::vector<Token>& t, size_t open)
+{
+    size_t items = 0;
+    for (size_t k = open + 1; k < t.size(); ++k) {
+        if (isPunct(t[k], "-"))
+            ++k;
+        if (k >= t.size() || t[k].type != Tok::Number ||
+            (t[k].text.size() > 1 && (t[k].text[1] == 'x' || t[k].text[1] == 'X')) || ++items > kMaxShortInList)
+            return 0;
+        if (k + 1 < t.size() && isPunct(t[k + 1], ")"))
+            return k + 1;
+        if (k + 1 >= t.size() || !isPunct(t[k + 1], ","))
+            return 0;
+        ++k;
+    }
+    return 0;
+}
+
+// Where the column tested by the IN at `in` starts: a plain or qualified
+// column name that nothing binding tighter than IN stands before; 0 when the
+// left side is anything else.
+size_t plainColumnBefore(const std::vector<Token>& t, size_t in)
+{
+    size_t end = in;
+    if (end > 0 && t[end - 1].kw == KW_NOT)
+        --end;
+    auto isName = [&](size_t k) {
+        return (t[k].type == Tok::Word && t[k].kw == KW_NONE) || t[k].type == Tok::QuotedIdent;
+    };
+    if (end == 0 || !isName(end - 1))
+        return 0;
+    size_t start = end - 1;
+    if (start >= 2 && isPunct(t[start - 1], ".") && isName(start - 2))
+        start -= 2;
+    if (start == 0)
+        return 0;
+    const Token& before = t[start - 1];
+    if (isPunct(before, "(") || isPunct(before, ",") || before.kw == KW_WHERE || before.kw == KW_ON ||
+        before.kw == KW_OR || before.kw == KW_NOT || before.kw == KW_WHEN || before.kw == KW_HAVING)
+        return start;
+    if (before.kw != KW_AND)
+        return 0;
+    // An AND that closes a BETWEEN does not end the operand before it.
+    int depth = 0;
+    for (size_t k = start - 1; k-- > 0;) {
+        if (isPunct(t[k], ")"))
+            ++depth;
+        else if (isPunct(t[k], "(") && depth-- == 0)
+            return start;
+        else if (depth == 0 && t[k].kw == KW_BETWEEN)
+            return 0;
+        else if (depth == 0 && (t[k].kw == KW_AND || t[k].kw == KW_OR || t[k].kw == KW_WHERE ||
+                                t[k].kw == KW_ON || t[k].kw == KW_WHEN || t[k].kw == KW_HAVING))
+            return start;
+    }
+    return start;
+}
+
+// column IN (a, b) -> (column = a OR column = b); NOT IN -> (column <> a AND
+// column <> b): the same truth, NULLs included. `close` is the list's ')';
+// the index of the last token written.
+size_t expandShortList(std::vector<Token>& t, size_t column, size_t in, size_t close)
+{
+    const bool negated = t[in - 1].kw == KW_NOT;
+    const std::vector<Token> name(t.begin() + static_cast<long>(column),
+                                  t.begin() + static_cast<long>(negated ? in - 1 : in));
+    std::vector<Token> out{punct("(")};
+    for (size_t k = in + 2; k < close; ++k) {
+        if (isPunct(t[k], ","))
+            continue;
+        if (out.size() > 1)
+            out.push_back(word(negated ? "AND" : "OR"));
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(punct(negated ? "<>" : "="));
+        if (isPunct(t[k], "-"))
+            out.push_back(t[k++]);
+        out.push_back(t[k]);
+    }
+    out.push_back(punct(")"));
+    t.erase(t.begin() + static_cast<long>(column), t.begin() + static_cast<long>(close + 1));
+    t.insert(t.begin() + static_cast<long>(column), out.begin(), out.end());
+    return column + out.size() - 1;
+}
+
+} // namespace
+
 // A literal-only IN list is bound as one JSON array, so the statement is the
 // same whatever the list's length. Lists with anything else stay as written.
 void collapseInLists(std::vector<Token>& t)
@@ -340,6 +430,13 @@ void collapseInLists(std::vector<Token>& t)
     for (size_t i = 0; i + 2 < t.size(); ++i) {
         if (t[i].kw != KW_IN || !isPunct(t[i + 1], "("))
             continue;
+        if (const size_t close = shortNumberList(t, i + 1)) {
+            if (const size_t column = plainColumnBefore(t, i))
+                i = expandShortList(t, column, i, close);
+            else
+                i = close;
+            continue;
+        }
         std::string json = "[";
         size_t k = i + 2;
         bool literals = true;

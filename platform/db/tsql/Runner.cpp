@@ -23,6 +23,28 @@ int statementError(const std::string& why)
     return DB_STATEMENT;
 }
 
+// The adapted statements of programs, kept on the thread: a program's texts
+// never change, and its id is never reused, so a batch or procedure body
+// that runs again adapts nothing.
+struct AdaptedKey {
+    uint64_t program;
+    const void* origin;
+    bool operator==(const AdaptedKey& o) const { return program == o.program && origin == o.origin; }
+};
+struct AdaptedKeyHash {
+    size_t operator()(const AdaptedKey& k) const
+    {
+        return std::hash<uint64_t>()(k.program) ^ std::hash<const void*>()(k.origin);
+    }
+};
+constexpr size_t kKeptAdaptations = 4096;
+thread_local std::unordered_map<AdaptedKey, AdaptedSql, AdaptedKeyHash> t_adapted;
+
+// Where a statement comes from: a node's text as written (0), as an
+// expression to evaluate (1), or as an IF's condition (2). Strings lie
+// further apart than that, so the three never meet.
+const void* origin(const std::string& text, int form) { return reinterpret_cast<const char*>(&text) + form; }
+
 VarType typeOfValue(const SqlLiteral& v)
 {
     VarType t;
@@ -134,7 +156,7 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
             m_vars[lower(n.names[i])] = v;
             if (!n.exprs[i].empty()) {
                 SqlLiteral value;
-                int rc = evaluate(n.exprs[i], value);
+                int rc = evaluate(n.exprs[i], origin(n.exprs[i], 1), value);
                 if (rc == DB_OK)
                     rc = assign(n.names[i], value);
                 if (rc != DB_OK)
@@ -144,7 +166,7 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
         return DB_OK;
     case Node::Set: {
         SqlLiteral value;
-        int rc = evaluate(n.sql, value);
+        int rc = evaluate(n.sql, origin(n.sql, 1), value);
         if (rc == DB_OK)
             rc = assign(n.names[0], value);
         m_rowcount = 1;
@@ -154,7 +176,7 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
         return drain(n.sql, &n);
     case Node::If: {
         SqlLiteral truth;
-        const int rc = evaluate("CASE WHEN " + n.sql + " THEN 1 ELSE 0 END", truth);
+        const int rc = evaluate("CASE WHEN " + n.sql + " THEN 1 ELSE 0 END", origin(n.sql, 2), truth);
         if (rc != DB_OK)
             return rc;
         if (truth.kind == SqlLiteral::Integer && truth.i == 1)
@@ -172,7 +194,7 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
     case Node::Query:
         if (rows && !m_resultGiven) {
             m_resultGiven = true;
-            return prepare(n.sql, rows, key);
+            return prepare(n.sql, origin(n.sql, 0), rows, key);
         }
         return drain(n.sql, nullptr);
     case Node::Dml:
@@ -181,11 +203,27 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
     return DB_OK;
 }
 
+const AdaptedSql& Runner::adapted(const std::string& tsql, const void* from, AdaptedSql& scratch)
+{
+    const AdaptedKey k{m_program->id, from};
+    auto it = t_adapted.find(k);
+    if (it != t_adapted.end())
+        return it->second;
+    bool textOnly = true;
+    scratch = adaptTSql(tsql, AdaptOptions(), textOnly);
+    if (!textOnly || !scratch.error.empty())
+        return scratch;
+    if (t_adapted.size() >= kKeptAdaptations)
+        t_adapted.clear();
+    return t_adapted.emplace(k, scratch).first->second;
+}
+
 // Prepares one statement with its literals and the variables it names bound.
-int Runner::prepare(const std::string& tsql, sqlite3_stmt** stmt, std::string* key)
+int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** stmt, std::string* key)
 {
     *stmt = nullptr;
-    AdaptedSql a = adaptTSql(tsql);
+    AdaptedSql scratch;
+    const AdaptedSql& a = adapted(tsql, from, scratch);
     if (!a.error.empty())
         return statementError(a.error);
     int rc = m_conn->checkout(a.sql, stmt);
@@ -220,15 +258,15 @@ int Runner::prepare(const std::string& tsql, sqlite3_stmt** stmt, std::string* k
         return rc;
     }
     if (key)
-        *key = std::move(a.sql);
+        *key = a.sql;
     return DB_OK;
 }
 
-int Runner::evaluate(const std::string& expr, SqlLiteral& value)
+int Runner::evaluate(const std::string& expr, const void* from, SqlLiteral& value)
 {
     sqlite3_stmt* stmt = nullptr;
     std::string key;
-    int rc = prepare("SELECT " + expr, &stmt, &key);
+    int rc = prepare("SELECT " + expr, from, &stmt, &key);
     if (rc != DB_OK)
         return rc;
     const int src = sqlite3_step(stmt);
@@ -260,7 +298,7 @@ int Runner::drain(const std::string& tsql, const Node* assignTo)
 {
     sqlite3_stmt* stmt = nullptr;
     std::string key;
-    int rc = prepare(tsql, &stmt, &key);
+    int rc = prepare(tsql, origin(tsql, 0), &stmt, &key);
     if (rc != DB_OK)
         return rc;
     long long count = 0;
@@ -287,7 +325,7 @@ int Runner::runDml(const Node& n)
 {
     sqlite3_stmt* stmt = nullptr;
     std::string key;
-    int rc = prepare(n.sql, &stmt, &key);
+    int rc = prepare(n.sql, origin(n.sql, 0), &stmt, &key);
     if (rc != DB_OK)
         return rc;
     int src;

@@ -50,8 +50,11 @@ private:
 
     int run(sqlite3_stmt** rows, std::string* key);
     int step(const Node& n, sqlite3_stmt** rows, std::string* key);
-    int prepare(const std::string& tsql, sqlite3_stmt** stmt, std::string* key);
-    int evaluate(const std::string& expr, SqlLiteral& value);
+    // `origin` names the program's text the statement is made of, and how
+    // (see Runner.cpp): the adapted form is kept under it.
+    const AdaptedSql& adapted(const std::string& tsql, const void* origin, AdaptedSql& scratch);
+    int prepare(const std::string& tsql, const void* origin, sqlite3_stmt** stmt, std::string* key);
+    int evaluate(const std::string& expr, const void* origin, SqlLiteral& value);
     int assign(const std::string& name, SqlLiteral value);
     int runDml(const Node& n);
     int drain(const std::string& tsql, const Node* assignTo);
