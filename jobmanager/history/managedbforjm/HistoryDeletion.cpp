@@ -184,12 +184,13 @@ std::string restoreFilter(unsigned long bkpSetId, unsigned long clientId, unsign
 // table's key (sorted here: the database reads them in its index's order).
 // 0, or the failing code with the cursor closed; openFailed tells where it
 // failed.
-int selectAdminJobs(AdminJobKeys& table, std::vector<std::pair<long long, unsigned long>>& jobs, bool& openFailed)
+template <class Table>
+int selectAdminJobs(Table& table, std::vector<std::pair<long long, unsigned long>>& jobs, bool& openFailed)
 {
     kmdb::ReadEnd end;
     std::vector<std::pair<int, int>> keys;
     const int rc = kmdb::forEachRow(
-        table, [&](const AdminJobKeys_t& row) { keys.emplace_back(row.jobId, row.zorbitId); }, &end);
+        table, [&](const auto& row) { keys.emplace_back(row.jobId, row.zorbitId); }, &end);
     openFailed = end.openFailed;
     std::sort(keys.begin(), keys.end());
     for (const auto& k : keys)
