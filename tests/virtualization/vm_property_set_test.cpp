@@ -326,12 +326,14 @@ TEST_P(VMPropertySet, StoringTwiceWritesEveryMarkedPropertyAgain)
     EXPECT_TRUE(propRows(kJob, 8).empty());
 }
 
-// A store is one unit: a write the database fails part-way, or a commit that
-// fails, leaves none of the store's rows written or changed, on the insert
-// path and on the update path, alone or inside the caller's transaction
-// (whose other work stays for the caller to commit).
-TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayLeavesNothingWritten)
+// A store is one unit committed once: a write the database fails part-way
+// ends the store with its code and keeps the writes before it, on the insert
+// path and on the update path, alone or inside the caller's transaction; a
+// commit that fails leaves none of the store's rows.
+TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayKeepsTheWritesBeforeTheFailure)
 {
+    // Stored in this order: vmHardwareVersion, vmStatus, vmHost,
+    // vmToolsVersion, vmIsGuestSizeValid.
     auto mark = [](JMVMProp& vm, const std::string& host) {
         vm.setVMHardwareVersion("hw");
         vm.setVMStatus(1);
@@ -345,11 +347,12 @@ TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayLeavesNothingWritten)
         const char* object;
         int skip;  // writes that succeed first
         bool insertOnly;
+        size_t kept;
     };
     const Case cases[] = {
-        {"the fourth insert", kmdb::FaultKind::Procedure, "JMAddVmProp", 3, true},
-        {"an insert after a look-up", kmdb::FaultKind::Procedure, "JMAddVmProp", 2, false},
-        {"the commit", kmdb::FaultKind::Commit, "", 0, true},
+        {"the fourth insert", kmdb::FaultKind::Procedure, "JMAddVmProp", 3, true, 3},
+        {"an insert after a look-up", kmdb::FaultKind::Procedure, "JMAddVmProp", 2, false, 2},
+        {"the commit", kmdb::FaultKind::Commit, "", 0, true, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -358,22 +361,24 @@ TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayLeavesNothingWritten)
         mark(vm, "first");
         kmdb::injectFault(c.kind, c.object, DB_STORAGE, 1, c.skip);
         EXPECT_EQ(DB_STORAGE, vm.SetVMPropertiesInDB(c.insertOnly));
-        EXPECT_TRUE(propRows(kJob, kVm).empty());
+        EXPECT_EQ(c.kept, propRows(kJob, kVm).size());
         kmdb::clearFaults();
+        sql("DELETE FROM APP_VMProp");
         EXPECT_EQ(0, vm.SetVMPropertiesInDB(c.insertOnly));
         EXPECT_EQ(5u, propRows(kJob, kVm).size());
     }
-    // The update path: every value stays the stored one.
+    // The update path: the values written before the failure are the new
+    // ones, the rest stay the stored ones.
     JMVMProp vm(kJob, kLocalZorbit, kVm, 0, nullptr);
     mark(vm, "second");
     vm.setVMStatus(2);
     kmdb::injectFault(kmdb::FaultKind::Update, "APP_VMProp", DB_DEADLOCK, 1, 2);
     EXPECT_EQ(DB_DEADLOCK, vm.SetVMPropertiesInDB(false));
+    EXPECT_EQ((std::vector<std::string>{"2"}), propValues(kJob, kVm, "vmStatus"));
     EXPECT_EQ((std::vector<std::string>{"first"}), propValues(kJob, kVm, "vmHost"));
-    EXPECT_EQ((std::vector<std::string>{"1"}), propValues(kJob, kVm, "vmStatus"));
     kmdb::clearFaults();
-    // Inside the caller's transaction: the failed store goes, the caller's
-    // other VM stays.
+    // Inside the caller's transaction: the failed store keeps its first
+    // write, and the caller's other VM stays too.
     sql("DELETE FROM APP_VMProp");
     DBtran tran;
     ASSERT_EQ(0, tran.startTran());
@@ -385,7 +390,7 @@ TEST_P(VMPropertySet, AStoreTheDatabaseFailsPartWayLeavesNothingWritten)
     kmdb::injectFault(kmdb::FaultKind::Procedure, "JMAddVmProp", DB_STORAGE, 1, 1);
     EXPECT_EQ(DB_STORAGE, failing.SetVMPropertiesInDB(true));
     ASSERT_EQ(0, tran.commitTran(false));
-    EXPECT_TRUE(propRows(kJob, kVm).empty());
+    EXPECT_EQ(1u, propRows(kJob, kVm).size());
     EXPECT_EQ(5u, propRows(kJob, 8).size());
     kmdb::clearFaults();
 }

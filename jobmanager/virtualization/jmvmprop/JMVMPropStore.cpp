@@ -53,10 +53,10 @@ long long JMVMProp::SetVMPropertiesInDB(bool insertOnly)
     }
     if (m_dirtyMask == 0)
         return 0;
-    // One transaction for the whole store (inside the caller's, when given):
-    // one writer-lock turn rather than one a write, and a store that the
-    // database fails part-way leaves none of its writes. A value refused for
-    // its length ends the store as before, keeping what was written.
+    // One unit for the whole store (a savepoint inside the caller's
+    // transaction): one writer-lock turn rather than one a write. A write
+    // that fails ends the store with its code; the writes before it stay,
+    // committed with the unit. Only a failed commit loses them.
     DBtran unit(false);
     if (const int started = unit.startTran())
         return started;
@@ -70,13 +70,9 @@ long long JMVMProp::SetVMPropertiesInDB(bool insertOnly)
         if (rc != 0)
             break;
     }
-    if (rc != 0 && rc != kTooLong) {
-        unit.rollbackTran();
-        return rc;
-    }
     if (const int committed = unit.commitTran(false)) {
         unit.rollbackTran();
-        return committed;
+        return rc != 0 ? rc : committed;
     }
     return rc;
 }
