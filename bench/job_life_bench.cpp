@@ -1,5 +1,5 @@
-// Whole backup-job lives per second through the library, on one thread and
-// on eight, against the same SQL statements (those the library ran for one
+// Whole backup-job lives per second through the library, on one, four and
+// eight threads, against the same SQL statements (those the library ran for one
 // life) issued as raw prepared SQLite statements on the same database, with
 // the cost of each step. The two sides run in alternating rounds, so a busy
 // machine slows both alike; the figures are the rounds' medians.
@@ -215,6 +215,7 @@ int main()
     releaseRaw();
 
     const Side one = measure(1);
+    const Side four = measure(4);
     const Side eight = measure(8);
 
     // The cost of each step, on this thread: the library, then the raw statements.
@@ -243,6 +244,7 @@ int main()
 
     std::printf("\n%-24s %12s %12s %8s\n", "whole life (medians)", "library/s", "raw SQL/s", "ratio");
     std::printf("%-24s %12.0f %12.0f %8.2f\n", "1 thread", one.library, one.raw, one.ratio);
+    std::printf("%-24s %12.0f %12.0f %8.2f\n", "4 threads", four.library, four.raw, four.ratio);
     std::printf("%-24s %12.0f %12.0f %8.2f\n", "8 threads", eight.library, eight.raw, eight.ratio);
     std::printf("\n%-24s %10s %10s %10s %8s\n", "step (1 thread)", "statements", "library us", "raw us", "ratio");
     size_t from = 0;
@@ -251,9 +253,9 @@ int main()
         std::printf("%-24s %10zu %10.1f %10.1f %8.2f\n", step.c_str(), to - from, lib, raw, lib / raw);
         from = to;
     }
-    std::printf("\njob life, library over raw SQL: %.2fx on 1 thread (goal 1.15x at most), %.2fx on 8 threads "
-                "(goal 1.3x at most)\n",
-                one.ratio, eight.ratio);
+    std::printf("\njob life, library over raw SQL: %.2fx on 1 thread (goal 1.15x at most), %.2fx on 4, %.2fx on 8 "
+                "threads (goal 1.3x at most); the library's lives on 8 threads over 1: %.2fx (goal more than 1)\n",
+                one.ratio, four.ratio, eight.ratio, eight.library / one.library);
     EvDebug::setLogFile("");
     kmdb::closeDatabase();
     std::system(("rm -rf '" + g_folder + "'").c_str());

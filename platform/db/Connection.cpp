@@ -22,6 +22,7 @@ int busyHandler(void* p, int count)
     if (now >= deadline)
         return 0;
     const auto pause = std::chrono::milliseconds(count < 10 ? 1 : 5);
+    NoCancel hold; // never unwound through SQLite's frames
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
     return 1;
 }
@@ -64,6 +65,9 @@ void Connection::close()
 {
     if (!m_db)
         return;
+    // Also run at the end of a cancelled thread, from a destructor, which
+    // must not unwind.
+    NoCancel hold;
     runRequests();
     if (txDepth > 0) {
         // The thread ends inside a transaction: undo it and free the writer.
@@ -301,6 +305,7 @@ WriteScope::WriteScope(Connection& conn, bool writes)
     rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)
         return;
+    m_noCancel.hold();
     m_conn = &conn;
     conn.busyDeadline = deadline;
 }
@@ -310,7 +315,7 @@ WriteScope::~WriteScope()
     if (!m_conn)
         return;
     m_conn->busyDeadline = SteadyTime{};
-    writerLock().release(m_conn->thread());
+    writerLock().release(m_conn->thread(), m_conn);
 }
 
 } // namespace kmdb

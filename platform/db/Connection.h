@@ -3,6 +3,7 @@
 // prepared-statement cache and the transaction levels open on it.
 #include "platform/db/DBResult.h"
 #include "platform/db/Errors.h"
+#include "platform/db/NoCancel.h"
 #include "platform/db/WriterLock.h"
 
 #include <sqlite3.h>
@@ -148,7 +149,9 @@ std::shared_ptr<Connection> threadConnection(int* rc);
 std::shared_ptr<Connection> currentThreadConnection(int* rc);
 
 // Holds the writer lock for a write made outside a transaction (a transaction
-// holds it already). rc is 0, or 1025 with the thread's error text set.
+// holds it already), and holds off cancellation while it does. rc is 0, or
+// 1025 with the thread's error text set. At its end the writes waiting in
+// line may run on conn (WriteGroup.h).
 class WriteScope {
 public:
     WriteScope(Connection& conn, bool writes = true);
@@ -160,6 +163,7 @@ public:
 
 private:
     Connection* m_conn = nullptr;
+    NoCancel m_noCancel{false};
 };
 
 } // namespace kmdb

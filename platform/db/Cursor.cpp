@@ -4,6 +4,7 @@
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
 #include "platform/db/FaultSeam.h"
+#include "platform/db/NoCancel.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/ReadAhead.h"
 #include "platform/db/RowCodec.h"
@@ -18,6 +19,7 @@ using kmdb::SqlLiteral;
 
 int DBtable::openCursor()
 {
+    kmdb::NoCancel hold; // SQLite is never unwound through
     closeCursor();
     if (const int fault = kmdb::takeFault(m_kind == 2 ? kmdb::FaultKind::Procedure : kmdb::FaultKind::Read,
                                           m_tableName.c_str()))
@@ -41,6 +43,8 @@ int DBtable::openTableCursor()
         return fail(rc);
     kmdb::TableReadMemo& m = readMemo();
     buildTail(m.tail, true);
+    if (const int refused = refuseCutShort(m.tail))
+        return refused;
     // A read of the shape read last time reuses its text and statement; one
     // of a shape the thread has read before, through another object, its
     // connection's plan.
@@ -263,6 +267,7 @@ int DBtable::stepSource()
 
 int DBtable::fetchCursor(bool)
 {
+    kmdb::NoCancel hold; // SQLite is never unwound through
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
@@ -297,6 +302,7 @@ int DBtable::fetchCursor(bool)
 
 int DBtable::fetchXml(std::string& out)
 {
+    kmdb::NoCancel hold; // SQLite is never unwound through
     out.clear();
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
@@ -322,6 +328,7 @@ int DBtable::fetchXml(std::string& out)
 
 int DBtable::closeCursor()
 {
+    kmdb::NoCancel hold; // SQLite is never unwound through
     if (!m_cursor)
         return DB_OK;
     CursorState& c = *m_cursor;

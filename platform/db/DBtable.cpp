@@ -3,17 +3,21 @@
 #include "platform/db/DBtable.h"
 
 #include "Db/KMDBRowBase.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/CascadeDelete.h"
 #include "platform/db/Connection.h"
 #include "platform/db/CursorState.h"
 #include "platform/db/FaultSeam.h"
+#include "platform/db/NoCancel.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/StatementWork.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 using kmdb::AdaptedSql;
@@ -115,6 +119,16 @@ void DBtable::buildTail(std::string& tail, bool withOrder) const
     }
 }
 
+int DBtable::refuseCutShort(const std::string& text)
+{
+    if (!kmdb::cutsStatementShort(text))
+        return DB_OK;
+    constexpr size_t kShown = 200;
+    kmdb::setLastError(DB_BAD_INPUT, "a statement part may not end the statement or comment out the rest: " +
+                                         text.substr(0, kShown) + (text.size() > kShown ? "..." : ""));
+    return DB_BAD_INPUT;
+}
+
 std::string DBtable::tailClauses(bool withOrder) const
 {
     std::string tail;
@@ -154,107 +168,74 @@ kmdb::RowLayout DBtable::layout() const
 
 // ---- writes ----
 
-namespace {
-
-// One statement of a table object's write, with the read-back of the serial
-// value it gave: SQLite calls only, so the writer ahead in line may run it.
-class StatementWork final : public kmdb::WriterLock::Work {
-public:
-    StatementWork(sqlite3* db, sqlite3_stmt* stmt, sqlite3_stmt* serial) : m_db(db), m_stmt(stmt), m_serial(serial) {}
-    void run() override
-    {
-        src = sqlite3_step(m_stmt);
-        if (src != SQLITE_DONE && src != SQLITE_ROW)
-            return;
-        changes = sqlite3_changes(m_db);
-        if (m_serial) {
-            serialSrc = sqlite3_step(m_serial);
-            if (serialSrc == SQLITE_ROW)
-                serial = sqlite3_column_int64(m_serial, 0);
-        }
-    }
-    int src = SQLITE_MISUSE;
-    int changes = 0;
-    int serialSrc = SQLITE_MISUSE;
-    long long serial = 0;
-
-private:
-    sqlite3* m_db;
-    sqlite3_stmt* m_stmt;
-    sqlite3_stmt* m_serial;
-};
-
-} // namespace
-
 // Prepares and binds before taking the writer lock; outside a transaction the
-// statement then runs behind the lock as one unit of work.
+// statement then runs behind the lock as one unit of work. Only the wait for
+// the lock may be cancelled: SQLite is never unwound through, and the
+// statements go back to the cache however this ends.
 int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* literalsPtr, bool bindRow,
                       bool countChanges)
 {
+    kmdb::NoCancel hold;
     const auto* literals = static_cast<const std::vector<SqlLiteral>*>(literalsPtr);
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)
         return fail(rc);
-    sqlite3_stmt* stmt = nullptr;
-    rc = conn->checkout(sql, &stmt);
-    if (rc != DB_OK)
-        return rc;
-    int src = SQLITE_OK;
-    if (bindRow)
-        src = kmdb::bindRow(stmt, layout(), m_serialName && m_serialName[0] ? m_serialName : nullptr);
-    if (src == SQLITE_OK && literals)
-        src = kmdb::bindLiterals(stmt, firstLiteral, *literals);
-    if (src != SQLITE_OK) {
-        rc = conn->fail(src);
-        conn->checkin(sql, stmt);
-        return rc;
-    }
+    kmdb::CachedStatement stmt(*conn, sql);
+    if (stmt.rc() != DB_OK)
+        return stmt.rc();
+    const kmdb::RowLayout row = bindRow ? layout() : kmdb::RowLayout{};
+    kmdb::StatementWork::Binding binding;
+    binding.row = bindRow ? &row : nullptr;
+    binding.skip = m_serialName && m_serialName[0] ? m_serialName : nullptr;
+    binding.firstLiteral = firstLiteral;
+    binding.literals = literals;
+    const int src = kmdb::StatementWork::bind(stmt.get(), binding);
+    if (src != SQLITE_OK)
+        return conn->fail(src);
     // The serial value the insert gave, read back in the same unit.
     const KMDBColumnDesc* serialColumn = nullptr;
     for (int i = 0; bindRow && m_serialField && i < m_columnCount; ++i)
         if (isSerial(m_columns[i]))
             serialColumn = &m_columns[i];
-    std::string serialSql;
-    sqlite3_stmt* serialStmt = nullptr;
+    const std::string serialSql = serialColumn ? "SELECT " + std::string(m_serialName) + " FROM " + m_tableName +
+                                                     " WHERE rowid = last_insert_rowid()"
+                                               : std::string();
+    std::optional<kmdb::CachedStatement> serialStmt;
     if (serialColumn) {
-        serialSql = "SELECT " + std::string(m_serialName) + " FROM " + m_tableName + " WHERE rowid = last_insert_rowid()";
-        rc = conn->checkout(serialSql, &serialStmt);
-        if (rc != DB_OK) {
-            conn->checkin(sql, stmt);
-            return rc;
-        }
+        serialStmt.emplace(*conn, serialSql);
+        if (serialStmt->rc() != DB_OK)
+            return serialStmt->rc();
     }
-    StatementWork work(conn->db(), stmt, serialStmt);
+    kmdb::StatementWork work(*conn, sql, stmt.get(), binding, serialColumn ? &serialSql : nullptr,
+                             serialColumn ? serialStmt->get() : nullptr);
     if (conn->txDepth > 0) {
+        hold.allow();
         rc = conn->ensureWriter(); // held by the transaction, or taken now by one begun as a read
+        hold.hold();
         if (rc == DB_OK)
-            work.run();
+            work.run(*conn);
     } else {
         const kmdb::SteadyTime deadline = kmdb::writerDeadline();
         conn->busyDeadline = deadline;
-        rc = kmdb::writerLock().runBehind(conn->thread(), deadline, work);
+        hold.allow();
+        rc = kmdb::writerLock().runBehind(*conn, deadline, work);
+        hold.hold();
         conn->busyDeadline = kmdb::SteadyTime{};
     }
-    if (rc == DB_OK) {
-        if (work.src == SQLITE_DONE || work.src == SQLITE_ROW) {
-            if (countChanges && work.changes == 0)
-                rc = DB_NO_DATA;
-        } else {
-            rc = conn->fail(work.src);
-        }
+    if (rc == DB_OK && work.rc != DB_OK) {
+        // Run on another writer's connection, the text is that one's.
+        rc = work.rc;
+        kmdb::setLastError(rc, work.detail);
+    } else if (rc == DB_OK && countChanges && work.changes == 0) {
+        rc = DB_NO_DATA;
     }
-    if (rc == DB_OK && serialStmt) {
-        if (work.serialSrc != SQLITE_ROW)
-            rc = conn->fail(work.serialSrc);
-        else if (serialColumn->group == 'i')
+    if (rc == DB_OK && serialColumn) {
+        if (serialColumn->group == 'i')
             *static_cast<int*>(m_serialField) = static_cast<int>(work.serial);
         else
             *static_cast<long long*>(m_serialField) = work.serial;
     }
-    conn->checkin(sql, stmt);
-    if (serialStmt)
-        conn->checkin(serialSql, serialStmt);
     return rc;
 }
 
@@ -317,7 +298,10 @@ int DBtable::rowUpdate()
     const int n = row.columns;
     kmdb::AdaptOptions options;
     options.firstParameter = n + 1;
-    AdaptedSql where = kmdb::adaptTSql(tailClauses(false), options);
+    const std::string tail = tailClauses(false);
+    if (const int refused = refuseCutShort(tail))
+        return refused;
+    AdaptedSql where = kmdb::adaptTSql(tail, options);
     if (!where.error.empty()) {
         kmdb::setLastError(DB_STATEMENT, where.error);
         return DB_STATEMENT;
@@ -369,12 +353,19 @@ int DBtable::rowDelete()
 
 long long DBtable::getRowsInTable(int* code, bool)
 {
+    kmdb::NoCancel hold; // SQLite is never unwound through
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str())) {
         if (code)
             *code = fault;
         return 0;
     }
-    AdaptedSql a = kmdb::adaptTSql("SELECT COUNT(*) FROM " + m_tableName + tailClauses(false));
+    const std::string text = "SELECT COUNT(*) FROM " + m_tableName + tailClauses(false);
+    if (const int refused = refuseCutShort(text)) {
+        if (code)
+            *code = refused;
+        return 0;
+    }
+    AdaptedSql a = kmdb::adaptTSql(text);
     int rc = DB_OK;
     long long count = 0;
     if (!a.error.empty()) {

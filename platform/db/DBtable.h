@@ -191,6 +191,9 @@ private:
     int fetchAhead();
     void replaceWhere(const std::string& text);
     std::string tailClauses(bool withOrder) const;
+    // 0, or DB_BAD_INPUT with the thread's error text when text, built from
+    // this object's statement parts, would end its statement early.
+    static int refuseCutShort(const std::string& text);
 
     int m_selector;
     int m_isolation = 0;

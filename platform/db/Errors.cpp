@@ -25,6 +25,14 @@ void appendLastError(int code, const std::string& more)
 
 std::string lastErrorDetail(int code) { return code == t_lastCode ? t_lastDetail : std::string(); }
 
+KeepLastError::KeepLastError() : m_code(t_lastCode), m_detail(t_lastDetail) {}
+
+KeepLastError::~KeepLastError()
+{
+    t_lastCode = m_code;
+    t_lastDetail.swap(m_detail);
+}
+
 int mapSqliteResult(int rc, sqlite3* db)
 {
     int code;

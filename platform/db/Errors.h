@@ -18,4 +18,18 @@ void appendLastError(int code, const std::string& more);
 // The detail recorded for code on this thread, or empty.
 std::string lastErrorDetail(int code);
 
+// Keeps the thread's last error across a scope that must not change it: a
+// writer running the writes of other threads after its own statement.
+class KeepLastError {
+public:
+    KeepLastError();
+    ~KeepLastError();
+    KeepLastError(const KeepLastError&) = delete;
+    KeepLastError& operator=(const KeepLastError&) = delete;
+
+private:
+    int m_code;
+    std::string m_detail;
+};
+
 } // namespace kmdb

@@ -37,6 +37,7 @@ const char* kindName(FaultKind kind)
     case FaultKind::Procedure: return "procedure call";
     case FaultKind::TransactionStart: return "transaction start";
     case FaultKind::Commit: return "commit";
+    case FaultKind::GroupCommit: return "group commit";
     }
     return "statement";
 }

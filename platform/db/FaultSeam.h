@@ -16,11 +16,13 @@ enum class FaultKind {
     Procedure,        // a stored procedure call (openCursor of a procedure object)
     TransactionStart, // DBtran::startTran
     Commit,           // DBtran::commitTran: the transaction stays open
+    GroupCommit,      // the commit of writes one writer ran for several
+                      // threads together: rolled back, each of them fails
 };
 
 // Arms the next `count` statements of `kind` against `object` (the database
 // object a table object names, without case; empty: any object) to return
-// `code`. Transaction starts and commits name no object: pass "". Armed
+// `code`. Transaction starts and commits (of groups too) name no object: pass "". Armed
 // faults add up; they are shared by all threads, each taken once. With
 // `skip`, the first `skip` matching statements run first: a cursor that fails
 // after k rows is (open + k fetches) skipped.

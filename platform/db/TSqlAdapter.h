@@ -40,6 +40,13 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = Adap
 // schema (an INSERT without a column list depends on its table's columns).
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool& textOnly);
 
+// Whether a text built from statement parts (a WHERE condition, a SET list,
+// an ORDER BY) ends its statement with ';' or comments out what follows
+// ('--', or a '/*' never closed), outside quotes and brackets. Such a text is
+// refused, never run cut short: a second statement or a commented-out
+// condition would change what the statement does.
+bool cutsStatementShort(const std::string& text);
+
 // The shape of a text: its literals replaced by markers and pulled out, in
 // order. Texts of one shape adapt alike, with the literals bound in order
 // whenever the adapted text's own literals are sameLiterals as these. False

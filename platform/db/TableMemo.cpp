@@ -68,6 +68,8 @@ std::unique_ptr<CursorState> DBtable::takeCursor()
 int DBtable::adaptWrite(const std::string& text, const std::string*& sql, const std::vector<SqlLiteral>*& literals,
                         AdaptedSql& scratch)
 {
+    if (const int refused = refuseCutShort(text))
+        return refused;
     kmdb::TableReadMemo& m = readMemo();
     const bool shaped = kmdb::shapeOf(text, m.writeShape, m.writeLiterals);
     if (shaped && !m.writeLastShape.empty() && m.writeShape == m.writeLastShape) {

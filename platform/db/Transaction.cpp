@@ -41,6 +41,7 @@ namespace kmdb {
 
 int Connection::beginLevel(uint64_t tranId, bool readOnly)
 {
+    NoCancel hold; // but for the wait in line for the writer lock
     runRequests();
     transactionIntact();
     int rc;
@@ -51,7 +52,9 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
             return rc;
     } else if (txDepth == 0) {
         const SteadyTime deadline = writerDeadline();
+        hold.allow();
         rc = writerLock().acquire(m_thread, deadline);
+        hold.hold(); // the lock is this thread's: not left to a thread that is gone
         if (rc != DB_OK)
             return rc;
         busyDeadline = deadline;
@@ -84,14 +87,20 @@ int Connection::endLevel(int level, bool commit)
     txDepth = level;
     int rc;
     if (level == 1) {
+        NoCancel hold;
         rc = execOne(commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
             execOne("ROLLBACK");
-        if (writerHeld)
-            writerLock().release(m_thread);
-        writerHeld = false;
         if (foreignKeysOnAtEnd)
             foreignKeysBackOn();
+        // Ended: the writes waiting in line may run on this connection
+        // before the lock goes on (WriteGroup.h).
+        txDepth = 0;
+        levelOwners.clear();
+        const bool held = writerHeld;
+        writerHeld = false;
+        if (held)
+            writerLock().release(m_thread, this);
     } else {
         const std::string name = "kmdb_sp" + std::to_string(level);
         if (commit) {
@@ -188,9 +197,11 @@ int DBtran::startTran()
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::TransactionStart, nullptr))
         return fault;
     int rc = DB_OK;
+    kmdb::NoCancel hold; // but for the wait for the writer lock, in beginLevel
     std::shared_ptr<Connection> conn = kmdb::threadConnection(&rc);
     if (!conn)
         return rc;
+    hold.allow();
     const uint64_t id = conn->nextTranId++;
     rc = conn->beginLevel(id, m_isolation == kReadUncommitted);
     if (rc != DB_OK)
@@ -204,6 +215,7 @@ int DBtran::startTran()
 
 int DBtran::end(bool commit)
 {
+    kmdb::NoCancel hold;
     if (m_level <= 0 || !m_conn)
         return refuse("the transaction is not open");
     if (!onOwnerThread())

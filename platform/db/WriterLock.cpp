@@ -1,9 +1,12 @@
 #include "platform/db/WriterLock.h"
 
+#include "platform/db/Connection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
 #include "platform/db/Errors.h"
+#include "platform/db/NoCancel.h"
 #include "platform/db/ProcessLock.h"
+#include "platform/db/WriteGroup.h"
 
 #include <algorithm>
 #include <atomic>
@@ -34,15 +37,6 @@ WriterLock& writerLock()
     return *lock;
 }
 
-namespace {
-
-// Works a writer that lets go runs for those behind it before it hands the
-// lock on: enough that a line of short writes flows, few enough that the
-// writer's own caller is not kept long.
-constexpr int kWorksPerTurn = 16;
-
-} // namespace
-
 void WriterLock::wake(Waiter& w)
 {
     // A waiter that is not asleep may go as soon as it sees its state: no
@@ -54,10 +48,24 @@ void WriterLock::wake(Waiter& w)
 int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime deadline)
 {
     m_waiting.push_back(&me);
+    // A thread cancelled in its wait unwinds with m_mutex held again: it
+    // leaves the line (or the lock, or waits for its work) on the way out.
+    struct LeaveOnUnwind {
+        WriterLock& self;
+        std::unique_lock<std::mutex>& lock;
+        Waiter& me;
+        bool done = false;
+        ~LeaveOnUnwind()
+        {
+            if (!done)
+                self.leave(lock, me);
+        }
+    } unwind{*this, lock, me};
     while (!me.granted && !me.done) {
         // A work another writer has started is waited for to its end.
         if (!me.taken && std::chrono::steady_clock::now() >= deadline) {
             m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            unwind.done = true;
             setLastError(DB_DEADLOCK, "timed out waiting for another writer");
             return DB_DEADLOCK;
         }
@@ -68,10 +76,34 @@ int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime 
             me.cv.wait_until(lock, deadline);
         me.parked = false;
     }
+    unwind.done = true;
     return DB_OK;
 }
 
-void WriterLock::passOn(std::unique_lock<std::mutex>& lock)
+void WriterLock::leave(std::unique_lock<std::mutex>& lock, Waiter& me)
+{
+    NoCancel hold;
+    if (!lock.owns_lock())
+        lock.lock();
+    me.parked = false;
+    const auto at = std::find(m_waiting.begin(), m_waiting.end(), &me);
+    if (at != m_waiting.end()) {
+        m_waiting.erase(at);
+        return;
+    }
+    if (me.granted) {
+        passOn(lock, nullptr); // handed over already: on to the next
+        return;
+    }
+    // Another writer runs this one's work, reading its row: wait for it.
+    while (me.taken && !me.done) {
+        me.parked = true;
+        me.cv.wait(lock);
+        me.parked = false;
+    }
+}
+
+void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
 {
     // Another process that waits gets its turn: this one lets go of the file
     // lock rather than handing it on.
@@ -81,15 +113,27 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock)
     }
     // The lock stays with this owner (and the file lock with this process)
     // while it runs the works at the head of the line, in their order.
-    for (int n = 0; n < kWorksPerTurn && !m_waiting.empty() && m_waiting.front()->work && m_process->held(); ++n) {
-        Waiter* w = m_waiting.front();
-        m_waiting.pop_front();
-        w->taken = true;
-        lock.unlock();
-        w->work->run();
-        lock.lock();
-        w->done = true;
-        wake(*w);
+    if (warm && !m_waiting.empty() && m_waiting.front()->work && m_process->held() && canRunGroup(*warm)) {
+        Waiter* taken[kGroupSize];
+        Work* works[kGroupSize];
+        size_t n = 0;
+        while (n < kGroupSize && !m_waiting.empty() && m_waiting.front()->work &&
+               m_waiting.front()->work->fits(*warm)) {
+            Waiter* w = m_waiting.front();
+            m_waiting.pop_front();
+            w->taken = true;
+            taken[n] = w;
+            works[n++] = w->work;
+        }
+        if (n > 0) {
+            lock.unlock();
+            runGroup(*warm, works, n);
+            lock.lock();
+            for (size_t i = 0; i < n; ++i) {
+                taken[i]->done = true;
+                wake(*taken[i]);
+            }
+        }
     }
     if (m_waiting.empty()) {
         m_process->release();
@@ -98,7 +142,7 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock)
         return;
     }
     // The next in line takes the lock, with the file lock when this process
-    // still holds it.
+    // still holds it; a work it runs itself, and those behind it after.
     Waiter* next = m_waiting.front();
     m_waiting.pop_front();
     m_owner = next->owner;
@@ -126,22 +170,26 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
                 return rc;
         }
     }
-    // This thread alone reaches the file lock: the in-process lock is ours.
+    // This thread alone reaches the file lock: the in-process lock is ours,
+    // and no cancellation may leave it held by a thread that is gone.
+    NoCancel hold;
     const int rc = m_process->take(deadline);
     if (rc != DB_OK) {
         std::unique_lock<std::mutex> lock(m_mutex);
-        passOn(lock);
+        passOn(lock, nullptr);
     }
     return rc;
 }
 
-int WriterLock::runBehind(uint64_t owner, SteadyTime deadline, Work& work)
+int WriterLock::runBehind(Connection& conn, SteadyTime deadline, Work& work)
 {
+    const uint64_t owner = conn.thread();
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_count > 0 && m_owner == owner) {
             lock.unlock();
-            work.run(); // the lock is this thread's already
+            NoCancel hold;
+            work.run(conn); // the lock is this thread's already
             return DB_OK;
         }
         if (m_count != 0 || !m_waiting.empty()) {
@@ -157,14 +205,15 @@ int WriterLock::runBehind(uint64_t owner, SteadyTime deadline, Work& work)
             m_count = 1;
         }
     }
+    NoCancel hold;
     const int rc = m_process->take(deadline);
     if (rc == DB_OK)
-        work.run();
-    release(owner);
+        work.run(conn);
+    release(owner, rc == DB_OK ? &conn : nullptr);
     return rc;
 }
 
-void WriterLock::release(uint64_t owner)
+void WriterLock::release(uint64_t owner, Connection* warm)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_count == 0 || m_owner != owner)
@@ -173,7 +222,13 @@ void WriterLock::release(uint64_t owner)
         --m_count;
         return;
     }
-    passOn(lock);
+    passOn(lock, warm);
+}
+
+size_t WriterLock::inLine() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waiting.size();
 }
 
 bool WriterLock::heldBy(uint64_t owner) const

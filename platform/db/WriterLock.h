@@ -14,6 +14,7 @@ namespace kmdb {
 
 using SteadyTime = std::chrono::steady_clock::time_point;
 class ProcessLock;
+class Connection;
 
 // The deadline of a writer that starts waiting now.
 SteadyTime writerDeadline();
@@ -28,13 +29,21 @@ public:
     WriterLock();
     ~WriterLock();
 
-    // One write of a single statement on a thread's own connection, made of
-    // SQLite calls only. The writer that holds the lock when this one's turn
-    // comes may run it on the waiting thread's behalf, so the lock goes on
-    // to the next write without waiting for that thread to wake up.
+    // One write of a single statement, asked for outside any transaction.
+    // The writer that holds the lock when this one's turn comes may run it
+    // for the waiting thread, on its own connection, whose page cache is
+    // current, together with the writes behind it (WriteGroup.h): the lock
+    // goes on without waking that thread, and the group commits once.
     class Work {
     public:
-        virtual void run() = 0;
+        // Runs the write on conn: the asking thread's own connection, or the
+        // connection of the writer running it. Sets rc and detail.
+        virtual void run(Connection& conn) = 0;
+        // Whether it may run on conn, another thread's connection.
+        virtual bool fits(const Connection& conn) const = 0;
+
+        int rc = 0;         // 0, or the failure's result code
+        std::string detail; // the failure's text, for the asking thread
 
     protected:
         ~Work() = default;
@@ -48,19 +57,25 @@ public:
     // the lock file cannot be opened.
     int acquire(uint64_t owner, SteadyTime deadline);
     // Runs work behind the lock, in the same order and with the same
-    // deadline as acquire: on this thread, or on the thread of the writer
-    // ahead of it. 0 when the work ran, else the code acquire gives.
-    int runBehind(uint64_t owner, SteadyTime deadline, Work& work);
-    void release(uint64_t owner);
+    // deadline as acquire, for the thread that owns conn: on this thread, or
+    // on the thread of the writer ahead of it. 0 when the work ran (its own
+    // result is in work.rc), else the code acquire gives.
+    int runBehind(Connection& conn, SteadyTime deadline, Work& work);
+    // Lets go. With warm, the owner's connection with nothing open on it,
+    // the single-statement writes at the head of the line run on it first.
+    void release(uint64_t owner, Connection* warm = nullptr);
     bool heldBy(uint64_t owner) const;
     // The lock file of the open database; taken from the next first-level
     // acquisition on (an empty path: this process only).
     void setLockFile(const std::string& path);
+    // How many threads wait in line (for tests).
+    size_t inLine() const;
 
 private:
     // A thread waiting in acquire or runBehind, on its own stack. The lock
     // is handed to the first in line by the thread that lets go, which first
-    // runs the works at the head of the line itself.
+    // runs the works at the head of the line itself. A waiter that unwinds
+    // (a cancelled thread) takes itself out of the line first (leave).
     struct Waiter {
         uint64_t owner = 0;
         Work* work = nullptr;     // runBehind's
@@ -71,9 +86,11 @@ private:
         std::condition_variable cv;
     };
     int wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime deadline);
+    void leave(std::unique_lock<std::mutex>& lock, Waiter& me);
     // With m_mutex held by the owner letting go: runs the works at the head
-    // of the line, then gives the lock to the next in line or frees it.
-    void passOn(std::unique_lock<std::mutex>& lock);
+    // of the line on warm (when given and fit for it), then gives the lock
+    // to the next in line or frees it.
+    void passOn(std::unique_lock<std::mutex>& lock, Connection* warm);
     void wake(Waiter& w);
 
     mutable std::mutex m_mutex;

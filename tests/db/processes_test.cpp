@@ -1,6 +1,7 @@
 // The database layer with more than one process on the same folder: one
 // writer at a time across processes, one timeout for the whole wait, and
-// transactions over live and history rows that a kill cannot split.
+// transactions over live and history rows, or writes run as a group, that a
+// kill cannot split.
 #include "support/DbFixture.h"
 #include "ChildProcess.h"
 #include "LayerHelpers.h"
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -104,4 +106,42 @@ TEST_F(Processes, AKillNeverSplitsALiveRowFromItsHistoryRow)
     }
     EXPECT_GE(committed, 100) << "each round committed before its kill";
     EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// A child inserts rows from eight threads, each write outside a transaction,
+// so that the writer letting go runs those queued behind it as one group; it
+// is killed after a random number of outcomes. Every write it reported
+// committed is there, none it reported refused is, and the file is whole.
+TEST_F(Processes, AKillMidGroupKeepsEveryReportedWriteAndNoRefusedOne)
+{
+    std::mt19937 random(4242);
+    std::uniform_int_distribution<int> outcomes(20, 400);
+    int refused = 0;
+    for (int round = 0; round < 30; ++round) {
+        Child child = spawnChild({"group", m_folder, std::to_string(1 + round * 10000000), "8"});
+        ASSERT_GT(child.pid, 0);
+        const size_t killAfter = static_cast<size_t>(outcomes(random));
+        std::vector<std::string> lines;
+        for (std::string line; lines.size() < killAfter && !(line = child.readLine()).empty();)
+            lines.push_back(line);
+        ::kill(child.pid, SIGKILL);
+        for (std::string line; !(line = child.readLine()).empty();)
+            lines.push_back(line);
+        EXPECT_EQ(-SIGKILL, child.wait());
+        ASSERT_GE(lines.size(), killAfter) << "the child stopped by itself in round " << round;
+        for (const std::string& line : lines) {
+            int job = 0, rc = 0;
+            if (std::sscanf(line.c_str(), "ok %d", &job) == 1) {
+                ASSERT_EQ(1, count("JMJobStats", ("jobId = " + std::to_string(job)).c_str())) << line;
+            } else {
+                ASSERT_EQ(2, std::sscanf(line.c_str(), "failed %d %d", &job, &rc)) << line;
+                EXPECT_EQ(DB_CONSTRAINT, rc) << line;
+                EXPECT_EQ(0, job % 5) << line;
+                ASSERT_EQ(0, count("JMJobStats", ("jobId = " + std::to_string(job)).c_str())) << line;
+                ++refused;
+            }
+        }
+        ASSERT_EQ("ok", integrity(m_folder)) << "round " << round;
+    }
+    EXPECT_GT(refused, 0);
 }

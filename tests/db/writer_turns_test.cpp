@@ -1,13 +1,16 @@
 // The writer lock goes to writers in the order they came: a pruning thread
 // that commits and starts its next transaction at once must not keep a live
-// update waiting until it is done.
+// update waiting until it is done. A thread cancelled while it waits takes
+// itself out of the line.
 #include "support/DbFixture.h"
+#include "LayerHelpers.h"
 
 #include "platform/db/WriterLock.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <pthread.h>
 #include <thread>
 
 namespace {
@@ -17,6 +20,35 @@ using Clock = std::chrono::steady_clock;
 double msSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Waits until `count` threads wait in line for the writer lock.
+bool lineReaches(size_t count)
+{
+    for (const auto giveUp = Clock::now() + std::chrono::seconds(60); Clock::now() < giveUp;) {
+        if (kmdb::writerLock().inLine() == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The lock is free: another owner takes it at once.
+bool lockIsFree()
+{
+    const uint64_t probe = 900000099;
+    if (kmdb::writerLock().acquire(probe, Clock::now() + std::chrono::seconds(10)) != 0)
+        return false;
+    kmdb::writerLock().release(probe);
+    return true;
+}
+
+int itemsWithKey(int key)
+{
+    JMGetRowCount c(nullptr);
+    c.setValues("KMTestItem", ("itemKey = " + std::to_string(key)).c_str());
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
 }
 
 }  // namespace
@@ -78,4 +110,76 @@ TEST_F(WriterTurns, AWaiterThatGivesUpLetsTheNextInLineGo)
     second.join();
     EXPECT_EQ(0, patientRc.load());
     EXPECT_FALSE(lock.heldBy(patient));
+}
+
+// Its place in the line lived on its stack: before, the transaction's commit
+// ran the dead thread's write and crashed the process.
+TEST_F(WriterTurns, AWriteCancelledWhileItWaitsInLineLeavesIt)
+{
+    kmdb::setWriterTimeoutMs(60000);
+    DBtran holder;
+    ASSERT_EQ(0, holder.startTran());
+    std::thread waiter([] { insertItem(7, "cancelled"); });
+    ASSERT_TRUE(lineReaches(1));
+    pthread_cancel(waiter.native_handle());
+    waiter.join();
+    EXPECT_EQ(0u, kmdb::writerLock().inLine());
+    EXPECT_EQ(0, holder.commitTran(false));
+    EXPECT_EQ(0, insertItem(8, "after"));
+    EXPECT_EQ(0, itemsWithKey(7));
+    EXPECT_TRUE(lockIsFree());
+}
+
+// Before, the lock was handed to the dead thread, and every later write of
+// the process waited out its timeout.
+TEST_F(WriterTurns, ATransactionCancelledWhileItWaitsToStartLeavesTheLine)
+{
+    kmdb::setWriterTimeoutMs(60000);
+    DBtran holder;
+    ASSERT_EQ(0, holder.startTran());
+    std::thread waiter([] {
+        DBtran tran;
+        if (tran.startTran() == 0)
+            insertItem(7, "cancelled", "x", &tran);
+    });
+    ASSERT_TRUE(lineReaches(1));
+    pthread_cancel(waiter.native_handle());
+    waiter.join();
+    EXPECT_EQ(0, holder.commitTran(false));
+    EXPECT_TRUE(lockIsFree());
+    DBtran next;
+    ASSERT_EQ(0, next.startTran());
+    EXPECT_EQ(0, insertItem(8, "after", "x", &next));
+    EXPECT_EQ(0, next.commitTran(false));
+    EXPECT_EQ(0, itemsWithKey(7));
+}
+
+// Cancelled while the lock is handed to it, or while the writer letting go
+// runs its write: whichever it meets, the lock ends free and nobody waits.
+TEST_F(WriterTurns, AWaiterCancelledAroundTheHandOverNeverKeepsTheLock)
+{
+    kmdb::setWriterTimeoutMs(60000);
+    for (int round = 0; round < 60; ++round) {
+        DBtran holder;
+        ASSERT_EQ(0, holder.startTran());
+        const int key = 1000 + round;
+        std::thread waiter([round, key] {
+            if (round % 2 == 0) {
+                insertItem(key, "single");
+                return;
+            }
+            DBtran tran;
+            if (tran.startTran() == 0 && insertItem(key, "in a tran", "x", &tran) == 0)
+                tran.commitTran(false);
+        });
+        ASSERT_TRUE(lineReaches(1));
+        std::thread canceller([&] { pthread_cancel(waiter.native_handle()); });
+        EXPECT_EQ(0, holder.commitTran(false));
+        canceller.join();
+        waiter.join();
+        ASSERT_EQ(0u, kmdb::writerLock().inLine()) << "round " << round;
+        ASSERT_TRUE(lockIsFree()) << "round " << round;
+        EXPECT_LE(itemsWithKey(key), 1);
+    }
+    EXPECT_EQ(0, insertItem(1, "after"));
 }

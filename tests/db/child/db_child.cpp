@@ -15,6 +15,11 @@
 //       hold for 30 ms. Every result must be 0 or 1025;
 //       prints "committed N deadlocks D errors E" and writes the committed
 //       job ids, one a line, to <folder>/committed.<firstJob>.
+//   db_child group <folder> <firstJob> <threads>
+//       writes single-row inserts outside transactions from <threads>
+//       threads until killed, so that writers run those queued behind them
+//       in groups; every fifth job is refused by a trigger. Prints
+//       "ok <job>" or "failed <job> <rc>" as each caller hears its outcome.
 //   db_child openread <folder> <timeoutMs>
 //       opens and installs the schema, prints "opened <rc> <count>" (the
 //       code of that and the jobs it reads), then writes one job and prints
@@ -185,6 +190,39 @@ int storm(const char* folder, int first, int threads, int ms, int timeoutMs)
     return 0;
 }
 
+int groupWrites(const char* folder, int first, int threads)
+{
+    if (open(folder, 30000) != 0)
+        return 3;
+    std::string error;
+    if (kmdb::executeNative("CREATE TRIGGER IF NOT EXISTS refuse_fifth BEFORE INSERT ON JMJobStats "
+                            "WHEN NEW.jobId % 5 = 0 BEGIN SELECT RAISE(ABORT, 'refused'); END",
+                            &error) != 0) {
+        std::fprintf(stderr, "trigger: %s\n", error.c_str());
+        return 4;
+    }
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([first, t] {
+            for (int job = first + t * 1000000;; ++job) {
+                JMJobStats live(nullptr);
+                live.getDataPtr()->jobId = job;
+                live.getDataPtr()->zorbitId = 2;
+                const int rc = live.rowInsert(true);
+                // One write() a line: whole lines reach the test however the
+                // process dies.
+                char line[64];
+                const int n = rc == 0 ? std::snprintf(line, sizeof line, "ok %d\n", job)
+                                      : std::snprintf(line, sizeof line, "failed %d %d\n", job, rc);
+                if (::write(1, line, static_cast<size_t>(n)) != n)
+                    return;
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    return 0;
+}
+
 int openAndRead(const char* folder, int timeoutMs)
 {
     kmdb::DatabaseOptions options;
@@ -255,6 +293,8 @@ int main(int argc, char** argv)
     }
     if (mode == "storm" && argc == 7)
         return storm(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
+    if (mode == "group" && argc == 5)
+        return groupWrites(folder, std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "openread" && argc == 4)
         return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "loop" && argc == 4) {
