@@ -316,6 +316,7 @@ WriteScope::~WriteScope()
         return;
     m_conn->busyDeadline = SteadyTime{};
     writerLock().release(m_conn->thread(), m_conn);
+    m_conn->checkpointIfDue();
 }
 
 } // namespace kmdb

@@ -112,6 +112,11 @@ public:
     bool setBasedCascades = false;
     bool foreignKeysOnAtEnd = false;
     void foreignKeysBackOn();
+    // The log has grown past the mark (Checkpoint.cpp): once the thread has
+    // let go of the writer lock, it writes the log to disk and asks for a
+    // checkpoint behind the lock.
+    bool checkpointDue = false;
+    void checkpointIfDue();
     // Temporary tables of read-ahead cursors still to drop.
     std::vector<std::string> spillGarbage;
     uint64_t nextSpill = 1;

@@ -222,6 +222,7 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
         rc = kmdb::writerLock().runBehind(*conn, deadline, work);
         hold.hold();
         conn->busyDeadline = kmdb::SteadyTime{};
+        conn->checkpointIfDue();
     }
     if (rc == DB_OK && work.rc != DB_OK) {
         // Run on another writer's connection, the text is that one's.

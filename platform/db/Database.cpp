@@ -2,6 +2,7 @@
 // and the move of an earlier history file into the main file.
 #include "platform/db/Database.h"
 
+#include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbFunctions.h"
 #include "platform/db/SqlFunctions.h"
@@ -80,6 +81,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     sqlite3_extended_result_codes(db, 1);
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     auto conn = std::make_shared<Connection>(db, generation, o.statementCacheSize);
+    watchLog(*conn);
     registerSqlFunctions(db);
     registerDbFunctions(db);
     // Large read-ahead results go to temporary files, not to memory.

@@ -41,6 +41,11 @@ void StatementWork::step(Connection& conn, sqlite3_stmt* stmt, sqlite3_stmt* ser
         rc = conn.fail(src);
         detail = lastErrorDetail(rc);
     }
+    // Reset at once: a statement left on its row keeps a read open, and the
+    // connection could not run the writes waiting in line.
+    sqlite3_reset(stmt);
+    if (serialStmt)
+        sqlite3_reset(serialStmt);
 }
 
 void StatementWork::run(Connection& conn)

@@ -101,6 +101,7 @@ int Connection::endLevel(int level, bool commit)
         writerHeld = false;
         if (held)
             writerLock().release(m_thread, this);
+        checkpointIfDue();
     } else {
         const std::string name = "kmdb_sp" + std::to_string(level);
         if (commit) {

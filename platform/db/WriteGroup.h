@@ -15,6 +15,8 @@ namespace kmdb {
 // Writes run together at most: enough that a line of short writes flows,
 // few enough that the running writer's own caller is not kept long.
 constexpr size_t kGroupSize = 16;
+// Groups one writer runs before it hands the lock on.
+constexpr size_t kGroupsPerTurn = 4;
 
 // Whether conn, the connection of the writer letting go, can run the writes
 // of others now: no transaction or statement open on it, foreign keys on.

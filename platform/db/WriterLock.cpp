@@ -1,5 +1,6 @@
 #include "platform/db/WriterLock.h"
 
+#include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
@@ -9,6 +10,7 @@
 #include "platform/db/WriteGroup.h"
 
 #include <algorithm>
+#include <sched.h>
 #include <atomic>
 #include <thread>
 
@@ -37,6 +39,11 @@ WriterLock& writerLock()
     return *lock;
 }
 
+namespace {
+// How long the first in line watches for its turn before it sleeps.
+constexpr auto kWatch = std::chrono::microseconds(200);
+} // namespace
+
 void WriterLock::wake(Waiter& w)
 {
     // A waiter that is not asleep may go as soon as it sees its state: no
@@ -61,7 +68,19 @@ int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime 
                 self.leave(lock, me);
         }
     } unwind{*this, lock, me};
+    bool spun = false;
     while (!me.granted && !me.done) {
+        // First in line: watch for the turn a moment before sleeping, so a
+        // hand-over need not wait for this thread to wake.
+        if (!spun && !me.taken && m_waiting.front() == &me) {
+            spun = true;
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + kWatch;
+            while (!me.granted && !me.done && std::chrono::steady_clock::now() < until)
+                sched_yield();
+            lock.lock();
+            continue;
+        }
         // A work another writer has started is waited for to its end.
         if (!me.taken && std::chrono::steady_clock::now() >= deadline) {
             m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
@@ -111,9 +130,19 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
         m_process->release();
         m_process->yieldToOthers();
     }
+    if (m_checkpointWanted && warm && m_process->held() && canRunGroup(*warm)) {
+        m_checkpointWanted = false;
+        lock.unlock();
+        foldLog(*warm);
+        lock.lock();
+    }
     // The lock stays with this owner (and the file lock with this process)
-    // while it runs the works at the head of the line, in their order.
-    if (warm && !m_waiting.empty() && m_waiting.front()->work && m_process->held() && canRunGroup(*warm)) {
+    // while it runs the works at the head of the line, in their order; the
+    // writes that queue while a group runs make the next group, up to a
+    // bound on what the writer's own caller waits for.
+    for (size_t turn = 0; turn < kGroupsPerTurn && warm && !m_waiting.empty() && m_waiting.front()->work &&
+                          m_process->held() && canRunGroup(*warm);
+         ++turn) {
         Waiter* taken[kGroupSize];
         Work* works[kGroupSize];
         size_t n = 0;
@@ -125,14 +154,14 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
             taken[n] = w;
             works[n++] = w->work;
         }
-        if (n > 0) {
-            lock.unlock();
-            runGroup(*warm, works, n);
-            lock.lock();
-            for (size_t i = 0; i < n; ++i) {
-                taken[i]->done = true;
-                wake(*taken[i]);
-            }
+        if (n == 0)
+            break;
+        lock.unlock();
+        runGroup(*warm, works, n);
+        lock.lock();
+        for (size_t i = 0; i < n; ++i) {
+            taken[i]->done = true;
+            wake(*taken[i]);
         }
     }
     if (m_waiting.empty()) {
@@ -149,6 +178,9 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
     m_count = 1;
     next->granted = true;
     wake(*next);
+    // The one behind it is next: it gets ready (above).
+    if (!m_waiting.empty())
+        wake(*m_waiting.front());
 }
 
 int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
@@ -223,6 +255,24 @@ void WriterLock::release(uint64_t owner, Connection* warm)
         return;
     }
     passOn(lock, warm);
+}
+
+void WriterLock::checkpointSoon(Connection& conn)
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_count != 0 || !m_waiting.empty()) {
+        m_checkpointWanted = true;
+        return;
+    }
+    m_owner = conn.thread();
+    m_count = 1;
+    lock.unlock();
+    NoCancel hold;
+    if (m_process->take(writerDeadline()) == DB_OK)
+        foldLog(conn);
+    else
+        dropCheckpoint();
+    release(conn.thread(), &conn);
 }
 
 size_t WriterLock::inLine() const

@@ -2,6 +2,7 @@
 // One writer at a time, across the threads of this process and across the
 // processes that open the same database folder: SQLite 3.40 can corrupt a WAL
 // database when two connections write or checkpoint at once.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -64,6 +65,10 @@ public:
     // Lets go. With warm, the owner's connection with nothing open on it,
     // the single-statement writes at the head of the line run on it first.
     void release(uint64_t owner, Connection* warm = nullptr);
+    // A checkpoint behind the lock, never waited for in line: run now on
+    // conn (its thread holds nothing) when the lock is free, else by the
+    // writer that lets go next, on its own connection, before it hands on.
+    void checkpointSoon(Connection& conn);
     bool heldBy(uint64_t owner) const;
     // The lock file of the open database; taken from the next first-level
     // acquisition on (an empty path: this process only).
@@ -79,9 +84,9 @@ private:
     struct Waiter {
         uint64_t owner = 0;
         Work* work = nullptr;     // runBehind's
-        bool granted = false;     // the lock is this waiter's now
-        bool taken = false;       // another writer is running its work
-        bool done = false;        // ... and has run it
+        std::atomic<bool> granted{false}; // the lock is this waiter's now
+        bool taken = false;               // another writer is running its work
+        std::atomic<bool> done{false};    // ... and has run it (both read while it watches)
         bool parked = false;      // asleep on cv
         std::condition_variable cv;
     };
@@ -95,6 +100,7 @@ private:
 
     mutable std::mutex m_mutex;
     uint64_t m_owner = 0;
+    bool m_checkpointWanted = false;
     int m_count = 0;
     std::deque<Waiter*> m_waiting; // first come first
     std::unique_ptr<ProcessLock> m_process;

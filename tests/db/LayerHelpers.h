@@ -3,10 +3,13 @@
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "TestFamilies.h"
+#include "platform/db/WriterLock.h"
 #include "platform/strings/KmString.h"
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 
 inline void fillItem(KMTestItem_t& r, int key, const char* name, const char* note)
 {
@@ -76,3 +79,15 @@ inline int runBatch(const std::string& batch, std::string& rows, DBtran* tran = 
     return rc == DB_NO_DATA ? closed : rc;
 }
 
+// Waits until `count` threads wait in line for the writer lock (false after
+// a minute: a thread that never queued).
+inline bool lineReaches(size_t count)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < giveUp) {
+        if (kmdb::writerLock().inLine() == count)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}

@@ -5,8 +5,6 @@
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
 
-#include "platform/db/WriterLock.h"
-
 #include <chrono>
 #include <functional>
 #include <string>
@@ -14,19 +12,6 @@
 #include <vector>
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-// Waits until `count` threads wait in line for the writer lock.
-bool lineReaches(size_t count)
-{
-    for (const auto giveUp = Clock::now() + std::chrono::seconds(60); Clock::now() < giveUp;) {
-        if (kmdb::writerLock().inLine() == count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
 
 struct Outcome {
     int rc = -1;

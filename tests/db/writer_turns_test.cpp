@@ -22,17 +22,6 @@ double msSince(Clock::time_point start)
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// Waits until `count` threads wait in line for the writer lock.
-bool lineReaches(size_t count)
-{
-    for (const auto giveUp = Clock::now() + std::chrono::seconds(60); Clock::now() < giveUp;) {
-        if (kmdb::writerLock().inLine() == count)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-}
-
 // The lock is free: another owner takes it at once.
 bool lockIsFree()
 {
@@ -113,20 +102,31 @@ TEST_F(WriterTurns, AWaiterThatGivesUpLetsTheNextInLineGo)
 }
 
 // Its place in the line lived on its stack: before, the transaction's commit
-// ran the dead thread's write and crashed the process.
+// ran the dead thread's write and crashed the process. The writes queued
+// around it lose nothing.
 TEST_F(WriterTurns, AWriteCancelledWhileItWaitsInLineLeavesIt)
 {
     kmdb::setWriterTimeoutMs(60000);
     DBtran holder;
     ASSERT_EQ(0, holder.startTran());
-    std::thread waiter([] { insertItem(7, "cancelled"); });
+    int before = -1, after = -1;
+    std::thread first([&] { before = insertItem(6, "before"); });
     ASSERT_TRUE(lineReaches(1));
+    std::thread waiter([] { insertItem(7, "cancelled"); });
+    ASSERT_TRUE(lineReaches(2));
+    std::thread last([&] { after = insertItem(8, "after"); });
+    ASSERT_TRUE(lineReaches(3));
     pthread_cancel(waiter.native_handle());
     waiter.join();
-    EXPECT_EQ(0u, kmdb::writerLock().inLine());
+    EXPECT_EQ(2u, kmdb::writerLock().inLine());
     EXPECT_EQ(0, holder.commitTran(false));
-    EXPECT_EQ(0, insertItem(8, "after"));
+    first.join();
+    last.join();
+    EXPECT_EQ(0, before);
+    EXPECT_EQ(0, after);
+    EXPECT_EQ(1, itemsWithKey(6));
     EXPECT_EQ(0, itemsWithKey(7));
+    EXPECT_EQ(1, itemsWithKey(8));
     EXPECT_TRUE(lockIsFree());
 }
 
