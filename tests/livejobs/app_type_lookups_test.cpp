@@ -1,6 +1,6 @@
 // The agent type of a job's application: administrative, restore and
 // completed backup jobs, and of an application by id.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"

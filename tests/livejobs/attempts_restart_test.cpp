@@ -1,6 +1,6 @@
 // What a job did before and where it stands: restart strings, attempts,
 // whether it is active, whether a chunk may be committed, failed files.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
 #include "Db/Tbl/JMBkpAttemptInfo.h"
 #include "Db/Tbl/JMBkpStats.h"

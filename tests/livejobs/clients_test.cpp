@@ -1,6 +1,6 @@
 // The client of a job, where to fetch a database agent's RMAN logs from, and
 // the plain functions with C linkage.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_Client.h"

@@ -1,6 +1,6 @@
 // Failure-reason messages: storing one with its parameters, reading the
 // texts of a list, deleting the messages a list names.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMFailureReasonMsg.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 

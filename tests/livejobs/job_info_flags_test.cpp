@@ -1,6 +1,6 @@
 // Flags and small values of a running job in its JMJobInfo row: setters,
 // monitor counts, readers and the running tests.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/JMRpxJobs.h"
 #include "platform/task/JobStateNames.h"
 

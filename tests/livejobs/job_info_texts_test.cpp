@@ -1,7 +1,7 @@
 // The job's XML, description and current activity, the largest job id, the
 // job manager's ready status, file-operation jobs, network proxy items and
 // the commit check.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/TM_Jobs.h"
 #include "platform/task/EvTask.h"

@@ -1,6 +1,6 @@
 // What kind of job a job is and where it stands: categories, job types,
 // states, completed statuses, agent types and transfer counters.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"

@@ -1,7 +1,7 @@
 // Per-job items of the live job records: shadow copies, NAS contexts and
 // proxies, snapshot-to-tape targets, restore restart values, indexing flags
 // and completion subscribers.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMMisc.h"
 
 #include <ctime>

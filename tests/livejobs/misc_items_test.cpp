@@ -1,5 +1,5 @@
 // Per-job miscellaneous items: the five generic operations on JMMisc.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMMisc.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // What the live lookups use of their neighbours: task-manager links, job
 // categories, saved backup requests, administrative stream counts, the media
 // agent of a backup and the interrupt switches.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobTaskLink.h"

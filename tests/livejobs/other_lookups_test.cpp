@@ -1,7 +1,7 @@
 // Small questions about one job: its backup rows, levels, media flags,
 // workflow, interruptions, clients, initiation, phase, start times and
 // operation types.
-#include "LookupsSupport.h"
+#include "support/LookupsSupport.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"

@@ -1,6 +1,6 @@
 // Job-update messages kept in JMJobUpdateMsg: saved, read back oldest first,
 // rebuilt byte for byte, removed by job or by id.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMJobUpdateMsg.h"
 
 #include <cstring>

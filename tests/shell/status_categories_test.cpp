@@ -1,6 +1,6 @@
 // The eight software-update status lists of a database facade object: empty
 // until filled, filled per object, code 29 placed by a local setting.
-#include "JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include <algorithm>

@@ -10,7 +10,7 @@
 //              1002 "sc2"     (11/33/100/201)
 //              1003 "sc3"     (11/33/101/202, status 0x4 uninstalled)
 //              1004 "laptopSC" (10/33/100/200)
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "support/LogLines.h"
 
 #include "Db/Tbl/APP_Application.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the statistics tests: a fresh database whose local zorbit is 2,
 // job master rows, storage-policy copies, and the data-copied rows read back.
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"

@@ -1,7 +1,7 @@
 // The global setting switches: defaults when a setting is missing, the
 // values that count as on, and the caches (each cached case in a fresh
 // process, where nothing has been read yet).
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMAppMgrConstants.h"
 #include "platform/log/EvLogCapture.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The job-option tests: a fresh database per test in both binding modes,
 // the local zorbit configured as 2, and a job's master row to hang rows on.
-#include "livejobs/LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMJobOptions.h"
 #include "platform/task/EvTask.h"
 

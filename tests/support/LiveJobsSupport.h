@@ -76,7 +76,3 @@ std::string lineOf(const char* format, A... values)
     std::snprintf(buffer, sizeof buffer, format, values...);
     return buffer;
 }
-
-// Stores a failure-reason message of the job (its master row must exist);
-// the message's id, or -1.
-int storeMessage(long long jobId, int messageId);
