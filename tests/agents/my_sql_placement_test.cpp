@@ -1,6 +1,7 @@
 // Where a MySQL backup runs: on production or on the instance's proxy, with
 // the proxy's reachability tested against real sockets of the test.
 #include "support/ConfigFixture.h"
+#include "support/LoopbackListener.h"
 
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/log/EvLogCapture.h"
@@ -9,11 +10,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
@@ -26,36 +22,6 @@ namespace {
 constexpr int kProxySc = 2011;
 constexpr int kJob = 700;
 constexpr int kPreviousJob = 650;
-
-// A listening socket on the loopback: connections to it succeed; once
-// closed, its port refuses them.
-class Listener {
-public:
-    Listener()
-    {
-        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof addr;
-        if (m_fd < 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 || ::listen(m_fd, 16) != 0 ||
-            ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-            return;
-        m_port = ntohs(addr.sin_port);
-    }
-    ~Listener() { close(); }
-    void close()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-    int port() const { return m_port; }
-
-private:
-    int m_fd = -1;
-    int m_port = 0;
-};
 
 }  // namespace
 
@@ -264,43 +230,3 @@ TEST_P(MySqlPlacement, ReachabilityOfAClientWithoutAHost)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, MySqlPlacement, ::testing::Values(1, 0), modeName);
-
-// The session service on its own: names with ports, and sessions opened and
-// refused.
-TEST(KmNetwork, DemangleTakesThePortsAfterTheName)
-{
-    CKmNetwork net;
-    CSessionPort port(1, 1);
-    std::string host;
-    EXPECT_EQ(0, net.DemangleHostNameToComps("host*8400*8401", host, port));
-    EXPECT_EQ("host", host);
-    EXPECT_EQ(8400, port.getPort());
-    EXPECT_EQ(8401, port.getAltPort());
-    EXPECT_EQ(0, net.DemangleHostNameToComps("cfg-server_corp", host, port));
-    EXPECT_EQ("cfg-server_corp", host);
-    EXPECT_EQ(0, port.getPort());
-    EXPECT_EQ(0, net.DemangleHostNameToComps("h*notaport", host, port));
-    EXPECT_EQ(0, port.getPort());
-    EXPECT_EQ(1, net.DemangleHostNameToComps("", host, port));
-}
-
-TEST(KmNetwork, AttachOpensAndRefuses)
-{
-    Listener listener;
-    ASSERT_NE(0, listener.port());
-    const CSessionPort port(static_cast<unsigned short>(listener.port()), 0);
-    CKmNetwork net;
-    bool timedOut = true;
-    EXPECT_EQ(0, net.Attach_RemotePort("127.0.0.1", port, "central", 5, timedOut));
-    EXPECT_FALSE(timedOut);
-    EXPECT_TRUE(net.isAttached());
-    EXPECT_EQ(0, net.Disconnect(5));
-    EXPECT_FALSE(net.isAttached());
-
-    listener.close();
-    EXPECT_NE(0, net.Attach_RemotePort("127.0.0.1", port, "central", 5, timedOut));
-    EXPECT_FALSE(timedOut);
-    EXPECT_THAT(net.getErrorString(), HasSubstr("127.0.0.1:"));
-    EXPECT_NE(0, net.Attach_RemotePort("no-such-host.invalid", port, "central", 5, timedOut));
-    EXPECT_FALSE(net.isAttached());
-}
