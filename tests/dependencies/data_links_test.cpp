@@ -1,6 +1,6 @@
 // Links between parent and child jobs: recorded, read by parent and by child,
 // their child's status, deleted, and added from several threads at once.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include "Db/Tbl/JMJobDataLink.h"
 

@@ -1,6 +1,6 @@
 // Pending reasons read back from a job's waits, the removal of its client
 // wait, the clean-up when a job ends, and the clients that triggers wait on.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include "Db/Tbl/JMJobWF.h"
 

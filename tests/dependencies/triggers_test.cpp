@@ -1,6 +1,6 @@
 // Triggers fired and cleaned: removal by job, code, id and client with the
 // callbacks, moved triggers, dirty flags, and the start-up clean-up.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include <atomic>
 

@@ -1,6 +1,6 @@
 // Jobs waiting on jobs and on clients: triggers made and shared, the live-job
 // test, cycles refused, texts kept whole, and failures on the way.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include "objmodel/ConfigProps.h"
 

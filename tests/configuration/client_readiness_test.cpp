@@ -1,6 +1,6 @@
 // Whether the central server sees a client offline, and the upkeep of the
 // live rows of replication pairs.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include "Db/Tbl/JMRpxJobs.h"
 
