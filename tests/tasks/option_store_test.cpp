@@ -1,5 +1,5 @@
 // The per-job option store: writes, replace, the four reads and the delete.
-#include "JobOptionsSupport.h"
+#include "support/JobOptionsSupport.h"
 
 #include <cstring>
 

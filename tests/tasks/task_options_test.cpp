@@ -1,6 +1,6 @@
 // A task's options copied into the starting job's option store, through the
 // task library and the tagged-message library.
-#include "JobOptionsSupport.h"
+#include "support/JobOptionsSupport.h"
 #include "platform/msg/Messages.h"
 
 namespace {
