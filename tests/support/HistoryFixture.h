@@ -160,7 +160,6 @@ inline CompletedBackup backup(int jobId, long long start, long long end)
 
 using testlog::allLines;
 using testlog::findLine;
-
-inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
+using testlog::logged;
 
 inline std::string errorText(int rc) { return DBtable::getErrorStr(rc); }

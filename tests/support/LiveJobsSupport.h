@@ -2,6 +2,7 @@
 // The live-job tests: a fresh database per test in both binding modes, with
 // the local zorbit configured as 2, and the rows and checks they share.
 #include "support/LocalZorbitFixture.h"
+#include "support/LogLines.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
@@ -45,11 +46,7 @@ inline JMJobInfo_t* readJobInfo(JMJobInfo& t, int jobId, int zorbitId = kLocalZo
     return getOneRow(&t, false, -1, 0) == 0 ? t.getDataPtr() : nullptr;
 }
 
-inline bool logged(const EvLogCapture& capture, const std::string& text)
-{
-    const std::vector<std::string> texts = capture.texts();
-    return std::find(texts.begin(), texts.end(), text) != texts.end();
-}
+using testlog::logged;
 
 inline bool loggedContaining(const EvLogCapture& capture, const std::string& part)
 {
