@@ -1,6 +1,7 @@
 // Status and file counts of a restore job: the running row first where the
 // reader says so, else the completed row with its split 64-bit counters.
 #include "support/HistoryRows.h"
+#include "AppTypeLookupsSupport.h"
 
 class RestoreHistory : public HistoryRowsTest {};
 INSTANTIATE_TEST_SUITE_P(Modes, RestoreHistory, ::testing::Values(0, 1), modeName);
@@ -50,4 +51,27 @@ TEST_P(RestoreHistory, FileCountsOfARunningRestoreComeFromItsLiveRow)
     EXPECT_EQ(10, restored);
     EXPECT_EQ(2, failed);
     EXPECT_EQ(3, skipped);
+}
+
+// Both binding modes: the suite is instantiated in admin_job_history_test.cpp.
+TEST_P(AppTypeLookups, ARestoreAnswersFromItsLiveRowThenItsHistory)
+{
+    int type = -1;
+    EXPECT_TRUE(db.GetAppTypeForRestoreJob(1, type, kLocalZorbit));
+    EXPECT_EQ(13, type);
+    EXPECT_TRUE(db.GetAppTypeForRestoreJob(2, type, 0));
+    EXPECT_EQ(24, type);
+
+    EvLogCapture capture;
+    type = -1;
+    EXPECT_FALSE(db.GetAppTypeForRestoreJob(7, type, kLocalZorbit));
+    EXPECT_EQ(-1, type);
+    ASSERT_EQ(1u, capture.size());
+    EXPECT_EQ("GetAppTypeForRestoreJob", capture.records()[0].tag);
+    EXPECT_EQ("Failed to get apptype for restore job ID [7]", capture.texts()[0]);
+
+    // A database error on the live row sends the lookup to the history.
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMRstJobInfo", DB_STORAGE);
+    EXPECT_TRUE(db.GetAppTypeForRestoreJob(1, type, kLocalZorbit));
+    EXPECT_EQ(14, type);
 }
