@@ -1,10 +1,8 @@
 // Data-copied statistics of a job's copies: the rows JMDataCopiedStats writes
-// from ArchCopyInfo messages and failure reasons, the readers, the clearing,
-// and the copy lookups they stand on.
-#include "support/StatsTestSupport.h"
+// from ArchCopyInfo messages and failure reasons, its readers, the clearing,
+// and what a database failure gives.
+#include "support/DataCopiedStatsSupport.h"
 
-#include "Db/Tbl/archGroupCopy.h"
-#include "jobmanager/historyqueries/jmdatacopiedstats/JMDataCopiedStats.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 #include <atomic>
@@ -13,91 +11,9 @@
 #include <map>
 #include <thread>
 
-namespace {
+using namespace copiedstats;
 
-constexpr int kJob = 101;
-constexpr int kPolicy = 3;
-
-JobManager::ArchCopyInfo copyInfo(long long copyId, long long srcCopyId = 0, long long bytes = 0,
-                                  long long mediaTime = 0, long long dataToCopy = 0, const char* failure = nullptr,
-                                  const char* name = nullptr)
-{
-    JobManager::ArchCopyInfo info;
-    KmEntities::StoragePolicyCopyEntity destination;
-    destination.setInt64(1, copyId);
-    if (name)
-        destination.setString(2, name);
-    info.setMessage(1, destination);
-    KmEntities::StoragePolicyCopyEntity source;
-    source.setInt64(1, srcCopyId);
-    info.setMessage(4, source);
-    if (bytes)
-        info.setInt64(2, bytes);
-    if (mediaTime)
-        info.setInt64(3, mediaTime);
-    if (dataToCopy)
-        info.setInt64(5, dataToCopy);
-    if (failure)
-        info.setString(7, failure);
-    return info;
-}
-
-EvMessageContainer message(int id)
-{
-    EvMessageContainer m;
-    m.SetMessageID(id, true);
-    m.SetMessageType(EV_MESSAGE_TYPE_VALIDATION);
-    m << "an argument";
-    return m;
-}
-
-// Storing a message of this id fails.
-const char* kRefusedMessageTrigger =
-    "CREATE TRIGGER refuse_999 BEFORE INSERT ON JMFailureReasonMsg WHEN NEW.messageId = 999 "
-    "BEGIN SELECT RAISE(ABORT, 'refused'); END";
-
-class DataCopiedStats : public StatsTest {
-protected:
-    void SetUp() override
-    {
-        StatsTest::SetUp();
-        ASSERT_EQ(0, addJob(kJob));
-        ASSERT_EQ("", addCopy(12, kPolicy, "Primary"));
-        // Copy 15 writes to the media of copy 14, which is no copy of the policy.
-        ASSERT_EQ("", addCopy(15, kPolicy, "Media copy", 2, 14));
-    }
-};
 INSTANTIATE_TEST_SUITE_P(Modes, DataCopiedStats, ::testing::Values(1, 0), modeName);
-
-} // namespace
-
-// ---- the copy lookups ----
-
-TEST_P(DataCopiedStats, CopyNamesAndMappedCopyIds)
-{
-    char name[1024];
-    int rc = -1;
-    std::strcpy(name, "old");
-    EXPECT_STREQ("Primary", getArchGroupCopyName(12, name, &rc, nullptr));
-    EXPECT_EQ(0, rc);
-    EXPECT_STREQ("", getArchGroupCopyName(99, name, &rc, nullptr));
-    EXPECT_EQ(100, rc);
-    EXPECT_STREQ("", getArchGroupCopyName(99, name, nullptr, nullptr));
-
-    KMManageDBForJM db;
-    EvLogCapture capture;
-    int copyId = 14;
-    EXPECT_TRUE(db.fixCopyIDForGACP(kJob, kPolicy, copyId));
-    EXPECT_EQ(15, copyId);
-    EXPECT_TRUE(logged(capture, "Got mapped copyId [15] for input copyId [14].")) << allLines(capture);
-    copyId = 12;
-    EXPECT_TRUE(db.fixCopyIDForGACP(kJob, kPolicy, copyId));
-    EXPECT_EQ(12, copyId);
-    copyId = 12;
-    EXPECT_FALSE(db.fixCopyIDForGACP(kJob, kPolicy + 1, copyId));  // another policy's copy
-    EXPECT_EQ(12, copyId);
-    EXPECT_TRUE(loggedPrefix(capture, "Failed to fix copyId for GACP. Error [100 - ")) << allLines(capture);
-}
 
 // ---- updateDataProcessed: a new row ----
 
@@ -420,60 +336,6 @@ TEST_P(DataCopiedStats, ClearingEmptiesListsButKeepsTheMessages)
 }
 
 // ---- readers and the clearing of a job's rows ----
-
-TEST_P(DataCopiedStats, ReadersGiveEveryCopyOfTheJob)
-{
-    ASSERT_EQ(0, addJob(kJob, 7));
-    JMDataCopiedStats stats(kPolicy);
-    JobManager::ArchCopyInfo a = copyInfo(12, 0, 1LL << 40, 30, 77, "4,5,");
-    JobManager::ArchCopyInfo b = copyInfo(15, 12, 5, 6, 0, nullptr, std::string(300, 'n').c_str());
-    JobManager::ArchCopyInfo foreign = copyInfo(12, 0, 1, 1);
-    ASSERT_EQ(2, stats.updateDataProcessed(a, kJob, 2));
-    ASSERT_EQ(2, stats.updateDataProcessed(b, kJob, 2));
-    ASSERT_EQ(2, stats.updateDataProcessed(foreign, kJob, 7));
-
-    std::vector<JobManager::ArchCopyInfo> messages(3);
-    EXPECT_EQ(2, stats.getArchiveDataProcessed(messages, kJob, 2));
-    ASSERT_EQ(2u, messages.size());
-    std::sort(messages.begin(), messages.end(), [](const JobManager::ArchCopyInfo& x, const JobManager::ArchCopyInfo& y) {
-        return x.findMessage(1)->getInt64(1) < y.findMessage(1)->getInt64(1);
-    });
-    EXPECT_EQ(12, messages[0].findMessage(1)->getInt64(1));
-    EXPECT_EQ("Primary", messages[0].findMessage(1)->getString(2));
-    EXPECT_EQ(0, messages[0].findMessage(4)->getInt64(1));
-    EXPECT_EQ(1LL << 40, messages[0].getInt64(2));
-    EXPECT_EQ(30, messages[0].getInt64(3));
-    EXPECT_EQ(77, messages[0].getInt64(5));
-    EXPECT_EQ("4,5,", messages[0].getString(7));
-    EXPECT_EQ(12, messages[1].findMessage(4)->getInt64(1));
-
-    KMManageDBForJM db;
-    std::vector<JMNWDataProcessed> records(5);
-    EXPECT_TRUE(db.getArchiveDataProcessed(records, kJob, 2));
-    ASSERT_EQ(2u, records.size());
-    std::sort(records.begin(), records.end(),
-              [](const JMNWDataProcessed& x, const JMNWDataProcessed& y) { return x.copyId < y.copyId; });
-    EXPECT_EQ(12, records[0].copyId);
-    EXPECT_STREQ("Primary", records[0].copyName);
-    EXPECT_EQ(1LL << 40, records[0].bytesXferred);
-    EXPECT_EQ(30, records[0].mediaUsageTime);
-    EXPECT_EQ(std::string(259, 'n'), records[1].copyName);  // cut to fit
-
-    // A null name reads as an empty one.
-    sql("UPDATE JMDataCopiedStatsTable SET copyName = NULL");
-    EXPECT_EQ(2, stats.getArchiveDataProcessed(messages, kJob, 2));
-    EXPECT_EQ("", messages.at(0).findMessage(1)->getString(2));
-    EXPECT_TRUE(messages.at(0).findMessage(1)->has(2));
-    EXPECT_TRUE(db.getArchiveDataProcessed(records, kJob, 2));
-    EXPECT_STREQ("", records.at(0).copyName);
-
-    EXPECT_TRUE(db.clearArchiveDataProcessed(kJob, 2));
-    EXPECT_TRUE(copyRows(kJob).empty());
-    EXPECT_EQ(1u, copyRows(kJob, 7).size());
-    EXPECT_TRUE(db.clearArchiveDataProcessed(kJob, 2));  // nothing left: still true
-    EXPECT_EQ(2, stats.getArchiveDataProcessed(messages, kJob, 2));
-    EXPECT_TRUE(messages.empty());
-}
 
 // ---- addDataProcessed and its procedure ----
 

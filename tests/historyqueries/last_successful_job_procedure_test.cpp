@@ -1,62 +1,9 @@
 // The last successful job of a subclient: the stored procedure that chooses
-// it, the facade methods that call it, and the direct history query beside
-// them.
-#include "support/HistoryFixture.h"
-
-#include "Db/Proc/JMGetLastSuccessfulJobForAppId.h"
-#include "jobmanager/KMManageDBForJM.h"
+// it and the facade methods that call it.
+#include "LastSuccessfulJobSupport.h"
 
 namespace {
 
-constexpr long long kCdmBit = 0x400000000000000LL;
-
-class LastSuccessfulJob : public HistoryTest {
-protected:
-    void SetUp() override
-    {
-        HistoryTest::SetUp();
-        // Subclient 1002, local zorbit: successful jobs of several kinds.
-        auto add = [](CompletedBackup b) { ASSERT_EQ(0, b.insert()) << b.jobId; };
-        CompletedBackup b = backup(601, 100, 200);  // full backup
-        add(b);
-        b = backup(602, 300, 400);                  // incremental, attribute 0x5, ex 0x30
-        b.level = 2;
-        b.attributes = 0x5;
-        b.attributesEx = 0x30;
-        add(b);
-        b = backup(603, 500, 600);                  // snapshot, sub-operation 96
-        b.opType = 59;
-        b.subOpType = 96;
-        add(b);
-        b = backup(604, 500, 550);                  // snapshot, older end
-        b.opType = 59;
-        b.attributesEx = kCdmBit;
-        add(b);
-        b = backup(605, 700, 800);                  // failed: never the answer
-        b.status = 2;
-        add(b);
-        b = backup(606, 610, 650);                  // status 14, data deleted
-        b.status = 14;
-        b.level = 2;
-        b.dataStatus = 1;
-        add(b);
-    }
-
-    // What the procedure selects for these inputs: the job id, or 0 for no row.
-    static int proc(int appId, int zorbitId, int opType, long long level, long long attr, long long attrEx,
-                    int subOp, long long attrExclude, long long attrExExclude, int subOpExclude, int flag,
-                    long long* attrExOut = nullptr)
-    {
-        JMGetLastSuccessfulJobForAppId p(nullptr);
-        p.setValues(appId, zorbitId, opType, level, attr, attrEx, subOp, attrExclude, attrExExclude, subOpExclude, flag);
-        const int rc = getOneRow(&p, false, -1, 0);
-        if (rc != 0)
-            return rc == 100 ? 0 : -rc;
-        if (attrExOut)
-            *attrExOut = p.getDataPtr()->bkpAttributesEx;
-        return p.getDataPtr()->outJobID;
-    }
-};
 INSTANTIATE_TEST_SUITE_P(Modes, LastSuccessfulJob, ::testing::Values(1, 0), modeName);
 
 TEST_P(LastSuccessfulJob, TheProcedureAppliesEachFilter)
@@ -217,94 +164,6 @@ TEST_P(LastSuccessfulJob, OnlyBit58DecidesWhetherTheCopyDataManagementAttributeC
     EXPECT_EQ("Error: Failed to get last successful backup job for subclient [1001]. ErrorCode [100].", texts[0]);
     EXPECT_EQ("CDM attribute in current bkpAttributesEx [" + std::to_string(kCdmBit) + "] is different from previous [0].",
               texts[1]);
-}
-
-// ---- the direct history query ----
-
-TEST_P(LastSuccessfulJob, TheHistoryQueryNarrowsByEachGivenFilter)
-{
-    KMManageDBForJM db;
-    KMBkpLevel incremental = static_cast<KMBkpLevel>(2);
-    KMOpType snapshot = static_cast<KMOpType>(59);
-    long long attrs = 0x4, attrsEx = 0x20, none = 0;
-    struct Case {
-        const char* what;
-        KMOpType* opType;
-        KMBkpLevel* level;
-        long long* attributes;
-        long long* attributesEx;
-        int expected;
-    };
-    const Case cases[] = {
-        {"no filter", nullptr, nullptr, nullptr, nullptr, 606},
-        {"level", nullptr, &incremental, nullptr, nullptr, 606},
-        {"attribute bits", nullptr, nullptr, &attrs, nullptr, 602},
-        {"extended attribute bits", nullptr, nullptr, nullptr, &attrsEx, 602},
-        {"a mask of 0 is no filter", nullptr, nullptr, &none, &none, 606},
-        {"operation type", &snapshot, nullptr, nullptr, nullptr, 603},
-    };
-    for (const Case& c : cases) {
-        long long last = 0;
-        EXPECT_EQ(0, db.getLastSuccessfulJobForAppId(5, 2, 1002, c.opType, c.level, c.attributes, c.attributesEx, last))
-            << c.what;
-        EXPECT_EQ(c.expected, last) << c.what;
-    }
-}
-
-TEST_P(LastSuccessfulJob, TheHistoryQueryHandsBackTimesAndTheRow)
-{
-    KMManageDBForJM db;
-    long long last = 0;
-    long start = 0, end = 0;
-    JMBkpStats_t row;
-    EvLogCapture capture;
-    EXPECT_EQ(0, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr, &start,
-                                                 &end, "opType = 59", &row));
-    EXPECT_EQ(603, last);
-    EXPECT_EQ(500, start);
-    EXPECT_EQ(600, end);
-    EXPECT_EQ(59, row.opType);
-    EXPECT_EQ(1002, row.appId);
-    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Calling with where clause [appId = 1002 "
-                                "AND zorbitId = 2 and status in (1, 3, 14)AND opType = 59 ]."))
-        << allLines(capture);
-}
-
-TEST_P(LastSuccessfulJob, TheHistoryQueryReportsNoneAndErrors)
-{
-    KMManageDBForJM db;
-    long long last = -3;
-    EvLogCapture capture;
-    EXPECT_EQ(100, db.getLastSuccessfulJobForAppId(5, 0, 1002, nullptr, nullptr, nullptr, nullptr, last));
-    EXPECT_EQ(-3, last) << "zorbit 0 matches no row";
-    const EvLogRecord* none =
-        findLine(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), No job found for selected criteria.");
-    ASSERT_NE(nullptr, none) << allLines(capture);
-    EXPECT_EQ(5, none->level);
-
-    capture.clear();
-    EXPECT_EQ(1001, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr, nullptr,
-                                                    nullptr, "noSuchColumn = 1"));
-    EXPECT_EQ(-3, last);
-    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Failed on getOneRow call, Error [1001], [" +
-                                    errorText(1001) + "]."))
-        << allLines(capture);
-}
-
-TEST_P(LastSuccessfulJob, AnExtraConditionThatIsNoPlainConditionIsRefused)
-{
-    KMManageDBForJM db;
-    for (const char* condition : {"1 = 1; DELETE FROM JMBkpStats", "1 = 1 -- rest", "1 = 1 /* rest */"}) {
-        long long last = -3;
-        EvLogCapture capture;
-        EXPECT_EQ(1004, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr,
-                                                        nullptr, nullptr, condition))
-            << condition;
-        EXPECT_EQ(-3, last);
-    }
-    JMBkpStats stats(nullptr);
-    int code = 0;
-    EXPECT_EQ(6, stats.getRowsInTable(&code, false)) << "nothing was deleted";
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The last successful backups of a subclient, an instance and a client, the
 // last full backup time, and the switch between ordinary and snapshot backups.
 #include "support/CompletedBackupsFixture.h"
+#include "LastSuccessfulJobSupport.h"
 
 #include "jobmanager/KMManageDBForJM.h"
 
@@ -292,3 +293,92 @@ TEST_P(LastSuccessfulQueries, DatabaseErrors)
 }
 
 }  // namespace
+
+// The direct history query of a subclient's last successful job. Both
+// binding modes: the suite is instantiated in
+// last_successful_job_procedure_test.cpp.
+TEST_P(LastSuccessfulJob, TheHistoryQueryNarrowsByEachGivenFilter)
+{
+    KMManageDBForJM db;
+    KMBkpLevel incremental = static_cast<KMBkpLevel>(2);
+    KMOpType snapshot = static_cast<KMOpType>(59);
+    long long attrs = 0x4, attrsEx = 0x20, none = 0;
+    struct Case {
+        const char* what;
+        KMOpType* opType;
+        KMBkpLevel* level;
+        long long* attributes;
+        long long* attributesEx;
+        int expected;
+    };
+    const Case cases[] = {
+        {"no filter", nullptr, nullptr, nullptr, nullptr, 606},
+        {"level", nullptr, &incremental, nullptr, nullptr, 606},
+        {"attribute bits", nullptr, nullptr, &attrs, nullptr, 602},
+        {"extended attribute bits", nullptr, nullptr, nullptr, &attrsEx, 602},
+        {"a mask of 0 is no filter", nullptr, nullptr, &none, &none, 606},
+        {"operation type", &snapshot, nullptr, nullptr, nullptr, 603},
+    };
+    for (const Case& c : cases) {
+        long long last = 0;
+        EXPECT_EQ(0, db.getLastSuccessfulJobForAppId(5, 2, 1002, c.opType, c.level, c.attributes, c.attributesEx, last))
+            << c.what;
+        EXPECT_EQ(c.expected, last) << c.what;
+    }
+}
+
+TEST_P(LastSuccessfulJob, TheHistoryQueryHandsBackTimesAndTheRow)
+{
+    KMManageDBForJM db;
+    long long last = 0;
+    long start = 0, end = 0;
+    JMBkpStats_t row;
+    EvLogCapture capture;
+    EXPECT_EQ(0, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr, &start,
+                                                 &end, "opType = 59", &row));
+    EXPECT_EQ(603, last);
+    EXPECT_EQ(500, start);
+    EXPECT_EQ(600, end);
+    EXPECT_EQ(59, row.opType);
+    EXPECT_EQ(1002, row.appId);
+    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Calling with where clause [appId = 1002 "
+                                "AND zorbitId = 2 and status in (1, 3, 14)AND opType = 59 ]."))
+        << allLines(capture);
+}
+
+TEST_P(LastSuccessfulJob, TheHistoryQueryReportsNoneAndErrors)
+{
+    KMManageDBForJM db;
+    long long last = -3;
+    EvLogCapture capture;
+    EXPECT_EQ(100, db.getLastSuccessfulJobForAppId(5, 0, 1002, nullptr, nullptr, nullptr, nullptr, last));
+    EXPECT_EQ(-3, last) << "zorbit 0 matches no row";
+    const EvLogRecord* none =
+        findLine(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), No job found for selected criteria.");
+    ASSERT_NE(nullptr, none) << allLines(capture);
+    EXPECT_EQ(5, none->level);
+
+    capture.clear();
+    EXPECT_EQ(1001, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr, nullptr,
+                                                    nullptr, "noSuchColumn = 1"));
+    EXPECT_EQ(-3, last);
+    EXPECT_TRUE(logged(capture, "KMManageDBForJM::getLastSuccessfulJobForAppId(), Failed on getOneRow call, Error [1001], [" +
+                                    errorText(1001) + "]."))
+        << allLines(capture);
+}
+
+TEST_P(LastSuccessfulJob, AnExtraConditionThatIsNoPlainConditionIsRefused)
+{
+    KMManageDBForJM db;
+    for (const char* condition : {"1 = 1; DELETE FROM JMBkpStats", "1 = 1 -- rest", "1 = 1 /* rest */"}) {
+        long long last = -3;
+        EvLogCapture capture;
+        EXPECT_EQ(1004, db.getLastSuccessfulJobForAppId(5, 2, 1002, nullptr, nullptr, nullptr, nullptr, last, nullptr,
+                                                        nullptr, nullptr, condition))
+            << condition;
+        EXPECT_EQ(-3, last);
+    }
+    JMBkpStats stats(nullptr);
+    int code = 0;
+    EXPECT_EQ(6, stats.getRowsInTable(&code, false)) << "nothing was deleted";
+}
