@@ -2,11 +2,13 @@
 // agent of a backup set, the agents recorded in a job's options and the last
 // agent of a NAS backup.
 #include "ResourcesSupport.h"
+#include "support/LookupsSupport.h"
 
 #include "jobmanager/JMAppMgr.h"
 #include "platform/msg/Messages.h"
 
 #include <atomic>
+#include <cstring>
 #include <list>
 #include <thread>
 #include <vector>
@@ -231,4 +233,28 @@ TEST_P(MediaAgents, TheLastMediaAgentOfANasBackup)
     EXPECT_TRUE(db.getLastMAParamForNAS(5, kLocalZorbit, 2001, static_cast<KMOpType>(4), 1,
                                         static_cast<KMBkpLevel>(1), param, nullptr));
     EXPECT_EQ("<untouched>", param) << "a job's own media agent is not an earlier one";
+}
+
+class MediaAgentInUse : public LookupsTest {};
+DB_MODES(MediaAgentInUse);
+
+TEST_P(MediaAgentInUse, TheMediaAgentOfARunningBackup)
+{
+    ASSERT_EQ(0, addLive<JMBkpJobInfo>(1, [](JMBkpJobInfo_t& r) {
+                  r.mediaAgentName = new char[4];
+                  std::strcpy(r.mediaAgentName, "ma1");
+              }));
+    ASSERT_EQ(0, addLive<JMBkpJobInfo>(2, [](JMBkpJobInfo_t&) {}));
+    std::string name = "before";
+    EXPECT_TRUE(db.GetMAInUseForBackupJob(1, name, kLocal));
+    EXPECT_EQ("ma1", name);
+    EXPECT_TRUE(db.GetMAInUseForBackupJob(2, name, kLocal));
+    EXPECT_EQ("", name);
+    name = "before";
+    EvLogCapture capture;
+    EXPECT_FALSE(db.GetMAInUseForBackupJob(3, name, kLocal));
+    breakTable("JMBkpJobInfo");
+    EXPECT_FALSE(db.GetMAInUseForBackupJob(1, name, kLocal));
+    EXPECT_EQ("before", name);
+    EXPECT_TRUE(capture.empty()) << "silent";
 }

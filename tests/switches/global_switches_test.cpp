@@ -341,3 +341,24 @@ TEST(GlobalSwitchCaches, RunTimeFlagsChangeOnlyThroughTheirSetters)
     };
     EXPECT_IN_FRESH_PROCESS(check);
 }
+
+TEST_P(GlobalSwitches, InterruptSwitchesAreReadOnEveryCall)
+{
+    const struct {
+        const char* name;
+        bool (*read)();
+    } switches[] = {{RM_BACKUP_INTERRUPT_BACKUP, JMAppMgr::getBackupsCanInterruptBackups},
+                    {RM_RESTORE_INTERRUPT_OTHER_JOBS, JMAppMgr::getRestoresCanInterruptOthers},
+                    {RM_OTHER_JOBS_INTERRUPT_AUXCOPY, JMAppMgr::getOthersCanInterruptAuxCopy}};
+    for (const auto& s : switches) {
+        EXPECT_FALSE(s.read()) << s.name << ": no setting";
+        ASSERT_EQ(0, KMGlobalParam().set(s.name, 1));
+        EXPECT_TRUE(s.read()) << s.name;
+        ASSERT_EQ(0, KMGlobalParam().set(s.name, 0));
+        EXPECT_FALSE(s.read()) << s.name;
+        ASSERT_EQ(0, KMGlobalParam().set(s.name, -3));
+        EXPECT_TRUE(s.read()) << s.name << ": any non-zero value";
+        ASSERT_EQ(0, KMGlobalParam().set(s.name, std::string("not a number")));
+        EXPECT_FALSE(s.read()) << s.name << ": an unreadable value";
+    }
+}

@@ -1,7 +1,9 @@
 // Task-manager records: links between jobs, tasks, sub-tasks and schedule
 // runs, the job's submission status and its scheduled time.
 #include "support/DbFixture.h"
+#include "support/LookupsSupport.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "Db/Tbl/TM_JobRequest.h"
 #include "Db/Tbl/TM_Jobs.h"
 #include "platform/log/EvLogCapture.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -291,3 +293,46 @@ TEST_P(TaskManagerRecords, AFailingUpdateIsRetriedAFewTimesThenGivenUp)
 INSTANTIATE_TEST_SUITE_P(Modes, TaskManagerRecords, ::testing::Values(1, 0), modeName);
 
 }  // namespace
+
+class JobTaskAndCategory : public LookupsTest {};
+DB_MODES(JobTaskAndCategory);
+
+TEST_P(JobTaskAndCategory, TheTaskOfAJobAndItsCategory)
+{
+    ASSERT_EQ(0, addRow<TM_JobRequest>([](TM_JobRequest_t& r) { r.taskId = 500; }));
+    ASSERT_EQ(0, addRow<TM_JobRequest>([](TM_JobRequest_t& r) { r.taskId = -2; }));
+    ASSERT_EQ(0, addRow<TM_Jobs>([](TM_Jobs_t& r) {
+                  r.jobId = 1;
+                  r.jobRequestId = 1;
+              }));
+    ASSERT_EQ(0, addRow<TM_Jobs>([](TM_Jobs_t& r) {
+                  r.jobId = 2;
+                  r.jobRequestId = 2;
+              }));
+    unsigned long task = 0;
+    EXPECT_TRUE(db.getTaskIDForJob(1, task));
+    EXPECT_EQ(500u, task);
+    EXPECT_TRUE(db.getTaskIDForJob(2, task));
+    EXPECT_EQ(static_cast<unsigned long>(-2L), task) << "widened with its sign";
+    task = 7;
+    EvLogCapture capture;
+    EXPECT_FALSE(db.getTaskIDForJob(3, task));
+    EXPECT_EQ(7u, task);
+    EXPECT_TRUE(capture.empty());
+
+    const struct {
+        int opType;
+        int subOpType;
+        int category;
+    } cases[] = {{4, 0, 1}, {22, 0, 1}, {4, 114, 3}, {12, 0, 2}, {31, 106, 3}, {3, 0, 3}};
+    int job = 10;
+    for (const auto& c : cases) {
+        ASSERT_EQ(0, addMaster(++job, c.opType, c.subOpType));
+        KMJobCategory category = static_cast<KMJobCategory>(0);
+        EXPECT_TRUE(db.GetJobCategory(job, category, nullptr, kLocal));
+        EXPECT_EQ(c.category, category) << c.opType << "/" << c.subOpType;
+    }
+    KMJobCategory category = static_cast<KMJobCategory>(9);
+    EXPECT_FALSE(db.GetJobCategory(99, category, nullptr, kLocal));
+    EXPECT_EQ(9, category);
+}
