@@ -1,7 +1,8 @@
 // Media agents of jobs: the agents a job reserved, the jobs of an agent, the
-// agent of a backup set, the agents recorded in a job's options and the last
-// agent of a NAS backup.
-#include "ResourcesSupport.h"
+// agent of a backup set, the agents recorded in a job's options, the last
+// agent of a NAS backup and the agent of a running backup; and the readers
+// whose reads the database fails, at once or after some rows.
+#include "ReadErrorsSupport.h"
 #include "support/LookupsSupport.h"
 
 #include "jobmanager/JMAppMgr.h"
@@ -15,6 +16,7 @@
 
 using namespace resources;
 using namespace streamrows;
+using kmdb::FaultKind;
 
 class MediaAgents : public ResourcesTest {
 protected:
@@ -257,4 +259,107 @@ TEST_P(MediaAgentInUse, TheMediaAgentOfARunningBackup)
     EXPECT_FALSE(db.GetMAInUseForBackupJob(1, name, kLocal));
     EXPECT_EQ("before", name);
     EXPECT_TRUE(capture.empty()) << "silent";
+}
+
+DB_MODES(ReservationReadErrors);
+
+TEST_P(ReservationReadErrors, TheRunningJobsOfAnAgentThatCannotBeRead)
+{
+    JobManager::GetRunningJobsForMaResp response;
+    ASSERT_EQ(0, db.getRunningJobsForMa(std::string("ma-one"), response));
+    std::list<long long> jobs;
+    ASSERT_TRUE(db.getRunningJobsForMa(77UL, jobs, nullptr));
+    ASSERT_EQ((std::list<long long>{7}), jobs);
+
+    for (const ProcedureFault& f : kProcedureFaults) {
+        SCOPED_TRACE(f.on);
+        EvLogCapture log;
+        kmdb::injectFault(f.kind, "JMGetRunningJobsForMa", DB_STORAGE);
+        EXPECT_EQ(DB_STORAGE, db.getRunningJobsForMa(std::string("ma-one"), response)) << "the database's code";
+        EXPECT_EQ(1u, response.messageListSize(1)) << "nothing appended";
+        EXPECT_NE(nullptr, findLine(log, "Failed to get Information of running jobs that reserved [ma-one]"))
+            << allLines(log);
+
+        log.clear();
+        kmdb::injectFault(f.kind, "JMGetJobsForMA", DB_STORAGE);
+        EXPECT_FALSE(db.getRunningJobsForMa(77UL, jobs, nullptr));
+        EXPECT_EQ(1u, jobs.size()) << "nothing appended";
+        EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::getRunningJobsForMa() Failed to get job ids for mediaAgent "
+                                         "[77],ErrorCode [1002], ErrorString[" +
+                                             injected(f, "JMGetJobsForMA") + "]"))
+            << allLines(log);
+    }
+}
+
+TEST_P(ReservationReadErrors, TheReservedAgentsThatCannotBeRead)
+{
+    JobManager::ReservedMAForJobResp response;
+    ASSERT_TRUE(db.getReservedMaforJob(7, response));
+    ASSERT_EQ(1u, response.messageListSize(1));
+    for (const ProcedureFault& f : kProcedureFaults) {
+        SCOPED_TRACE(f.on);
+        kmdb::injectFault(f.kind, "JMGetReservedMAForJob", DB_STORAGE);
+        EXPECT_FALSE(db.getReservedMaforJob(7, response));
+        EXPECT_EQ(0, kmdb::armedFaults(f.kind, "JMGetReservedMAForJob"));
+        EXPECT_EQ(1u, response.messageListSize(1)) << "the response as it was";
+    }
+}
+
+TEST_P(ReservationReadErrors, TheLastAgentOfANasBackupThatCannotBeRead)
+{
+    ASSERT_EQ(0, addMasterRow(5));
+    exec("INSERT INTO JMBkpStats (jobId, zorbitId, appId, opType) VALUES (5, 2, 2001, 4)");
+    ASSERT_TRUE(db.saveLastUsedMAInNASBackup(5, kLocalZorbit, 77, nullptr));
+    for (const ProcedureFault& f : kProcedureFaults) {
+        SCOPED_TRACE(f.on);
+        std::string param = "<untouched>";
+        EvLogCapture log;
+        kmdb::injectFault(f.kind, "JMGetLastMAParamForNAS", DB_STORAGE);
+        EXPECT_FALSE(db.getLastMAParamForNAS(7, kLocalZorbit, 2001, static_cast<KMOpType>(4), 1,
+                                             static_cast<KMBkpLevel>(1), param, nullptr));
+        EXPECT_EQ("<untouched>", param);
+        const EvLogRecord* line =
+            findLine(log, "Error: Failed to get last media agent param for zorbitId [2] subclientId [2001] opType [4] "
+                          "currentPhase [1]. Error [1002] = [" +
+                              injected(f, "JMGetLastMAParamForNAS") + "].");
+        ASSERT_NE(nullptr, line) << allLines(log);
+        EXPECT_EQ(7, line->jobId);
+        EXPECT_TRUE(db.getLastMAParamForNAS(7, kLocalZorbit, 2001, static_cast<KMOpType>(4), 1,
+                                            static_cast<KMBkpLevel>(1), param, nullptr));
+        EXPECT_EQ("ma-one", param);
+    }
+}
+
+// Both binding modes: the suite is instantiated in reservation_items_test.cpp.
+// Jobs 7 and 9 hold reservations on ma-one (client 77): the job read before
+// the failure is appended, in both forms.
+TEST_P(ReservationReadsFailingPartWay, TheJobsOfAnAgentReadPartWay)
+{
+    exec("INSERT INTO APP_Client (id, name) VALUES (77, 'ma-one')");
+    addJob(7);
+    addJob(9);
+    hold({500, 7, 41, 1, 1, 0, 0, 0, 77});
+    hold({501, 9, 42, 1, 2, 0, 0, 0, 77});
+
+    JobManager::GetRunningJobsForMaResp response;
+    EvLogCapture log;
+    kmdb::injectFault(FaultKind::Read, "JMGetRunningJobsForMa", DB_STORAGE, 1, 1);
+    EXPECT_EQ(DB_STORAGE, db.getRunningJobsForMa(std::string("ma-one"), response));
+    EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMGetRunningJobsForMa"));
+    const std::vector<JobManager::RunningJobInfo> jobs = response.getMessageListAs<JobManager::RunningJobInfo>(1);
+    ASSERT_EQ(1u, jobs.size());
+    EXPECT_EQ(7, jobs[0].getint64(1));
+    EXPECT_NE(nullptr, findLine(log, "Failed to get Information of running jobs that reserved [ma-one]")) << allLines(log);
+    EXPECT_EQ(1u, log.size()) << allLines(log);
+
+    std::list<long long> ids{1};
+    log.clear();
+    kmdb::injectFault(FaultKind::Read, "JMGetJobsForMA", DB_STORAGE, 1, 1);
+    EXPECT_FALSE(db.getRunningJobsForMa(77UL, ids, nullptr));
+    EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMGetJobsForMA"));
+    EXPECT_EQ((std::list<long long>{1, 7}), ids);
+    EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::getRunningJobsForMa() Failed to get job ids for mediaAgent "
+                                     "[77],ErrorCode [1002], ErrorString[The database storage failed: injected fault "
+                                     "on read of JMGetJobsForMA]"))
+        << allLines(log);
 }
