@@ -1,8 +1,18 @@
-// Which filters a job gets, and what the backup, administrative and default
-// filters take out of its options.
+// The job-option filters: which filters a job gets, and what the backup,
+// administrative and default filters take out of its options; options that
+// arrive as text (a text that is not a job option message is refused with a
+// reason and the message keeps what it held); separate filterers running at
+// once, each on its own thread and message; and the member names the filters
+// clear by, known to the message library for the messages that hold them,
+// and only for those.
 #include "FilterFixture.h"
+#include "platform/msg/Messages.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <typeinfo>
 
@@ -253,5 +263,149 @@ TEST_P(JobOptionFilterTest, RepeatedFilteringAppliesTheSameRules)
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, JobOptionFilterTest, ::testing::Values(1, 0), modeName);
+
+}  // namespace
+
+namespace {
+
+using namespace jof;
+
+class OptionTextTest : public JobOptionFilterTest {};
+
+TEST_P(OptionTextTest, MalformedTextIsRefusedAndNothingIsLost)
+{
+    std::string good;
+    ASSERT_EQ(0, fullOptions().serialize(good, false));
+    std::string otherMessage;
+    ASSERT_EQ(0, WXMessageBase(12, 111).serialize(otherMessage, false));
+    const struct {
+        const char* what;
+        std::string text;
+        int result;
+    } cases[] = {
+        {"empty", "", WXMSG_ERR_MALFORMED},
+        {"cut short", good.substr(0, good.size() / 2), WXMSG_ERR_MALFORMED},
+        {"not XML", "runIncrementalBackup=1", WXMSG_ERR_MALFORMED},
+        {"XML of something else", "<options><runIncrementalBackup/></options>", WXMSG_ERR_NOT_A_MESSAGE},
+        {"another message", otherMessage, WXMSG_ERR_WRONG_MESSAGE},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TMMsg::JobOption options = fullOptions();
+        const TMMsg::JobOption before = options;
+        std::string error;
+        EXPECT_EQ(c.result, options.unserialize(c.text, &error));
+        EXPECT_FALSE(error.empty());
+        EXPECT_EQ(before, options) << "the message keeps what it held";
+        // Filtering goes on from what the message held.
+        EXPECT_EQ(0, JobOptionsFilterer(1, kBackupOp, 3).filterXml(&options));
+        EXPECT_EQ(join(allBut({"runIncrementalBackup", "incLevel", "followMountPoints", "granularrecovery"})),
+                  join(present(options)));
+    }
+}
+
+TEST_P(OptionTextTest, TextReadBackIsFilteredLikeTheMessage)
+{
+    std::string text;
+    ASSERT_EQ(0, fullOptions().serialize(text, false));
+    TMMsg::JobOption options;
+    ASSERT_EQ(0, options.unserialize(text));
+    EXPECT_EQ(0, JobOptionsFilterer(1, kAdminRemovesBackupOptionsOp, 33).filterXml(&options));
+    EXPECT_EQ("other", join(present(options)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OptionTextTest, ::testing::Values(1, 0), modeName);
+
+}  // namespace
+
+namespace {
+
+using namespace jof;
+
+class ParallelFiltersTest : public JobOptionFilterTest {};
+
+TEST_P(ParallelFiltersTest, FilterersOnSeveralThreadsGiveTheSingleThreadedResults)
+{
+    addToGroup(kSynthFullNotSupportedGroup, 125);
+    addRunningBackup(5001, cfg::kFarmSc);
+    cfg::setBackupSetProp(cfg::kFarmSet, "SharePoint Database Backup Set", "1");
+
+    struct Job {
+        int jobId, opType, appType;
+    };
+    const Job jobs[] = {
+        {5001, kBackupOp, 78}, {11, kBackupOp, 125}, {12, kBackupOp, 1}, {13, kRestoreOp, 78},
+        {14, kAdminRemovesBackupOptionsOp, 33}, {5999, kBackupOp, 78},
+    };
+    constexpr size_t kJobs = sizeof jobs / sizeof jobs[0];
+    std::set<std::string> expected[kJobs];
+    int expectedResult[kJobs];
+    for (size_t j = 0; j < kJobs; ++j) {
+        TMMsg::JobOption options = fullOptions();
+        expectedResult[j] = JobOptionsFilterer(jobs[j].jobId, jobs[j].opType, jobs[j].appType).filterXml(&options);
+        expected[j] = present(options);
+    }
+    ASSERT_EQ(1, expectedResult[5]) << "job 5999 has no application";
+
+    constexpr int kThreads = 6, kRounds = 15;
+    std::atomic<int> mismatches{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < kRounds; ++round) {
+                const size_t j = static_cast<size_t>(t + round) % kJobs;
+                TMMsg::JobOption options = fullOptions();
+                JobOptionsFilterer filterer(jobs[j].jobId, jobs[j].opType, jobs[j].appType);
+                if (filterer.filterXml(&options) != expectedResult[j] || present(options) != expected[j])
+                    ++mismatches;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(0, mismatches.load());
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ParallelFiltersTest, ::testing::Values(1, 0), modeName);
+
+}  // namespace
+
+namespace {
+
+TEST(JobOptionMemberNames, ClearedByNameOnlyInTheirOwnMessage)
+{
+    const struct {
+        int messageNumber;
+        const char* name;
+        int memberId;
+    } names[] = {
+        {111, "runIncrementalBackup", 16}, {111, "incLevel", 17},          {111, "doNotTruncateLog", 32},
+        {111, "sybaseSkipFullafterLogBkp", 37}, {111, "truncateLogsOnSource", 47},
+        {325, "followMountPoints", 5},     {325, "verifySynthFull", 9},     {325, "ignorErrorInSynthFull", 10},
+        {325, "enforceTransactionLogUsage", 18}, {325, "granularrecovery", 34},
+    };
+    for (const auto& n : names) {
+        SCOPED_TRACE(n.name);
+        WXMessageBase owner(12, n.messageNumber);
+        owner.setInt(n.memberId, 1);
+        owner.setInt(99, 1);
+        EXPECT_EQ(WXMSG_OK, owner.setMemberTestBit(n.name, true));
+        EXPECT_TRUE(owner.isSet(n.memberId)) << "true leaves it set";
+        EXPECT_EQ(WXMSG_OK, owner.setMemberTestBit(n.name, false));
+        EXPECT_FALSE(owner.isSet(n.memberId));
+        EXPECT_TRUE(owner.isSet(99));
+        EXPECT_EQ(WXMSG_OK, owner.setMemberTestBit(n.name, false)) << "clearing twice is harmless";
+
+        WXMessageBase other(12, n.messageNumber == 111 ? 325 : 111);
+        other.setInt(n.memberId, 1);
+        EXPECT_EQ(WXMSG_ERR_BAD_FIELD, other.setMemberTestBit(n.name, false));
+        EXPECT_TRUE(other.isSet(n.memberId)) << "another message's member stays";
+    }
+    TMMsg::JobOption options;
+    options.setInt(16, 1);
+    EXPECT_EQ(WXMSG_ERR_BAD_FIELD, options.setMemberTestBit("runIncrementalBackup", false));
+    EXPECT_EQ(WXMSG_ERR_BAD_FIELD, options.setMemberTestBit("RunIncrementalBackup", false));
+    EXPECT_EQ(WXMSG_ERR_BAD_FIELD, options.setMemberTestBit(nullptr, false));
+    EXPECT_TRUE(options.isSet(16));
+}
 
 }  // namespace
