@@ -1,5 +1,6 @@
 // The suspend-all switch of update jobs, a global setting that outlives the
-// process.
+// process, through the configuration facade.
+#include "UpdatesFixtures.h"
 #include "support/BusyWriter.h"
 #include "support/DbFixture.h"
 #include "support/LogLines.h"
@@ -44,6 +45,18 @@ TEST_P(SuspendAllSwitch, AFailedWriteIsLoggedAsAnError)
     EXPECT_EQ("Failed to set value [1] for property SuspendallUpdateJobs", log.records()[0].text);
     EXPECT_EQ(EvDebug::kErrorLevel, log.records()[0].level);
     EXPECT_FALSE(JMAppMgr().isSuspendAllUpdateJobs());
+}
+
+using upd::InstallChecks;
+
+// Both binding modes: the suite is instantiated in client_install_checks_test.cpp.
+TEST_P(InstallChecks, TheSuspendAllSwitchReadsZeroWhenMissing)
+{
+    EXPECT_FALSE(app.isSuspendAllUpdateJobs());
+    EXPECT_TRUE(app.setSuspendAllUpdateJobs(1));
+    EXPECT_TRUE(JMAppMgr().isSuspendAllUpdateJobs()) << "a global setting, not the object's";
+    EXPECT_TRUE(app.setSuspendAllUpdateJobs(0));
+    EXPECT_FALSE(app.isSuspendAllUpdateJobs());
 }
 
 }  // namespace

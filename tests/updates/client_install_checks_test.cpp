@@ -1,7 +1,7 @@
 // Client install checks of the configuration facade: freshly installed or
-// upgraded clients, their upgrade time, the clients of a package, the
-// installation status of a list of clients, and the suspend-all switch.
-#include "UpdatesSupport.h"
+// upgraded clients, their upgrade time, the clients of a package and the
+// installation status of a list of clients.
+#include "UpdatesFixtures.h"
 
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/ClientProperties.h"
@@ -15,27 +15,6 @@ using namespace upd;
 
 constexpr int kJob = 90;
 
-class InstallChecks : public UpdatesTest {
-protected:
-    void SetUp() override
-    {
-        UpdatesTest::SetUp();
-        addClient(20, "fresh16", "fresh16.corp");
-        addClient(21, "old15", "old15.corp");
-        addClient(22, "upgraded", "upgraded.corp");
-        sql("UPDATE APP_Client SET releaseId = 16 WHERE id IN (20, 22)");
-        sql("UPDATE APP_Client SET releaseId = 15 WHERE id = 21");
-        sql("INSERT INTO APP_ClientProp (componentNameId, attrName, attrType, attrVal) VALUES "
-            "(22, 'Client Upgrade Time', 1, '1700000000')");
-        sql("INSERT INTO APP_ClientPackage (clientId, packageId, status) VALUES "
-            "(20, 702, 1), (21, 702, 0), (22, 551, 1), (22, 702, 1), (21, 1101, 1)");
-    }
-    void replaceBody(const std::string& procedure, const std::string& body)
-    {
-        exec("UPDATE KMDBProcedure SET kind = 'tsql', body = " + q(body) + " WHERE name = " + q(procedure));
-    }
-    JMAppMgr app;
-};
 DB_MODES(InstallChecks);
 
 TEST_P(InstallChecks, AFreshInstallIsAClientAtTheReleaseThatWasNeverUpgraded)
@@ -162,15 +141,6 @@ TEST_P(InstallChecks, TheInstallationStatusOfAListOfClients)
     EXPECT_NE(nullptr, findLine(capture, "Error in Processing Client Package Request List. errCode [" +
                                              std::to_string(DB_STATEMENT) + "]"))
         << allLines(capture);
-}
-
-TEST_P(InstallChecks, TheSuspendAllSwitchReadsZeroWhenMissing)
-{
-    EXPECT_FALSE(app.isSuspendAllUpdateJobs());
-    EXPECT_TRUE(app.setSuspendAllUpdateJobs(1));
-    EXPECT_TRUE(JMAppMgr().isSuspendAllUpdateJobs()) << "a global setting, not the object's";
-    EXPECT_TRUE(app.setSuspendAllUpdateJobs(0));
-    EXPECT_FALSE(app.isSuspendAllUpdateJobs());
 }
 
 }  // namespace
