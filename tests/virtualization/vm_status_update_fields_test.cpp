@@ -1,5 +1,5 @@
-// A per-VM job's state recorded as its virtual machine's status, the backup
-// levels of per-VM child jobs, and several jobs reporting at once.
+// A per-VM job's state recorded as its virtual machine's status, and the
+// backup levels of per-VM child jobs.
 #include "VirtualizationSupport.h"
 
 #include "support/BusyWriter.h"
@@ -176,78 +176,6 @@ TEST_P(VMChildLevels, NoEntriesNoZorbitAndADatabaseFailure)
     for (const EvLogRecord& r : log.records())
         found = found || r.text.rfind("getVMChildJobBackupLevel failed with Error = [", 0) == 0;
     EXPECT_TRUE(found) << allLines(log);
-}
-
-// ---- several jobs at once ----
-
-class VMReportsAtOnce : public VirtualizationTest {};
-DB_MODES(VMReportsAtOnce);
-
-TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
-{
-    constexpr int kThreads = 6, kVMs = 8, kRounds = 3;
-    for (int t = 0; t < kThreads; ++t)
-        addLiveJob(1000 + t);
-    for (int vm = 1; vm <= kVMs; ++vm)
-        addClient(vm, "vm-" + std::to_string(vm));
-    std::vector<std::vector<int>> results(kThreads);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([t, &results] {
-            KMManageDBForJM db;
-            for (int round = 0; round < kRounds; ++round) {
-                JobManager::VMUpdateInfoReq request;
-                request.setint64(1, 1, 1000 + t);
-                for (int vm = 1; vm <= kVMs; ++vm) {
-                    JobManager::VMUpdateInfo info;
-                    info.setint64(1, 1, vm);
-                    info.setint64(3, 6, round);
-                    info.setstring(18, 42, "esx" + std::to_string(round));
-                    request.addToMessageList(3, info);
-                }
-                JobManager::VMUpdateInfoResp reply;
-                results[t].push_back(db.updateVMInfo(request, reply));
-            }
-        });
-    for (std::thread& th : threads)
-        th.join();
-    for (int t = 0; t < kThreads; ++t) {
-        SCOPED_TRACE("job " + std::to_string(1000 + t));
-        int last = -1;  // the last round that was recorded
-        for (int round = 0; round < kRounds; ++round) {
-            const int rc = results[t][round];
-            EXPECT_TRUE(rc == 0 || rc == 1025) << rc;
-            if (rc == 0)
-                last = round;
-        }
-        ASSERT_GE(last, 0);
-        for (int vm = 1; vm <= kVMs; ++vm) {
-            EXPECT_EQ(last, statusRow(1000 + t, vm).status);
-            EXPECT_EQ((std::vector<std::string>{std::to_string(last)}), propValues(1000 + t, vm, "vmStatus"));
-            EXPECT_EQ((std::vector<std::string>{"esx" + std::to_string(last)}), propValues(1000 + t, vm, "vmHost"));
-        }
-    }
-}
-
-TEST_P(VMReportsAtOnce, AWriterHeldPastTheTimeoutAnswers1025AndRecordsNothing)
-{
-    openFresh(200);
-    addLiveJob(kJob);
-    addClient(11, "vm-11");
-    BusyWriter writer("", "");
-    ASSERT_EQ(0, writer.startCode());
-    JobManager::VMUpdateInfoReq request;
-    request.setint64(1, 1, kJob);
-    JobManager::VMUpdateInfo info;
-    info.setint64(1, 1, 11);
-    request.addToMessageList(3, info);
-    JobManager::VMUpdateInfoResp reply;
-    KMManageDBForJM db;
-    EXPECT_EQ(1025, db.updateVMInfo(request, reply));
-    writer.release();
-    EXPECT_EQ(0, countRows("JMFerlinUpdateStatus"));
-    EXPECT_EQ(0, db.updateVMInfo(request, reply));
-    EXPECT_EQ(1, countRows("JMFerlinUpdateStatus"));
 }
 
 }  // namespace

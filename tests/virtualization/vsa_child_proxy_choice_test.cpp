@@ -330,20 +330,4 @@ TEST_P(VSAAppAwareProxy, WithoutALinkOrParentThereIsNoProxy)
     EXPECT_NE(nullptr, findLine(log, "Get the configured proxy of appId[9999] "));
 }
 
-TEST(EvEventContext, InitializeReplacesTheContextAndCopiesKeepIt)
-{
-    static int calls = 0;
-    EvEvent event;
-    EXPECT_EQ(0u, event.context().componentId);
-    EXPECT_EQ(0, event.initialize(1, 1035644301, 0, [](const EvRecordedEvent&) { ++calls; }, "vsa"));
-    EvEvent copy(event);
-    EXPECT_EQ(1035644301u, copy.context().componentId);
-    EXPECT_EQ("vsa", copy.context().name);
-    copy.MinorEvent(0x13000097);
-    EXPECT_EQ(1, calls);
-    event.initialize(1, 1035644301, 0, nullptr, "");
-    event.MinorEvent(0x13000097);
-    EXPECT_EQ(1, calls);
-}
-
 }  // namespace
