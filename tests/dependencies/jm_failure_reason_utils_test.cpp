@@ -164,10 +164,6 @@ TEST_P(FailureReasons, ADeleteThatFailsIsLoggedAndChangesNothing)
     EXPECT_EQ(1, countRows("JMFailureReasonMsgParam")) << "the procedure is one unit";
 }
 
-}  // namespace
-
-namespace {
-
 class FailureReasonCopies : public JobOptionsTest {
 protected:
     void SetUp() override

@@ -221,4 +221,3 @@ TEST_P(PendingReasons, ClientsThatTriggersWaitOn)
         EXPECT_EQ(c.clientId, clientId) << c.jobId;
     }
 }
-

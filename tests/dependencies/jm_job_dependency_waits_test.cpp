@@ -253,4 +253,3 @@ TEST_P(Waits, JobsWaitingOnAClientShareItsTrigger)
     EXPECT_EQ("Waiting for client O'Brien's laptop to come online", trim_both(all[0].triggerDesc));
     EXPECT_EQ(1, countRows("JMDependencyTable", "jobId = 11"));
 }
-

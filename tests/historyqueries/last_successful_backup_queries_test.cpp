@@ -1,5 +1,6 @@
 // The last successful backups of a subclient, an instance and a client, the
-// last full backup time, and the switch between ordinary and snapshot backups.
+// last full backup time, the switch between ordinary and snapshot backups,
+// and the direct history query of a subclient's last successful job.
 #include "support/CompletedBackupsFixture.h"
 #include "LastSuccessfulJobSupport.h"
 

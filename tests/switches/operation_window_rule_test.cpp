@@ -202,4 +202,3 @@ TEST_F(OperationWindowStore, ARuleReadThatFailsPartWayGivesNoAnswer)
     EXPECT_TRUE(a.found);
     EXPECT_EQ(0, a.level);
 }
-

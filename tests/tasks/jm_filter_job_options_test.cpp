@@ -264,12 +264,6 @@ TEST_P(JobOptionFilterTest, RepeatedFilteringAppliesTheSameRules)
 
 INSTANTIATE_TEST_SUITE_P(Modes, JobOptionFilterTest, ::testing::Values(1, 0), modeName);
 
-}  // namespace
-
-namespace {
-
-using namespace jof;
-
 class OptionTextTest : public JobOptionFilterTest {};
 
 TEST_P(OptionTextTest, MalformedTextIsRefusedAndNothingIsLost)
@@ -316,12 +310,6 @@ TEST_P(OptionTextTest, TextReadBackIsFilteredLikeTheMessage)
 
 INSTANTIATE_TEST_SUITE_P(Modes, OptionTextTest, ::testing::Values(1, 0), modeName);
 
-}  // namespace
-
-namespace {
-
-using namespace jof;
-
 class ParallelFiltersTest : public JobOptionFilterTest {};
 
 TEST_P(ParallelFiltersTest, FilterersOnSeveralThreadsGiveTheSingleThreadedResults)
@@ -366,10 +354,6 @@ TEST_P(ParallelFiltersTest, FilterersOnSeveralThreadsGiveTheSingleThreadedResult
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ParallelFiltersTest, ::testing::Values(1, 0), modeName);
-
-}  // namespace
-
-namespace {
 
 TEST(JobOptionMemberNames, ClearedByNameOnlyInTheirOwnMessage)
 {
