@@ -4,7 +4,7 @@
 // take: clients, subclients, instances and the rows of the property tables,
 // and the log lines the facade writes.
 #include "jobmanager/JMAppMgr.h"
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "platform/log/EvLogCapture.h"
 #include "platform/nas/NasServices.h"
 #include "objmodel/PropertyLists.h"

@@ -1,6 +1,6 @@
 // Message records localised in place, message ids as event codes, the reason
 // a user typed for a job, and whether a job's reasons hold a message.
-#include "DependencyTestSupport.h"
+#include "support/DependencyTestSupport.h"
 
 #include "Db/Proc/JMGetFailureReasonMsgId.h"
 #include "Db/Tbl/JMMisc.h"

@@ -1,7 +1,7 @@
 // Live-job operations called from several host threads at once: each call
 // works on its own table objects, so threads working on their own jobs see
 // exactly their own writes, and readers run beside the writers.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMMisc.h"
 
 #include <atomic>

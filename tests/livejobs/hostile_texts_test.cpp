@@ -1,6 +1,7 @@
 // Hostile texts through every text argument of the live-job operations:
 // each is stored exactly or refused with an error, and nothing else changes.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
+#include "LiveJobMessages.h"
 #include "Db/Tbl/JMJobControlInfo.h"
 #include "Db/Tbl/JMJobUpdateMsg.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"

@@ -1,6 +1,6 @@
 // Reading one row of one of a job's tables: which row is read, the zorbit-0
 // rules, the raw codes and the fixed log lines of every reader.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
 #include "Db/Tbl/JMBkpJobInfo.h"

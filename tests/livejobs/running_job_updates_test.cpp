@@ -1,6 +1,7 @@
 // A running job's progress written into its JMJobInfo row: the batched update
 // with its failure reason and backup level, and the one-column updaters.
-#include "LiveJobsSupport.h"
+#include "support/LiveJobsSupport.h"
+#include "LiveJobMessages.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMRpxJobs.h"
 #include "platform/time/MDTime.h"

@@ -1,5 +1,6 @@
 // Helpers of the live-job tests that need the failure-reason module.
-#include "LiveJobsSupport.h"
+#include "LiveJobMessages.h"
+#include "support/LiveJobsSupport.h"
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 int storeMessage(long long jobId, int messageId)

@@ -254,3 +254,19 @@ TEST(MessageContainer, AppendedTextsAreType11InOrder)
         EXPECT_EQ(EV_ARG_TYPE_TEXT, a->GetType());
     EXPECT_EQ((std::vector<std::string>{"client1", "", "sub"}), textsOf(*args));
 }
+
+TEST(EvEventContext, InitializeReplacesTheContextAndCopiesKeepIt)
+{
+    static int calls = 0;
+    EvEvent event;
+    EXPECT_EQ(0u, event.context().componentId);
+    EXPECT_EQ(0, event.initialize(1, 1035644301, 0, [](const EvRecordedEvent&) { ++calls; }, "vsa"));
+    EvEvent copy(event);
+    EXPECT_EQ(1035644301u, copy.context().componentId);
+    EXPECT_EQ("vsa", copy.context().name);
+    copy.MinorEvent(0x13000097);
+    EXPECT_EQ(1, calls);
+    event.initialize(1, 1035644301, 0, nullptr, "");
+    event.MinorEvent(0x13000097);
+    EXPECT_EQ(1, calls);
+}

@@ -7,6 +7,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/config/KMPlatformInfo.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/log/EvLogCapture.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -102,3 +103,29 @@ protected:
 
     KMManageDBForJM db;
 };
+
+// Reads that fail after some rows came. The suite's tests sit with the
+// checks they read for; it is instantiated in
+// storage_policy_copy_checks_test.cpp.
+namespace partway {
+
+inline std::string injectedRead(const std::string& object)
+{
+    return "The database storage failed: injected fault on read of " + object;
+}
+
+// A table's open and its first `rows` fetches run, the next fetch fails.
+inline void failTableFetchAfter(const char* table, int rows)
+{
+    kmdb::injectFault(kmdb::FaultKind::Read, table, DB_STORAGE, 1, 1 + rows);
+}
+
+// A procedure's call is not a read: its first `rows` fetches run.
+inline void failProcedureFetchAfter(const char* procedure, int rows)
+{
+    kmdb::injectFault(kmdb::FaultKind::Read, procedure, DB_STORAGE, 1, rows);
+}
+
+}  // namespace partway
+
+class PolicyConflictPendingReadsFailingPartWay : public PolicyConflictPendingTest {};

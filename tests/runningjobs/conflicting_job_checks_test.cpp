@@ -257,3 +257,71 @@ TEST_P(ConflictingJobChecks, ADatabaseErrorIsLoggedInEachChecksShape)
         EXPECT_EQ(kTag, log.records()[0].tag);
     }
 }
+
+using kmdb::FaultKind;
+using partway::failProcedureFetchAfter;
+using partway::injectedRead;
+
+// Both binding modes: the suite is instantiated in storage_policy_copy_checks_test.cpp.
+// Each conflict check that fails part-way keeps the ids it appended before
+// the failure, answers false and logs the procedure's line.
+TEST_P(PolicyConflictPendingReadsFailingPartWay, ConflictChecksKeepTheIdsReadBeforeAFailure)
+{
+    installBody("JMCheckConflictingTeskJob", "@jobId, @opType, @clientId, @appTypeId, @subclientId",
+                "SELECT 101, 1 UNION ALL SELECT 102, 21 UNION ALL SELECT 103, 1");
+    installBody("JMCheckConflictingExchangeJob", "@jobId, @opType1, @opType2, @clientId",
+                "SELECT 201 UNION ALL SELECT 202 UNION ALL SELECT 203");
+    installBody("JMCheckConflictingCloudAppsV2Job", "@jobId, @opType1, @opType2, @instanceId",
+                "SELECT 301 UNION ALL SELECT 302 UNION ALL SELECT 303");
+    using Check = std::function<bool(std::list<long long>&)>;
+    const struct {
+        const char* procedure;
+        Check check;
+        std::list<long long> whole;
+        std::string errorFormat;  // the text around the error of the line
+    } checks[] = {
+        {"JMCheckConflictingTeskJob",
+         [&](std::list<long long>& found) {
+             return db.getConflictingTeskJobs(100, static_cast<KMOpType>(4), 1, 0, found, nullptr, 0, false, nullptr);
+         },
+         ids({101, 102, 103}), "[%s]."},
+        {"JMCheckConflictingExchangeJob",
+         [&](std::list<long long>& found) {
+             return db.getConflictingExchangeJobs(100, static_cast<KMOpType>(4), static_cast<KMOpType>(6), 1, found,
+                                                  nullptr);
+         },
+         ids({201, 202, 203}), "[%s]."},
+        {"JMCheckConflictingCloudAppsV2Job",
+         [&](std::list<long long>& found) {
+             return db.getConflictingCloudAppsV2BackupJobs(100, static_cast<KMOpType>(4), static_cast<KMOpType>(6), 7,
+                                                           found, nullptr);
+         },
+         ids({301, 302, 303}), "[1002 - %s]."},
+    };
+    for (const auto& c : checks) {
+        for (int rows : {0, 1, 2}) {
+            SCOPED_TRACE(std::string(c.procedure) + " after " + std::to_string(rows) + " rows");
+            std::list<long long> found = ids({1});
+            EvLogCapture log;
+            failProcedureFetchAfter(c.procedure, rows);
+            EXPECT_FALSE(c.check(found));
+            std::list<long long> expected = ids({1});
+            auto end = c.whole.begin();
+            std::advance(end, rows);
+            expected.insert(expected.end(), c.whole.begin(), end);
+            EXPECT_EQ(expected, found);
+            std::string error = c.errorFormat;
+            error.replace(error.find("%s"), 2, injectedRead(c.procedure));
+            ASSERT_EQ(1u, log.size()) << allLines(log);
+            EXPECT_EQ(std::string("Database error encountered when opening procedure [") + c.procedure +
+                          "], Error = " + error,
+                      log.records()[0].text);
+            EXPECT_EQ(100, log.records()[0].jobId);
+            EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, c.procedure));
+        }
+        // Read whole, the same ids.
+        std::list<long long> found;
+        EXPECT_TRUE(c.check(found)) << c.procedure;
+        EXPECT_EQ(c.whole, found) << c.procedure;
+    }
+}

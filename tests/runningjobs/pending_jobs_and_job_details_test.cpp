@@ -140,3 +140,32 @@ TEST_P(PendingJobsAndJobDetails, TheRequestReachesTheProcedureWholeWhateverItHol
         EXPECT_EQ(std::string(kProlog) + request, xml);
     }
 }
+
+using kmdb::FaultKind;
+using partway::failTableFetchAfter;
+using partway::injectedRead;
+
+// Both binding modes: the suite is instantiated in storage_policy_copy_checks_test.cpp.
+TEST_P(PolicyConflictPendingReadsFailingPartWay, PendingJobsReadBeforeAFailureStay)
+{
+    liveJob(101, 4, 6);
+    liveJob(102, 4, 7);
+    liveJob(103, 4, 8);
+    long long asked[] = {101, 102, 103};
+    for (int rows : {0, 1, 2}) {
+        SCOPED_TRACE(std::to_string(rows) + " rows read");
+        std::list<long long> pending = {5};
+        EvLogCapture log;
+        failTableFetchAfter("JMJobInfo", rows);
+        EXPECT_FALSE(db.getOperationPendingJobs(asked, 3, pending, nullptr, 2));
+        std::list<long long> expected = {5, 101, 102, 103};
+        expected.resize(1 + static_cast<size_t>(rows));
+        EXPECT_EQ(expected, pending);
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ("Database error encountered when opening table [JMJobInfo], Error = [" + injectedRead("JMJobInfo") +
+                      "].",
+                  log.records()[0].text);
+        EXPECT_EQ("JMManageDB::GetOperationPendingJobs()", log.records()[0].tag);
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMJobInfo"));
+    }
+}

@@ -261,3 +261,54 @@ TEST_P(StoragePolicyCopyChecks, TheOperationTypeTextReachesTheProcedureWhole)
         EXPECT_EQ(text, ids);
     }
 }
+
+using kmdb::FaultKind;
+using partway::failTableFetchAfter;
+using partway::injectedRead;
+
+DB_MODES(PolicyConflictPendingReadsFailingPartWay);
+
+// With the list wanted, a failure after the first row keeps the answer and
+// the ids read, and says the list is incomplete; before any row it is a
+// failed query. Without the list one row is read and nothing can fail later.
+TEST_P(PolicyConflictPendingReadsFailingPartWay, BackupsOfAPolicyKeepTheAnswerOnceARowCame)
+{
+    backupJob(101, 4, 1, 1, 5);
+    backupJob(102, 4, 1, 1, 5);
+    backupJob(103, 4, 1, 1, 5);
+    const struct {
+        int rows;
+        bool result, running;
+        const char* ids;
+        std::string line;
+    } cases[] = {
+        {0, false, false, "as it was",
+         "Failed to execute database query KMManageDBForJM::areBackupJobsRunningForStoragePolicy(inArchGroupID=5)"},
+        {1, true, true, "101",
+         "KMManageDBForJM::areBackupJobsRunningForStoragePolicy(inArchGroupID=5): the list of running jobs is "
+         "incomplete, Error = [" + injectedRead("JMBkpJobInfo") + "]"},
+        {2, true, true, "101, 102",
+         "KMManageDBForJM::areBackupJobsRunningForStoragePolicy(inArchGroupID=5): the list of running jobs is "
+         "incomplete, Error = [" + injectedRead("JMBkpJobInfo") + "]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.rows) + " rows read");
+        EvLogCapture log;
+        failTableFetchAfter("JMBkpJobInfo", c.rows);
+        bool running = !c.running;
+        std::string list = "as it was";
+        EXPECT_EQ(c.result, db.areBackupJobsRunningForArchGroup(5, running, nullptr, false, 0, &list));
+        EXPECT_EQ(c.running, running);
+        EXPECT_EQ(c.ids, list);
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(c.line, log.records()[0].text);
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMBkpJobInfo"));
+    }
+    // No list: the one-row read ends with its first row.
+    failTableFetchAfter("JMBkpJobInfo", 1);
+    bool running = false;
+    EXPECT_TRUE(db.areBackupJobsRunningForArchGroup(5, running, nullptr, false, 0, nullptr));
+    EXPECT_TRUE(running);
+    EXPECT_EQ(1, kmdb::armedFaults(FaultKind::Read, "JMBkpJobInfo")) << "no further fetch";
+    kmdb::clearFaults();
+}

@@ -112,8 +112,8 @@ struct RowDeleter {
 using RowPtr = std::unique_ptr<void, RowDeleter>;
 
 
-// Every family the pieces declare, with its kind, and the text of every
-// cursor, one file per group of families.
+// Every family declared, with its kind, and the text of every cursor, one
+// file per subsystem (the folder names under jobmanager/).
 struct ExpectedFamily {
     const char* name;
     int kind;
@@ -121,17 +121,21 @@ struct ExpectedFamily {
 const ExpectedFamily kExpectedFamilies[] = {
 #define KMDB_EXPECT_FAMILY(name, kind) {#name, KMDB_##kind},
 #define KMDB_EXPECT_CURSOR(name, text, length)
-#include "expected/jobs_and_history.inc"
+#include "expected/shell.inc"
+#include "expected/livejobs.inc"
+#include "expected/history.inc"
+#include "expected/historyqueries.inc"
 #include "expected/configuration.inc"
+#include "expected/switches.inc"
+#include "expected/agents.inc"
 #include "expected/dependencies.inc"
 #include "expected/tasks.inc"
-#include "expected/running_jobs.inc"
-#include "expected/admission_checks.inc"
-#include "expected/resources.inc"
+#include "expected/runningjobs.inc"
+#include "expected/streams.inc"
 #include "expected/workflows.inc"
 #include "expected/storage.inc"
-#include "expected/indexing.inc"
-#include "expected/vm_updates.inc"
+#include "expected/virtualization.inc"
+#include "expected/updates.inc"
 #undef KMDB_EXPECT_FAMILY
 #undef KMDB_EXPECT_CURSOR
 };
@@ -141,17 +145,21 @@ const std::map<std::string, std::pair<const char*, size_t>>& expectedCursorTexts
     static const std::map<std::string, std::pair<const char*, size_t>> texts = {
 #define KMDB_EXPECT_FAMILY(name, kind)
 #define KMDB_EXPECT_CURSOR(name, text, length) {#name, {text, length}},
-#include "expected/jobs_and_history.inc"
+#include "expected/shell.inc"
+#include "expected/livejobs.inc"
+#include "expected/history.inc"
+#include "expected/historyqueries.inc"
 #include "expected/configuration.inc"
+#include "expected/switches.inc"
+#include "expected/agents.inc"
 #include "expected/dependencies.inc"
 #include "expected/tasks.inc"
-#include "expected/running_jobs.inc"
-#include "expected/admission_checks.inc"
-#include "expected/resources.inc"
+#include "expected/runningjobs.inc"
+#include "expected/streams.inc"
 #include "expected/workflows.inc"
 #include "expected/storage.inc"
-#include "expected/indexing.inc"
-#include "expected/vm_updates.inc"
+#include "expected/virtualization.inc"
+#include "expected/updates.inc"
 #undef KMDB_EXPECT_FAMILY
 #undef KMDB_EXPECT_CURSOR
     };

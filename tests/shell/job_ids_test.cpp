@@ -1,6 +1,6 @@
 // Job ids from the database: never the same id twice, across threads,
 // processes and a reopened database; 0 and two log lines when none is had.
-#include "JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/log/EvLogCapture.h"
 

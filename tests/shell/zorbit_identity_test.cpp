@@ -1,7 +1,7 @@
 // The identity of the local zorbit: the process-wide caches (each case in a
 // fresh process, where nothing has been read yet), zorbit numbers, zorbits
 // by name and by application, and the central server's client name.
-#include "JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/log/EvLogCapture.h"

@@ -96,3 +96,32 @@ private:
         return out;
     }
 };
+
+// Questions about job 7's resources, with drives A1 (RCID 101, library LibA)
+// and B1 (102, LibB). The suite is instantiated in resource_queries_test.cpp.
+class ResourceQueries : public ResourcesTest {
+protected:
+    void SetUp() override
+    {
+        ResourcesTest::SetUp();
+        addJob(7);
+        addDrive(101, "A1", 1, "LibA");
+        addDrive(102, "B1", 2, "LibB");
+    }
+    // A history row of job 7 (zorbit 2, phase 2, attempt 1).
+    void addHistory(int copy, int host, int masterPool, int drivePool, int released = 0)
+    {
+        JMJobResourceHistory t(nullptr);
+        JMJobResourceHistory_t& h = *t.getDataPtr();
+        h.jobId = 7;
+        h.zorbitId = kLocalZorbit;
+        h.phaseNum = 2;
+        h.attemptNum = 1;
+        h.copyId = copy;
+        h.ClientId = host;
+        h.MasterPoolId = masterPool;
+        h.DrivePoolId = drivePool;
+        h.ReleaseTime = released;
+        ASSERT_EQ(0, t.rowInsert(true));
+    }
+};

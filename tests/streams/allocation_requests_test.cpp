@@ -1,13 +1,17 @@
 // The pending resource-allocation request of a job: one row per job, its
-// text replaced by a later request, removed by its key alone.
-#include "StreamRowsSupport.h"
+// text replaced by a later request, removed by its key alone; and its readers
+// when the database fails a read, at once or after some rows.
+#include "ReadErrorsSupport.h"
+#include "platform/msg/Messages.h"
 
 #include <atomic>
 #include <list>
 #include <thread>
 #include <vector>
 
+using namespace resources;
 using namespace streamrows;
+using kmdb::FaultKind;
 
 class AllocationRequests : public StreamRowsTest {
 protected:
@@ -157,4 +161,71 @@ TEST_P(AllocationRequests, EightThreadsSavingOneJobsRequestLeaveOneRow)
         EXPECT_EQ(0, failed.load());
         EXPECT_EQ(1, requestRows());
     }
+}
+
+// Both binding modes: ReservationReadErrors is instantiated in
+// media_agents_of_jobs_test.cpp, ReservationReadsFailingPartWay in
+// reservation_items_test.cpp.
+// Each reader of the pending request, and the save that looks it up first.
+TEST_P(ReservationReadErrors, PendingRequestsThatCannotBeRead)
+{
+    ASSERT_TRUE(db.insertAllocationRequestInfo(10, "a", "1"));
+    const std::string oneFailed = std::string("Failed to read rows row from JMMisc table to get pending resource "
+                                              "allocation request. Error [") +
+                                  kMiscReadFailed + "].";
+    std::list<AllocationRequestInfo_t> requests(1);
+    AllocationRequestInfo_t request;
+    request.requestKey = "<untouched>";
+    struct Case {
+        const char* name;
+        std::function<bool()> call;
+        std::string line;
+        long long jobId;
+    };
+    const Case cases[] = {
+        {"all", [&] { return db.getPendingResourceAllocationRequests(requests); },
+         std::string("Failed to read rows row from JMMisc table. Error [") + kMiscReadFailed + "].", 0},
+        {"one", [&] { return db.getPendingResourceAllocationRequest(10, request); }, oneFailed, 10},
+        {"save", [&] { return db.insertAllocationRequestInfo(10, "b", "2"); }, oneFailed, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EvLogCapture log;
+        kmdb::injectFault(FaultKind::Read, "JMMisc", DB_STORAGE);
+        EXPECT_FALSE(c.call());
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMMisc"));
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(c.line, log.records()[0].text);
+        EXPECT_EQ(c.jobId, log.records()[0].jobId);
+    }
+    EXPECT_EQ(1u, requests.size()) << "nothing appended";
+    EXPECT_EQ("<untouched>", request.requestKey);
+    EXPECT_EQ(1, countRows("JMMisc", "itemType = 35 AND data = 'a:1'")) << "the save changed nothing";
+}
+
+// The pending requests read before the failure are appended; the answer is
+// false.
+TEST_P(ReservationReadsFailingPartWay, PendingRequestsListedPartWay)
+{
+    addJob(12);
+    ASSERT_TRUE(db.insertAllocationRequestInfo(10, "a", "1"));
+    ASSERT_TRUE(db.insertAllocationRequestInfo(11, "b", "2"));
+    ASSERT_TRUE(db.insertAllocationRequestInfo(12, "c", "3"));
+    for (int rows : {1, 2}) {
+        SCOPED_TRACE(rows);
+        std::list<AllocationRequestInfo_t> requests(1);
+        EvLogCapture log;
+        failMiscFetchAfter(rows);
+        EXPECT_FALSE(db.getPendingResourceAllocationRequests(requests));
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMMisc"));
+        ASSERT_EQ(static_cast<size_t>(1 + rows), requests.size());
+        EXPECT_EQ(10, std::next(requests.begin())->jobId);
+        EXPECT_EQ("a", std::next(requests.begin())->requestKey);
+        EXPECT_EQ(rows == 2 ? 11 : 10, requests.back().jobId);
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(std::string("Failed to read rows row from JMMisc table. Error [") + kMiscReadFailed + "].",
+                  log.records()[0].text);
+        EXPECT_EQ(0, log.records()[0].jobId);
+    }
+    EXPECT_EQ(3, countRows("JMMisc", "itemType = 35"));
 }

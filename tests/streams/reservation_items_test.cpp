@@ -1,15 +1,21 @@
 // Reservation items of a job: the cached details of an index-restore
-// reservation (items 6, 7, 8) and the multi-node reservations (item 34).
-#include "StreamRowsSupport.h"
+// reservation (items 6, 7, 8) and the multi-node reservations (item 34); and
+// their readers when the database fails a read, at once or after some rows.
+#include "ReadErrorsSupport.h"
 
 #include "Db/Tbl/JMMisc.h"
+#include "platform/msg/Messages.h"
 
 #include <chrono>
 #include <ctime>
+#include <iterator>
+#include <list>
 #include <thread>
 #include <vector>
 
+using namespace resources;
 using namespace streamrows;
+using kmdb::FaultKind;
 
 namespace {
 
@@ -243,4 +249,138 @@ TEST_P(ReservationItems, MultiNodeItemsLogWhatTheyDo)
         EXPECT_EQ(0, db.deleteMultiNodeReservationDetails(11, 0, nullptr, 5)) << "a flag, not a code";
     }
     EXPECT_EQ(1, countRows("JMMisc"));
+}
+
+// Both binding modes: the suite is instantiated in media_agents_of_jobs_test.cpp.
+// A cache that cannot be read is not taken for a stale one: its rows stay.
+TEST_P(ReservationReadErrors, AnUnreadCacheIsKept)
+{
+    ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4, "C:\\index", 5, std::time(nullptr), nullptr));
+    long long cacheTime = -1;
+    unsigned long firstId = 99, secondId = 99;
+    std::string text = "<untouched>";
+    EvLogCapture log;
+    kmdb::injectFault(FaultKind::Read, "JMMisc", DB_STORAGE);
+    EXPECT_FALSE(db.lookupVolumeReservationDetails(10, &cacheTime, &firstId, &text, &secondId, nullptr, kLocalZorbit));
+    EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMMisc"));
+    EXPECT_EQ(-1, cacheTime);
+    EXPECT_EQ(99UL, firstId);
+    EXPECT_EQ(99UL, secondId);
+    EXPECT_EQ("<untouched>", text);
+    const EvLogRecord* line =
+        findLine(log, std::string("Failed to read the cached details for index restore reservation from table "
+                                  "[JMMisc], Error [1002], [") +
+                          kMiscReadFailed + "].");
+    ASSERT_NE(nullptr, line) << allLines(log);
+    EXPECT_EQ(10, line->jobId);
+    EXPECT_EQ(1u, log.size()) << allLines(log);
+    EXPECT_EQ(3, countRows("JMMisc", "jobId = 10 AND itemType IN (6, 7, 8)"));
+
+    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, &cacheTime, &firstId, &text, &secondId, nullptr, kLocalZorbit));
+    EXPECT_EQ("C:\\index", text);
+}
+
+// The database's code, told apart from a stop at an unprocessed row (0) and
+// from the end of the rows (100).
+TEST_P(ReservationReadErrors, MultiNodeRowsThatCannotBeReadGiveTheDatabasesCode)
+{
+    ASSERT_EQ(0, db.saveMultiNodeReservationInfo(10, node(1), nullptr, kLocalZorbit));
+    const struct {
+        int code;
+        const char* text;
+    } codes[] = {{DB_STORAGE, "The database storage failed"},
+                 {DB_DEADLOCK, "Deadlock: the transaction could not get the database in time"}};
+    for (const auto& [code, text] : codes) {
+        SCOPED_TRACE(code);
+        std::vector<MultiNodeReservationInfo_t> records(1);
+        bool allProcessed = false;
+        EvLogCapture log;
+        kmdb::injectFault(FaultKind::Read, "JMMisc", code);
+        EXPECT_EQ(code, db.getAllProcessedMultiNodeReservationInfo(10, records, allProcessed, nullptr, kLocalZorbit));
+        EXPECT_EQ(1u, records.size()) << "nothing appended";
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(std::string("Failed to read rows row from JMMisc table. Error [") + text +
+                      ": injected fault on read of JMMisc].",
+                  log.records()[0].text);
+        EXPECT_EQ(10, log.records()[0].jobId);
+    }
+    std::vector<MultiNodeReservationInfo_t> records;
+    bool allProcessed = true;
+    EXPECT_EQ(0, db.getAllProcessedMultiNodeReservationInfo(10, records, allProcessed, nullptr, kLocalZorbit));
+    EXPECT_FALSE(allProcessed);
+    EXPECT_EQ(1, countRows("JMMisc", "itemType = 34"));
+}
+
+DB_MODES(ReservationReadsFailingPartWay);
+
+// The cache's rows come 7, 8, 6: the outputs of the rows read are written,
+// the others left, and a cache that could not be read whole is kept.
+TEST_P(ReservationReadsFailingPartWay, ACacheReadPartWayIsKept)
+{
+    const long long now = std::time(nullptr);
+    ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4, "C:\\index", 5, now, nullptr));
+    const struct {
+        int rows;
+        long long cacheTime;
+        unsigned long secondId;
+    } cases[] = {{1, -1, 5}, {2, now, 5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rows);
+        long long cacheTime = -1;
+        unsigned long firstId = 99, secondId = 99;
+        std::string text = "<untouched>";
+        EvLogCapture log;
+        failMiscFetchAfter(c.rows);
+        EXPECT_FALSE(
+            db.lookupVolumeReservationDetails(10, &cacheTime, &firstId, &text, &secondId, nullptr, kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMMisc"));
+        EXPECT_EQ(c.secondId, secondId);
+        EXPECT_EQ(c.cacheTime, cacheTime);
+        EXPECT_EQ(99UL, firstId) << "the row of item 6 came after the failure";
+        EXPECT_EQ("<untouched>", text);
+        ASSERT_EQ(1u, log.size()) << allLines(log);
+        EXPECT_EQ(std::string("Failed to read the cached details for index restore reservation from table [JMMisc], "
+                              "Error [1002], [") +
+                      kMiscReadFailed + "].",
+                  log.records()[0].text);
+        EXPECT_EQ(3, countRows("JMMisc", "jobId = 10 AND itemType IN (6, 7, 8)")) << "not taken for a stale cache";
+    }
+    std::string text;
+    EXPECT_TRUE(db.lookupVolumeReservationDetails(10, nullptr, nullptr, &text, nullptr, nullptr, kLocalZorbit));
+    EXPECT_EQ("C:\\index", text);
+}
+
+// Processed rows 5, 7, 9: those read before the failure are appended, and
+// the answer is the database's code, not a stop (0) or the end (100).
+TEST_P(ReservationReadsFailingPartWay, MultiNodeRowsReadPartWayAreAppendedWithTheDatabasesCode)
+{
+    for (int attribute : {5, 7, 9}) {
+        ASSERT_EQ(0, db.saveMultiNodeReservationInfo(10, node(attribute), nullptr, kLocalZorbit));
+        ASSERT_EQ(0, db.updateMultiNodeReservationInfo(10, node(attribute, 0), nullptr, kLocalZorbit));
+    }
+    for (int rows : {1, 2}) {
+        SCOPED_TRACE(rows);
+        std::vector<MultiNodeReservationInfo_t> records(1);
+        bool allProcessed = false;
+        EvLogCapture log;
+        failMiscFetchAfter(rows);
+        EXPECT_EQ(DB_STORAGE, db.getAllProcessedMultiNodeReservationInfo(10, records, allProcessed, nullptr,
+                                                                         kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMMisc"));
+        ASSERT_EQ(static_cast<size_t>(1 + rows), records.size());
+        EXPECT_EQ(5, records[1].attribute);
+        EXPECT_EQ(5, records[1].dataPart1);
+        EXPECT_EQ(0, records[1].intData);
+        if (rows == 2) {
+            EXPECT_EQ(7, records[2].attribute);
+        }
+        ASSERT_EQ(1u, log.size()) << allLines(log) << "and no 'not found'";
+        EXPECT_EQ(std::string("Failed to read rows row from JMMisc table. Error [") + kMiscReadFailed + "].",
+                  log.records()[0].text);
+    }
+    std::vector<MultiNodeReservationInfo_t> records;
+    bool allProcessed = false;
+    EXPECT_EQ(DB_NO_DATA, db.getAllProcessedMultiNodeReservationInfo(10, records, allProcessed, nullptr, kLocalZorbit));
+    EXPECT_TRUE(allProcessed);
+    EXPECT_EQ(3u, records.size());
 }

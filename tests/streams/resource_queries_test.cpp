@@ -1,43 +1,15 @@
-// Questions about a job's resources and streams: the drive of a resource
-// controller, the library and drive lists, the triplet of an attempt, the
-// copy check, whether more may be allocated, the allocated stream counts and
-// the active streams.
-#include "ResourcesSupport.h"
-
-#include "Db/Proc/JMGetActiveStream.h"
-#include "Db/Tbl/JMAdminJobInfoTable.h"
+// Questions about a job's resources: the drive of a resource controller, the
+// library and drive lists, the triplet of an attempt, the copy check and
+// whether more may be allocated; and the same readers when the database fails
+// their reads, at once or after some rows.
+#include "ReadErrorsSupport.h"
 
 #include <vector>
 
 using namespace resources;
 using namespace streamrows;
+using kmdb::FaultKind;
 
-class ResourceQueries : public ResourcesTest {
-protected:
-    void SetUp() override
-    {
-        ResourcesTest::SetUp();
-        addJob(7);
-        addDrive(101, "A1", 1, "LibA");
-        addDrive(102, "B1", 2, "LibB");
-    }
-    // A history row of job 7 (zorbit 2, phase 2, attempt 1).
-    void addHistory(int copy, int host, int masterPool, int drivePool, int released = 0)
-    {
-        JMJobResourceHistory t(nullptr);
-        JMJobResourceHistory_t& h = *t.getDataPtr();
-        h.jobId = 7;
-        h.zorbitId = kLocalZorbit;
-        h.phaseNum = 2;
-        h.attemptNum = 1;
-        h.copyId = copy;
-        h.ClientId = host;
-        h.MasterPoolId = masterPool;
-        h.DrivePoolId = drivePool;
-        h.ReleaseTime = released;
-        ASSERT_EQ(0, t.rowInsert(true));
-    }
-};
 DB_MODES(ResourceQueries);
 
 TEST_P(ResourceQueries, TheDriveOfAResourceController)
@@ -126,83 +98,127 @@ TEST_P(ResourceQueries, MoreResourcesOnlyForTheRunningAttempt)
     }
 }
 
-TEST_P(ResourceQueries, AllocatedStreamCounts)
+TEST_P(ResourceReadErrors, TheDriveOfAControllerThatCannotBeRead)
 {
-    int allocated = 7;
-    EXPECT_FALSE(db.readBackupAllocatedStreams(7, allocated, kLocalZorbit));
-    EXPECT_EQ(0, allocated) << "always set";
-    EXPECT_FALSE(db.updateBackupAllocatedStreams(7, 3, kLocalZorbit)) << "no row";
-    EXPECT_FALSE(db.updateAdminStreams(7, 4, 3, kLocalZorbit)) << "no row";
-
-    JMBkpJobInfo bkp(nullptr);
-    bkp.getDataPtr()->jobId = 7;
-    bkp.getDataPtr()->zorbitId = kLocalZorbit;
-    ASSERT_EQ(0, bkp.rowInsert(true));
-    allocated = 7;
-    EXPECT_TRUE(db.readBackupAllocatedStreams(7, allocated, kLocalZorbit));
-    EXPECT_EQ(0, allocated);
-    EXPECT_TRUE(db.updateBackupAllocatedStreams(7, 3, kLocalZorbit));
-    EXPECT_TRUE(db.readBackupAllocatedStreams(7, allocated, kLocalZorbit));
-    EXPECT_EQ(3, allocated);
-    EXPECT_FALSE(db.readBackupAllocatedStreams(7, allocated, 5)) << "another zorbit";
-
-    JMAdminJobInfoTable admin(nullptr);
-    admin.getDataPtr()->jobId = 7;
-    admin.getDataPtr()->zorbitId = kLocalZorbit;
-    ASSERT_EQ(0, admin.rowInsert(true));
-    EXPECT_TRUE(db.updateAdminStreams(7, 4, 3, kLocalZorbit));
-    EXPECT_EQ(1, countRows("JMAdminJobInfoTable", "noOfStreams = 4 AND noOfStreamsAllocated = 3"));
+    for (const ProcedureFault& f : kProcedureFaults) {
+        SCOPED_TRACE(f.on);
+        std::string drive = "<untouched>";
+        EvLogCapture log;
+        kmdb::injectFault(f.kind, "JMGetJobResources", DB_STORAGE);
+        EXPECT_FALSE(db.getDriveNameForRCID(7, 42, drive));
+        expectNoFaultLeft(f.kind, "JMGetJobResources");
+        EXPECT_EQ("<untouched>", drive);
+        const EvLogRecord* line = findLine(log, "Database error encountered while using sp [JMGetJobResources], "
+                                                "Error = [" + injected(f, "JMGetJobResources") + "].");
+        ASSERT_NE(nullptr, line) << allLines(log);
+        EXPECT_EQ(7, line->jobId);
+        EXPECT_TRUE(db.getDriveNameForRCID(7, 42, drive));
+        EXPECT_EQ("B1", drive);
+    }
 }
 
-TEST_P(ResourceQueries, TheStreamsOfAJob)
+// The triplet's cursor is closed after a failed open: the caller's
+// transaction goes on and reads it next time.
+TEST_P(ResourceReadErrors, TheTripletThatCannotBeRead)
 {
-    ASSERT_EQ(0, addStream({11, kLocalZorbit, 21, 31, 1, 3, 2, 4, "5,6,", 1}));
-    ASSERT_EQ(0, addStream({11, kLocalZorbit, 22, 32, 1, 2, 2, 4, "", 9}));
-    ASSERT_EQ(0, addStream({11, 5, 23, 33}));
-    exec("UPDATE JMJobStreams SET destMedAgent = 'ma-one', numFiles = 12345678901, throughput = 1.5 WHERE srcRcId = 21");
+    exec("INSERT INTO APP_Client (id, name) VALUES (77, 'ma-one')");
+    exec("INSERT INTO MMHost (ClientId) VALUES (77)");
+    ASSERT_TRUE(db.updateResourceUsage(7, kLocalZorbit));
 
-    std::vector<JMGetActiveStream_t> streams(2);
-    ASSERT_TRUE(db.getJobStreamsInfo(streams, 11, kLocalZorbit));
-    ASSERT_EQ(2u, streams.size()) << "cleared first, then one record per stream of the zorbit";
-    EXPECT_EQ(22, streams[0].srcRcId) << "in stream order";
-    EXPECT_EQ(9, streams[0].status);
-    EXPECT_EQ(nullptr, streams[0].destMedAgent);
-    const JMGetActiveStream_t copy(streams[0]);
-    EXPECT_EQ(nullptr, copy.destMedAgent) << "a null text stays null when copied";
-    EXPECT_EQ(21, streams[1].srcRcId);
-    EXPECT_EQ(11, streams[1].jobID);
-    EXPECT_EQ(31, streams[1].destRcId);
-    EXPECT_EQ(831, streams[1].destReservationId);
-    EXPECT_EQ(12345678901LL, streams[1].numFiles);
-    EXPECT_FLOAT_EQ(1.5f, streams[1].throughput);
-    EXPECT_STREQ("ma-one", streams[1].destMedAgent);
-    EXPECT_STREQ("5,6,", streams[1].failureReason);
-
-    ASSERT_TRUE(db.getJobStreamsInfo(streams, 10, kLocalZorbit));
-    EXPECT_TRUE(streams.empty());
-}
-
-TEST_P(ResourceQueries, AnActiveStreamIsOneInStatus1)
-{
-    exec("INSERT INTO ActiveStreams (jobId, zorbitId, status) VALUES (7, 2, 2), (7, 5, 1), (8, 2, 1)");
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    std::string agent = "<untouched>", library = "<untouched>", pool = "<untouched>";
     EvLogCapture log;
-    EXPECT_FALSE(db.doesJobHaveActiveStream(7, kLocalZorbit));
-    const EvLogRecord* line = findLine(log, "Got active stream count [0].");
+    kmdb::injectFault(FaultKind::Read, "JMGetResourceTripletForAtmpt", DB_STORAGE);
+    EXPECT_FALSE(db.getResourceTripletForAttempt(kLocalZorbit, 7, 2, 1, 0, agent, library, pool, &tran));
+    expectNoFaultLeft(FaultKind::Read, "JMGetResourceTripletForAtmpt");
+    EXPECT_EQ("<untouched>", agent);
+    EXPECT_EQ("<untouched>", library);
+    EXPECT_EQ("<untouched>", pool);
+    const EvLogRecord* line =
+        findLine(log, "Database error encountered when opening cursor [JMGetResourceTripletForAtmpt], Error = [1002], "
+                      "[The database storage failed: injected fault on read of JMGetResourceTripletForAtmpt].");
     ASSERT_NE(nullptr, line) << allLines(log);
-    EXPECT_EQ(5, line->level);
     EXPECT_EQ(7, line->jobId);
-    EXPECT_EQ("Database  ", line->tag);
 
-    exec("INSERT INTO ActiveStreams (jobId, zorbitId, status) VALUES (7, 2, 1), (7, 2, 1)");
-    log.clear();
-    EXPECT_TRUE(db.doesJobHaveActiveStream(7, kLocalZorbit));
-    EXPECT_NE(nullptr, findLine(log, "Got active stream count [2].")) << allLines(log);
+    EXPECT_TRUE(db.getResourceTripletForAttempt(kLocalZorbit, 7, 2, 1, 1, agent, library, pool, &tran));
+    EXPECT_EQ(0, tran.commitTran(false));
+    EXPECT_EQ("ma-one", agent);
+    EXPECT_EQ("LibA", library);
+}
 
-    // The relation belongs to other components: when it is missing the count
-    // cannot be read, which reads as no active stream.
-    exec("DROP TABLE ActiveStreams");
-    log.clear();
-    EXPECT_FALSE(db.doesJobHaveActiveStream(7, kLocalZorbit));
-    ASSERT_EQ(1u, log.size()) << allLines(log);
-    EXPECT_EQ(0u, log.records()[0].text.rfind("Failed to get active stream count. Error [1001- ", 0)) << allLines(log);
+TEST_P(ResourceReadErrors, ACopyCheckThatCannotReadTheHistory)
+{
+    ASSERT_TRUE(db.updateResourceUsage(7, kLocalZorbit));
+    ASSERT_TRUE(db.isResourcesAllocatedForCopyId(7, 2, 1, 1, kLocalZorbit));
+    EvLogCapture log;
+    kmdb::injectFault(FaultKind::Read, "JMJobResourceHistory", DB_STORAGE);
+    EXPECT_FALSE(db.isResourcesAllocatedForCopyId(7, 2, 1, 1, kLocalZorbit)) << "not known to have had any";
+    expectNoFaultLeft(FaultKind::Read, "JMJobResourceHistory");
+    const EvLogRecord* line =
+        findLine(log, "Failed to check if resources were allocated for copyId [1], Error [1002], [The database storage "
+                      "failed: injected fault on read of JMJobResourceHistory].");
+    ASSERT_NE(nullptr, line) << allLines(log);
+    EXPECT_EQ(7, line->jobId);
+}
+
+// A drive found before the failing fetch is the answer; one that would have
+// come after it is not known.
+TEST_P(ResourceReadsFailingPartWay, TheDriveOfAControllerReadPartWay)
+{
+    holdBoth();
+    const struct {
+        int rcid;
+        bool answer;
+        const char* drive;
+        int faultsLeft;  // the search stops at its match
+    } cases[] = {{41, true, "A1", 1}, {42, false, "<untouched>", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rcid);
+        std::string drive = "<untouched>";
+        EvLogCapture log;
+        failFetchAfter("JMGetJobResources", 1);
+        EXPECT_EQ(c.answer, db.getDriveNameForRCID(7, c.rcid, drive));
+        EXPECT_EQ(c.faultsLeft, kmdb::armedFaults(FaultKind::Read, "JMGetJobResources"));
+        kmdb::clearFaults();
+        EXPECT_EQ(c.drive, drive);
+        EXPECT_EQ(c.answer ? 0u : 1u, log.size()) << allLines(log);
+        if (!c.answer) {
+            EXPECT_NE(nullptr, findLine(log, "Database error encountered while using sp [JMGetJobResources], Error = [" +
+                                                 injectedRead("JMGetJobResources") + "]."))
+                << allLines(log);
+        }
+    }
+}
+
+// The cursor opens and its fetch fails: the outputs stay as they were, the
+// cursor is closed and the caller's transaction goes on.
+TEST_P(ResourceReadsFailingPartWay, TheTripletWhoseFetchFails)
+{
+    hold({500, 7, 41, 1, 1, 0, 0, 101, 77, 1});
+    exec("INSERT INTO APP_Client (id, name) VALUES (77, 'ma-one')");
+    exec("INSERT INTO MMHost (ClientId) VALUES (77)");
+    ASSERT_TRUE(db.updateResourceUsage(7, kLocalZorbit));
+
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    std::string agent = "<untouched>", library = "<untouched>", pool = "<untouched>";
+    EvLogCapture log;
+    failCursorFetchAfter("JMGetResourceTripletForAtmpt", 0);
+    EXPECT_FALSE(db.getResourceTripletForAttempt(kLocalZorbit, 7, 2, 1, 1, agent, library, pool, &tran));
+    EXPECT_EQ(0, kmdb::armedFaults(FaultKind::Read, "JMGetResourceTripletForAtmpt"));
+    EXPECT_EQ("<untouched>", agent);
+    EXPECT_EQ("<untouched>", library);
+    EXPECT_EQ("<untouched>", pool);
+    const EvLogRecord* line =
+        findLine(log, "Database error encountered when fetching cursor [JMGetResourceTripletForAtmpt], Error = [1002], "
+                      "[" + injectedRead("JMGetResourceTripletForAtmpt") + "].");
+    ASSERT_NE(nullptr, line) << allLines(log);
+    EXPECT_EQ(7, line->jobId);
+    EXPECT_EQ(1u, log.size()) << allLines(log);
+
+    EXPECT_TRUE(db.getResourceTripletForAttempt(kLocalZorbit, 7, 2, 1, 1, agent, library, pool, &tran));
+    EXPECT_EQ(0, tran.commitTran(false));
+    EXPECT_EQ("ma-one", agent);
+    EXPECT_EQ("LibA", library);
 }

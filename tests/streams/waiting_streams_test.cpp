@@ -1,10 +1,15 @@
-// Waiting streams: the three forms of updateWaitingStream against the
-// embedded database, their reason lists, limits and failures.
-#include "StreamRowsSupport.h"
+// Waiting streams: the full and the source-and-destination forms of
+// updateWaitingStream against the embedded database, their reason lists,
+// limits and failures, and eight threads recording waits on one job's
+// streams at once, each with a facade of its own: one row per stream, and
+// no row ever names a message that is gone.
+#include "WaitingStreamsSupport.h"
 
 #include "platform/time/MDTime.h"
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 using namespace streamrows;
 
@@ -17,37 +22,8 @@ constexpr const char* kFullStoreFailed =
     "KMManageDBForJM::updateWaitingStream(), Error in inserting failure reason for srcCopyId = %d, srcStream %d, "
     "srcRcid = %d, destCopyId = %d, destStream = %d, destRcid = %d. Rolling back the transaction.";
 
-KMJobType jobType(int t) { return static_cast<KMJobType>(t); }
-
 }  // namespace
 
-class WaitingStreams : public StreamRowsTest {
-public:
-    // The full form for job 10 with fixed copies and streams.
-    bool full(int type, int srcRc, int destRc, std::list<EvMessageContainer>* list, unsigned long zorbit = kLocalZorbit,
-              int srcStream = 3, int destStream = 4, long long amount = 1000)
-    {
-        return db.updateWaitingStream(10, jobType(type), 77, 1, srcStream, srcRc, std::string("BC001"), amount, 2,
-                                      destStream, destRc, list, zorbit);
-    }
-    bool sides(int srcRc, int destRc, std::list<EvMessageContainer>* list, unsigned long zorbit = kLocalZorbit)
-    {
-        return db.updateWaitingStream(10, 0UL, srcRc, 0UL, destRc, 0UL, list, zorbit);
-    }
-    bool oneSide(int rcId, int side, std::list<EvMessageContainer>* list, unsigned long zorbit = kLocalZorbit)
-    {
-        return db.updateWaitingStream(10, rcId, 0UL, 0UL, list, side, zorbit);
-    }
-    // A row of job 10 whose reasons are messages that really exist.
-    std::string addWaitingRow(int srcRc, int destRc, int count = 2, int srcStream = 3, int destStream = 4)
-    {
-        auto list = messageRun(count, 9000);
-        EXPECT_TRUE(full(4, srcRc, destRc, &list, kLocalZorbit, srcStream, destStream));
-        const std::string reasons = reasonsOf(10, srcRc, destRc);
-        EXPECT_EQ(static_cast<size_t>(count), idsOf(reasons).size());
-        return reasons;
-    }
-};
 DB_MODES(WaitingStreams);
 
 TEST_P(WaitingStreams, FullFormInsertsAWaitingRowAndStampsTheJob)
@@ -257,97 +233,6 @@ TEST_P(WaitingStreams, SourceAndDestinationFormWithoutRowStoresTheMessagesAndSta
     EXPECT_GT(stampOf(10), 0);
 }
 
-TEST_P(WaitingStreams, ReaderWriterFormPicksTheRowBySide)
-{
-    ASSERT_EQ(0, addStream({10, kLocalZorbit, 21, 31}));
-    ASSERT_EQ(0, addStream({10, kLocalZorbit, 31, 41}));
-    struct Case {
-        int side;
-        int srcRc, destRc;  // the row that gets the reasons
-        const char* as;
-    };
-    for (const Case& c : {Case{1, 31, 41, "Reader"}, Case{0, 21, 31, "Writer"}, Case{2, 21, 31, "Writer"}}) {
-        SCOPED_TRACE(c.side);
-        exec("UPDATE JMJobStreams SET failureReason = ''");
-        auto list = messageRun(2);
-        EvLogCapture log;
-        ASSERT_TRUE(oneSide(31, c.side, &list));
-        EXPECT_EQ(2u, idsOf(reasonsOf(10, c.srcRc, c.destRc)).size());
-        EXPECT_EQ(1, countRows("JMJobStreams", "failureReason <> ''"));
-        const EvLogRecord* line = findLine(
-            log, lineOf("KMManageDBForJM::updateWaitingStream(), Updated stream in table [JMJobStreams] for rcid = %d "
-                        "as %s",
-                        31, c.as));
-        ASSERT_NE(nullptr, line) << allLines(log);
-        EXPECT_EQ(3, line->level);
-    }
-}
-
-TEST_P(WaitingStreams, ReaderWriterFormKeepsTheWholeItemsThatFitIn256Characters)
-{
-    sixDigitMessageIds();
-    const std::string old = addWaitingRow(21, 31);
-    auto list = messageRun(37);
-    ASSERT_TRUE(oneSide(21, 1, &list));
-    const std::string reasons = reasonsOf(10, 21, 31);
-    EXPECT_EQ(36u, idsOf(reasons).size());
-    EXPECT_EQ(252u, reasons.size());
-    EXPECT_EQ(37, storedMessages()) << "the message left out stays stored";
-    EXPECT_TRUE(noneStored(old));
-}
-
-TEST_P(WaitingStreams, ReaderWriterFormRollsEverythingBackWhenAMessageCannotBeStored)
-{
-    const std::string old = addWaitingRow(21, 31);
-    const int before = storedMessages();
-    const long long stamp = stampOf(10);
-    auto list = messages({5001, 5002, 0});
-    EvLogCapture log;
-    EXPECT_FALSE(oneSide(21, 1, &list));
-    EXPECT_EQ(old, reasonsOf(10, 21, 31));
-    EXPECT_TRUE(allStored(old));
-    EXPECT_EQ(before, storedMessages()) << "the messages stored before the failure went with the rollback";
-    EXPECT_EQ(stamp, stampOf(10));
-    EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::updateWaitingStream(), Error in inserting failure reason for "
-                                     "rcid [21]. Rolling back the transaction"))
-        << allLines(log);
-}
-
-// The old messages are deleted inside the unit: a commit that fails takes
-// the deletion back with the new list and the new messages.
-TEST_P(WaitingStreams, ReaderWriterFormKeepsTheOldListAndMessagesWhenItsCommitFails)
-{
-    const std::string old = addWaitingRow(21, 31);
-    const int before = storedMessages();
-    const long long stamp = stampOf(10);
-    auto list = messageRun(2);
-    EvLogCapture log;
-    kmdb::injectFault(kmdb::FaultKind::Commit, "", DB_STORAGE);
-    EXPECT_FALSE(oneSide(21, 1, &list));
-    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Commit, ""));
-    EXPECT_NE(nullptr, findLine(log, "KMManageDBForJM::updateWaitingStream(), Failed to commit transaction for table "
-                                     "[JMJobStreams] for rcid = 21, Error [1002] = [The database storage failed: "
-                                     "injected fault on commit]."))
-        << allLines(log);
-    EXPECT_EQ(old, reasonsOf(10, 21, 31));
-    EXPECT_TRUE(allStored(old));
-    EXPECT_EQ(before, storedMessages()) << "the new messages went with the rollback";
-    EXPECT_EQ(stamp, stampOf(10));
-
-    ASSERT_TRUE(oneSide(21, 1, &list));
-    EXPECT_TRUE(noneStored(old));
-    EXPECT_EQ(before, storedMessages());
-}
-
-TEST_P(WaitingStreams, ReaderWriterFormWithoutRowStoresTheMessagesOnly)
-{
-    auto list = messageRun(2);
-    ASSERT_TRUE(oneSide(21, 1, &list));
-    EXPECT_EQ(0, countRows("JMJobStreams"));
-    EXPECT_EQ(2, storedMessages());
-    EXPECT_GT(stampOf(10), 0);
-}
-
 TEST_P(WaitingStreams, ABusyWriterFailsEachFormWithoutTouchingTheRow)
 {
     const std::string old = addWaitingRow(21, 31);
@@ -389,5 +274,43 @@ TEST_P(WaitingStreams, ABusyWriterFailsEachFormWithoutTouchingTheRow)
         EXPECT_TRUE(allStored(old));
         EXPECT_EQ(1, countRows("JMJobStreams"));
         EXPECT_EQ(stamp, stampOf(10)) << "a failed call does not stamp the job";
+    }
+}
+
+class WaitingStreamThreads : public StreamRowsTest {};
+DB_MODES(WaitingStreamThreads);
+
+TEST_P(WaitingStreamThreads, EightThreadsLeaveOneRowPerStreamNamingStoredMessages)
+{
+    constexpr int kThreads = 8, kCalls = 12, kStreams = 4;
+    std::atomic<int> succeeded{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &succeeded] {
+            KMManageDBForJM own;
+            for (int i = 0; i < kCalls; ++i) {
+                const int stream = (t + i) % kStreams;
+                auto list = messageRun(1 + (i % 3), 5000 + t * 100 + i);
+                bool ok;
+                if (i % 4 == 3)
+                    ok = own.updateWaitingStream(10, 21 + stream, 0UL, 0UL, &list, 1, kLocalZorbit);
+                else
+                    ok = own.updateWaitingStream(10, static_cast<KMJobType>(4), 77, 1, stream, 21 + stream,
+                                                 std::string("BC"), 100, 2, stream, 31 + stream, &list, kLocalZorbit);
+                succeeded += ok ? 1 : 0;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+
+    // Only a thread that inserted a stream's row at the same moment as
+    // another can fail (on the key).
+    EXPECT_GE(succeeded.load(), kThreads * kCalls - kThreads * kStreams);
+    EXPECT_EQ(kStreams, countRows("JMJobStreams"));
+    for (int s = 0; s < kStreams; ++s) {
+        SCOPED_TRACE(s);
+        const std::string reasons = reasonsOf(10, 21 + s, 31 + s);
+        EXPECT_FALSE(idsOf(reasons).empty());
+        EXPECT_TRUE(allStored(reasons)) << reasons;
     }
 }

@@ -30,7 +30,7 @@
 //
 // The row helpers of namespace cfg are free functions: other fixtures may
 // call them to add rows of their own.
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 

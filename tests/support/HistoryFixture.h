@@ -10,7 +10,7 @@
 //              1002 "sc2"     (11/33/100/201)
 //              1003 "sc3"     (11/33/101/202, status 0x4 uninstalled)
 //              1004 "laptopSC" (10/33/100/200)
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "support/LogLines.h"
 
 #include "Db/Tbl/APP_Application.h"
@@ -160,7 +160,6 @@ inline CompletedBackup backup(int jobId, long long start, long long end)
 
 using testlog::allLines;
 using testlog::findLine;
-
-inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
+using testlog::logged;
 
 inline std::string errorText(int rc) { return DBtable::getErrorStr(rc); }

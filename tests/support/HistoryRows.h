@@ -2,21 +2,12 @@
 // Completed jobs with every kind of history row, and a count of a job's rows
 // across the history tables, for the history deletion tests.
 #include "support/HistoryFixture.h"
+#include "support/RowCount.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "jobmanager/KMManageDBForJM.h"
 
 #include <string>
-
-// Rows matching condition in table, or minus the database code.
-inline int countRows(const char* table, const std::string& condition)
-{
-    JMGetRowCount count(nullptr);
-    count.setIsolationType(4);
-    count.setValues(table, condition.c_str());
-    const int rc = getOneRow(&count, false, -1, 0);
-    return rc == 0 ? count.getDataPtr()->rowCount : -rc;
-}
 
 class HistoryRowsTest : public HistoryTest {
 protected:

@@ -3,6 +3,7 @@
 // configured as 2, a way to make statements on a table fail, and the row
 // helpers the job tests share.
 #include "support/DbFixture.h"
+#include "support/RowCount.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
@@ -33,15 +34,6 @@ protected:
              " BEGIN SELECT RAISE(ABORT, 'injected failure'); END");
     }
 };
-
-// Rows matching a condition, or minus the error code.
-inline int countRows(const char* table, const std::string& condition = "1 = 1")
-{
-    JMGetRowCount c(nullptr);
-    c.setValues(table, condition.c_str());
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
-}
 
 inline int addMasterRow(int jobId, int zorbitId = kLocalZorbit)
 {

@@ -17,6 +17,9 @@ inline const EvLogRecord* findLine(const EvLogCapture& capture, const std::strin
     return nullptr;
 }
 
+// Whether a captured line has exactly that text.
+inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
+
 // Every line with its tag, level and job, for failure messages.
 inline std::string allLines(const EvLogCapture& capture)
 {

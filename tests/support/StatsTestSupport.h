@@ -1,7 +1,8 @@
 #pragma once
 // Helpers of the statistics tests: a fresh database whose local zorbit is 2,
 // job master rows, storage-policy copies, and the data-copied rows read back.
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
+#include "support/LogLines.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
@@ -96,13 +97,7 @@ inline std::vector<CopyRow> copyRows(int jobId, int zorbitId = 2)
     return rows;
 }
 
-inline bool logged(const EvLogCapture& capture, const std::string& text)
-{
-    for (const EvLogRecord& r : capture.records())
-        if (r.text == text)
-            return true;
-    return false;
-}
+using testlog::logged;
 
 inline bool loggedPrefix(const EvLogCapture& capture, const std::string& prefix)
 {

@@ -1,10 +1,9 @@
-// The operation-window rule store: when a window is in force, which rules
-// each form of the question looks at, and the job-error rules beside it.
+// The operation-window rule store: when a window is in force, and which rules
+// each form of the question looks at.
 #include "OperationWindowRows.h"
 #include "jobmanager/JMAppMgr.h"
 #include "objmodel/Adapters.h"
 #include "platform/db/FaultSeam.h"
-#include "platform/joberror/App_JobErrorControlManager.h"
 
 namespace {
 
@@ -202,65 +201,4 @@ TEST_F(OperationWindowStore, ARuleReadThatFailsPartWayGivesNoAnswer)
     EXPECT_FALSE(a.allowed);
     EXPECT_TRUE(a.found);
     EXPECT_EQ(0, a.level);
-}
-
-class JobErrorRules : public DbTest {};
-
-TEST_F(JobErrorRules, TheRulesOfTheEntityAndOperationComeMostSpecificFirst)
-{
-    exec("INSERT INTO APP_JobErrorRule (ruleName, entityId, opType, errorCode, decision) VALUES "
-         "('Backup', 0, 0, 10, 1), ('backup', 7, 0, 11, 2), ('Backup', 7, 4, 12, 3), ('Backup', 8, 0, 13, 4), "
-         "('Backup', 0, 5, 14, 5), ('Restore', 7, 4, 15, 6), ('a\"<b', 0, 0, 16, 7)");
-    JMAppMgr mgr;
-    struct Case {
-        std::string name;
-        unsigned long entity;
-        int opType;
-        std::string rules;
-    };
-    const std::string head = "<JobErrorRules name=\"";
-    const Case cases[] = {
-        {"BACKUP", 7, 4,
-         head + "BACKUP\"><Rule entityId=\"7\" opType=\"4\" errorCode=\"12\" decision=\"3\"/>"
-                "<Rule entityId=\"7\" opType=\"0\" errorCode=\"11\" decision=\"2\"/>"
-                "<Rule entityId=\"0\" opType=\"0\" errorCode=\"10\" decision=\"1\"/></JobErrorRules>"},
-        {"Backup", 9, 5,
-         head + "Backup\"><Rule entityId=\"0\" opType=\"5\" errorCode=\"14\" decision=\"5\"/>"
-                "<Rule entityId=\"0\" opType=\"0\" errorCode=\"10\" decision=\"1\"/></JobErrorRules>"},
-        {"Archive", 7, 4, head + "Archive\"/>"},
-        // Text in the name is a value, never part of the query.
-        {"a\"<b", 0, 0,
-         head + "a&quot;&lt;b\"><Rule entityId=\"0\" opType=\"0\" errorCode=\"16\" decision=\"7\"/></JobErrorRules>"},
-        {"x' OR 1=1 --", 7, 4, head + "x' OR 1=1 --\"/>"},
-    };
-    for (const Case& c : cases) {
-        std::string rules = "earlier";
-        EXPECT_EQ(0, mgr.getJobErrorDecisionRules(c.name, c.entity, rules, c.opType));
-        EXPECT_EQ(c.rules, rules);
-    }
-}
-
-TEST_F(JobErrorRules, AFailureComesBackAsItIs)
-{
-    exec("DROP TABLE APP_JobErrorRule");
-    std::string rules = "earlier";
-    JMAppMgr mgr;
-    EXPECT_EQ(DB_STATEMENT, mgr.getJobErrorDecisionRules("Backup", 7, rules, 4));
-    EXPECT_EQ("earlier", rules);
-}
-
-TEST_F(JobErrorRules, ARuleReadThatFailsPartWayLeavesTheRulesUntouched)
-{
-    exec("INSERT INTO APP_JobErrorRule (ruleName, entityId, opType, errorCode, decision) VALUES "
-         "('Backup', 0, 0, 10, 1), ('Backup', 7, 0, 11, 2)");
-    App_JobErrorControlManager manager;
-    for (const int skip : {0, 1, 2}) {
-        SCOPED_TRACE(skip);
-        kmdb::injectFault(kmdb::FaultKind::Read, "APP_JobErrorRule", DB_STORAGE, 1, skip);
-        std::string rules = "earlier";
-        EXPECT_EQ(DB_STORAGE, manager.getJobErrorRules("Backup", 7, rules, 4));
-        EXPECT_EQ("earlier", rules);
-        EXPECT_NE(std::string::npos, manager.getErrorString().find("injected fault on read of APP_JobErrorRule"))
-            << manager.getErrorString();
-    }
 }

@@ -1,6 +1,6 @@
 // Task codes mapped to job codes: the whole operation-type table, the two
 // pairs that read task options, backup levels, initiators, sub-operation types.
-#include "JobOptionsSupport.h"
+#include "support/JobOptionsSupport.h"
 
 namespace {
 

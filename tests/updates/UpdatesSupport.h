@@ -2,7 +2,7 @@
 // The software-update tests: a fresh database per test in both binding modes
 // with the local zorbit 2, clients with names and host names, live jobs, and
 // readers of the per-client status rows.
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 

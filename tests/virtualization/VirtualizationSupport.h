@@ -3,7 +3,7 @@
 // with the local zorbit 2, jobs with their master rows, the property rows of
 // virtual machines read back in the order they were added, and a way to make
 // the reads of one table fail.
-#include "shell/JmTestSupport.h"
+#include "support/JmTestSupport.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 

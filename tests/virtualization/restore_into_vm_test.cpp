@@ -1,9 +1,7 @@
 // The restore into a virtual machine: the Revivo row of JMJobWF through its
-// life, the state of either side, the options it reads and resets, and the
-// file-system subclient it runs under.
-#include "VSAJobsSupport.h"
+// life, the state of either side, and the options it reads and resets.
+#include "RestoreIntoVMSupport.h"
 
-#include "Db/Tbl/JMJobWF.h"
 #include "platform/db/Database.h"
 #include "support/BusyWriter.h"
 
@@ -14,32 +12,6 @@ using testlog::findLine;
 
 namespace {
 
-constexpr long long kRevivo = 300, kRestore = 301, kRestore2 = 302;
-
-class RestoreIntoVM : public VSAJobsTest {
-protected:
-    void SetUp() override
-    {
-        VSAJobsTest::SetUp();
-        vsa::liveJob(kRevivo, 89, 1, 0, 9, 4, 1);
-        vsa::liveJob(kRestore, 2, 1, 0, 0, 0, 5);
-    }
-    // "childJobId/childOpType/submitStatus" of each of the job's rows, by item.
-    static std::string rows(long long job)
-    {
-        JMJobWF t(nullptr);
-        t.setWhere("jobId = %d", static_cast<int>(job));
-        std::string out;
-        int state = 0;
-        while (getNextRow(&t, &state, -1, 0) == 0) {
-            const JMJobWF_t& r = *t.getDataPtr();
-            out += (out.empty() ? "" : ";") + vsa::n(r.childJobId) + "/" + vsa::n(r.childOpType) + "/" +
-                   vsa::n(r.submitStatus);
-        }
-        t.closeCursor();
-        return out;
-    }
-};
 DB_MODES(RestoreIntoVM);
 
 TEST_P(RestoreIntoVM, TheRevivoRowIsMadeRepointedFollowedAndRemoved)
@@ -264,30 +236,6 @@ TEST_P(RestoreIntoVM, PhysicalToCloudIsBit4OfTheParentsOption57)
     ASSERT_EQ(0, tran.startTran());
     EXPECT_TRUE(db.isRVOParentJobPhysicalToCloudOperation(kRevivo, 404, 2, &tran)) << "inside the caller's unit";
     tran.rollbackTran();
-}
-
-TEST_P(RestoreIntoVM, TheRevivoSubclientIsTheLowestDefaultOfTheFileSystemAgent)
-{
-    int appId = 0;
-    EXPECT_TRUE(app.getAppIDForRevivo(vsa::kProxy, 7, appId));
-    EXPECT_EQ(vsa::kFsSc, appId);
-
-    EvLogCapture log;
-    appId = -1;
-    EXPECT_FALSE(app.getAppIDForRevivo(vsa::kVmA, 7, appId)) << "no file-system agent";
-    EXPECT_EQ(-1, appId);
-    EXPECT_NE(nullptr, findLine(log, "Error: Failed to get FS apptype for client [61]. ErrorCode [524289]. "
-                                     "ErrorString [Client [61] has no file system agent]."))
-        << allLines(log);
-
-    cfg::addSubclient(5010, vsa::kVmB, 33, 0, 0, "not-default");
-    log.clear();
-    EXPECT_FALSE(app.getAppIDForRevivo(vsa::kVmB, 7, appId));
-    ASSERT_EQ(1u, log.size()) << allLines(log);
-    EXPECT_EQ(0u, log.records()[0].text.find("Error : Failed to get default subclient for client [62] and apptype "
-                                             "[33]. ErrorCode [100], ErrorString ["))
-        << allLines(log);
-    EXPECT_EQ(7, log.records()[0].jobId);
 }
 
 }  // namespace

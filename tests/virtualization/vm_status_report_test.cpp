@@ -1,6 +1,7 @@
 // The status report of a virtual-server job's virtual machines (getVMInfo),
-// field by field, and the failed virtual machines of a subclient's previous
-// job through the database's procedure.
+// field by field, the failed virtual machines of a subclient's previous job
+// through the database's procedure, and the virtual machines picked for a
+// synthetic full.
 #include "VirtualizationSupport.h"
 
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
@@ -289,6 +290,52 @@ TEST_P(VMStatusReport, TheFailedVirtualMachinesOfThePreviousJobComeFromItsProced
     for (const EvLogRecord& r : log.records())
         found = found || r.text.rfind("Failed to execute get failed VM information SP with error [", 0) == 0;
     EXPECT_TRUE(found) << allLines(log);
+}
+
+class PickedJobs : public VirtualizationTest {
+protected:
+    KMManageDBForJM db;
+};
+DB_MODES(PickedJobs);
+
+TEST_P(PickedJobs, EachVirtualMachineIsPickedFromItsNewestBackup)
+{
+    addSubclient(900, 410);
+    addRunningBackup(100, 900);  // the synthetic full
+    addCompletedBackup(60, 900);
+    addCompletedBackup(70, 900);
+    addCompletedBackup(80, 901);  // another subclient
+    sql("UPDATE JMBkpStats SET bkpLevel = CASE jobId WHEN 60 THEN 1 ELSE 2 END");
+    addProp(60, 11, "vmStatus", "0");
+    addProp(70, 11, "vmStatus", "3");
+    addProp(60, 12, "vmStatus", "3");
+    addProp(70, 12, "vmStatus", "1");  // failed in the newest: picked from 60
+    addProp(70, 13, "vmStatus", "6");  // never backed up
+    addProp(80, 14, "vmStatus", "0");
+    addProp(100, 15, "vmStatus", "0");  // the job itself
+
+    std::string xml = "old";
+    EvLogCapture log;
+    ASSERT_TRUE(db.populateVMsForSyntheticFull(100, kLocalZorbit, xml, nullptr));
+    EXPECT_EQ("<?xml version='1.0' encoding='utf-8' ?>"
+              "<JMPickedJobsInfo jobId=\"100\" zorbitId=\"2\" appId=\"900\">"
+              "<VM clientId=\"11\" pickedJobId=\"70\" bkpLevel=\"2\"/>"
+              "<VM clientId=\"12\" pickedJobId=\"60\" bkpLevel=\"1\"/>"
+              "</JMPickedJobsInfo>",
+              xml);
+    EXPECT_TRUE(findLine(log, "Successfully populated VM info records for synth full job.")) << allLines(log);
+
+    // A job without a running backup row picks nothing.
+    ASSERT_TRUE(db.populateVMsForSyntheticFull(101, kLocalZorbit, xml, nullptr));
+    EXPECT_EQ("<?xml version='1.0' encoding='utf-8' ?><JMPickedJobsInfo jobId=\"101\" zorbitId=\"2\" appId=\"0\">"
+              "</JMPickedJobsInfo>",
+              xml);
+
+    failStatementsOn("JMBkpJobInfo");
+    log.clear();
+    EXPECT_FALSE(db.populateVMsForSyntheticFull(100, kLocalZorbit, xml, nullptr));
+    EXPECT_EQ("", xml);
+    EXPECT_TRUE(findLine(log, "Error in processing JMPopulatePickedJobsInfoProc.  errorcode [-1]")) << allLines(log);
 }
 
 }  // namespace
