@@ -3,6 +3,7 @@
 // prepared-statement cache and the transaction levels open on it.
 #include "platform/db/DBResult.h"
 #include "platform/db/Errors.h"
+#include "platform/db/KeptCounts.h"
 #include "platform/db/NoCancel.h"
 #include "platform/db/WriterLock.h"
 
@@ -117,6 +118,8 @@ public:
     // checkpoint behind the lock.
     bool checkpointDue = false;
     void checkpointIfDue();
+    // The counts the schema keeps, as this connection knows them.
+    KeptCountStatePtr keptCounts;
     // Temporary tables of read-ahead cursors still to drop.
     std::vector<std::string> spillGarbage;
     uint64_t nextSpill = 1;

@@ -263,9 +263,10 @@ TEST_P(ClientChecks, TheCentralServersOwnClient)
         << "a plain check tests the client's own jobs";
     exec("UPDATE JMJobInfo SET state = 14 WHERE jobId = 502");
     EXPECT_FALSE(db.areJobsRunningForClient(2, static_cast<KMAppType>(0), 0, true, false, false, false));
-    breakColumn("JMJobInfo", "state");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMGetRowCount", DB_STATEMENT);
     EXPECT_TRUE(db.areJobsRunningForClient(2, static_cast<KMAppType>(0), 0, true, false, false, false))
         << "a failed count answers yes";
+    EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Read, "JMGetRowCount")) << "the count was read";
 }
 
 TEST_P(ClientChecks, AFailedTransactionStartIsLoggedAndIgnored)

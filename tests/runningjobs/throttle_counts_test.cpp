@@ -170,7 +170,7 @@ TEST_P(ThrottleCounts, ActiveJobTotalsOfTheLocalZorbit)
     EXPECT_EQ(2, db.getTotalNumberOfJobsActiveJobs(false, true));   // 1, 6
     EXPECT_EQ(4, db.getTotalNumberOfJobsActiveJobs(false, false));  // 1, 4, 5, 6
 
-    breakColumn("JMJobInfo", "state");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMGetRowCount", DB_STATEMENT);
     EvLogCapture capture;
     EXPECT_EQ(-1, db.getTotalNumberOfJobsActiveJobs(true, true));
     EXPECT_NE(nullptr, lineStarting(capture, "KMManageDBForJM::getTotalNumberOfJobsActiveJobs(), Error in opening "
@@ -191,7 +191,7 @@ TEST_P(ThrottleCounts, RunningAndWaitingBackups)
     EXPECT_TRUE(db.GetRunningAndWaitingBackupCount(12345, count));
     EXPECT_EQ(3ul, count);
 
-    exec("DROP TABLE APP_InstanceName");
+    kmdb::injectFault(kmdb::FaultKind::Read, "JMGetRowCount", DB_STATEMENT);
     EvLogCapture capture;
     EXPECT_FALSE(db.GetRunningAndWaitingBackupCount(0, count));
     EXPECT_EQ(~0ul, count);

@@ -1,5 +1,7 @@
 #include "platform/db/tsql/Runner.h"
 
+#include "platform/db/KeptCounts.h"
+
 #include "platform/db/Connection.h"
 #include "platform/db/RowCodec.h"
 
@@ -226,7 +228,10 @@ int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** st
     const AdaptedSql& a = adapted(tsql, from, scratch);
     if (!a.error.empty())
         return statementError(a.error);
-    int rc = m_conn->checkout(a.sql, stmt);
+    // A count the schema keeps is summed from its groups.
+    const std::string* kept = keptCountSql(*m_conn, a.sql);
+    const std::string& sql = kept ? *kept : a.sql;
+    int rc = m_conn->checkout(sql, stmt);
     if (rc != DB_OK)
         return rc;
     if (!a.variables.empty())
@@ -245,7 +250,7 @@ int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** st
         } else if (const Variable* var = find(name)) {
             value = var->value;
         } else {
-            m_conn->checkin(a.sql, *stmt);
+            m_conn->checkin(sql, *stmt);
             *stmt = nullptr;
             return statementError("Must declare the scalar variable \"" + a.variables[v] + "\".");
         }
@@ -253,12 +258,12 @@ int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** st
     }
     if (src != SQLITE_OK) {
         rc = m_conn->fail(src);
-        m_conn->checkin(a.sql, *stmt);
+        m_conn->checkin(sql, *stmt);
         *stmt = nullptr;
         return rc;
     }
     if (key)
-        *key = a.sql;
+        *key = sql;
     return DB_OK;
 }
 
