@@ -134,17 +134,18 @@ const std::string* keptCountSql(Connection& conn, const std::string& sql)
     if (!conn.keptCounts)
         conn.keptCounts.reset(new KeptCountState);
     KeptCountState& state = *conn.keptCounts;
-    const long long schema = schemaVersion(conn);
-    if (schema != state.schema) {
-        loadKept(conn, state);
-        state.schema = schema;
-    }
     auto it = state.decided.find(sql);
     if (it == state.decided.end()) {
+        // A text not seen since the schema changed decides anew, and the
+        // others with it.
+        const long long schema = schemaVersion(conn);
+        if (schema != state.schema) {
+            loadKept(conn, state);
+            state.schema = schema;
+        }
         if (state.decided.size() >= kDecisionsKept)
             state.decided.clear();
         it = state.decided.emplace(sql, decide(state, sql)).first;
-
     }
     return it->second.empty() ? nullptr : &it->second;
 }

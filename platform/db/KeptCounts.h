@@ -15,7 +15,8 @@ struct KeptCountState;
 // The statement to run instead of sql (an adapted SELECT COUNT(*) FROM X
 // [WHERE condition], its parameters where they were), or null when X keeps
 // no counts or the condition tests anything else. Decided once per text on
-// each connection while its schema stays as it is.
+// each connection; a text met first after a change of the schema decides
+// every text anew.
 const std::string* keptCountSql(Connection& conn, const std::string& sql);
 
 // What a connection knows of the kept counts.
