@@ -1,6 +1,7 @@
 // The client of a job, where to fetch a database agent's RMAN logs from, and
 // the plain functions with C linkage.
 #include "support/LookupsSupport.h"
+#include "jobmanager/livejobs/managedbforjm/OtherLiveJobLookups.h"
 #include "Db/Tbl/APP_Application.h"
 #include "Db/Tbl/APP_BackupSetName.h"
 #include "Db/Tbl/APP_Client.h"
@@ -13,16 +14,6 @@
 #include "Db/Tbl/TM_Jobs.h"
 
 #include <cstring>
-
-// The plain functions, declared here as a C caller would.
-extern "C" {
-int GetJobTypeForJobID(long long jobId, KMOpType* opType, int zorbitId);
-int getTaskIDForJob(long long jobId, unsigned long* taskId);
-int getClientIdForJob(long long jobId, unsigned long* clientId, DBtran* tran);
-int writeBackupJobDatabaseRecord(JMNWBkpReq90* request, long timeStamp);
-int updateAdminJobStreams(long long jobId, int noOfStreams, int noOfStreamsAllocated);
-int GetMAInUseForBackupJob(long long jobId, std::string* mediaAgent, unsigned long zorbitId);
-}
 
 namespace {
 
