@@ -68,7 +68,7 @@ TEST_P(ClientReadiness, UpdatesGoBackAndForth)
     EXPECT_EQ(1, countRows("CCRClientToClient", "ToClientId = 8"));
     EXPECT_EQ("Updated CCR status for client [7] to [Offline].", capture.records()[0].text);
     EXPECT_EQ(44, capture.records()[0].jobId);
-    EXPECT_TRUE(logged(capture, "Updated CCR status for client [8] to [Online]."));
+    EXPECT_TRUE(loggedContaining(capture, "Updated CCR status for client [8] to [Online]."));
 
     exec("UPDATE KMDBProcedure SET body = 'SELECT x FROM NoSuchTable' WHERE name = 'JMUpdateCCR'");
     capture.clear();

@@ -13,6 +13,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace job_tokens {
 
 constexpr long long kJob = 7;
 
@@ -258,4 +260,5 @@ TEST_P(JobTokens, AnEmptyIdentifierTextLeavesTokenAndIndexInfoToMatch)
 
 INSTANTIATE_TEST_SUITE_P(Modes, JobTokens, ::testing::Values(1, 0), modeName);
 
-} // namespace
+}  // namespace job_tokens
+}  // namespace

@@ -29,7 +29,7 @@ namespace {
 
 // Every row of a cursor, shown as text and joined by ";"; the code of the
 // read (0 when it reached the end).
-template <class C, class F> int readRows(C& c, F show, std::string& rows)
+template <class C, class F> int readRowsShown(C& c, F show, std::string& rows)
 {
     rows.clear();
     int state = 0, rc;

@@ -18,7 +18,7 @@ protected:
         AddJMDependencyTrigger cursor(nullptr);
         cursor.setValues(verify, code, duplicate, isVolatile, desc, jobId, clientId, clientName);
         std::string out;
-        const int rc = readRows(cursor, [](const AddJMDependencyTrigger_t& r) { return std::to_string(r.triggerId); }, out);
+        const int rc = readRowsShown(cursor, [](const AddJMDependencyTrigger_t& r) { return std::to_string(r.triggerId); }, out);
         return rc == 0 ? out : "error " + std::to_string(rc) + ": " + DBtable::getErrorStr(rc);
     }
     std::string trigger(const std::string& id)
@@ -137,7 +137,7 @@ TEST_P(TemplatesJobBatchesDependencies, CleanupDropsStaleTriggersAndWaitsAndMark
         CleanupJMDependencies cursor(nullptr);
         cursor.setValues(c.codes);
         std::string out;
-        ASSERT_EQ(0, readRows(cursor, [](const CleanupJMDependencies_t& r) { return std::to_string(r.errorCode); }, out))
+        ASSERT_EQ(0, readRowsShown(cursor, [](const CleanupJMDependencies_t& r) { return std::to_string(r.errorCode); }, out))
             << DBtable::getErrorStr(DB_STATEMENT);
         EXPECT_EQ("0", out);
         EXPECT_EQ(c.triggers, triggers());
@@ -219,7 +219,7 @@ TEST_P(TemplatesJobBatchesScheduleTime, ConvertsWithTheClientsOffset)
         JMGetScheduleTimeToLocalTime cursor(nullptr);
         cursor.setValues(c.local, c.clientId);
         std::string out;
-        ASSERT_EQ(0, readRows(cursor, [](const JMGetScheduleTimeToLocalTime_t& r) { return std::to_string(r.UTCTime_out); },
+        ASSERT_EQ(0, readRowsShown(cursor, [](const JMGetScheduleTimeToLocalTime_t& r) { return std::to_string(r.UTCTime_out); },
                               out))
             << DBtable::getErrorStr(DB_STATEMENT);
         EXPECT_EQ(std::to_string(c.utc), out);

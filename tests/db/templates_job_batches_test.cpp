@@ -56,7 +56,7 @@ TEST_P(TemplatesJobBatchesRowCount, CountsTheRowsOfTheCallersTablesAndViews)
         cursor.setIsolationType(4);
         cursor.setValues(c.table, c.condition.c_str());
         std::string rows;
-        ASSERT_EQ(0, readRows(cursor, [](const JMGetRowCount_t& r) { return std::to_string(r.rowCount); }, rows))
+        ASSERT_EQ(0, readRowsShown(cursor, [](const JMGetRowCount_t& r) { return std::to_string(r.rowCount); }, rows))
             << DBtable::getErrorStr(DB_STATEMENT);
         EXPECT_EQ(std::to_string(c.count), rows) << "one row, the count, also when nothing matches";
     }

@@ -13,7 +13,7 @@ namespace {
 
 using Rows = std::vector<std::string>;
 
-struct Case {
+struct FormCase {
     const char* tsql;
     Rows rows; // "a|b" per row, NULL as "NULL"; a failure as "error"
 };
@@ -74,9 +74,9 @@ protected:
         return rows;
     }
 
-    void check(const std::vector<Case>& cases)
+    void check(const std::vector<FormCase>& cases)
     {
-        for (const Case& c : cases)
+        for (const FormCase& c : cases)
             EXPECT_EQ(c.rows, run(c.tsql)) << c.tsql << "\n" << kmdb::adaptTSql(c.tsql).sql << "\n" << m_lastError;
     }
 

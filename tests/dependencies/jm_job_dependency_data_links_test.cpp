@@ -131,7 +131,7 @@ TEST_P(DataLinks, DeletingAJobsLinksTakesBothSides)
     EvLogCapture capture;
     dep.deleteAllDataLinks(102);
     EXPECT_EQ(2u, capture.size());
-    EXPECT_TRUE(logged(capture, "JMJobDependency::deleteAllDataLinks(), Failed to delete rows from the table "
+    EXPECT_TRUE(loggedContaining(capture, "JMJobDependency::deleteAllDataLinks(), Failed to delete rows from the table "
                                 "[JMJobDataLink] ErrorCode=[103], Error ["));
     EXPECT_EQ(2, countRows("JMJobDataLink"));
 }

@@ -141,7 +141,7 @@ TEST_P(PendingReasons, AFailureToCleanIsOnlyLogged)
     EvMessageContainer reason;
     EXPECT_TRUE(query(10, &reason));
     EXPECT_EQ(0x13000298, reason.GetMessageID());
-    EXPECT_TRUE(logged(capture, "JMJobDependency::isJobOnDependencyList(), Failed to set the dirty flag on dependency "
+    EXPECT_TRUE(loggedContaining(capture, "JMJobDependency::isJobOnDependencyList(), Failed to set the dirty flag on dependency "
                                 "table, Error ["));
 }
 

@@ -138,7 +138,7 @@ TEST_P(Waits, NoWaitClosesACycle)
         long long awaited[] = {first, 5};
         dep.addDependency(4, awaited, 2, code(1), false, false, "", 0, nullptr, nullptr, nullptr, &added);
         EXPECT_EQ(std::list<long long>{5}, added);
-        EXPECT_TRUE(logged(capture, "JMJobDependency::addDependency(), JobId " + std::to_string(first) +
+        EXPECT_TRUE(loggedContaining(capture, "JMJobDependency::addDependency(), JobId " + std::to_string(first) +
                                         " is already dependent on this job. Skipping it to avoid circular dependency"));
     }
     // 4 waits only on 5; nothing awaits 1, which nobody waited on before.
@@ -220,8 +220,8 @@ TEST_P(Waits, AFailureForOneAwaitedJobLeavesTheOthers)
     int triggerId = -1;
     long long awaited[] = {30, 31};
     dep.addDependency(10, awaited, 2, code(4), false, false, "", 0, nullptr, &triggerId, nullptr, nullptr);
-    EXPECT_TRUE(logged(capture, "JMJobDependency::addDependency(), Failed to add dependency with Error ["));
-    EXPECT_TRUE(logged(capture, "]. on Job = 30."));
+    EXPECT_TRUE(loggedContaining(capture, "JMJobDependency::addDependency(), Failed to add dependency with Error ["));
+    EXPECT_TRUE(loggedContaining(capture, "]. on Job = 30."));
     // The existing trigger of 31 needs no insert.
     EXPECT_EQ(shared, triggerId);
     EXPECT_EQ(std::vector<std::string>{std::to_string(shared) + ":1"}, waitsOf(10));
@@ -231,8 +231,8 @@ TEST_P(Waits, AFailureForOneAwaitedJobLeavesTheOthers)
     triggerId = -1;
     dep.addDependency(12, 31, code(4), false, false, "", &triggerId);
     EXPECT_EQ(shared, triggerId);
-    EXPECT_TRUE(logged(capture, "JMJobDependency::addDependency(), Failed to insert row in job dependency table, Error ["));
-    EXPECT_TRUE(logged(capture, "]. Dependant Trigger = " + std::to_string(shared) + "."));
+    EXPECT_TRUE(loggedContaining(capture, "JMJobDependency::addDependency(), Failed to insert row in job dependency table, Error ["));
+    EXPECT_TRUE(loggedContaining(capture, "]. Dependant Trigger = " + std::to_string(shared) + "."));
 }
 
 // ---- clients ----

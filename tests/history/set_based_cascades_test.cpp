@@ -10,14 +10,14 @@
 
 namespace {
 
-const char* const kTables[] = {"JMJobStats",           "JMBkpStats",           "JMBkpAtmptStats",
+const char* const kCascadeTables[] = {"JMJobStats",           "JMBkpStats",           "JMBkpAtmptStats",
                                "JMRestoreStats",       "JMAdminJobStatsTable", "JMDataCopiedStatsTable",
                                "JMReferenceCopyJobStats", "JMJobDataLink",     "JMJobInfo"};
 
 std::map<std::string, int> totals()
 {
     std::map<std::string, int> out;
-    for (const char* t : kTables)
+    for (const char* t : kCascadeTables)
         out[t] = countRows(t, "1 = 1");
     return out;
 }

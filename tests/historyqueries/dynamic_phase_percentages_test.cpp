@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace dynamic_phase_percentages {
 
 constexpr long long kJob = 9000;
 
@@ -222,4 +224,5 @@ TEST_P(PhasePercentagesTest, RunsInTheCallersTransaction)
 
 INSTANTIATE_TEST_SUITE_P(Modes, PhasePercentagesTest, ::testing::Values(1, 0), modeName);
 
+}  // namespace dynamic_phase_percentages
 }  // namespace

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int kJob = 500;
+constexpr int kReferenceCopyJob = 500;
 constexpr const char* kEmptyDocument = "<JobManager_RefCopyJobStats/>";
 
 JobManager::RefCopySourceSubClientStats source(long long kind, long long id, const std::string& name = "stale")
@@ -47,13 +47,13 @@ protected:
     void SetUp() override
     {
         StatsTest::SetUp();
-        ASSERT_EQ(0, addJob(kJob, 2, 94));
+        ASSERT_EQ(0, addJob(kReferenceCopyJob, 2, 94));
         sql("INSERT INTO APP_Client (id, name) VALUES (1, 'O''Brien''s laptop')");
         sql("INSERT INTO APP_BackupSetName (id, name) VALUES (3, 'defaultBackupSet')");
         sql("INSERT INTO APP_Application (id, clientId, backupSet, subclientName) VALUES (7, 1, 3, 'docs')");
         sql("INSERT INTO DM2Container (containerId, containerName) VALUES (4, 'box'), (6, NULL)");
     }
-    void storeDocument(const std::string& text, int jobId = kJob)
+    void storeDocument(const std::string& text, int jobId = kReferenceCopyJob)
     {
         JMReferenceCopyJobStats t(nullptr);
         t.getDataPtr()->jobId = jobId;
@@ -63,7 +63,7 @@ protected:
         std::memcpy(t.getDataPtr()->xmlJobInfo, text.c_str(), text.size() + 1);
         ASSERT_EQ(0, t.rowInsert(true));
     }
-    std::string storedDocument(int jobId = kJob)
+    std::string storedDocument(int jobId = kReferenceCopyJob)
     {
         JMReferenceCopyJobStats t(nullptr);
         t.setWhere("jobId = %d AND zorbitId = 2", jobId);
@@ -108,13 +108,13 @@ TEST_P(ReferenceCopyStats, ReferenceCopyJobsAreSubOperationTypes94And97)
         unsigned long zorbitId;
         bool expected;
     } cases[] = {
-        {kJob, 94, 2, true}, {501, 97, 2, true}, {502, 0, 2, false},
-        {503, 95, 2, false}, {504, -1, 2, false}, {kJob, 94, 0, true},  // 0: the local zorbit
-        {kJob, 94, 7, false},
+        {kReferenceCopyJob, 94, 2, true}, {501, 97, 2, true}, {502, 0, 2, false},
+        {503, 95, 2, false}, {504, -1, 2, false}, {kReferenceCopyJob, 94, 0, true},  // 0: the local zorbit
+        {kReferenceCopyJob, 94, 7, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("job " + std::to_string(c.jobId) + " zorbit " + std::to_string(c.zorbitId));
-        if (c.subOpType >= 0 && c.jobId != kJob) {
+        if (c.subOpType >= 0 && c.jobId != kReferenceCopyJob) {
             ASSERT_EQ(0, addJob(c.jobId, 2, c.subOpType));
         }
         bool isRefCopy = !c.expected;
@@ -128,7 +128,7 @@ TEST_P(ReferenceCopyStats, ADatabaseErrorIsNoReferenceCopy)
     sql("ALTER TABLE JMJobStats RENAME TO JMJobStatsAway");
     EvLogCapture capture;
     bool isRefCopy = true;
-    EXPECT_FALSE(KMManageDBForJM().isReferenceCopyJob(kJob, isRefCopy, 2));
+    EXPECT_FALSE(KMManageDBForJM().isReferenceCopyJob(kReferenceCopyJob, isRefCopy, 2));
     EXPECT_FALSE(isRefCopy);
     EXPECT_TRUE(loggedPrefix(capture, "KMManageDBForJM::isReferenceCopyJob(), Failed get subOptype info for job [500], "
                                       "Error[1001] = ["))
@@ -139,16 +139,16 @@ TEST_P(ReferenceCopyStats, AJobWithoutADocument)
 {
     KMManageDBForJM db;
     std::string xml = "old";
-    EXPECT_EQ(0, db.getRefCopyGUIXmlInfo(kJob, xml, nullptr, 0));
+    EXPECT_EQ(0, db.getRefCopyGUIXmlInfo(kReferenceCopyJob, xml, nullptr, 0));
     EXPECT_EQ(kEmptyDocument, xml);
 
-    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kJob, 7, 70);
+    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kReferenceCopyJob, 7, 70);
     JobManager::GetRefCopySrcSubclientStatsResp got;
     EXPECT_EQ(100, db.getRefCopySrcSubClientStats(get, got, nullptr, 0));
     EXPECT_FALSE(got.has(1));
 
     const JobManager::RefCopySourceSubClientStats entry = source(0, 7);
-    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
+    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &entry);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EXPECT_EQ(100, db.setRefCopySrcSubClientStats(set, done, nullptr, 0));
     EXPECT_FALSE(done.has(1));
@@ -161,7 +161,7 @@ TEST_P(ReferenceCopyStats, TheDisplayFormNamesEverySourceAndEmptiesItsJobLists)
     KMManageDBForJM db;
     EvLogCapture capture;
     std::string xml;
-    ASSERT_EQ(0, db.getRefCopyGUIXmlInfo(kJob, xml, nullptr, 2));
+    ASSERT_EQ(0, db.getRefCopyGUIXmlInfo(kReferenceCopyJob, xml, nullptr, 2));
     EXPECT_TRUE(logged(capture, "RefCopy xmlJobInfo[" + xml + "]")) << allLines(capture);
     EXPECT_EQ(stored, storedDocument());  // shown, not written
 
@@ -198,17 +198,17 @@ TEST_P(ReferenceCopyStats, ADocumentThatDoesNotParseGivesTheMessageLayersCode)
     KMManageDBForJM db;
     EvLogCapture capture;
     std::string xml = "untouched";
-    EXPECT_EQ(WXMSG_ERR_MALFORMED, db.getRefCopyGUIXmlInfo(kJob, xml, nullptr, 2));
+    EXPECT_EQ(WXMSG_ERR_MALFORMED, db.getRefCopyGUIXmlInfo(kReferenceCopyJob, xml, nullptr, 2));
     EXPECT_EQ("untouched", xml);
     EXPECT_TRUE(logged(capture, " Error. Failed to unserialize JobManager::RefCopyJobStats [not a document's text], "
                                 "errorCode [1]"))
         << allLines(capture);
 
-    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kJob, 7, 70);
+    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kReferenceCopyJob, 7, 70);
     JobManager::GetRefCopySrcSubclientStatsResp got;
     EXPECT_EQ(WXMSG_ERR_MALFORMED, db.getRefCopySrcSubClientStats(get, got, nullptr, 2));
     const JobManager::RefCopySourceSubClientStats entry = source(0, 7);
-    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
+    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &entry);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EXPECT_EQ(WXMSG_ERR_MALFORMED, db.setRefCopySrcSubClientStats(set, done, nullptr, 2));
     EXPECT_EQ("not a document's text", storedDocument());
@@ -218,7 +218,7 @@ TEST_P(ReferenceCopyStats, IncompleteRequestsAreRefused)
 {
     storeDocument(documentOf({source(0, 7)}).serialize());
     KMManageDBForJM db;
-    const long long cases[][3] = {{-1, 7, 70}, {kJob, -1, 70}, {kJob, 7, -1}};
+    const long long cases[][3] = {{-1, 7, 70}, {kReferenceCopyJob, -1, 70}, {kReferenceCopyJob, 7, -1}};
     for (const auto& c : cases) {
         JobManager::GetRefCopySrcSubclientStatsReq request = getRequest(c[0], c[1], c[2]);
         JobManager::GetRefCopySrcSubclientStatsResp response;
@@ -234,7 +234,7 @@ TEST_P(ReferenceCopyStats, IncompleteRequestsAreRefused)
     struct SetCase {
         long long jobId, refAppId;
         const JobManager::RefCopySourceSubClientStats* entry;
-    } setCases[] = {{-1, 70, &entry}, {kJob, -1, &entry}, {kJob, 70, nullptr}, {kJob, 70, &noSource}};
+    } setCases[] = {{-1, 70, &entry}, {kReferenceCopyJob, -1, &entry}, {kReferenceCopyJob, 70, nullptr}, {kReferenceCopyJob, 70, &noSource}};
     const std::string before = storedDocument();
     for (const SetCase& c : setCases) {
         JobManager::SetRefCopyScrSubclientStatsReq request = setRequest(c.jobId, c.refAppId, c.entry);
@@ -252,7 +252,7 @@ TEST_P(ReferenceCopyStats, TheFirstEntryOfASourceIsReadAndReplaced)
     storeDocument(documentOf({source(0, 9, "nine"), source(0, 7, "first"), source(1, 7, "second")}).serialize());
     KMManageDBForJM db;
 
-    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kJob, 7, 70);
+    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kReferenceCopyJob, 7, 70);
     JobManager::GetRefCopySrcSubclientStatsResp got;
     EXPECT_EQ(0, db.getRefCopySrcSubClientStats(get, got, nullptr, 0));
     ASSERT_NE(nullptr, got.findMessage(1));
@@ -261,7 +261,7 @@ TEST_P(ReferenceCopyStats, TheFirstEntryOfASourceIsReadAndReplaced)
 
     JobManager::RefCopySourceSubClientStats replacement = source(0, 7, "it's <new> & \"quoted\"");
     replacement.setInt64(3, 1234);
-    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &replacement);
+    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &replacement);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EvLogCapture capture;
     EXPECT_EQ(0, db.setRefCopySrcSubClientStats(set, done, nullptr, 0));
@@ -285,7 +285,7 @@ TEST_P(ReferenceCopyStats, ASourceNotInTheDocumentChangesNothing)
     const std::string before = storedDocument();
     KMManageDBForJM db;
 
-    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kJob, 8, 70);
+    JobManager::GetRefCopySrcSubclientStatsReq get = getRequest(kReferenceCopyJob, 8, 70);
     JobManager::GetRefCopySrcSubclientStatsResp got;
     got.setString(5, "kept");
     const JobManager::GetRefCopySrcSubclientStatsResp gotBefore = got;
@@ -293,7 +293,7 @@ TEST_P(ReferenceCopyStats, ASourceNotInTheDocumentChangesNothing)
     EXPECT_EQ(gotBefore, got);
 
     const JobManager::RefCopySourceSubClientStats entry = source(0, 8);
-    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
+    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &entry);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EXPECT_EQ(0, db.setRefCopySrcSubClientStats(set, done, nullptr, 2));
     EXPECT_FALSE(done.has(1));
@@ -308,7 +308,7 @@ TEST_P(ReferenceCopyStats, TheRewriteBelongsToTheCallersTransaction)
     {
         DBtran tran(false);
         ASSERT_EQ(0, tran.startTran());
-        JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
+        JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &entry);
         JobManager::SetRefCopyScrSubclientStatsResp done;
         EXPECT_EQ(0, KMManageDBForJM().setRefCopySrcSubClientStats(set, done, &tran, 2));
         EXPECT_EQ(0, tran.rollbackTran());
@@ -317,7 +317,7 @@ TEST_P(ReferenceCopyStats, TheRewriteBelongsToTheCallersTransaction)
 
     // A failed write is the database's code.
     kmdb::injectFault(kmdb::FaultKind::Update, "JMReferenceCopyJobStats", DB_DEADLOCK);
-    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kJob, 70, &entry);
+    JobManager::SetRefCopyScrSubclientStatsReq set = setRequest(kReferenceCopyJob, 70, &entry);
     JobManager::SetRefCopyScrSubclientStatsResp done;
     EvLogCapture capture;
     EXPECT_EQ(DB_DEADLOCK, KMManageDBForJM().setRefCopySrcSubClientStats(set, done, nullptr, 2));

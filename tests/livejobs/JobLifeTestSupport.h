@@ -4,6 +4,8 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "support/DbFixture.h"
+#include "support/LocalZorbitFixture.h"
+#include "support/RowCount.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
@@ -26,18 +28,6 @@
 #include <algorithm>
 #include <string>
 #include <vector>
-
-constexpr int kLocalZorbit = 2;
-
-// Rows matching condition in table, or minus the database code.
-inline int countRows(const char* table, const std::string& condition)
-{
-    JMGetRowCount count(nullptr);
-    count.setIsolationType(4);
-    count.setValues(table, condition.c_str());
-    const int rc = getOneRow(&count, false, -1, 0);
-    return rc == 0 ? count.getDataPtr()->rowCount : -rc;
-}
 
 inline std::string jobCondition(int jobId, int zorbitId)
 {

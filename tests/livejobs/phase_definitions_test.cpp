@@ -11,7 +11,7 @@ namespace {
 
 constexpr int kAppType = 33;
 
-KMOpType op(int t) { return static_cast<KMOpType>(t); }
+KMOpType asOpType(int t) { return static_cast<KMOpType>(t); }
 KMAppType app(int t) { return static_cast<KMAppType>(t); }
 
 // One operation of agent type 33 with one phase of the given bits.
@@ -63,7 +63,7 @@ TEST_P(PhaseDefinitions, PhaseTypeHandsBackAllBitsOfThatOperationsPhase)
         SCOPED_TRACE(c.appType * 1000 + c.opType * 10 + c.phase);
         long long bits = -1;
         EvLogCapture log;
-        EXPECT_TRUE(KMManageDBForJM::getPhaseType(9, app(c.appType), op(c.opType), c.phase, bits));
+        EXPECT_TRUE(KMManageDBForJM::getPhaseType(9, app(c.appType), asOpType(c.opType), c.phase, bits));
         EXPECT_EQ(c.bits, bits);
         EXPECT_TRUE(log.empty());
     }
@@ -76,7 +76,7 @@ TEST_P(PhaseDefinitions, AMissingDefinitionFailsAndNamesTheThreeNumbers)
     for (const auto& m : missing) {
         long long bits = 77;
         EvLogCapture log;
-        EXPECT_FALSE(KMManageDBForJM::getPhaseType(12, app(m[0]), op(m[1]), m[2], bits));
+        EXPECT_FALSE(KMManageDBForJM::getPhaseType(12, app(m[0]), asOpType(m[1]), m[2], bits));
         EXPECT_EQ(77, bits) << "out value untouched";
         ASSERT_EQ(1u, log.size());
         EXPECT_EQ("KMManageDBForJM::getPhaseType(), No row found in JMPhase for appType [" + std::to_string(m[0]) +
@@ -92,12 +92,12 @@ TEST_P(PhaseDefinitions, AnUnreadableDefinitionLogsTheDatabaseError)
     exec("DROP TABLE JMOpTable");
     long long bits = 5;
     EvLogCapture log;
-    EXPECT_FALSE(KMManageDBForJM::getPhaseType(3, app(33), op(4), 1, bits));
+    EXPECT_FALSE(KMManageDBForJM::getPhaseType(3, app(33), asOpType(4), 1, bits));
     EXPECT_EQ(5, bits);
     ASSERT_EQ(1u, log.size());
     EXPECT_THAT(log.records()[0].text,
                 ::testing::StartsWith("KMManageDBForJM::getPhaseType(), Failed on getOneRow call, Error ["));
-    EXPECT_FALSE(KMManageDBForJM::isCreateContentIndexPhase(app(33), op(4), 1));
+    EXPECT_FALSE(KMManageDBForJM::isCreateContentIndexPhase(app(33), asOpType(4), 1));
 }
 
 // The index-restore test holds only for its operation types; the
@@ -131,17 +131,17 @@ TEST_P(PhaseDefinitions, IndexRestoreAndContentIndexTestsFromTheBits)
     for (const Case& c : cases) {
         const int appType = 40 + ++opTableId;
         SCOPED_TRACE(std::to_string(c.opType) + " bits " + std::to_string(c.bits));
-        EXPECT_EQ(c.indexRestore, KMManageDBForJM::isIndexRestorePhase(op(c.opType), app(appType), 3));
-        EXPECT_EQ(c.contentIndex, KMManageDBForJM::isCreateContentIndexPhase(app(appType), op(c.opType), 3));
+        EXPECT_EQ(c.indexRestore, KMManageDBForJM::isIndexRestorePhase(asOpType(c.opType), app(appType), 3));
+        EXPECT_EQ(c.contentIndex, KMManageDBForJM::isCreateContentIndexPhase(app(appType), asOpType(c.opType), 3));
     }
 }
 
 TEST_P(PhaseDefinitions, OtherOperationTypesAreNotLookedUp)
 {
     EvLogCapture log;
-    EXPECT_FALSE(KMManageDBForJM::isIndexRestorePhase(op(5), app(33), 1));
+    EXPECT_FALSE(KMManageDBForJM::isIndexRestorePhase(asOpType(5), app(33), 1));
     EXPECT_TRUE(log.empty()) << "no lookup, so no missing-row line";
-    EXPECT_FALSE(KMManageDBForJM::isIndexRestorePhase(op(4), app(33), 1));
+    EXPECT_FALSE(KMManageDBForJM::isIndexRestorePhase(asOpType(4), app(33), 1));
     ASSERT_EQ(1u, log.size());
     EXPECT_EQ(0, log.records()[0].jobId) << "a test logs job 0";
 }
@@ -158,7 +158,7 @@ protected:
     void addJob(int jobId, int opType, int phase, int appId, int zorbitId = kLocalZorbit)
     {
         addJobRow(jobId, opType, phase, zorbitId);
-        if (KMManageDBForJM::getJobCategoryFromOpType(op(opType)) == 1)
+        if (KMManageDBForJM::getJobCategoryFromOpType(asOpType(opType)) == 1)
             ASSERT_EQ(0, insertRow<JMBkpJobInfo>(jobId, zorbitId, [&](JMBkpJobInfo_t& r) { r.applicationId = appId; }));
         else
             ASSERT_EQ(0, insertRow<JMAdminJobInfoTable>(jobId, zorbitId, [&](JMAdminJobInfoTable_t& r) {

@@ -8,7 +8,7 @@ using testlog::allLines;
 
 namespace {
 
-constexpr const char* kTag = "Database  ";
+constexpr const char* kPolicyTag = "Database  ";
 
 std::string catalogXml(int mediaAgentId)
 {
@@ -73,7 +73,7 @@ TEST_P(PolicyAndJobOptionChecks, JobOptionCountWithoutRowAndOnError)
     EXPECT_FALSE(db.getNoOfJobsRunningForJobOption(static_cast<KMOpType>(4), 70, "x", false, count));
     EXPECT_EQ(9, count);
     ASSERT_EQ(1u, log.size()) << allLines(log);
-    EXPECT_EQ(kTag, log.records()[0].tag);
+    EXPECT_EQ(kPolicyTag, log.records()[0].tag);
     EXPECT_EQ(0u, log.records()[0].text.find("JMCountRunningJobsForJobOption returned error [1001]. ErrorString ["))
         << log.records()[0].text;
 }
@@ -155,7 +155,7 @@ TEST_P(PolicyAndJobOptionChecks, CatalogMigrationJobsOfAMediaAgent)
                                                                   nullptr));
         EXPECT_EQ(c.job, running);
         ASSERT_EQ(1u, log.size()) << allLines(log);
-        EXPECT_EQ(kTag, log.records()[0].tag);
+        EXPECT_EQ(kPolicyTag, log.records()[0].tag);
         EXPECT_EQ(77, log.records()[0].jobId);
         const std::string agent = std::to_string(c.mediaAgent);
         if (c.running) {

@@ -67,7 +67,7 @@ inline void advancedSetting(int entityId, const std::string& category, const std
              str(entityId) + ", " + cfg::q(category) + ", " + cfg::q(name) + ", " + cfg::q(value) + ")");
 }
 
-inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
+using testlog::logged;
 
 }  // namespace replfx
 

@@ -50,7 +50,7 @@ inline bool anyLineHas(const EvLogCapture& capture, const std::string& text)
     return false;
 }
 
-inline bool logged(const EvLogCapture& capture, const std::string& text) { return findLine(capture, text) != nullptr; }
+using testlog::logged;
 
 }  // namespace storagefx
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace block_level_replication {
 
 using namespace storagefx;
 namespace sp = kmobj::storageprop;
@@ -288,4 +290,5 @@ TEST_P(BlockLevel, VolumesWithMissingExtentsAreReadAndResetOnTheCallersTransacti
         << allLines(log);
 }
 
+}  // namespace block_level_replication
 }  // namespace

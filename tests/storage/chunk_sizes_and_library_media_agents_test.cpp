@@ -6,6 +6,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace chunk_sizes_and_library_media_agents {
 
 using namespace storagefx;
 
@@ -104,4 +106,5 @@ TEST_P(ChunksAndLibraries, FirstMediaAgentOfALibrary)
     EXPECT_TRUE(log.empty()) << allLines(log);
 }
 
+}  // namespace chunk_sizes_and_library_media_agents
 }  // namespace

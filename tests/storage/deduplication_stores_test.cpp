@@ -10,6 +10,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace deduplication_stores {
 
 using namespace storagefx;
 
@@ -291,4 +293,5 @@ TEST_P(DedupStores, InventoryParametersOfASourceJobGoByItsHalves)
     EXPECT_EQ(1, countRows("MMInventoryParams"));
 }
 
+}  // namespace deduplication_stores
 }  // namespace

@@ -14,6 +14,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace file_replication_pairs {
 
 using namespace replfx;
 
@@ -150,4 +152,5 @@ TEST_P(FileReplicationPairs, SetPairStateBehindABusyWriterFailsWithTheDeadlockCo
     EXPECT_EQ(1, countRows("JMRpxJobs", "currentStatus = 1"));
 }
 
+}  // namespace file_replication_pairs
 }  // namespace

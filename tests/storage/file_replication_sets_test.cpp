@@ -11,6 +11,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace file_replication_sets {
 
 using namespace replfx;
 
@@ -253,4 +255,5 @@ TEST_P(FileReplicationSets, ConsistencyPointSwitch)
     EXPECT_FALSE(app.isBackupConsistencyPoint(999)) << "no such set";
 }
 
+}  // namespace file_replication_sets
 }  // namespace

@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace indexing_settings_new_index_cycle {
 
 using namespace storagefx;
 namespace sp = kmobj::storageprop;
@@ -353,4 +355,5 @@ TEST_P(NewIndexCycle, BookkeepingByDayIntervalFromTheJobsStart)
     EXPECT_TRUE(logged(log, "Failed to getLastNewIndexCreatedTime() Number for subclient [1002].")) << allLines(log);
 }
 
+}  // namespace indexing_settings_new_index_cycle
 }  // namespace

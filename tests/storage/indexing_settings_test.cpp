@@ -15,6 +15,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace indexing_settings {
 
 using namespace storagefx;
 namespace sp = kmobj::storageprop;
@@ -393,4 +395,5 @@ TEST_P(IndexingSettings, IndexingProxyIsTheSubclientsCurrentSetting)
         << allLines(log);
 }
 
+}  // namespace indexing_settings
 }  // namespace

@@ -8,6 +8,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace replication_policies {
 
 using namespace storagefx;
 namespace sp = kmobj::storageprop;
@@ -204,4 +206,5 @@ TEST_P(ReplicationPolicies, VolumeCallsAreRecordedAndTheirFailuresReported)
     EXPECT_TRUE(logged(log, "Failed to unmount wr volumes. Error [33]::[still mounted]")) << allLines(log);
 }
 
+}  // namespace replication_policies
 }  // namespace

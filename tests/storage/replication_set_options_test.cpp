@@ -16,6 +16,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace replication_set_options {
 
 using namespace replfx;
 
@@ -307,4 +309,5 @@ TEST_P(ReplicationSetOptions, FailedConfigurationWritesNeitherMark)
                                                     cfg::q(setting::kDDRSnapEngineAssociation)));
 }
 
+}  // namespace replication_set_options
 }  // namespace

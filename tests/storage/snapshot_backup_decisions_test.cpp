@@ -10,6 +10,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace snapshot_backup_decisions {
 
 using namespace replfx;
 
@@ -237,4 +239,5 @@ TEST_P(SnapshotDecisions, WorkflowNameAndMountHost)
     EXPECT_TRUE(capture.empty()) << "the workflow reads log nothing";
 }
 
+}  // namespace snapshot_backup_decisions
 }  // namespace

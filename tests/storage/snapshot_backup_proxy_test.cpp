@@ -12,6 +12,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace snapshot_backup_proxy {
 
 using namespace replfx;
 
@@ -337,4 +339,5 @@ TEST_P(SnapshotProxy, ProxyHostThatDoesNotResolveKeepsItsId)
     EXPECT_TRUE(logged(capture, "getSnapBackupProxyConfiguation [3002] bad proxyId [0].")) << allLines(capture);
 }
 
+}  // namespace snapshot_backup_proxy
 }  // namespace

@@ -7,6 +7,8 @@
 #include "platform/task/EvTask.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace storage_policy_cache_and_copy_lookups_copies {
 
 using namespace storagefx;
 
@@ -216,4 +218,5 @@ TEST_P(CopyLookups, JobSwitchesFromTaskAndJobOptions)
     }
 }
 
+}  // namespace storage_policy_cache_and_copy_lookups_copies
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace storage_policy_cache_and_copy_lookups {
 
 using namespace storagefx;
 
@@ -249,4 +251,5 @@ TEST_P(StoragePolicyCache, CacheReadAndDelayedCatalogueCheckUseIndexes)
     EXPECT_FALSE(scansWhole(delayed)) << joined(delayed);
 }
 
+}  // namespace storage_policy_cache_and_copy_lookups
 }  // namespace

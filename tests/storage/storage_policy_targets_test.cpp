@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace storage_policy_targets {
 
 using namespace storagefx;
 
@@ -242,4 +244,5 @@ TEST_P(StoragePolicyTargets, SubclientsOfAPolicyAreAppended)
         << capture.records()[0].text;
 }
 
+}  // namespace storage_policy_targets
 }  // namespace

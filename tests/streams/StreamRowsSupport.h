@@ -142,13 +142,7 @@ inline std::string withErrorText(std::string line, int code = DB_DEADLOCK)
     return line;
 }
 
-template <class... A>
-std::string lineOf(const char* format, A... values)
-{
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}
+using testlog::lineOf;
 
 }  // namespace streamrows
 

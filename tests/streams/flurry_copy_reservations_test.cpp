@@ -9,6 +9,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace flurry_copy_reservations {
 
 constexpr int kJob = 101;
 constexpr int kSrcRc = 11, kSrcRes = 21, kDestRc = 12, kDestRes = 22;
@@ -371,4 +373,5 @@ TEST_P(FlurryCopies, FlurrySynthFullIsTheBitOfTheRunningRow)
     EXPECT_EQ(2u, capture.size()) << allLines(capture);
 }
 
+}  // namespace flurry_copy_reservations
 }  // namespace

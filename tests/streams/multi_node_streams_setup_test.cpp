@@ -11,6 +11,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace multi_node_streams_setup {
 
 namespace ss = kmobj::streamsetting;
 
@@ -329,4 +331,5 @@ TEST_P(RacStreams, AReferenceTimeReadsTheCountsOfThatTime)
     EXPECT_EQ(1, streams(20, true, 500)) << "before any count";
 }
 
+}  // namespace multi_node_streams_setup
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace multi_node_streams {
 
 constexpr int kJob = 1, kOtherJob = 2;
 const char* const kStreamTable = "JMOracleRACStreamInfo";
@@ -326,4 +328,5 @@ TEST_P(MultiNodeStreams, WritesThatWaitInVainAreLoggedFailures)
     EXPECT_EQ(0, countRows("JMOracleRACClientsUsed"));
 }
 
+}  // namespace multi_node_streams
 }  // namespace

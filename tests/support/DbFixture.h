@@ -92,3 +92,12 @@ inline std::string modeName(const ::testing::TestParamInfo<int>& info)
 
 // Runs a DbModeTest suite in both binding modes, typed first.
 #define DB_MODES(Suite) INSTANTIATE_TEST_SUITE_P(Modes, Suite, ::testing::Values(1, 0), modeName)
+
+// Inserts one row of a family, filled by fill(row).
+template <class Table, class Fill>
+int addRow(Fill fill, DBtran* tran = nullptr)
+{
+    Table t(tran);
+    fill(*t.getDataPtr());
+    return t.rowInsert(true);
+}

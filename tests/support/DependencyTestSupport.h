@@ -3,6 +3,7 @@
 // local zorbit configured as 2, live jobs, clients, and reading back the
 // triggers and waits.
 #include "support/LocalZorbitFixture.h"
+#include "support/LogLines.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/APP_Client.h"
 #include "Db/Tbl/JMDependencyTable.h"
@@ -31,18 +32,6 @@ protected:
     KMManageDBForJM db;
 };
 
-// A job's master row and its live row.
-inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit)
-{
-    int rc = addMasterRow(jobId, zorbitId);
-    if (rc != 0)
-        return rc;
-    JMJobInfo t(nullptr);
-    t.getDataPtr()->jobId = jobId;
-    t.getDataPtr()->zorbitId = zorbitId;
-    t.getDataPtr()->state = 1;
-    return t.rowInsert(true);
-}
 
 inline int addClient(int id, const char* name, const char* hostName = "")
 {
@@ -87,11 +76,4 @@ inline std::vector<std::string> waitsOf(int jobId)
 
 inline JMDependencyCode code(int c) { return static_cast<JMDependencyCode>(c); }
 
-// Whether a captured line holds that text.
-inline bool logged(const EvLogCapture& capture, const std::string& text)
-{
-    for (const EvLogRecord& r : capture.records())
-        if (r.text.find(text) != std::string::npos)
-            return true;
-    return false;
-}
+using testlog::loggedContaining;

@@ -26,19 +26,6 @@ protected:
     KMManageDBForJM db;
 };
 
-// A job's master row and its job information row.
-inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit, const char* failureReason = "", int state = 1)
-{
-    int rc = addMasterRow(jobId, zorbitId);
-    if (rc != 0)
-        return rc;
-    JMJobInfo t(nullptr);
-    t.getDataPtr()->jobId = jobId;
-    t.getDataPtr()->zorbitId = zorbitId;
-    t.getDataPtr()->state = state;
-    kmstrcpy(t.getDataPtr()->failureReason, failureReason, sizeof t.getDataPtr()->failureReason);
-    return t.rowInsert(true);
-}
 
 inline JMJobInfo_t* readJobInfo(JMJobInfo& t, int jobId, int zorbitId = kLocalZorbit)
 {
@@ -48,28 +35,7 @@ inline JMJobInfo_t* readJobInfo(JMJobInfo& t, int jobId, int zorbitId = kLocalZo
 
 using testlog::logged;
 
-inline bool loggedContaining(const EvLogCapture& capture, const std::string& part)
-{
-    for (const std::string& t : capture.texts())
-        if (t.find(part) != std::string::npos)
-            return true;
-    return false;
-}
+using testlog::loggedContaining;
+using testlog::lineOf;
 
-// Inserts one row of a family, filled by fill(row).
-template <class Table, class Fill>
-int addRow(Fill fill, DBtran* tran = nullptr)
-{
-    Table t(tran);
-    fill(*t.getDataPtr());
-    return t.rowInsert(true);
-}
 
-// The log line a format gives with these values.
-template <class... A>
-std::string lineOf(const char* format, A... values)
-{
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}

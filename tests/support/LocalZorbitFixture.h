@@ -5,10 +5,12 @@
 #include "support/DbFixture.h"
 #include "support/RowCount.h"
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/settings/KMGlobalParam.h"
+#include "platform/strings/KmString.h"
 
 #include <gtest/gtest.h>
 
@@ -41,5 +43,19 @@ inline int addMasterRow(int jobId, int zorbitId = kLocalZorbit)
     t.getDataPtr()->jobId = jobId;
     t.getDataPtr()->zorbitId = zorbitId;
     t.getDataPtr()->status = 1;
+    return t.rowInsert(true);
+}
+
+// A job's master row and its job information row.
+inline int addLiveJob(int jobId, int zorbitId = kLocalZorbit, const char* failureReason = "", int state = 1)
+{
+    int rc = addMasterRow(jobId, zorbitId);
+    if (rc != 0)
+        return rc;
+    JMJobInfo t(nullptr);
+    t.getDataPtr()->jobId = jobId;
+    t.getDataPtr()->zorbitId = zorbitId;
+    t.getDataPtr()->state = state;
+    kmstrcpy(t.getDataPtr()->failureReason, failureReason, sizeof t.getDataPtr()->failureReason);
     return t.rowInsert(true);
 }

@@ -2,6 +2,7 @@
 // The live-lookup tests: a fresh database per test in both binding modes,
 // with the local zorbit configured as 2, and the rows they share.
 #include "support/DbFixture.h"
+#include "support/LogLines.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/JMAppMgr.h"
@@ -33,14 +34,6 @@ protected:
     KMManageDBForJM db;
 };
 
-// Inserts one row of a family, filled by fill(row); the database code.
-template <class Table, class Fill>
-int addRow(Fill fill)
-{
-    Table t(nullptr);
-    fill(*t.getDataPtr());
-    return t.rowInsert(true);
-}
 
 // The job's master row.
 inline int addMaster(int jobId, int opType = 4, int subOpType = 0, int status = 1, int zorbitId = kLocal)
@@ -96,13 +89,7 @@ inline int addJobInfo(int jobId, int state = 1, int zorbitId = kLocal)
     return addJobInfo(jobId, [&](JMJobInfo_t& r) { r.state = state; }, zorbitId);
 }
 
-template <class... A>
-std::string lineOf(const char* format, A... values)
-{
-    char buffer[2048];
-    std::snprintf(buffer, sizeof buffer, format, values...);
-    return buffer;
-}
+using testlog::lineOf;
 
 inline bool hasLine(const EvLogCapture& capture, const std::string& text)
 {

@@ -3,6 +3,7 @@
 // job master rows, storage-policy copies, and the data-copied rows read back.
 #include "support/JmTestSupport.h"
 #include "support/LogLines.h"
+#include "support/RowCount.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
@@ -40,15 +41,6 @@ inline std::string addCopy(int id, int archGroupId, const std::string& name, lon
     return runSql("INSERT INTO archGroupCopy (id, archGroupId, name, extendedFlags, destMediaCopyId) VALUES (" +
                   std::to_string(id) + ", " + std::to_string(archGroupId) + ", '" + name + "', " +
                   std::to_string(extendedFlags) + ", " + std::to_string(destMediaCopyId) + ")");
-}
-
-inline int countRows(const char* table, const std::string& condition = "1 = 1")
-{
-    JMGetRowCount c(nullptr);
-    c.setIsolationType(4);
-    c.setValues(table, condition.c_str());
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
 }
 
 // One data-copied row as read back.
@@ -107,10 +99,4 @@ inline bool loggedPrefix(const EvLogCapture& capture, const std::string& prefix)
     return false;
 }
 
-inline std::string allLines(const EvLogCapture& capture)
-{
-    std::string out;
-    for (const EvLogRecord& r : capture.records())
-        out += "[" + r.tag + "] " + r.text + "\n";
-    return out;
-}
+using testlog::allLines;

@@ -1,6 +1,7 @@
 // Laptops backed up through an endpoint drive, and the sync status of sync
 // groups.
 #include "support/HistoryFixture.h"
+#include "support/RowCount.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/App_SyncCloudConfig.h"
@@ -19,14 +20,6 @@ namespace prop = kmobj::prop;
 
 constexpr int kCannotRun = 0x1300084E;
 constexpr long long kSelectiveSyncJob = 0x200000000000LL;
-
-int countRows(const char* table, const std::string& condition = "1 = 1")
-{
-    JMGetRowCount c(nullptr);
-    c.setValues(table, condition.c_str());
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
-}
 
 class Endpoint : public HistoryTest {
 protected:

@@ -15,9 +15,9 @@ using namespace cfg;
 namespace {
 
 // Out of the int range: the store answers an error other than "not found".
-const char* const kUnreadable = "99999999999";
+const char* const kUnreadableNumber = "99999999999";
 
-int setParam(const std::string& name, const std::string& value) { return KMGlobalParam().set(name, value); }
+int setSwitch(const std::string& name, const std::string& value) { return KMGlobalParam().set(name, value); }
 
 }  // namespace
 
@@ -30,9 +30,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, SwitchesTest, ::testing::Values(1, 0), modeName)
 TEST_P(SwitchesTest, MaintenanceOperationCountDefaultsTo100)
 {
     EXPECT_EQ(100, mgr.getBackupOperationCountForDynOpWindow());
-    const std::pair<const char*, long long> values[] = {{"0", 0}, {"7", 7}, {kUnreadable, 100}, {"-3", -3}};
+    const std::pair<const char*, long long> values[] = {{"0", 0}, {"7", 7}, {kUnreadableNumber, 100}, {"-3", -3}};
     for (const auto& v : values) {
-        ASSERT_EQ(0, setParam("JMMaxBkpOpCountForMaintenance", v.first));
+        ASSERT_EQ(0, setSwitch("JMMaxBkpOpCountForMaintenance", v.first));
         EXPECT_EQ(v.second, mgr.getBackupOperationCountForDynOpWindow()) << v.first;
     }
 }
@@ -48,9 +48,9 @@ TEST_P(SwitchesTest, SynthFullForDeconfiguredClientsIsReadAtEveryCall)
         EXPECT_EQ("AppManager", line->tag);
         EXPECT_EQ(5, line->level);
     }
-    ASSERT_EQ(0, setParam(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT, "2"));
+    ASSERT_EQ(0, setSwitch(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT, "2"));
     EXPECT_TRUE(mgr.getDonotStartSynthFullForDeConfClient());
-    ASSERT_EQ(0, setParam(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT, "0"));
+    ASSERT_EQ(0, setSwitch(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT, "0"));
     EXPECT_FALSE(mgr.getDonotStartSynthFullForDeConfClient());
 }
 
@@ -64,12 +64,12 @@ TEST_P(SwitchesTest, VmClientActivityCheckTakesTrueInAnyCase)
     } cases[] = {
         {"TRUE", false, true, false},  {"True", true, true, false},      {"1", false, false, false},
         {"false", false, false, false}, {nullptr, false, true, false},   {nullptr, true, false, false},
-        {kUnreadable, true, false, false},
+        {kUnreadableNumber, true, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.value ? c.value : "(missing)") + (c.flag ? " flag" : ""));
         if (c.value)
-            ASSERT_EQ(0, setParam("checkVMClientJobActivity", c.value));
+            ASSERT_EQ(0, setSwitch("checkVMClientJobActivity", c.value));
         else
             KMGlobalParam().remove("checkVMClientJobActivity");
         EvLogCapture log;
@@ -100,7 +100,7 @@ TEST(SwitchCaches, IndexingMediaAgentKeepsItsFirstAnswer)
         Verdict v(db.problem());
         EvLogCapture log;
         v.equal("missing", true, JMAppMgr::isUseOfIndexingMediaAgentEnabled());
-        v.equal("setting", 0, setParam("JMDoNotUseIndexingTargetMediaAgent", "1"));
+        v.equal("setting", 0, setSwitch("JMDoNotUseIndexingTargetMediaAgent", "1"));
         v.equal("cached after a change", true, JMAppMgr::isUseOfIndexingMediaAgentEnabled());
         v.equal("logs nothing", size_t(0), log.size());
         return v.text();
@@ -113,13 +113,13 @@ TEST(SwitchCaches, OnlyOneTurnsTheFlagsOn)
     const auto check = [] {
         ScopedDatabase db;
         Verdict v(db.problem());
-        v.equal("setting", 0, setParam("JMDoNotUseIndexingTargetMediaAgent", "2"));
-        v.equal("setting", 0, setParam("enableSyntheticFullWithoutIncrementalBackup", "2"));
-        v.equal("setting", 0, setParam("JMEnableIndexCopyForBLR", "1"));
+        v.equal("setting", 0, setSwitch("JMDoNotUseIndexingTargetMediaAgent", "2"));
+        v.equal("setting", 0, setSwitch("enableSyntheticFullWithoutIncrementalBackup", "2"));
+        v.equal("setting", 0, setSwitch("JMEnableIndexCopyForBLR", "1"));
         v.equal("indexing MA with 2", true, JMAppMgr::isUseOfIndexingMediaAgentEnabled());
         v.equal("synth full with 2", false, JMAppMgr::isEnableSyntheticFullWithoutIncrementalBackupSet());
         v.equal("index copy with 1", true, JMAppMgr::isEnableIndexCopyForBLR());
-        v.equal("setting", 0, setParam("JMEnableIndexCopyForBLR", "0"));
+        v.equal("setting", 0, setSwitch("JMEnableIndexCopyForBLR", "0"));
         v.equal("index copy cached", true, JMAppMgr::isEnableIndexCopyForBLR());
         return v.text();
     };
@@ -131,14 +131,14 @@ TEST(SwitchCaches, StoredMinusOneIsAskedAgainAndAFailedReadCachesOff)
     const auto check = [] {
         ScopedDatabase db;
         Verdict v(db.problem());
-        v.equal("setting", 0, setParam("JMDoNotUseIndexingTargetMediaAgent", "-1"));
+        v.equal("setting", 0, setSwitch("JMDoNotUseIndexingTargetMediaAgent", "-1"));
         v.equal("-1", true, JMAppMgr::isUseOfIndexingMediaAgentEnabled());
-        v.equal("setting", 0, setParam("JMDoNotUseIndexingTargetMediaAgent", "1"));
+        v.equal("setting", 0, setSwitch("JMDoNotUseIndexingTargetMediaAgent", "1"));
         v.equal("asked again", false, JMAppMgr::isUseOfIndexingMediaAgentEnabled());
         // An unreadable value caches 0 for good.
-        v.equal("setting", 0, setParam("enableSyntheticFullWithoutIncrementalBackup", kUnreadable));
+        v.equal("setting", 0, setSwitch("enableSyntheticFullWithoutIncrementalBackup", kUnreadableNumber));
         v.equal("unreadable", false, JMAppMgr::isEnableSyntheticFullWithoutIncrementalBackupSet());
-        v.equal("setting", 0, setParam("enableSyntheticFullWithoutIncrementalBackup", "1"));
+        v.equal("setting", 0, setSwitch("enableSyntheticFullWithoutIncrementalBackup", "1"));
         v.equal("kept off", false, JMAppMgr::isEnableSyntheticFullWithoutIncrementalBackupSet());
         return v.text();
     };
@@ -150,9 +150,9 @@ TEST(SwitchCaches, ThreadsFillingTheCachesAtOnceAllSeeTheStoredValues)
     const auto check = [] {
         ScopedDatabase db;
         Verdict v(db.problem());
-        v.equal("setting", 0, setParam("JMDoNotUseIndexingTargetMediaAgent", "1"));
-        v.equal("setting", 0, setParam("enableSyntheticFullWithoutIncrementalBackup", "1"));
-        v.equal("setting", 0, setParam("JMEnableIndexCopyForBLR", "1"));
+        v.equal("setting", 0, setSwitch("JMDoNotUseIndexingTargetMediaAgent", "1"));
+        v.equal("setting", 0, setSwitch("enableSyntheticFullWithoutIncrementalBackup", "1"));
+        v.equal("setting", 0, setSwitch("JMEnableIndexCopyForBLR", "1"));
         std::atomic<int> wrong{0};
         std::atomic<bool> go{false};
         std::vector<std::thread> threads;

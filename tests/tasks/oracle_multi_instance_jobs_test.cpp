@@ -21,7 +21,7 @@ using ::testing::UnorderedElementsAre;
 
 namespace {
 
-constexpr int kJob = 800;
+constexpr int kOracleJob = 800;
 constexpr unsigned long long kEntryOption = 150001;
 
 }  // namespace
@@ -32,7 +32,7 @@ protected:
     {
         ConfigTest::SetUp();
         EvTask::clearStoredOptions();
-        ASSERT_EQ(0, addMasterRow(kJob));
+        ASSERT_EQ(0, addMasterRow(kOracleJob));
     }
     void TearDown() override
     {
@@ -86,21 +86,21 @@ TEST_P(OracleInstances, InstanceNameFromAnEntry)
 
 TEST_P(OracleInstances, MoveRecordsOneOptionPerInstance)
 {
-    entry(kJob, "ORA_1+full");
-    entry(kJob, "ORAX1+full");
-    entry(kJob, "other", 150002);
+    entry(kOracleJob, "ORA_1+full");
+    entry(kOracleJob, "ORAX1+full");
+    entry(kOracleJob, "other", 150002);
     {
         // The inserts are statements of their own; on a thread with an open
         // transaction the database layer runs them inside it.
         DBtran tran;
         ASSERT_EQ(0, tran.startTran());
         int unused = 0;
-        EXPECT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kJob, 0, unused, &tran));
+        EXPECT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kOracleJob, 0, unused, &tran));
         EXPECT_EQ(0, tran.commitTran());
     }
     std::vector<unsigned long> states;
     std::vector<std::string> texts;
-    ASSERT_TRUE(m_db.getJobOptions(2, kJob, 12, &states, &texts));
+    ASSERT_TRUE(m_db.getJobOptions(2, kOracleJob, 12, &states, &texts));
     EXPECT_THAT(texts, ElementsAre("ORA_1+full", "ORAX1+full"));
     EXPECT_THAT(states, ElementsAre(12u, 12u));
     EXPECT_EQ(2, countRows("JMJobOptions", "jobId = 800 AND attributeName = 'OracleInstanceScript'"));
@@ -109,18 +109,18 @@ TEST_P(OracleInstances, MoveRecordsOneOptionPerInstance)
 TEST_P(OracleInstances, EmptyTask)
 {
     int unused = 0;
-    EXPECT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kJob, 0, unused, nullptr));
+    EXPECT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kOracleJob, 0, unused, nullptr));
     EXPECT_EQ(0, countRows("JMJobOptions"));
     int count = 5;
-    EXPECT_TRUE(m_db.getOracleInstanceCount(kJob, 0, count));
+    EXPECT_TRUE(m_db.getOracleInstanceCount(kOracleJob, 0, count));
     EXPECT_EQ(0, count);
 
     EvLogCapture log;
     std::string name = "old";
-    EXPECT_FALSE(m_db.getFirstOracleInstance(kJob, 0, name));
+    EXPECT_FALSE(m_db.getFirstOracleInstance(kOracleJob, 0, name));
     EXPECT_EQ("", name);
     bool same = true;
-    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kJob, 0, same));
+    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kOracleJob, 0, same));
     EXPECT_FALSE(same);
     EXPECT_THAT(log.texts(), ElementsAre("Did not find instance value for oracle one job, Error = [].",
                                          "KMManageDBForJM::areAllOracleInstancesSame(),no rows were retrieved."));
@@ -129,22 +129,22 @@ TEST_P(OracleInstances, EmptyTask)
 
 TEST_P(OracleInstances, UnreadableTaskEntries)
 {
-    entry(kJob, "ORA_1+a");
-    EvTask::setStoredFilesError(kJob, 0, "task store offline");
+    entry(kOracleJob, "ORA_1+a");
+    EvTask::setStoredFilesError(kOracleJob, 0, "task store offline");
     EvLogCapture log;
     int unused = 0;
-    EXPECT_FALSE(m_db.moveOracleInstanceOptionsToJobOptions(kJob, 0, unused, nullptr));
+    EXPECT_FALSE(m_db.moveOracleInstanceOptionsToJobOptions(kOracleJob, 0, unused, nullptr));
     std::vector<std::string> names;
     std::vector<unsigned long> ids;
-    EXPECT_FALSE(m_db.getOracleInstanceIds(kJob, cfg::kServer, cfg::kOracleAgent, 0, names, ids, nullptr));
+    EXPECT_FALSE(m_db.getOracleInstanceIds(kOracleJob, cfg::kServer, cfg::kOracleAgent, 0, names, ids, nullptr));
     int count = 3;
-    EXPECT_FALSE(m_db.getOracleInstanceCount(kJob, 0, count));
+    EXPECT_FALSE(m_db.getOracleInstanceCount(kOracleJob, 0, count));
     EXPECT_EQ(-1, count);
     std::string name = "old";
-    EXPECT_FALSE(m_db.getFirstOracleInstance(kJob, 0, name));
+    EXPECT_FALSE(m_db.getFirstOracleInstance(kOracleJob, 0, name));
     EXPECT_EQ("", name);
     bool same = true;
-    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kJob, 0, same));
+    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kOracleJob, 0, same));
     EXPECT_FALSE(same);
     const char* const move = "Database error encountered when transferring values from BackupFiles to JMJobOptions "
                              "table, Error = [task store offline].";
@@ -162,36 +162,36 @@ TEST_P(OracleInstances, UnreadableTaskEntries)
 
 TEST_P(OracleInstances, CountFirstAndSameness)
 {
-    entry(kJob, "ORA_1+a");
-    entry(kJob, "ORA_1+b");
+    entry(kOracleJob, "ORA_1+a");
+    entry(kOracleJob, "ORA_1+b");
     int count = 0;
-    EXPECT_TRUE(m_db.getOracleInstanceCount(kJob, 0, count));
+    EXPECT_TRUE(m_db.getOracleInstanceCount(kOracleJob, 0, count));
     EXPECT_EQ(2, count);
     std::string name;
-    EXPECT_TRUE(m_db.getFirstOracleInstance(kJob, 0, name));
+    EXPECT_TRUE(m_db.getFirstOracleInstance(kOracleJob, 0, name));
     EXPECT_EQ("ORA_1", name);
     bool same = false;
-    EXPECT_TRUE(m_db.areAllOracleInstancesSame(kJob, 0, same));
+    EXPECT_TRUE(m_db.areAllOracleInstancesSame(kOracleJob, 0, same));
     EXPECT_TRUE(same);
 
     // Exact comparison: another case is another instance.
-    entry(kJob, "ora_1+c");
-    EXPECT_TRUE(m_db.areAllOracleInstancesSame(kJob, 0, same));
+    entry(kOracleJob, "ora_1+c");
+    EXPECT_TRUE(m_db.areAllOracleInstancesSame(kOracleJob, 0, same));
     EXPECT_FALSE(same);
 
     // The task's entries are not changed by reading their names.
     TaskFileList files;
-    EvBkpTask(kJob, 0, nullptr).getFiles(files, kEntryOption, nullptr);
+    EvBkpTask(kOracleJob, 0, nullptr).getFiles(files, kEntryOption, nullptr);
     EXPECT_EQ("ORA_1+a", files.getList().front()->getValue());
 }
 
 TEST_P(OracleInstances, SamenessStopsAtAnUnreadableName)
 {
-    entry(kJob, "ORA_1+a");
-    entry(kJob, "+++");
+    entry(kOracleJob, "ORA_1+a");
+    entry(kOracleJob, "+++");
     EvLogCapture log;
     bool same = true;
-    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kJob, 0, same));
+    EXPECT_FALSE(m_db.areAllOracleInstancesSame(kOracleJob, 0, same));
     EXPECT_FALSE(same);
     EXPECT_THAT(log.texts(), ElementsAre("KMManageDBForJM::getOracleInstanceNameFromSchedName(), no delimiter found",
                                          "KMManageDBForJM::areAllOracleInstancesSame(), could not get oracle instance "
@@ -200,55 +200,55 @@ TEST_P(OracleInstances, SamenessStopsAtAnUnreadableName)
 
 TEST_P(OracleInstances, InstanceIdsOfTheClient)
 {
-    entry(kJob, "ORA_1+a");
-    entry(kJob, "NOSUCH+b");
-    entry(kJob, "+++");
-    entry(kJob, "orax1+c");
+    entry(kOracleJob, "ORA_1+a");
+    entry(kOracleJob, "NOSUCH+b");
+    entry(kOracleJob, "+++");
+    entry(kOracleJob, "orax1+c");
     std::vector<std::string> names;
     std::vector<unsigned long> ids;
-    EXPECT_TRUE(m_db.getOracleInstanceIds(kJob, cfg::kServer, cfg::kOracleAgent, 0, names, ids, nullptr));
+    EXPECT_TRUE(m_db.getOracleInstanceIds(kOracleJob, cfg::kServer, cfg::kOracleAgent, 0, names, ids, nullptr));
     EXPECT_THAT(names, ElementsAre("ORA_1", "NOSUCH", "orax1"));
     EXPECT_THAT(ids, ElementsAre(static_cast<unsigned long>(cfg::kOra1), static_cast<unsigned long>(cfg::kOraX1)));
 }
 
 TEST_P(OracleInstances, StatusUpdatesAndCounts)
 {
-    entry(kJob, "ORA_1+a");
-    entry(kJob, "ORAX1+b");
+    entry(kOracleJob, "ORA_1+a");
+    entry(kOracleJob, "ORAX1+b");
     int unused = 0;
-    ASSERT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kJob, 0, unused, nullptr));
-    EXPECT_EQ(0, m_db.getNumberMultiOracleInstancesSuccessful(kJob, 2, nullptr));
-    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesUnsuccessful(kJob, 2, nullptr));
+    ASSERT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kOracleJob, 0, unused, nullptr));
+    EXPECT_EQ(0, m_db.getNumberMultiOracleInstancesSuccessful(kOracleJob, 2, nullptr));
+    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesUnsuccessful(kOracleJob, 2, nullptr));
 
-    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kJob, 2, "ORA_1+a", 1, nullptr));
-    EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesSuccessful(kJob, 2, nullptr));
-    EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesUnsuccessful(kJob, 2, nullptr));
+    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kOracleJob, 2, "ORA_1+a", 1, nullptr));
+    EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesSuccessful(kOracleJob, 2, nullptr));
+    EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesUnsuccessful(kOracleJob, 2, nullptr));
 
     // An entry never recorded gets its option with the status given.
-    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kJob, 2, "O'QUOTE+x", 1, nullptr));
-    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesSuccessful(kJob, 2, nullptr));
-    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kJob, 2, "O'QUOTE+x", 4, nullptr));
-    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesUnsuccessful(kJob, 2, nullptr));
+    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kOracleJob, 2, "O'QUOTE+x", 1, nullptr));
+    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesSuccessful(kOracleJob, 2, nullptr));
+    EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kOracleJob, 2, "O'QUOTE+x", 4, nullptr));
+    EXPECT_EQ(2, m_db.getNumberMultiOracleInstancesUnsuccessful(kOracleJob, 2, nullptr));
     EXPECT_EQ(3, countRows("JMJobOptions", "jobId = 800"));
 }
 
 TEST_P(OracleInstances, StatusUpdateJoinsTheTransactionAndReportsFailures)
 {
-    entry(kJob, "ORA_1+a");
+    entry(kOracleJob, "ORA_1+a");
     int unused = 0;
-    ASSERT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kJob, 0, unused, nullptr));
+    ASSERT_TRUE(m_db.moveOracleInstanceOptionsToJobOptions(kOracleJob, 0, unused, nullptr));
     {
         DBtran tran;
         ASSERT_EQ(0, tran.startTran());
-        EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kJob, 2, "ORA_1+a", 1, &tran));
-        EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesSuccessful(kJob, 2, &tran));
+        EXPECT_TRUE(m_db.updateMultiOracleJobStatus(kOracleJob, 2, "ORA_1+a", 1, &tran));
+        EXPECT_EQ(1, m_db.getNumberMultiOracleInstancesSuccessful(kOracleJob, 2, &tran));
         EXPECT_EQ(0, tran.rollbackTran());
     }
-    EXPECT_EQ(0, m_db.getNumberMultiOracleInstancesSuccessful(kJob, 2, nullptr));
+    EXPECT_EQ(0, m_db.getNumberMultiOracleInstancesSuccessful(kOracleJob, 2, nullptr));
 
     refuse("JMJobOptions", "UPDATE");
     EvLogCapture log;
-    EXPECT_FALSE(m_db.updateMultiOracleJobStatus(kJob, 2, "ORA_1+a", 1, nullptr));
+    EXPECT_FALSE(m_db.updateMultiOracleJobStatus(kOracleJob, 2, "ORA_1+a", 1, nullptr));
     ASSERT_EQ(1u, log.size());
     EXPECT_THAT(log.records()[0].text,
                 ::testing::StartsWith("KMManageDBForJM::updateMultiOracleJobStatus(), Failed to update a database row "

@@ -6,6 +6,8 @@
 #include "platform/db/FaultSeam.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace ferlin_downloads {
 
 using namespace upd;
 
@@ -166,4 +168,5 @@ TEST_P(Downloads, TheReadAppendsAndIsTrueWhenTheVectorHoldsRows)
     EXPECT_EQ(0, line->jobId);
 }
 
+}  // namespace ferlin_downloads
 }  // namespace

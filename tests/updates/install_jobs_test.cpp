@@ -10,6 +10,8 @@
 #include "platform/task/EvTask.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace install_jobs {
 
 using namespace upd;
 
@@ -210,4 +212,5 @@ TEST_P(InstallJobs, TheFileSystemPackageOfAnInstallJob)
     EvTask::clearStoredOptions();
 }
 
+}  // namespace install_jobs
 }  // namespace

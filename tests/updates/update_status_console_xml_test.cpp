@@ -10,6 +10,8 @@
 #include <map>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace update_status_console_xml {
 
 using namespace upd;
 
@@ -278,4 +280,5 @@ TEST_P(ConsoleXml, AReadErrorLeavesTheTextAndIsLogged)
     EXPECT_TRUE(logged) << allLines(capture);
 }
 
+}  // namespace update_status_console_xml
 }  // namespace

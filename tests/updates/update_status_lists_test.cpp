@@ -7,6 +7,8 @@
 #include <map>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace update_status_lists {
 
 using namespace upd;
 
@@ -178,4 +180,5 @@ TEST_P(UpdateStatusLists, AReadErrorIsLoggedAndWhatWasAppendedStays)
     EXPECT_TRUE(tagged(capture, "KMManageDBForJM::getFerlinUpdateClientStatus()")) << allLines(capture);
 }
 
+}  // namespace update_status_lists
 }  // namespace

@@ -10,6 +10,8 @@
 #include <thread>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace update_status_rows {
 
 using namespace upd;
 
@@ -415,4 +417,5 @@ TEST_P(UpdateStatusRows, OnTheCallersTransactionTheRowsGoWithItsRollback)
     EXPECT_EQ(0, lastStateChange(kJob));
 }
 
+}  // namespace update_status_rows
 }  // namespace

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         VirtualizationTest::SetUp();
-        vmt::addLiveJob(kJob);
+        vmt::addJobWithLiveRow(kJob);
     }
     // A virtual machine of the job with its status twice: property and row.
     void addVM(int clientId, int status, int jobId = kJob)

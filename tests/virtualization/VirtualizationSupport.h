@@ -99,7 +99,7 @@ inline void addProp(int jobId, int vmClientId, const std::string& name, const st
 }
 
 // The live row of a job with its master row: lastStateChangeTime 0.
-inline void addLiveJob(int jobId, int opType = 4, int zorbitId = kLocalZorbit)
+inline void addJobWithLiveRow(int jobId, int opType = 4, int zorbitId = kLocalZorbit)
 {
     if (countRows("JMJobStats", "jobId = " + std::to_string(jobId)) == 0) {
         ASSERT_EQ(0, addMasterRow(jobId, zorbitId));
@@ -116,7 +116,7 @@ inline void addLiveJob(int jobId, int opType = 4, int zorbitId = kLocalZorbit)
 inline void addRunningBackup(int jobId, int appId, int zorbitId = kLocalZorbit)
 {
     if (countRows("JMJobInfo", "jobId = " + std::to_string(jobId)) == 0)
-        addLiveJob(jobId, 4, zorbitId);
+        addJobWithLiveRow(jobId, 4, zorbitId);
     JMBkpJobInfo t(nullptr);
     t.getDataPtr()->jobId = jobId;
     t.getDataPtr()->zorbitId = zorbitId;

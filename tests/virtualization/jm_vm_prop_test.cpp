@@ -13,6 +13,8 @@
 #include <functional>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace jm_vm_prop {
 
 using namespace vmt;
 
@@ -448,4 +450,5 @@ TEST_P(VMPropertySet, TheObjectsJoinTheGivenTransaction)
     EXPECT_TRUE(propRows(kJob, kVm).empty());
 }
 
+}  // namespace jm_vm_prop
 }  // namespace

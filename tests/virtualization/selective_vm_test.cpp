@@ -15,7 +15,7 @@ protected:
     void SetUp() override
     {
         VirtualizationTest::SetUp();
-        addLiveJob(100);
+        addJobWithLiveRow(100);
         for (int client : {31, 32, 33, 34})
             addClient(client, "vm-" + std::to_string(client));
         setUuid(32, "uuid-a");

@@ -9,6 +9,8 @@
 #include "platform/msg/VMReports.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace vm_status_report {
 
 using namespace vmt;
 using kmobj::PropOwner;
@@ -21,7 +23,7 @@ protected:
     void SetUp() override
     {
         VirtualizationTest::SetUp();
-        addLiveJob(kJob);
+        addJobWithLiveRow(kJob);
     }
     static void addStatusRow(int clientId, int status, const std::string& name, const std::string& message = "")
     {
@@ -338,4 +340,5 @@ TEST_P(PickedJobs, EachVirtualMachineIsPickedFromItsNewestBackup)
     EXPECT_TRUE(findLine(log, "Error in processing JMPopulatePickedJobsInfoProc.  errorcode [-1]")) << allLines(log);
 }
 
+}  // namespace vm_status_report
 }  // namespace

@@ -6,6 +6,8 @@
 #include "platform/db/FaultSeam.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace vm_status_rules {
 
 using namespace vmt;
 
@@ -248,7 +250,7 @@ TEST_P(VMStatusRules, PerVMChildJobsAreCompleteOrStoppedByTheirOwnRows)
                 std::to_string(child));
         }
         if (c.liveState >= 0) {
-            addLiveJob(child);
+            addJobWithLiveRow(child);
             sql("UPDATE JMJobInfo SET state = " + std::to_string(c.liveState) + " WHERE jobId = " + std::to_string(child));
         }
         option(child);
@@ -299,4 +301,5 @@ TEST_P(VMStatusRules, ASyntheticFullEndsByItsStatusRows)
 
 // ---- a busy writer ----
 
+}  // namespace vm_status_rules
 }  // namespace

@@ -9,6 +9,8 @@
 #include <fstream>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace vm_status_rules_updates {
 
 using namespace vmt;
 
@@ -21,7 +23,7 @@ TEST_P(VMStatusRules, AKilledJobMarksItsUnfinishedVirtualMachines)
     const std::vector<int> after = {0, 6, 6, 3, 6, 6, 6, 6, 6, 9, 10, 6};
     for (size_t k = 0; k < before.size(); ++k)
         addVM(static_cast<int>(11 + k), before[k]);
-    addLiveJob(77);
+    addJobWithLiveRow(77);
     addVM(11, 2, 77);  // another job's
     EvLogCapture log;
     ASSERT_TRUE(db.updateKilledStatusForIncompleteVMs(kJob, kLocalZorbit));
@@ -75,7 +77,7 @@ TEST_P(VMStatusRules, OneStatusForAllVirtualMachinesNeedsSomeToSet)
 
 TEST_P(VMStatusRules, RemovingTheJobsPropertiesMayKeepTheBackupLevels)
 {
-    addLiveJob(77);
+    addJobWithLiveRow(77);
     auto fill = [this] {
         sql("DELETE FROM APP_VMProp");
         for (int vm : {11, 12}) {
@@ -174,4 +176,5 @@ TEST_P(VMPropertyRemovalRetry, ADeadlockIsRetriedOnce)
     EXPECT_EQ(1, countRows("APP_VMProp"));
 }
 
+}  // namespace vm_status_rules_updates
 }  // namespace

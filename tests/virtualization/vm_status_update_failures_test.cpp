@@ -41,7 +41,7 @@ TEST_P(VMStatusUpdate, AFailingVirtualMachineRollsTheWholeRequestBack)
 // machine of the request.
 TEST_P(VMStatusUpdate, ARollbackAlsoTakesBackTheStampsAndThePerVMJobsFailureReason)
 {
-    addLiveJob(501);
+    addJobWithLiveRow(501);
     ASSERT_EQ(0, report({vmInfo(11, 1)}));
     ASSERT_EQ(0, countRows("JMJobInfo", "lastStateChangeTime > 0"));
     JobManager::VMUpdateInfo again = vmInfo(11, 0);  // an update: it stamps the job

@@ -9,6 +9,8 @@
 #include <thread>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace vm_status_update_fields {
 
 using namespace vmt;
 
@@ -19,7 +21,7 @@ protected:
     void SetUp() override
     {
         VirtualizationTest::SetUp();
-        addLiveJob(kJob);
+        addJobWithLiveRow(kJob);
     }
     KMManageDBForJM db;
 };
@@ -178,4 +180,5 @@ TEST_P(VMChildLevels, NoEntriesNoZorbitAndADatabaseFailure)
     EXPECT_TRUE(found) << allLines(log);
 }
 
+}  // namespace vm_status_update_fields
 }  // namespace

@@ -132,8 +132,8 @@ TEST_P(VMStatusUpdate, TheHeartbeatIsTheEndTimeWhenThereIsOne)
 
 TEST_P(VMStatusUpdate, ThePerVMJobNamesTheClientJobAndTakesTheFailureReason)
 {
-    addLiveJob(501);
-    addLiveJob(502);
+    addJobWithLiveRow(501);
+    addJobWithLiveRow(502);
     JobManager::VMUpdateInfo zero = vmInfo(11, 1);
     zero.setint64(36, 84, 0);
     JobManager::VMUpdateInfo perVM = vmInfo(12, 1);
@@ -250,7 +250,7 @@ TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
 {
     constexpr int kThreads = 6, kVMs = 8, kRounds = 3;
     for (int t = 0; t < kThreads; ++t)
-        addLiveJob(1000 + t);
+        addJobWithLiveRow(1000 + t);
     for (int vm = 1; vm <= kVMs; ++vm)
         addClient(vm, "vm-" + std::to_string(vm));
     std::vector<std::vector<int>> results(kThreads);
@@ -295,7 +295,7 @@ TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
 TEST_P(VMReportsAtOnce, AWriterHeldPastTheTimeoutAnswers1025AndRecordsNothing)
 {
     openFresh(200);
-    addLiveJob(kJob);
+    addJobWithLiveRow(kJob);
     addClient(11, "vm-11");
     BusyWriter writer("", "");
     ASSERT_EQ(0, writer.startCode());
