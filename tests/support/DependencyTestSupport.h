@@ -32,7 +32,6 @@ protected:
     KMManageDBForJM db;
 };
 
-
 inline int addClient(int id, const char* name, const char* hostName = "")
 {
     APP_Client t(nullptr);

@@ -26,7 +26,6 @@ protected:
     KMManageDBForJM db;
 };
 
-
 inline JMJobInfo_t* readJobInfo(JMJobInfo& t, int jobId, int zorbitId = kLocalZorbit)
 {
     t.setWhere("jobId = %d AND zorbitId = %d", jobId, zorbitId);
@@ -37,5 +36,3 @@ using testlog::logged;
 
 using testlog::loggedContaining;
 using testlog::lineOf;
-
-
