@@ -277,14 +277,14 @@ TEST_P(Layer, SecondThreadHoldingTheWriterGets1025)
 
 TEST_P(Layer, BusyWriterOnAnotherThreadIsWaitedFor)
 {
-    kmdb::setWriterTimeoutMs(5000);
+    kmdb::setWriterTimeoutMs(60000);
     std::promise<void> started;
     std::thread holder([&] {
         DBtran t;
         EXPECT_EQ(0, t.startTran());
         EXPECT_EQ(0, insertItem(1, "first", nullptr, &t));
         started.set_value();
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(lineReaches(1)) << "the second writer waits";
         EXPECT_EQ(0, t.commitTran(false));
     });
     started.get_future().wait();

@@ -1,11 +1,11 @@
 // Smaller promises of the layer: the critical section's stray Unlock, the
 // options a caller holds across a reopen, and values that cannot be bound.
+#include "support/BlockedThread.h"
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
 #include "platform/db/Connection.h"
 
 #include <atomic>
-#include <chrono>
 #include <future>
 #include <thread>
 
@@ -24,12 +24,14 @@ TEST(CriticalSection, AnUnlockWithoutItsLockLeavesTheHolderAlone)
     const uint32_t owner = section.owner();
     section.Unlock(); // this thread never took it
     EXPECT_EQ(owner, section.owner());
+    std::atomic<pid_t> secondId{0};
     std::thread second([&] {
+        secondId = kernelThreadId();
         section.Lock();
         secondGotIt = true;
         section.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(blocksThere(secondId, secondGotIt)) << "still held by the first thread";
     EXPECT_FALSE(secondGotIt.load()) << "still held by the first thread";
     release.set_value();
     holder.join();
@@ -44,12 +46,14 @@ TEST(CriticalSection, IsRecursiveForItsHolder)
     section.Lock();
     section.Unlock();
     std::atomic<bool> other{false};
+    std::atomic<pid_t> otherId{0};
     std::thread t([&] {
+        otherId = kernelThreadId();
         section.Lock();
         other = true;
         section.Unlock();
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_TRUE(blocksThere(otherId, other)) << "held once more by this thread";
     EXPECT_FALSE(other.load());
     section.Unlock();
     t.join();

@@ -106,7 +106,9 @@ TEST_F(OpenContention, OpeningAndReadingWaitForNoWriter)
 {
     for (int job = 101; job <= 103; ++job)
         ASSERT_EQ(0, insertJob(job));
-    constexpr int kTimeoutMs = 1000;
+    // Long enough that a second timeout on top could not hide in the time a
+    // busy machine adds to the first.
+    constexpr int kTimeoutMs = 5000;
     Child holder = spawnChild({"hold", m_folder});
     ASSERT_GT(holder.pid, 0);
     ASSERT_EQ("holding", holder.readLine());

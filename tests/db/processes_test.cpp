@@ -61,7 +61,9 @@ TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
     Child holder = spawnChild({"hold", m_folder});
     ASSERT_GT(holder.pid, 0);
     ASSERT_EQ("holding", holder.readLine());
-    constexpr int kTimeoutMs = 1000;
+    // Long enough that a second timeout on top could not hide in the time a
+    // busy machine adds to the first.
+    constexpr int kTimeoutMs = 5000;
     kmdb::setWriterTimeoutMs(kTimeoutMs);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(DB_DEADLOCK, insertJob(7));
@@ -70,9 +72,13 @@ TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
     // the whole timeout, and not a second one on top.
     EXPECT_GE(waited.count(), kTimeoutMs - 20);
     EXPECT_LT(waited.count(), 2 * kTimeoutMs);
-    kmdb::setWriterTimeoutMs(30000);
+    kmdb::setWriterTimeoutMs(60000);
+    // The holder lets go once this thread's write has the process's turn
+    // and waits for the file lock.
+    const uint64_t me = kmdb::currentThreadToken();
     std::thread release([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        while (!kmdb::writerLock().heldBy(me))
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         holder.release();
     });
     EXPECT_EQ(0, insertJob(8)) << "waits for the holder to commit";

@@ -76,14 +76,9 @@ TEST_F(ReadTransactions, AReadTransactionThatWritesHoldsTheLockToItsEnd)
     ASSERT_EQ(0, readTran(tran));
     EXPECT_EQ(3, countItems());
     ASSERT_EQ(0, insertItem(10, "w", "x", &tran));
-    std::promise<void> started;
-    std::future<int> other = std::async(std::launch::async, [&started] {
-        started.set_value();
-        return insertItem(11, "other");
-    });
-    started.get_future().wait();
-    EXPECT_EQ(std::future_status::timeout, other.wait_for(std::chrono::milliseconds(50)))
-        << "the other write waits for the transaction";
+    std::future<int> other = std::async(std::launch::async, [] { return insertItem(11, "other"); });
+    EXPECT_TRUE(lineReaches(1)) << "the other write waits for the transaction";
+    EXPECT_EQ(std::future_status::timeout, other.wait_for(std::chrono::seconds(0)));
     EXPECT_EQ(0, tran.commitTran(false));
     EXPECT_EQ(0, other.get());
     EXPECT_EQ(5, countItems());

@@ -7,7 +7,6 @@
 
 #include "platform/db/WriterLock.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <pthread.h>
@@ -16,11 +15,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-double msSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
 
 // The lock is free: another owner takes it at once.
 bool lockIsFree()
@@ -40,65 +34,97 @@ int itemsWithKey(int key)
     return rc == 0 ? c.getDataPtr()->rowCount : -rc;
 }
 
+// Names of this file's own: test programs build several files as one unit.
+namespace writer_turns {
+
+// Waits until done() holds; false after a minute.
+template <typename Done>
+bool eventually(Done done)
+{
+    const auto giveUp = Clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (Clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+}  // namespace writer_turns
 }  // namespace
+
+using writer_turns::eventually;
 
 class WriterTurns : public DbTest {};
 
+// A pruning thread that commits a batch and starts the next at once must not
+// keep a live update waiting until it is done: the update that waited gets
+// the lock first, whether it is a single statement (which the writer letting
+// go may run itself) or a transaction of its own (which is handed the lock).
 TEST_F(WriterTurns, AWriterThatAsksAgainAtOnceGoesBehindTheOneWaiting)
 {
-    exec("CREATE TABLE live (id INTEGER PRIMARY KEY, state INTEGER)");
-    exec("INSERT INTO live VALUES (1, 0)");
-    std::atomic<bool> stop{false};
-    std::atomic<int> transactions{0};
-    std::thread pruner([&] {
-        while (!stop.load()) {
-            DBtran tran(false);
-            if (tran.startTran() != 0)
-                continue;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));  // a bounded batch
-            tran.commitTran(false);
-            ++transactions;
-        }
-    });
-    while (transactions.load() < 3)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    double longest = 0;
-    for (int i = 0; i < 30; ++i) {
-        const auto start = Clock::now();
-        std::string error;
-        ASSERT_EQ(0, kmdb::executeNative("UPDATE live SET state = " + std::to_string(i) + " WHERE id = 1", &error))
-            << error;
-        longest = std::max(longest, msSince(start));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    kmdb::setWriterTimeoutMs(60000);
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        DBtran batch;
+        ASSERT_EQ(0, batch.startTran());
+        int updated = -1;
+        std::thread update([round, &updated] {
+            if (round % 2 == 0) {
+                updated = insertItem(round, "single");
+                return;
+            }
+            DBtran tran;
+            updated = tran.startTran();
+            if (updated == 0)
+                updated = insertItem(round, "in a tran", "x", &tran);
+            if (updated == 0)
+                updated = tran.commitTran(false);
+        });
+        ASSERT_TRUE(lineReaches(1));
+        ASSERT_EQ(0, batch.commitTran(false));
+        DBtran next;
+        ASSERT_EQ(0, next.startTran());
+        // This thread holds the lock again: the update is done already.
+        EXPECT_EQ(1, itemsWithKey(round)) << "the next batch went ahead of the waiting update";
+        EXPECT_EQ(0, next.commitTran(false));
+        update.join();
+        EXPECT_EQ(0, updated);
     }
-    stop = true;
-    pruner.join();
-    // One batch ahead at most (5 ms). Before turns, a waiter could wait out
-    // the whole run of batches, which lasts until the updates are done: the
-    // writer timeout (5 s here), then 1025. Half of that is hundreds of
-    // batches, however busy the machine.
-    EXPECT_LT(longest, kmdb::writerTimeoutMs() / 2.0);
 }
 
+// The quitter gives up while first in line, with the patient behind it; a
+// round in which it gave up before the patient joined the line shows
+// nothing, and is made again with a longer wait for the quitter.
 TEST_F(WriterTurns, AWaiterThatGivesUpLetsTheNextInLineGo)
 {
     kmdb::WriterLock& lock = kmdb::writerLock();
     const uint64_t holder = 900000001, quitter = 900000002, patient = 900000003;
-    ASSERT_EQ(0, lock.acquire(holder, Clock::now() + std::chrono::seconds(1)));
-    std::atomic<int> quitterRc{-1}, patientRc{-1};
-    std::thread first([&] { quitterRc = lock.acquire(quitter, Clock::now() + std::chrono::milliseconds(100)); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // first in line
-    std::thread second([&] {
-        patientRc = lock.acquire(patient, Clock::now() + std::chrono::seconds(5));
-        if (patientRc == 0)
-            lock.release(patient);
-    });
-    first.join();
-    EXPECT_EQ(DB_DEADLOCK, quitterRc.load());
-    lock.release(holder);
-    second.join();
-    EXPECT_EQ(0, patientRc.load());
-    EXPECT_FALSE(lock.heldBy(patient));
+    bool shown = false;
+    for (int quitAfterMs = 100; !shown; quitAfterMs *= 2) {
+        ASSERT_LE(quitAfterMs, 12800) << "the quitter always gave up before the patient was in line";
+        ASSERT_EQ(0, lock.acquire(holder, Clock::now() + std::chrono::seconds(60)));
+        std::atomic<int> quitterRc{-1}, patientRc{-1};
+        std::atomic<bool> quit{false};
+        std::thread first([&] {
+            quitterRc = lock.acquire(quitter, Clock::now() + std::chrono::milliseconds(quitAfterMs));
+            quit = true;
+        });
+        ASSERT_TRUE(eventually([&] { return lock.inLine() == 1 || quit; }));
+        std::thread second([&] {
+            patientRc = lock.acquire(patient, Clock::now() + std::chrono::seconds(60));
+            if (patientRc == 0)
+                lock.release(patient);
+        });
+        // Both in line at once: the patient behind the quitter.
+        ASSERT_TRUE(eventually([&] { return (shown = lock.inLine() == 2) || quit; }));
+        first.join();
+        EXPECT_EQ(DB_DEADLOCK, quitterRc.load());
+        lock.release(holder);
+        second.join();
+        EXPECT_EQ(0, patientRc.load());
+        EXPECT_FALSE(lock.heldBy(patient));
+    }
 }
 
 // Its place in the line lived on its stack: before, the transaction's commit

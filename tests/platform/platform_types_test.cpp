@@ -12,6 +12,8 @@
 #include "platform/task/EvTask.h"
 #include "platform/time/MDTime.h"
 
+#include "support/BlockedThread.h"
+
 #include <gtest/gtest.h>
 
 TEST(CFeErrorValue, OnlyNegativeCodesAreErrors)
@@ -43,18 +45,20 @@ TEST(CriticalSection, OwnerReentersAndOthersWaitUntilTheLastLeave)
     KmCriticalSection cs;
     ASSERT_TRUE(cs.enter(true));
     ASSERT_TRUE(cs.enter(true));  // recursive on the owning thread
+    cs.leave();                   // still held once
 
     std::atomic<bool> entered{false};
+    std::atomic<pid_t> otherId{0};
     bool triedWhileHeld = true;
     std::thread other([&] {
         triedWhileHeld = cs.enter(false);
+        otherId = kernelThreadId();
         cs.enter(true);
         entered = true;
         cs.leave();
     });
 
-    cs.leave();  // still held once
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_TRUE(blocksThere(otherId, entered)) << "waits for the last leave";
     EXPECT_FALSE(entered.load());
     cs.leave();
     other.join();

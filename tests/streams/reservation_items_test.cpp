@@ -60,15 +60,19 @@ class ReservationItems : public StreamRowsTest {};
 DB_MODES(ReservationItems);
 
 // Exactly 600 seconds old is fresh, so the reads must see the second the
-// cache was written for: an attempt that the clock outran is made again.
+// cache was written for. The cache is written ahead for the coming second
+// and only the reads are made in it, from its start; an attempt that the
+// clock outran is made again.
 TEST_P(ReservationItems, TheCacheIsWrittenInOrderAndReadBackWhileFresh)
 {
     for (int attempt = 0;; ++attempt) {
         ASSERT_LT(attempt, 20) << "the clock moved on during every attempt";
         ASSERT_TRUE(db.invalidateVolumeReservationDetails(10, nullptr, kLocalZorbit));
-        const long long now = freshSecond();
+        const long long now = std::time(nullptr) + 1;
         ASSERT_TRUE(db.setVolumeReservationDetails(0, 10, 4294967295UL, "C:\\index", 42, now - 600, nullptr));
         const std::vector<int> types = itemTypesOf(10);
+        if (freshSecond() != now)
+            continue;
         long long cached = 0;
         unsigned long first = 0, second = 0;
         std::string text;

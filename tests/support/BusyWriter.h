@@ -2,6 +2,7 @@
 // A writer that holds the database on a thread of its own: what makes another
 // writer wait past its timeout for real, not by injection.
 #include "platform/db/DBtable.h"
+#include "platform/db/WriterLock.h"
 
 #include <atomic>
 #include <chrono>
@@ -53,4 +54,34 @@ private:
     std::promise<int> m_holding;
     std::thread m_thread;
     int m_startCode = -1;
+};
+
+// Watches the writer lock's line from a thread of its own while it lives:
+// whether a thread of this process waited in it meanwhile, however briefly
+// the watch itself got to run.
+class LineWatch {
+public:
+    LineWatch()
+        : m_thread([this] {
+              while (!m_stop.load()) {
+                  if (kmdb::writerLock().inLine() > 0)
+                      m_seen = true;
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              }
+          })
+    {
+    }
+    ~LineWatch() { stop(); }
+    // Ends the watch: true when a thread waited in line.
+    bool stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_seen.load();
+    }
+
+private:
+    std::atomic<bool> m_stop{false}, m_seen{false};
+    std::thread m_thread;
 };

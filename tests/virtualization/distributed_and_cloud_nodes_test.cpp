@@ -10,7 +10,6 @@
 #include "objmodel/MemberServerPropNames.h"
 #include "platform/log/EvDebug.h"
 
-#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -149,25 +148,24 @@ TEST_P(DistributedCloudNodes, TheCallersTransactionOrNone)
 
     // Without one they read as without a transaction: another thread that
     // holds the writer throughout does not hold them up. A transaction of
-    // their own, started, would wait for it the whole writer timeout, far
-    // longer than the reads take however busy the machine.
+    // their own, started, would wait in line for it the whole writer
+    // timeout, where the watch sees it however busy the machine.
     cfg::setInstanceProp(pn::kCloudApps, kmobj::msprop::kMemberServers, "61");
     cfg::setBackupSetProp(pn::kHadoopSet, kmobj::nodeprop::kHadoopAppType, "4");
-    constexpr int kTimeoutMs = 30000;
-    kmdb::setWriterTimeoutMs(kTimeoutMs);
+    kmdb::setWriterTimeoutMs(30000);
     BusyWriter busy("", "");
     ASSERT_EQ(0, busy.startCode());
     App::HadoopAppType hadoop{};
     std::string name;
     Ids nodes;
-    const auto start = std::chrono::steady_clock::now();
+    LineWatch watch;
     EXPECT_TRUE(app.getDistributedBackupNode(44, pn::kCluster, node, host, &name, nullptr));
     EXPECT_EQ("node4", name);
     EXPECT_TRUE(app.getHadoopAppType(44, pn::kHadoopSet, hadoop, nullptr));
     EXPECT_EQ(4, hadoop);
     EXPECT_TRUE(app.getPhysicalNodeForCloudApps(44, pn::kCloudApps, nodes, false, nullptr));
     EXPECT_EQ((Ids{61}), nodes);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kTimeoutMs / 2));
+    EXPECT_FALSE(watch.stop()) << "a read waited for the writer";
 }
 
 TEST_P(DistributedCloudNodes, CloudAppsMembersReplaceTheCallersList)

@@ -246,8 +246,11 @@ TEST_P(VMStatusUpdate, ALongClientNameIsCutTo510Characters)
 class VMReportsAtOnce : public VirtualizationTest {};
 DB_MODES(VMReportsAtOnce);
 
+// Each request waits its turn for the writer however long the others take:
+// none may give up with 1025, and every round of every job is recorded.
 TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
 {
+    kmdb::setWriterTimeoutMs(60000);
     constexpr int kThreads = 6, kVMs = 8, kRounds = 3;
     for (int t = 0; t < kThreads; ++t)
         addJobWithLiveRow(1000 + t);
@@ -276,14 +279,8 @@ TEST_P(VMReportsAtOnce, ThreadsRecordingDifferentJobsLoseNothing)
         th.join();
     for (int t = 0; t < kThreads; ++t) {
         SCOPED_TRACE("job " + std::to_string(1000 + t));
-        int last = -1;  // the last round that was recorded
-        for (int round = 0; round < kRounds; ++round) {
-            const int rc = results[t][round];
-            EXPECT_TRUE(rc == 0 || rc == 1025) << rc;
-            if (rc == 0)
-                last = round;
-        }
-        ASSERT_GE(last, 0);
+        EXPECT_EQ(std::vector<int>(kRounds, 0), results[t]) << "every round recorded";
+        const int last = kRounds - 1;
         for (int vm = 1; vm <= kVMs; ++vm) {
             EXPECT_EQ(last, statusRow(1000 + t, vm).status);
             EXPECT_EQ((std::vector<std::string>{std::to_string(last)}), propValues(1000 + t, vm, "vmStatus"));

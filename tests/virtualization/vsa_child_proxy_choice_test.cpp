@@ -7,6 +7,7 @@
 #include "platform/net/KmNetwork.h"
 #include "platform/task/EvTask.h"
 
+#include <cerrno>
 #include <chrono>
 #include <vector>
 
@@ -204,13 +205,17 @@ TEST_P(VSAChildProxy, ACheckCostsAtMostTheConfiguredTime)
     vsp::reachAt(4, listening.port());
     CKMNetCheckAPI check;
     const auto start = std::chrono::steady_clock::now();
-    check.RunNetworkConnectivityCheck("cs.corp", KM_NETCHECK_CENTRAL_SERVER, vsp::mangledAt(listening.port()),
-                                      KM_NETCHECK_CLIENT, 0, nullptr, nullptr);
+    const int rc = check.RunNetworkConnectivityCheck("cs.corp", KM_NETCHECK_CENTRAL_SERVER,
+                                                     vsp::mangledAt(listening.port()), KM_NETCHECK_CLIENT, 0, nullptr,
+                                                     nullptr);
     const auto took = std::chrono::steady_clock::now() - start;
     for (int fd : held)
         ::close(fd);
-    // Far above the second, however busy the machine; far below a minute.
-    EXPECT_LT(took, std::chrono::seconds(10));
+    EXPECT_EQ(ETIMEDOUT, rc) << "the connection waited until the check gave up";
+    EXPECT_GE(took, std::chrono::seconds(1));
+    // Far above the second, however busy the machine; far below the minute
+    // and more the system's retries take.
+    EXPECT_LT(took, std::chrono::seconds(30));
 }
 
 TEST_P(VSAChildProxy, TheCheckFindsAClientByEitherNameAndItsSessionPort)
