@@ -8,6 +8,7 @@
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/Tbl/JMJobStats.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -74,14 +75,18 @@ TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
     EXPECT_LT(waited.count(), 2 * kTimeoutMs);
     kmdb::setWriterTimeoutMs(60000);
     // The holder lets go once this thread's write has the process's turn
-    // and waits for the file lock.
+    // and waits for the file lock (or, should it not wait, has written).
     const uint64_t me = kmdb::currentThreadToken();
+    std::atomic<bool> wrote{false}, released{false};
     std::thread release([&] {
-        while (!kmdb::writerLock().heldBy(me))
+        while (!kmdb::writerLock().heldBy(me) && !wrote)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        released = true;
         holder.release();
     });
-    EXPECT_EQ(0, insertJob(8)) << "waits for the holder to commit";
+    EXPECT_EQ(0, insertJob(8));
+    wrote = true;
+    EXPECT_TRUE(released.load()) << "waits for the holder to commit";
     release.join();
     EXPECT_EQ(0, holder.wait());
     EXPECT_EQ(2, count("JMJobStats"));

@@ -5,6 +5,7 @@
 #include "support/BusyWriter.h"
 #include "support/HistoryRows.h"
 
+#include "platform/db/FaultSeam.h"
 #include "platform/log/EvDebug.h"
 
 #include <fstream>
@@ -142,7 +143,9 @@ TEST_P(BatchedHistoryDeletion, ListOfJobsStaysOneTransactionWithSetBasedCascades
 
 // The batch path's one retry of the start against a writer held by another
 // thread: released when the deadlock line reaches the log, or held
-// throughout.
+// throughout. Where it is released, the first 1025 comes through the fault
+// seam and the writer timeout is long, so the retry waits for the holder
+// however slowly it gets to the line.
 class BatchedDeletionRetry : public BatchedHistoryDeletion {
 protected:
     void SetUp() override
@@ -184,6 +187,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, BatchedDeletionRetry, ::testing::Values(0, 1), m
 
 TEST_P(BatchedDeletionRetry, SucceedsWhenTheWriterIsFreedDuringTheRetry)
 {
+    kmdb::setWriterTimeoutMs(60000);
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.name);
         fill();
@@ -193,7 +197,9 @@ TEST_P(BatchedDeletionRetry, SucceedsWhenTheWriterIsFreedDuringTheRetry)
         {
             BusyWriter busy(m_log, kDeadlockLine);
             ASSERT_EQ(0, busy.startCode());
+            kmdb::injectFault(kmdb::FaultKind::TransactionStart, "", DB_DEADLOCK);
             EXPECT_TRUE(c.call(db));
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::TransactionStart, ""));
         }
         ASSERT_EQ(1u, log.size()) << allLines(log);
         EXPECT_EQ(kDeadlockLine, log.records()[0].text);

@@ -4,9 +4,10 @@
 //
 // The deadlock retry of the deleters runs against a really busy database:
 // another thread holds the writer, so a delete waits out the writer timeout
-// and gets 1025. The holder lets go when the deleter's deadlock line reaches
-// the log file, so the retry meets a free writer whatever the machine's
-// speed.
+// and gets 1025. Where the retry is to succeed, the first 1025 comes through
+// the fault seam and the writer timeout is long: the holder lets go when the
+// deleter's deadlock line reaches the log file, and the retry waits for it
+// however slowly the holder gets there.
 #include "support/BusyWriter.h"
 #include "JobLifeTestSupport.h"
 
@@ -343,6 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, DeadlockRetry, ::testing::Values(0, 1), modeName
 
 TEST_P(DeadlockRetry, ARetryingDeleterSucceedsWhenTheWriterIsFreedMeanwhile)
 {
+    kmdb::setWriterTimeoutMs(60000);
     int job = 10;
     for (const RetryCase& c : kRetrying) {
         SCOPED_TRACE(c.method);
@@ -352,8 +354,10 @@ TEST_P(DeadlockRetry, ARetryingDeleterSucceedsWhenTheWriterIsFreedMeanwhile)
         {
             BusyWriter busy(m_log, deadlockText(c.method) + "");
             ASSERT_EQ(0, busy.startCode());
+            kmdb::injectFault(kmdb::FaultKind::Delete, c.table, DB_DEADLOCK);
             // Each deadlock line is new: the holder waits for this call's.
             EXPECT_TRUE((db.*c.deleter)(job, nullptr, kLocalZorbit));
+            EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Delete, c.table));
         }
         ASSERT_EQ(1u, log.size()) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(deadlockText(c.method), log.records()[0].text);
@@ -419,11 +423,15 @@ TEST_P(DeadlockRetry, AJobKindDeleterRetriesItsTransactionStartOnce)
     ASSERT_EQ(0, insertJobRows(6, kLocalZorbit));
     KMManageDBForJM db;
     {
+        kmdb::setWriterTimeoutMs(60000);
         EvLogCapture log(true);
         BusyWriter busy(m_log, deadlockText("deleteJMJobStatsInfoFromDB"));
         ASSERT_EQ(0, busy.startCode());
+        kmdb::injectFault(kmdb::FaultKind::TransactionStart, "", DB_DEADLOCK);
         EXPECT_TRUE(db.deleteRstJobFromDB(5, nullptr, true, kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::TransactionStart, ""));
         busy.release();
+        kmdb::setWriterTimeoutMs(kWriterTimeoutMs);
         ASSERT_EQ(1u, log.size()) << ::testing::PrintToString(log.texts());
         EXPECT_EQ(deadlockText("deleteJMJobStatsInfoFromDB"), log.records()[0].text);
         EXPECT_EQ(0, countRows("JMJobStats", jobCondition(5, kLocalZorbit)));

@@ -3,6 +3,7 @@
 // against a busy writer), and one virtual machine's failure reason.
 #include "VMStatusRulesSupport.h"
 
+#include "platform/db/FaultSeam.h"
 #include "platform/log/EvDebug.h"
 #include "support/BusyWriter.h"
 
@@ -154,13 +155,19 @@ TEST_P(VMPropertyRemovalRetry, ADeadlockIsRetriedOnce)
     const std::string retry = "KMManageDBForJM::deleteVMInfoFromDB(). Deadlock occurred. Retrying the query.";
     addProp(kJob, 11, "vmHost", "esx");
     {
-        // The writer lets go once the retry is announced.
+        // The writer lets go once the retry is announced; the first 1025
+        // comes through the fault seam, and the retry waits for the writer
+        // however slowly it gets to the line.
+        kmdb::setWriterTimeoutMs(60000);
         BusyWriter busy(m_log, retry);
         ASSERT_EQ(0, busy.startCode());
         EvLogCapture log(true);
+        kmdb::injectFault(kmdb::FaultKind::Delete, "APP_VMProp", DB_DEADLOCK);
         EXPECT_TRUE(db.deleteVMInfoFromDB(kJob, false, nullptr, kLocalZorbit));
+        EXPECT_EQ(0, kmdb::armedFaults(kmdb::FaultKind::Delete, "APP_VMProp"));
         EXPECT_TRUE(findLine(log, retry)) << allLines(log);
     }
+    kmdb::setWriterTimeoutMs(200);
     EXPECT_EQ(0, countRows("APP_VMProp"));
 
     std::ofstream(m_log, std::ios::trunc).close();
