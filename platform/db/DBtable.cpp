@@ -56,6 +56,7 @@ void DBtable::replaceWhere(const std::string& text)
     m_whereBuffer.push_back('\0');
     m_whereText = m_whereBuffer.data();
     m_whereSize = m_whereBuffer.size();
+    m_whereLength = text.size();
 }
 
 int DBtable::setWhere(const char* format, ...)
@@ -82,9 +83,9 @@ int DBtable::setCatWhere(const char* conjunction, const char* format, ...)
     }
     if (text.empty())
         return DB_OK;
-    if (m_whereText[0] != '\0' && conjunction)
+    if (m_whereLength != 0 && conjunction)
         text = conjunction + text;
-    replaceWhere(m_whereText + text);
+    replaceWhere(std::string(m_whereText, m_whereLength) + text);
     return DB_OK;
 }
 
@@ -109,9 +110,9 @@ std::shared_ptr<Connection> DBtable::connection(int* rc)
 void DBtable::buildTail(std::string& tail, bool withOrder) const
 {
     tail.clear();
-    if (m_whereText[0] != '\0') {
+    if (m_whereLength != 0) {
         tail += " WHERE ";
-        tail += m_whereText;
+        tail.append(m_whereText, m_whereLength);
     }
     if (withOrder && !m_orderBy.empty()) {
         tail += " ORDER BY ";
@@ -124,8 +125,11 @@ int DBtable::refuseCutShort(const std::string& text)
     if (!kmdb::cutsStatementShort(text))
         return DB_OK;
     constexpr size_t kShown = 200;
+    std::string shown = text.substr(0, kShown);
+    for (size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at + 2))
+        shown.replace(at, 1, "\\0"); // a NUL shown, not ending the text
     kmdb::setLastError(DB_BAD_INPUT, "a statement part may not end the statement or comment out the rest: " +
-                                         text.substr(0, kShown) + (text.size() > kShown ? "..." : ""));
+                                         shown + (text.size() > kShown ? "..." : ""));
     return DB_BAD_INPUT;
 }
 
@@ -425,9 +429,9 @@ int DBtable::whereClauseCheck(size_t size)
 {
     m_whereReserved = size;
     if (m_whereBuffer.size() < size + 1) {
-        const std::string current(m_whereText);
+        const std::string current(m_whereText, m_whereLength);
         m_whereBuffer.assign(size + 1, '\0');
-        std::memcpy(m_whereBuffer.data(), current.c_str(), current.size() + 1);
+        std::memcpy(m_whereBuffer.data(), current.data(), current.size());
         m_whereText = m_whereBuffer.data();
     }
     m_whereSize = m_whereBuffer.size();
@@ -465,6 +469,7 @@ int DBtable::CallDBsprintf(char* buffer, size_t size, const char* format, ...)
             m_whereBuffer.assign(1, '\0');
         m_whereText = m_whereBuffer.data();
         m_whereSize = m_whereBuffer.size();
+        m_whereLength = n < 0 ? 0 : static_cast<size_t>(n);
         return n;
     }
     const std::string text = vformat(format, args);

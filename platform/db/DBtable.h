@@ -200,6 +200,9 @@ private:
     int m_top = 0;
     std::string m_orderBy;
     std::vector<char> m_whereBuffer;
+    // The condition's formatted length: a NUL it holds (a %c of 0) is part
+    // of it, so that the statement holds it too and is refused.
+    size_t m_whereLength = 0;
     std::string m_valuesText;
     std::string m_queryText;
     size_t m_valuesReserved = 0;

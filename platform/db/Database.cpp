@@ -390,21 +390,22 @@ int executeNative(const std::string& sql, std::string* error)
     if (!conn)
         return rc;
     std::string msg;
-    int src;
+    int code = DB_OK;
     {
         WriteScope write(*conn);
         if (write.rc != DB_OK)
             return write.rc;
-        src = execOn(conn->db(), sql, &msg);
+        // The failure is mapped before the lock goes on: the writes waiting
+        // in line may run on this connection then.
+        const int src = execOn(conn->db(), sql, &msg);
+        if (src != SQLITE_OK) {
+            code = conn->fail(src);
+            setLastError(code, msg);
+        }
     }
-    if (src != SQLITE_OK) {
-        const int code = conn->fail(src);
-        setLastError(code, msg);
-        if (error)
-            *error = msg;
-        return code;
-    }
-    return DB_OK;
+    if (code != DB_OK && error)
+        *error = msg;
+    return code;
 }
 
 } // namespace kmdb

@@ -90,17 +90,21 @@ int serviceWrite(FaultKind kind, const char* object, const std::string& sql, con
     BoundStatement b(kind, object, sql, values);
     if (b.rc != DB_OK)
         return b.rc;
-    int src;
+    int rc;
     {
         // Prepared and bound before it queues for the writer lock.
         WriteScope write(*b.conn);
         if (write.rc != DB_OK)
             return write.rc;
-        src = sqlite3_step(b.stmt);
+        const int src = sqlite3_step(b.stmt);
+        // Read before the lock goes on: the writes waiting in line may run
+        // on this connection then, and its changes and error become theirs.
+        if (src != SQLITE_DONE)
+            rc = b.conn->fail(src);
+        else
+            rc = sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
     }
-    if (src != SQLITE_DONE)
-        return b.conn->fail(src);
-    return sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
+    return rc;
 }
 
 } // namespace kmdb

@@ -42,9 +42,10 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool&
 
 // Whether a text built from statement parts (a WHERE condition, a SET list,
 // an ORDER BY) ends its statement with ';' or comments out what follows
-// ('--', or a '/*' never closed), outside quotes and brackets. Such a text is
-// refused, never run cut short: a second statement or a commented-out
-// condition would change what the statement does.
+// ('--', or a '/*' never closed), outside quotes and brackets, or holds a NUL
+// anywhere (SQLite reads no further). Such a text is refused, never run cut
+// short: a second statement or a commented-out condition would change what
+// the statement does.
 bool cutsStatementShort(const std::string& text);
 
 // The shape of a text: its literals replaced by markers and pulled out, in

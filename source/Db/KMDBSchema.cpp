@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Procedures.h"
+#include "platform/db/ServiceQuery.h"
 #include "platform/db/TSqlAdapter.h"
 
 // The units that register every family, listed by the build: a new family
@@ -237,24 +238,20 @@ std::string quoted(const std::string& s) { return "'" + escapeSqlText(s) + "'"; 
 // A table made before a family named extra columns gets them added.
 int addExtraColumns(std::string* error)
 {
-    int rc = DB_OK;
-    std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return rc;
+    static const std::string columns = "SELECT lower(name) FROM pragma_table_info(?1)";
     for (const FamilyInfo& f : families()) {
         if (!f.extraColumns || f.headerType != KMDB_TABLE)
             continue;
         std::set<std::string> have;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(conn->db(), "SELECT lower(name) FROM pragma_table_info(?1)", -1, &stmt, nullptr) !=
-            SQLITE_OK)
-            continue;
-        sqlite3_bind_text(stmt, 1, f.objectName, -1, SQLITE_STATIC);
-        while (sqlite3_step(stmt) == SQLITE_ROW)
-            have.insert(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-        sqlite3_finalize(stmt);
-        if (have.empty())
+        const int rc = serviceRead(f.objectName, columns, {f.objectName},
+                                   [&have](const ServiceRow& row) { have.insert(row.text(0)); });
+        if (rc == DB_NO_DATA)
             continue; // made below with them
+        if (rc != DB_OK) {
+            if (error)
+                *error = DBtable::getErrorStr(rc);
+            return rc;
+        }
         std::string defs = f.extraColumns;
         size_t start = 0;
         while (start < defs.size()) {
@@ -266,9 +263,10 @@ int addExtraColumns(std::string* error)
             for (char& c : name)
                 c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
             if (!def.empty() && !have.count(name)) {
-                rc = executeNative("ALTER TABLE main." + std::string(f.objectName) + " ADD COLUMN " + def, error);
-                if (rc != DB_OK)
-                    return rc;
+                const int added = executeNative("ALTER TABLE main." + std::string(f.objectName) + " ADD COLUMN " + def,
+                                                error);
+                if (added != DB_OK)
+                    return added;
             }
             start = comma + 1;
         }
@@ -325,25 +323,17 @@ int schemaStamp(const std::string& texts, long long objects, long long procedure
 }
 
 // The stamp the file's present schema makes, and the one it keeps; reads
-// only. False when they cannot be read (a table missing, for instance).
-bool readStamps(const std::string& texts, int* present, int* kept)
+// only. 0, or the read's result code (a table missing, for instance).
+int readStamps(const std::string& texts, int* present, int* kept)
 {
-    int rc = DB_OK;
-    std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return false;
-    sqlite3_stmt* stmt = nullptr;
     // The job id counter's row is the one row the schema seeds.
-    const char* sql = "SELECT (SELECT COUNT(*) FROM main.sqlite_master), (SELECT COUNT(*) FROM main.KMDBProcedure),"
-                      " (SELECT COUNT(*) FROM main.TM_JobIdCounter), (SELECT user_version FROM pragma_user_version)";
-    bool ok = sqlite3_prepare_v2(conn->db(), sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW;
-    if (ok) {
-        *present = schemaStamp(texts, sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1),
-                               sqlite3_column_int64(stmt, 2));
-        *kept = sqlite3_column_int(stmt, 3);
-    }
-    sqlite3_finalize(stmt);
-    return ok;
+    static const std::string sql =
+        "SELECT (SELECT COUNT(*) FROM main.sqlite_master), (SELECT COUNT(*) FROM main.KMDBProcedure),"
+        " (SELECT COUNT(*) FROM main.TM_JobIdCounter), (SELECT user_version FROM pragma_user_version)";
+    return serviceRead("sqlite_master", sql, {}, [&](const ServiceRow& row) {
+        *present = schemaStamp(texts, row.integer(0), row.integer(1), row.integer(2));
+        *kept = static_cast<int>(row.integer(3));
+    });
 }
 
 } // namespace
@@ -359,7 +349,7 @@ int installSchema(std::string* error)
     // A file that has this schema already needs no write, so a process that
     // starts while another writes at length is not held up here.
     int present = 0, kept = 0;
-    if (readStamps(texts, &present, &kept) && present == kept)
+    if (readStamps(texts, &present, &kept) == DB_OK && present == kept)
         return DB_OK;
     // All or nothing: a failure half-way leaves the schema as it was.
     DBtran tran;
@@ -372,7 +362,9 @@ int installSchema(std::string* error)
         rc = executeNative(invented, error);
     if (rc == DB_OK)
         rc = executeNative(procedures, error);
-    if (rc == DB_OK && readStamps(texts, &present, &kept))
+    if (rc == DB_OK && (rc = readStamps(texts, &present, &kept)) != DB_OK && error)
+        *error = DBtable::getErrorStr(rc);
+    if (rc == DB_OK)
         rc = executeNative("PRAGMA main.user_version = " + std::to_string(present), error);
     if (rc != DB_OK) {
         tran.rollbackTran();

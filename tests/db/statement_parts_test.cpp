@@ -77,6 +77,63 @@ TEST_F(StatementParts, ASetListThatEndsTheStatementIsRefused)
     EXPECT_EQ(before, names());
 }
 
+// A NUL formatted into a condition (a %c of 0) ends the text SQLite reads:
+// the condition is refused whole, however it was set, quoted or not.
+TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
+{
+    const struct {
+        const char* how;
+        void (*set)(KMTestItem& t);
+    } conditions[] = {
+        {"setWhere", [](KMTestItem& t) { t.setWhere("itemKey = %d%cOR itemKey = %d", 1, 0, 2); }},
+        {"setWhere, NUL first", [](KMTestItem& t) { t.setWhere("%cOR 1 = 1", 0); }},
+        {"setWhere, quoted", [](KMTestItem& t) { t.setWhere("name = 'one%c' OR itemKey = 2", 0); }},
+        {"setCatWhere",
+         [](KMTestItem& t) {
+             t.setWhere("itemKey > 0");
+             t.setCatWhere(" AND ", "itemKey = %d%cOR itemKey = %d", 1, 0, 2);
+         }},
+        {"setCatWhere onto one",
+         [](KMTestItem& t) {
+             t.setWhere("itemKey = %d%cOR itemKey = 2", 1, 0);
+             t.setCatWhere(" AND ", "name = 'one'");
+         }},
+        {"generated key condition",
+         [](KMTestItem& t) {
+             t.CallDBsprintf(const_cast<char*>(t.getWhereClause()), 0, "itemKey = %d%cOR itemKey = %d", 1, 0, 2);
+         }},
+        {"generated, formatted by the C library",
+         [](KMTestItem& t) {
+             t.CallDBsprintf(const_cast<char*>(t.getWhereClause()), 0, "itemKey = %2d%cOR itemKey = %d", 1, 0, 2);
+         }},
+    };
+    const std::string before = names();
+    for (const auto& c : conditions) {
+        SCOPED_TRACE(c.how);
+        const auto object = [&c] {
+            auto t = std::make_unique<KMTestItem>(nullptr);
+            c.set(*t);
+            return t;
+        };
+        EXPECT_EQ(DB_BAD_INPUT, getOneRow(object().get(), false, -1, 0));
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        EXPECT_NE(std::string::npos, text.find("may not end the statement")) << text;
+        EXPECT_NE(std::string::npos, text.find("\\0")) << "the NUL shown: " << text;
+        int code = -1;
+        object()->getRowsInTable(&code, false);
+        EXPECT_EQ(DB_BAD_INPUT, code);
+        EXPECT_EQ(DB_BAD_INPUT, object()->rowDelete());
+        EXPECT_EQ(DB_BAD_INPUT, object()->rowUpdate("name = 'x'"));
+        auto full = object();
+        fillItem(*full->getDataPtr(), 1, "changed", nullptr);
+        EXPECT_EQ(DB_BAD_INPUT, full->rowUpdate());
+    }
+    KMTestItem t(nullptr);
+    t.setWhere("itemKey = 1");
+    EXPECT_EQ(DB_BAD_INPUT, t.rowUpdate("name = 'x'%c, note = 'y'", 0)) << "a SET list holding a NUL";
+    EXPECT_EQ(before, names());
+}
+
 // The same characters in quotes, brackets, a closed comment or arithmetic are
 // the condition's own.
 TEST_F(StatementParts, QuotedBracketedAndClosedTextsRunAsWritten)

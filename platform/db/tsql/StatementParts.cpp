@@ -27,17 +27,22 @@ size_t pastQuoted(const char* p, size_t n, size_t i, char close)
 bool cutsStatementShort(const std::string& text)
 {
     const char* p = text.c_str();
-    // Nearly every text has none of the three: one library scan says so.
+    // Nearly every text has none of the three (nor a NUL): one library scan
+    // says so.
     const size_t n = text.size();
-    if (std::strcspn(p, ";-/") == n)
+    const size_t plain = std::strcspn(p, ";-/");
+    if (plain == n)
         return false;
+    // SQLite reads a statement up to its first NUL: quoted or not, what
+    // follows would never be seen.
+    if (std::memchr(p + plain, '\0', n - plain))
+        return true;
     for (size_t i = 0; i < n;) {
         switch (p[i]) {
         case '\'': i = pastQuoted(p, n, i, '\''); break;
         case '"': i = pastQuoted(p, n, i, '"'); break;
         case '[': i = pastQuoted(p, n, i, ']'); break;
         case ';': return true;
-        case '\0': return true; // what follows a NUL would never be seen
         case '-':
             if (i + 1 < n && p[i + 1] == '-')
                 return true;
