@@ -241,6 +241,7 @@ int addExtraColumns(std::string* error)
     std::shared_ptr<Connection> conn = threadConnection(&rc);
     if (!conn)
         return rc;
+    NoCancel hold; // SQLite is never unwound through
     for (const FamilyInfo& f : families()) {
         if (!f.extraColumns || f.headerType != KMDB_TABLE)
             continue;
@@ -332,6 +333,7 @@ bool readStamps(const std::string& texts, int* present, int* kept)
     std::shared_ptr<Connection> conn = threadConnection(&rc);
     if (!conn)
         return false;
+    NoCancel hold; // SQLite is never unwound through
     sqlite3_stmt* stmt = nullptr;
     // The job id counter's row is the one row the schema seeds.
     const char* sql = "SELECT (SELECT COUNT(*) FROM main.sqlite_master), (SELECT COUNT(*) FROM main.KMDBProcedure),"
