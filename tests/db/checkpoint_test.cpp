@@ -133,7 +133,8 @@ TEST_F(Checkpoints, AHeldLogIsTriedOncePerMarkAndShrinksOnceTheReaderLetsGo)
     long long heldRows = 0;
     {
         Writers writers(8, 1);
-        ASSERT_TRUE(writers.until(kGiveUpRows, [&] { return kmdb::checkpointCounts().frames >= before.frames + kHeldFrames; }));
+        ASSERT_TRUE(writers.until(kGiveUpRows,
+                                  [&] { return kmdb::checkpointCounts().frames >= before.frames + kHeldFrames; }));
         writers.stop();
         EXPECT_EQ(0, writers.failed());
         heldRows = writers.rows();
@@ -177,8 +178,9 @@ TEST_F(Checkpoints, ClosingCutsTheLogAndAnotherProcessGoesOnUnharmed)
             ASSERT_EQ(0, insertJob(job));
         EXPECT_GT(logBytes(m_folder), 0);
         kmdb::closeDatabase();
-        if (!reading)
+        if (!reading) {
             EXPECT_EQ(0, logBytes(m_folder));
+        }
         child.release();
         const std::string again = std::to_string(reading ? 0 : kJobs);
         EXPECT_EQ("after " + again + " 0 " + std::to_string(kJobs + 1), child.readLine());
