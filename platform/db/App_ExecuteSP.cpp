@@ -29,8 +29,10 @@ int App_ExecuteSP::executeStoredProcedure(long long id, const std::string& reque
     if (!tran || tran->statementConnection(conn) != DB_OK)
         conn = kmdb::threadConnection(&rc);
     std::string name;
-    if (conn)
+    if (conn) {
+        kmdb::NoCancel hold; // SQLite is never unwound through
         rc = kmdb::procedureNameByNumber(*conn, id, &name);
+    }
     if (rc == DB_OK) {
         NamedProcedure proc(name, tran);
         proc.setRequest(request);

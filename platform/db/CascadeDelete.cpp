@@ -281,6 +281,7 @@ SetBasedCascades::SetBasedCascades()
     std::shared_ptr<Connection> conn = threadConnection(&rc);
     if (!conn || conn->txDepth > 0 || conn->setBasedCascades)
         return;
+    NoCancel hold;
     if (sqlite3_exec(conn->db(), "PRAGMA foreign_keys = OFF", nullptr, nullptr, nullptr) != SQLITE_OK)
         return;
     conn->setBasedCascades = true;

@@ -15,29 +15,38 @@ namespace kmdb {
 
 namespace {
 
-// Frames in the log before it is folded in. SQLite's own default (1,000)
-// checkpoints four times as often, each time writing the log and the pages
-// it changed to disk inside a commit, with the writer lock held.
-constexpr int kCheckpointFrames = 4000;
+// SQLite's own default (1,000 frames) checkpoints four times as often, each
+// time writing the log and the pages it changed to disk inside a commit,
+// with the writer lock held.
+static_assert(kCheckpointFrames > 1000, "fewer, larger checkpoints than SQLite's own");
 
-// How far into the log this process's last checkpoint got, and whether one
-// of its threads has asked for one: a log that readers keep from being
-// folded in whole is not checkpointed again at every commit, nor by every
-// thread.
-std::atomic<int> g_foldedTo{0};
+// Where the next mark is measured from: the frames in the log when this
+// process last tried a checkpoint, whether it folded them all or readers
+// held some back. A log that readers keep from being folded is tried again
+// only after as many new frames, not at every commit.
+std::atomic<int> g_markFrom{0};
+// The last checkpoint left frames that readers held: the log is not written
+// to disk ahead of the next one, which may find nothing more to fold.
+std::atomic<bool> g_heldBack{false};
+// One of this process's threads has asked for a checkpoint not yet run.
 std::atomic<bool> g_asked{false};
+std::atomic<int> g_frames{0};
+std::atomic<long long> g_tried{0};
+std::atomic<long long> g_whole{0};
 
 // After every commit on the connection, in place of SQLite's checkpoint.
 int afterCommit(void* p, sqlite3*, const char* schema, int frames)
 {
     if (std::strcmp(schema, "main") != 0)
         return SQLITE_OK;
-    int folded = g_foldedTo.load(std::memory_order_relaxed);
-    if (frames < folded) { // the log started again from its beginning
-        g_foldedTo.store(0, std::memory_order_relaxed);
-        folded = 0;
+    g_frames.store(frames, std::memory_order_relaxed);
+    int from = g_markFrom.load(std::memory_order_relaxed);
+    if (frames < from) { // the log started again from its beginning
+        g_markFrom.store(0, std::memory_order_relaxed);
+        g_heldBack.store(false, std::memory_order_relaxed);
+        from = 0;
     }
-    if (frames - folded >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))
+    if (frames - from >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))
         static_cast<Connection*>(p)->checkpointDue = true;
     return SQLITE_OK;
 }
@@ -58,19 +67,64 @@ void syncLog(sqlite3* db)
 
 } // namespace
 
-void watchLog(Connection& conn) { sqlite3_wal_hook(conn.db(), afterCommit, &conn); }
+void watchLog(Connection& conn)
+{
+    sqlite3_wal_hook(conn.db(), afterCommit, &conn);
+    // Applied by the first commit after the log starts again from its
+    // beginning, once a checkpoint has folded it whole.
+    const std::string limit = "PRAGMA main.journal_size_limit = " + std::to_string(kLogBytesKept);
+    sqlite3_exec(conn.db(), limit.c_str(), nullptr, nullptr, nullptr);
+}
 
 void foldLog(Connection& conn)
 {
     KeepLastError keep;
     NoCancel hold;
     int log = 0, folded = 0;
-    if (sqlite3_wal_checkpoint_v2(conn.db(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, &folded) == SQLITE_OK)
-        g_foldedTo.store(folded, std::memory_order_relaxed);
+    g_tried.fetch_add(1, std::memory_order_relaxed);
+    if (sqlite3_wal_checkpoint_v2(conn.db(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, &folded) == SQLITE_OK) {
+        g_markFrom.store(log, std::memory_order_relaxed);
+        g_heldBack.store(folded < log, std::memory_order_relaxed);
+        if (folded >= log)
+            g_whole.fetch_add(1, std::memory_order_relaxed);
+    } else {
+        g_markFrom.store(g_frames.load(std::memory_order_relaxed), std::memory_order_relaxed);
+        g_heldBack.store(true, std::memory_order_relaxed);
+    }
     g_asked.store(false);
 }
 
-void dropCheckpoint() { g_asked.store(false); }
+void foldAndCutLog(const std::string& path)
+{
+    KeepLastError keep;
+    NoCancel hold;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        // No busy handler: a reader still on the log, in this process or
+        // another, leaves it as it is (folded as far as that reader allows)
+        // rather than make the closing thread wait for it.
+        sqlite3_exec(db, "PRAGMA main.wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close_v2(db);
+}
+
+void forgetLog()
+{
+    g_markFrom.store(0);
+    g_heldBack.store(false);
+    g_asked.store(false);
+    g_frames.store(0);
+}
+
+CheckpointCounts checkpointCounts()
+{
+    CheckpointCounts c;
+    c.tried = g_tried.load();
+    c.whole = g_whole.load();
+    c.frames = g_frames.load();
+    return c;
+}
 
 void Connection::checkpointIfDue()
 {
@@ -81,8 +135,10 @@ void Connection::checkpointIfDue()
         return; // another thread has asked already
     NoCancel hold;
     // The log to disk first, behind no lock: the checkpoint then syncs only
-    // what was written since.
-    syncLog(m_db);
+    // what was written since. Not while readers held the last one back:
+    // SQLite's checkpoint syncs the log itself when it has frames to fold.
+    if (!g_heldBack.load(std::memory_order_relaxed))
+        syncLog(m_db);
     writerLock().checkpointSoon(*this);
 }
 

@@ -224,6 +224,7 @@ void Connection::foreignKeysBackOn()
 {
     if (!setBasedCascades)
         return;
+    NoCancel hold;
     exec("PRAGMA foreign_keys = ON");
     setBasedCascades = false;
     foreignKeysOnAtEnd = false;
@@ -299,6 +300,8 @@ WriteScope::WriteScope(Connection& conn, bool writes)
         return;
     if (conn.txDepth > 0) {
         rc = conn.ensureWriter();
+        if (rc == DB_OK)
+            m_noCancel.hold();
         return;
     }
     const SteadyTime deadline = writerDeadline();

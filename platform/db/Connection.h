@@ -157,9 +157,10 @@ std::shared_ptr<Connection> threadConnection(int* rc);
 std::shared_ptr<Connection> currentThreadConnection(int* rc);
 
 // Holds the writer lock for a write made outside a transaction (a transaction
-// holds it already), and holds off cancellation while it does. rc is 0, or
-// 1025 with the thread's error text set. At its end the writes waiting in
-// line may run on conn (WriteGroup.h): what the caller is told of its own
+// holds it already, or takes it here when it began as a read), and holds off
+// cancellation from then on; only the wait in line may be cancelled. rc is
+// 0, or 1025 with the thread's error text set. At its end the writes waiting
+// in line may run on conn (WriteGroup.h): what the caller is told of its own
 // statement (rows changed, SQLite's error) is read from conn before that.
 class WriteScope {
 public:

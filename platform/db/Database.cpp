@@ -39,7 +39,7 @@ Environment& env()
 // Holds the thread's connection. Only its own thread closes it: when the
 // thread ends (an open transaction is rolled back and the writer freed) or
 // finds the database reopened. Connections never checkpoint on close
-// (checkpoints run at commit, behind the writer lock).
+// (checkpoints run behind the writer lock: at commit, and in closeDatabase).
 struct ThreadSlot {
     std::shared_ptr<Connection> conn;
     ~ThreadSlot()
@@ -70,6 +70,7 @@ std::string lockPath(const DatabaseOptions& o) { return o.folder + "/writer.lock
 // or closing is waited for like any other busy wait.
 int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_ptr<Connection>* out)
 {
+    NoCancel hold; // SQLite is never unwound through
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -186,6 +187,7 @@ const char* const kLayerTables =
 // writer lock. 0 or a result code.
 int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
 {
+    NoCancel hold;
     *needed = true;
     sqlite3_stmt* stmt = nullptr;
     const char* sql =
@@ -218,6 +220,7 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
     int rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)
         return rc;
+    NoCancel hold; // the wait in line alone may be cancelled
     conn.busyDeadline = deadline;
     rc = conn.exec("PRAGMA journal_mode = WAL");
     if (rc == DB_OK)
@@ -237,6 +240,7 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
 
 void applySetup(Connection& conn)
 {
+    NoCancel hold;
     Environment& e = env();
     std::string sql;
     uint64_t version;
@@ -272,6 +276,7 @@ std::shared_ptr<Connection> threadConnection(int* rc)
     Environment& e = env();
     const uint64_t gen = e.generation.load(std::memory_order_acquire);
     if (t_slot.conn && t_slot.conn->generation() == gen && t_slot.conn->db()) {
+        NoCancel hold; // a rollback left by another thread runs here
         t_slot.conn->runRequests();
         if (t_slot.conn->setupVersion != e.setupVersion.load(std::memory_order_acquire))
             applySetup(*t_slot.conn);
@@ -320,6 +325,7 @@ int openDatabase(const DatabaseOptions& options)
     e.writerTimeoutMs = options.writerTimeoutMs;
     e.cursorMemoryBytes = options.cursorMemoryBytes;
     writerLock().setLockFile(lockPath(options));
+    forgetLog();
     // An existing, complete database opens with a read; creating the file or
     // the layer's tables, or moving an old history file in, is a write like
     // any other.
@@ -355,20 +361,20 @@ void closeDatabase()
     }
     // Other threads close their own connections when they next reach the
     // layer or end; a statement still running on one finishes on the old file.
+    NoCancel hold; // but for the wait for the writer lock
     t_slot.conn.reset();
-    // Fold the log into the database file, behind the writer lock; a writer
-    // busy past the timeout leaves that to a later checkpoint.
+    // Fold the log into the database file and cut it to nothing, behind the
+    // writer lock; a writer busy past the timeout leaves that to a later
+    // checkpoint, and a reader still on the log keeps it.
     const uint64_t me = currentThreadToken();
-    if (writerLock().acquire(me, writerDeadline()) != DB_OK)
-        return;
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) ==
-        SQLITE_OK) {
-        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        execOn(db, "PRAGMA main.wal_checkpoint(PASSIVE);", nullptr);
+    hold.allow();
+    const int rc = writerLock().acquire(me, writerDeadline());
+    hold.hold();
+    if (rc == DB_OK) {
+        foldAndCutLog(folder + "/main.db");
+        writerLock().release(me);
     }
-    sqlite3_close_v2(db);
-    writerLock().release(me);
+    forgetLog();
 }
 
 bool isDatabaseOpen()

@@ -81,6 +81,7 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
     std::shared_ptr<Connection> conn = currentThreadConnection(&rc);
     if (!conn)
         return false;
+    NoCancel hold; // SQLite is never unwound through
     long long version = -1;
     if (!query(*conn, "PRAGMA schema_version", nullptr, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }))
         return false;

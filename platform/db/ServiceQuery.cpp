@@ -60,6 +60,7 @@ std::string ServiceRow::text(int column) const
 int serviceRead(const char* object, const std::string& sql, const std::vector<ServiceValue>& values,
                 const std::function<void(const ServiceRow&)>& each)
 {
+    NoCancel hold; // SQLite is never unwound through: acted on after the read
     BoundStatement b(FaultKind::Read, object, sql, values);
     if (b.rc != DB_OK)
         return b.rc;
@@ -87,10 +88,12 @@ int serviceRead(const char* object, const std::string& sql, const std::vector<Se
 
 int serviceWrite(FaultKind kind, const char* object, const std::string& sql, const std::vector<ServiceValue>& values)
 {
+    NoCancel hold; // but for the wait in line, which WriteScope holds after
     BoundStatement b(kind, object, sql, values);
     if (b.rc != DB_OK)
         return b.rc;
     int rc;
+    hold.allow();
     {
         // Prepared and bound before it queues for the writer lock.
         WriteScope write(*b.conn);
@@ -104,6 +107,7 @@ int serviceWrite(FaultKind kind, const char* object, const std::string& sql, con
         else
             rc = sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
     }
+    hold.hold();
     return rc;
 }
 

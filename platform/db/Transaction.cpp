@@ -83,11 +83,11 @@ int Connection::endLevel(int level, bool commit)
         setLastError(DB_MISUSE, "an inner transaction is still open");
         return DB_MISUSE;
     }
+    NoCancel hold;
     // Rolling back an outer level undoes the inner ones too.
     txDepth = level;
     int rc;
     if (level == 1) {
-        NoCancel hold;
         rc = execOne(commit ? "COMMIT" : "ROLLBACK");
         if (rc != DB_OK && commit && !sqlite3_get_autocommit(m_db))
             execOne("ROLLBACK");

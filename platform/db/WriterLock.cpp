@@ -260,18 +260,20 @@ void WriterLock::release(uint64_t owner, Connection* warm)
 void WriterLock::checkpointSoon(Connection& conn)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    if (m_count != 0 || !m_waiting.empty()) {
-        m_checkpointWanted = true;
-        return;
-    }
+    m_checkpointWanted = true;
+    if (m_count != 0 || !m_waiting.empty())
+        return; // run by the writer that lets go next
     m_owner = conn.thread();
     m_count = 1;
     lock.unlock();
     NoCancel hold;
-    if (m_process->take(writerDeadline()) == DB_OK)
-        foldLog(conn);
-    else
-        dropCheckpoint();
+    {
+        // The file lock only when no other process holds it now: this
+        // thread's write is done, and it waits for nobody. Else the next
+        // writer that holds it runs the checkpoint as it lets go.
+        KeepLastError keep;
+        m_process->take(std::chrono::steady_clock::now());
+    }
     release(conn.thread(), &conn);
 }
 

@@ -3,10 +3,14 @@
 // writer lock and the transaction the thread has open.
 #include "support/BusyWriter.h"
 #include "support/DbFixture.h"
+#include "ChildProcess.h"
 #include "platform/db/FaultSeam.h"
 #include "platform/db/ServiceQuery.h"
 
+#include <atomic>
+#include <pthread.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -116,6 +120,44 @@ TEST_F(ServiceStatements, StatementsRunInTheTransactionTheThreadHasOpen)
     EXPECT_EQ((Rows{"a11", "b22", "c0", "d0"}), all()) << "its own open work is seen";
     ASSERT_EQ(0, tran.rollbackTran());
     EXPECT_EQ((Rows{"a11", "b22", "c0"}), all()) << "and goes with it";
+}
+
+// SQLite is never unwound through: a thread cancelled in the middle of a long
+// read finishes it, and acts on the request at its next cancellation point
+// after. Before, it unwound from the first one it met, in SQLite's reads of
+// the pages or in the row callback, leaving the read half-done.
+TEST_F(ServiceStatements, AThreadCancelledInALongReadFinishesItAndTheLayerGoesOn)
+{
+    constexpr int kRows = 20000;
+    exec("INSERT INTO svc (name, n) WITH RECURSIVE k(i) AS (SELECT 10 UNION ALL SELECT i + 1 FROM k WHERE i < " +
+         std::to_string(9 + kRows) + ") SELECT 'row' || i || hex(zeroblob(200)), i FROM k");
+    int reading[2], cancelled[2];
+    ASSERT_EQ(0, ::pipe(reading));
+    ASSERT_EQ(0, ::pipe(cancelled));
+    std::atomic<int> rows{0}, readRc{-1};
+    std::thread reader([&] {
+        const int rc = kmdb::serviceRead("svc", "SELECT n FROM svc ORDER BY rowid", {}, [&](const kmdb::ServiceRow&) {
+            if (rows++ > 0)
+                return;
+            char c = 1;
+            if (::write(reading[1], &c, 1) != 1 || ::read(cancelled[0], &c, 1) != 1) // a cancellation point
+                rows = -kRows;
+        });
+        readRc = rc;
+        pthread_testcancel();
+        readRc = -2; // never reached
+    });
+    char c;
+    ASSERT_EQ(1, ::read(reading[0], &c, 1)) << "the first row is in hand";
+    pthread_cancel(reader.native_handle());
+    ASSERT_EQ(1, ::write(cancelled[1], &c, 1));
+    reader.join();
+    for (int fd : {reading[0], reading[1], cancelled[0], cancelled[1]})
+        ::close(fd);
+    EXPECT_EQ(0, readRc.load()) << "the read ended whole before the thread did";
+    EXPECT_EQ(kRows + 3, rows.load());
+    EXPECT_EQ(0, add("after")) << "the writer lock is free";
+    EXPECT_EQ("ok", integrity(m_folder));
 }
 
 }  // namespace

@@ -24,6 +24,11 @@
 //       opens and installs the schema, prints "opened <rc> <count>" (the
 //       code of that and the jobs it reads), then writes one job and prints
 //       "wrote <rc> <ms>" (its code and how long it took).
+//   db_child idle <folder> <reading>
+//       opens, reads the jobs (and with <reading> 1 keeps a read transaction
+//       open on them), prints "open <count>", waits until its standard input
+//       closes; then reads again (in that transaction), writes one job,
+//       counts the jobs and prints "after <again> <rc> <count>".
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -250,6 +255,40 @@ int openAndRead(const char* folder, int timeoutMs)
     return 0;
 }
 
+int countJobs(DBtran* tran)
+{
+    JMGetRowCount count(tran);
+    count.setValues("JMJobStats", "1 = 1");
+    const int read = getOneRow(&count, false, -1, 0);
+    return read == 0 ? count.getDataPtr()->rowCount : -read;
+}
+
+// Keeps the database open, idle or inside a read, while the test's process
+// writes and closes it.
+int idle(const char* folder, bool reading)
+{
+    if (open(folder, 30000) != 0)
+        return 3;
+    int seen = countJobs(nullptr);
+    DBtran tran;
+    tran.setIsolationType(4);
+    if (reading && (tran.startTran() != 0 || (seen = countJobs(&tran)) < 0))
+        return 4;
+    std::printf("open %d\n", seen);
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    const int again = countJobs(reading ? &tran : nullptr);
+    if (reading && tran.commitTran(false) != 0)
+        return 5;
+    const int wrote = commitJob(999999);
+    std::printf("after %d %d %d\n", again, wrote, countJobs(nullptr));
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -295,6 +334,8 @@ int main(int argc, char** argv)
         return storm(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "group" && argc == 5)
         return groupWrites(folder, std::atoi(argv[3]), std::atoi(argv[4]));
+    if (mode == "idle" && argc == 4)
+        return idle(folder, std::atoi(argv[3]) == 1);
     if (mode == "openread" && argc == 4)
         return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "loop" && argc == 4) {
