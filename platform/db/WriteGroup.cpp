@@ -45,7 +45,9 @@ void rollBack(Connection& conn)
 
 bool canRunGroup(Connection& conn)
 {
-    return conn.db() && conn.txDepth == 0 && !conn.setBasedCascades &&
+    // A BEGIN run as plain SQL opens no transaction state until its first
+    // statement: only autocommit tells that a write would run inside it.
+    return conn.db() && conn.txDepth == 0 && !conn.setBasedCascades && sqlite3_get_autocommit(conn.db()) &&
            sqlite3_txn_state(conn.db(), nullptr) == SQLITE_TXN_NONE;
 }
 

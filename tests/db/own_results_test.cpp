@@ -6,6 +6,7 @@
 // go: the lock goes to the write under test, which runs the other one as it
 // lets go in turn.
 #include "support/DbFixture.h"
+#include "support/RowCount.h"
 #include "LayerHelpers.h"
 #include "platform/db/App_ExecuteSP.h"
 #include "platform/db/CascadeDelete.h"
@@ -144,6 +145,24 @@ TEST_F(OwnResults, ANativeStatementReportsItsOwnFailure)
     EXPECT_NE(std::string::npos, got.text.find("UNIQUE constraint failed: KMTestItem.itemKey")) << got.text;
     EXPECT_NE(std::string::npos, error.find("UNIQUE")) << error;
     EXPECT_EQ(0, theirs);
+}
+
+// A transaction opened as plain SQL is the caller's: a write queued behind
+// it runs outside it, and its caller's rollback cannot undo what it was told
+// was done.
+TEST_F(OwnResults, AWriteQueuedBehindANativeBeginIsNotRunInsideIt)
+{
+    int theirs = -1;
+    const Told got = queued(
+        [] {
+            const int rc = kmdb::executeNative("BEGIN");
+            kmdb::executeNative("ROLLBACK");
+            return told(rc);
+        },
+        changesARow, &theirs);
+    EXPECT_EQ(0, got.rc) << got.text;
+    EXPECT_EQ(0, theirs);
+    EXPECT_EQ(1, countRows("JMJobStats", "jobId = 900")) << "the write told it was done was rolled back";
 }
 
 // A native body's statement runs behind the lock alone; a T-SQL body that
