@@ -24,6 +24,10 @@
 //       opens and installs the schema, prints "opened <rc> <count>" (the
 //       code of that and the jobs it reads), then writes one job and prints
 //       "wrote <rc> <ms>" (its code and how long it took).
+//   db_child counts <folder>
+//       opens the folder (installing nothing) and prints "counts <rc>
+//       <active> <backups>": the code of that, the local zorbit's active jobs
+//       and the running and waiting backups, as the layer counts them.
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -250,6 +254,26 @@ int openAndRead(const char* folder, int timeoutMs)
     return 0;
 }
 
+int rowCount(const char* from, const char* condition)
+{
+    JMGetRowCount count(nullptr);
+    count.setValues(from, condition);
+    const int read = getOneRow(&count, false, -1, 0);
+    return read == 0 ? count.getDataPtr()->rowCount : -read;
+}
+
+int openAndCount(const char* folder)
+{
+    kmdb::DatabaseOptions options;
+    options.folder = folder;
+    const int rc = kmdb::openDatabase(options);
+    std::printf("counts %d %d %d\n", rc, rc ? -1 : rowCount("JMJobInfo", "zorbitId = 2 AND state NOT IN (5,14,20)"),
+                rc ? -1 : rowCount("RunningBackups", "state IN(1,3)"));
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return rc == 0 ? 0 : 3;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -297,6 +321,8 @@ int main(int argc, char** argv)
         return groupWrites(folder, std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "openread" && argc == 4)
         return openAndRead(folder, std::atoi(argv[3]));
+    if (mode == "counts" && argc == 3)
+        return openAndCount(folder);
     if (mode == "loop" && argc == 4) {
         if (open(folder, 30000) != 0)
             return 3;
