@@ -211,14 +211,17 @@ int strayKeptCounts(Connection& conn, std::vector<std::string>* recounts)
         std::string list;
         for (const std::string& col : entry.second)
             list += (list.empty() ? "" : ", ") + quotedName(col);
-        const std::string table = quotedName(kTablePrefix + entry.first);
-        const std::string groups =
-            "SELECT " + list + ", SUM(n) FROM " + table + " GROUP BY " + list + " HAVING SUM(n) <> 0";
-        const std::string rows = "SELECT " + list + ", COUNT(*) FROM " + quotedName(entry.first) + " GROUP BY " + list;
-        const std::string differ =
-            "SELECT EXISTS (" + groups + " EXCEPT " + rows + ") OR EXISTS (" + rows + " EXCEPT " + groups + ")";
+        const std::string table = quotedName(kTablePrefix + entry.first), counted = quotedName(entry.first);
+        const std::string rows = "SELECT " + list + ", COUNT(*) FROM " + counted + " GROUP BY " + list;
+        // The rows are grouped once, then compared both ways.
+        const std::string differ = "WITH r AS MATERIALIZED (" + rows + "), k AS MATERIALIZED (SELECT " + list +
+                                   ", SUM(n) FROM " + table + " GROUP BY " + list +
+                                   " HAVING SUM(n) <> 0) SELECT EXISTS (SELECT * FROM k EXCEPT SELECT * FROM r) "
+                                   "OR EXISTS (SELECT * FROM r EXCEPT SELECT * FROM k)";
         bool stray = false;
         rc = readRows(conn, differ, [&](sqlite3_stmt* s) { stray = sqlite3_column_int(s, 0) != 0; });
+        if (rc == DB_STATEMENT)
+            continue; // rows that cannot be read (a view gone wrong): their counts fail as they would
         if (rc != DB_OK)
             return rc;
         if (stray)

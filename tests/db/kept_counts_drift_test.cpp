@@ -299,6 +299,17 @@ TEST_F(KeptCountsDrift, AFileAnotherProgramLeftWrongIsCountedAfreshWhenOpened)
     }
 }
 
+// Rows that cannot be read (a view whose table another program dropped)
+// leave their count unchecked: the file opens, and the other counts are
+// checked as ever.
+TEST_F(KeptCountsDrift, ACountThatCannotBeCheckedKeepsNoFileFromOpening)
+{
+    kmdb::closeDatabase();
+    ASSERT_EQ("", plainWrite(m_folder, "DROP TABLE APP_Application; UPDATE kmdb_count_JMJobInfo SET n = n + 1"));
+    reopen();
+    EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive));
+}
+
 // A second process that opens the file (and installs nothing, which would
 // count afresh too) counts it afresh: the file itself is right again, before
 // this process opens it anew.

@@ -1,6 +1,7 @@
 -- The live jobs (JMJobInfo rows) counted by zorbit, state and operation type,
 -- kept by the triggers below in the same transaction as the rows, counted
--- afresh when the schema is installed, and by the database layer when it
+-- afresh below whenever installation runs this file (a file whose stamp shows
+-- the schema installed runs none of it), and by the database layer when it
 -- opens a file whose counts differ from the rows.
 -- getTotalNumberOfJobsActiveJobs relies on it: the database layer answers a
 -- COUNT(*) of JMJobInfo whose condition tests only these columns by summing

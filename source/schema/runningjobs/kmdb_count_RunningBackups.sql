@@ -1,16 +1,17 @@
 -- The rows of the RunningBackups view (a live backup's JMBkpJobInfo row with
 -- its job's JMJobInfo row) counted by the job's state, kept by the triggers
--- below in the same transaction as the rows, counted afresh when the schema
--- is installed, and by the database layer when it opens a file whose counts
--- differ from the rows. GetRunningAndWaitingBackupCount relies on it: the
--- database layer answers a COUNT(*) of the view whose condition tests only
--- the state by summing the groups it selects, while the view and every
--- trigger listed for it in kmdb_kept_by exist. A pair is counted while both
--- its rows exist: whichever of the two goes first takes it off, and the other
--- then finds it gone. A job's delete cascades to its backup row before the
--- job's AFTER DELETE triggers run, so the job takes its pair off before; a
--- REPLACE that removes a row fires these delete triggers too, since the
--- layer's connections turn recursive triggers on.
+-- below in the same transaction as the rows, counted afresh below whenever
+-- installation runs this file (a file whose stamp shows the schema installed
+-- runs none of it), and by the database layer when it opens a file whose
+-- counts differ from the rows. GetRunningAndWaitingBackupCount relies on it:
+-- the database layer answers a COUNT(*) of the view whose condition tests only
+-- the state by summing the groups it selects, while the view and every trigger
+-- listed for it in kmdb_kept_by exist. A pair is counted while both its rows
+-- exist: whichever of the two goes first takes it off, and the other then
+-- finds it gone. A job's delete cascades to its backup row before the job's
+-- AFTER DELETE triggers run, so the job takes its pair off before; a REPLACE
+-- that removes a row fires these delete triggers too, since the layer's
+-- connections turn recursive triggers on.
 CREATE TABLE IF NOT EXISTS kmdb_count_RunningBackups (state INTEGER, n INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS kmdb_count_RunningBackups_groups ON kmdb_count_RunningBackups (state);
 CREATE TRIGGER IF NOT EXISTS kmdb_count_RunningBackups_backup_insert AFTER INSERT ON JMBkpJobInfo
