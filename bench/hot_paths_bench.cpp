@@ -5,7 +5,9 @@
 // connection (WAL, synchronous NORMAL), in the same transactions. The rounds
 // alternate which side goes first; the figures are medians of the rounds.
 // Then job starts a second: one thread running the admission checks and
-// writing a new job's rows, each start in its own transaction.
+// writing a new job's rows, each start in its own transaction; and what
+// opening the database costs the kept counts: their check against the rows,
+// and their recount when another program left them wrong.
 #include "BenchDatabase.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -14,7 +16,9 @@
 #include "VMPropRows.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/config/KMPlatformInfo.h"
+#include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/KeptCounts.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -300,6 +304,41 @@ void BM_JobStarts(benchmark::State& state)
     state.counters["raw_starts_per_s"] = g_startsRaw;
 }
 
+// Opening's share of the kept counts, in milliseconds (medians): the check
+// alone, and opening the database with the counts right and with counts
+// another program left wrong (checked, then counted afresh).
+double g_checkMs = 0, g_openMs = 0, g_openRecountMs = 0;
+
+double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
+
+void measureOpening()
+{
+    kmdb::DatabaseOptions options = kmdb::databaseOptions();
+    std::vector<double> check, open, recount;
+    for (int round = 0; round < 7; ++round) {
+        {
+            std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(nullptr);
+            std::vector<std::string> recounts;
+            const auto start = Clock::now();
+            if (!conn || kmdb::strayKeptCounts(*conn, &recounts) != 0 || !recounts.empty())
+                replay::die("the kept counts' check failed");
+            check.push_back(msSince(start));
+        }
+        for (bool wrong : {false, true}) {
+            if (wrong)
+                run("UPDATE kmdb_count_JMJobInfo SET n = n + 1; UPDATE kmdb_count_RunningBackups SET n = n + 1");
+            kmdb::closeDatabase();
+            const auto start = Clock::now();
+            if (kmdb::openDatabase(options) != 0)
+                replay::die("cannot open the database again");
+            (wrong ? recount : open).push_back(msSince(start));
+        }
+    }
+    g_checkMs = replay::median(check);
+    g_openMs = replay::median(open);
+    g_openRecountMs = replay::median(recount);
+}
+
 void printSummary()
 {
     std::printf("\nHot paths at %d live jobs and %d completed ones, library against the same statements as raw "
@@ -319,6 +358,9 @@ void printSummary()
     if (g_startsLibrary > 0)
         std::printf("  %-36s %12.0f %12.0f %7.2f   (a second, admission checks and a new job's rows)\n",
                     "job starts", g_startsLibrary, g_startsRaw, g_startsRaw / g_startsLibrary);
+    std::printf("\nOpening the database, kept counts: their check %.2f ms; opening with them right %.2f ms, "
+                "left wrong by another program %.2f ms (checked and counted afresh)\n",
+                g_checkMs, g_openMs, g_openRecountMs);
 }
 
 // A call recorded after one that is not: the connection's own set-up stays
@@ -350,6 +392,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    measureOpening();
     printSummary();
     bench::closeAndRemove(g_folder);
     return 0;

@@ -5,6 +5,7 @@
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbFunctions.h"
+#include "platform/db/KeptCounts.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
 
@@ -14,6 +15,7 @@
 #include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace kmdb {
 
@@ -85,8 +87,11 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     watchLog(*conn);
     registerSqlFunctions(db);
     registerDbFunctions(db);
-    // Large read-ahead results go to temporary files, not to memory.
-    const int code = conn->exec("PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL; PRAGMA temp_store = FILE;");
+    // Large read-ahead results go to temporary files, not to memory. With
+    // recursive triggers on, the rows a REPLACE removes fire their delete
+    // triggers, which the kept counts rely on.
+    const int code = conn->exec("PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = ON; "
+                                "PRAGMA synchronous = NORMAL; PRAGMA temp_store = FILE;");
     if (code != DB_OK) {
         conn->close();
         return code;
@@ -238,6 +243,27 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
     return rc;
 }
 
+// Counts another program left differing from their rows are counted afresh,
+// in one transaction behind the writer lock.
+int recountKept(Connection& conn, const std::vector<std::string>& recounts)
+{
+    const SteadyTime deadline = writerDeadline();
+    int rc = writerLock().acquire(conn.thread(), deadline);
+    if (rc != DB_OK)
+        return rc;
+    conn.busyDeadline = deadline;
+    rc = conn.exec("BEGIN IMMEDIATE");
+    for (size_t i = 0; rc == DB_OK && i < recounts.size(); ++i)
+        rc = conn.exec(recounts[i].c_str());
+    if (rc == DB_OK)
+        rc = conn.exec("COMMIT");
+    if (rc != DB_OK)
+        execOn(conn.db(), "ROLLBACK", nullptr);
+    conn.busyDeadline = SteadyTime{};
+    writerLock().release(conn.thread());
+    return rc;
+}
+
 void applySetup(Connection& conn)
 {
     NoCancel hold;
@@ -327,8 +353,8 @@ int openDatabase(const DatabaseOptions& options)
     writerLock().setLockFile(lockPath(options));
     forgetLog();
     // An existing, complete database opens with a read; creating the file or
-    // the layer's tables, or moving an old history file in, is a write like
-    // any other.
+    // the layer's tables, moving an old history file in, or counting afresh
+    // the kept counts another program left wrong, is a write like any other.
     std::shared_ptr<Connection> conn;
     int rc = openConnection(options, 0, &conn);
     if (rc != DB_OK)
@@ -337,6 +363,11 @@ int openDatabase(const DatabaseOptions& options)
     rc = needsSetUp(*conn, options, &needed);
     if (rc == DB_OK && needed)
         rc = setUpDatabase(*conn, options);
+    std::vector<std::string> recounts;
+    if (rc == DB_OK)
+        rc = strayKeptCounts(*conn, &recounts);
+    if (rc == DB_OK && !recounts.empty())
+        rc = recountKept(*conn, recounts);
     conn->close();
     if (rc != DB_OK)
         return rc;

@@ -6,14 +6,17 @@
 #include <cctype>
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace kmdb {
 
+// Kept tables by the lower-case name of what they count: their columns.
+using KeptColumns = std::unordered_map<std::string, std::vector<std::string>>;
+
 struct KeptCountState {
     long long schema = -1;
-    // Kept tables by the lower-case name of what they count: their columns.
-    std::unordered_map<std::string, std::vector<std::string>> kept;
+    KeptColumns kept;
     // Decisions by text: the statement to run instead, empty for none.
     std::unordered_map<std::string, std::string> decided;
 };
@@ -46,19 +49,49 @@ long long schemaVersion(Connection& conn)
     return stmt.rc() == DB_OK && sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : -1;
 }
 
-void loadKept(Connection& conn, KeptCountState& state)
+// Runs a read, calling row for every result row; 0 or a result code.
+template <class Row>
+int readRows(Connection& conn, const std::string& sql, Row row)
 {
-    state.kept.clear();
-    state.decided.clear();
-    static const std::string sql = "SELECT m.name, p.name FROM sqlite_master m JOIN pragma_table_info(m.name) p "
-                                   "WHERE m.type = 'table' AND m.name LIKE 'kmdb\\_count\\_%' ESCAPE '\\' "
-                                   "AND p.name <> 'n' ORDER BY m.name, p.cid";
     CachedStatement stmt(conn, sql);
     if (stmt.rc() != DB_OK)
-        return;
-    while (sqlite3_step(stmt.get()) == SQLITE_ROW)
-        state.kept[lower(columnText(stmt.get(), 0).substr(sizeof kTablePrefix - 1))].push_back(
-            lower(columnText(stmt.get(), 1)));
+        return stmt.rc();
+    int src;
+    while ((src = sqlite3_step(stmt.get())) == SQLITE_ROW)
+        row(stmt.get());
+    return src == SQLITE_DONE ? DB_OK : conn.fail(src);
+}
+
+// The counts still kept, by the lower-case name of what they count: their
+// columns. A count is kept while the table or view it counts exists and so
+// does every trigger kmdb_kept_by lists for it (one at least): a table made
+// again, or a trigger dropped, leaves a count no trigger keeps.
+int readKept(Connection& conn, KeptColumns& kept)
+{
+    kept.clear();
+    static const std::string registry =
+        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kmdb_kept_by'";
+    bool listed = false;
+    int rc = readRows(conn, registry, [&](sqlite3_stmt*) { listed = true; });
+    if (rc != DB_OK || !listed)
+        return rc;
+    static const std::string keepers =
+        "SELECT lower(k.kept) FROM kmdb_kept_by k GROUP BY lower(k.kept) HAVING COUNT(*) = SUM(EXISTS "
+        "(SELECT 1 FROM sqlite_master t WHERE t.type = 'trigger' AND t.name = k.trigger COLLATE NOCASE))";
+    std::unordered_set<std::string> whole;
+    rc = readRows(conn, keepers, [&](sqlite3_stmt* s) { whole.insert(columnText(s, 0)); });
+    if (rc != DB_OK)
+        return rc;
+    static const std::string columns =
+        "SELECT lower(m.name), lower(p.name) FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+        "WHERE m.type = 'table' AND m.name LIKE 'kmdb\\_count\\_%' ESCAPE '\\' AND p.name <> 'n' "
+        "AND EXISTS (SELECT 1 FROM sqlite_master o WHERE o.type IN ('table', 'view') "
+        "AND o.name = substr(m.name, 12) COLLATE NOCASE) ORDER BY m.name, p.cid";
+    return readRows(conn, columns, [&](sqlite3_stmt* s) {
+        const std::string table = columnText(s, 0);
+        if (whole.count(table))
+            kept[table.substr(sizeof kTablePrefix - 1)].push_back(columnText(s, 1));
+    });
 }
 
 bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
@@ -134,20 +167,67 @@ const std::string* keptCountSql(Connection& conn, const std::string& sql)
     if (!conn.keptCounts)
         conn.keptCounts.reset(new KeptCountState);
     KeptCountState& state = *conn.keptCounts;
+    // Decisions hold for the schema they were made on: any change of it
+    // (another connection's too) decides every text anew.
+    const long long schema = schemaVersion(conn);
+    if (schema < 0)
+        return nullptr;
+    if (schema != state.schema) {
+        state.decided.clear();
+        state.schema = readKept(conn, state.kept) == DB_OK ? schema : -1;
+    }
     auto it = state.decided.find(sql);
     if (it == state.decided.end()) {
-        // A text not seen since the schema changed decides anew, and the
-        // others with it.
-        const long long schema = schemaVersion(conn);
-        if (schema != state.schema) {
-            loadKept(conn, state);
-            state.schema = schema;
-        }
         if (state.decided.size() >= kDecisionsKept)
             state.decided.clear();
         it = state.decided.emplace(sql, decide(state, sql)).first;
     }
     return it->second.empty() ? nullptr : &it->second;
+}
+
+namespace {
+
+std::string quotedName(const std::string& name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += c;
+        q += c;
+    }
+    return q + "\"";
+}
+
+} // namespace
+
+int strayKeptCounts(Connection& conn, std::vector<std::string>* recounts)
+{
+    recounts->clear();
+    KeptColumns kept;
+    int rc = readKept(conn, kept);
+    if (rc != DB_OK)
+        return rc;
+    for (const auto& entry : kept) {
+        std::string list;
+        for (const std::string& col : entry.second)
+            list += (list.empty() ? "" : ", ") + quotedName(col);
+        const std::string table = quotedName(kTablePrefix + entry.first), counted = quotedName(entry.first);
+        const std::string rows = "SELECT " + list + ", COUNT(*) FROM " + counted + " GROUP BY " + list;
+        // The rows are grouped once, then compared both ways.
+        const std::string differ = "WITH r AS MATERIALIZED (" + rows + "), k AS MATERIALIZED (SELECT " + list +
+                                   ", SUM(n) FROM " + table + " GROUP BY " + list +
+                                   " HAVING SUM(n) <> 0) SELECT EXISTS (SELECT * FROM k EXCEPT SELECT * FROM r) "
+                                   "OR EXISTS (SELECT * FROM r EXCEPT SELECT * FROM k)";
+        bool stray = false;
+        rc = readRows(conn, differ, [&](sqlite3_stmt* s) { stray = sqlite3_column_int(s, 0) != 0; });
+        if (rc == DB_STATEMENT)
+            continue; // rows that cannot be read (a view gone wrong): their counts fail as they would
+        if (rc != DB_OK)
+            return rc;
+        if (stray)
+            recounts->push_back("DELETE FROM " + table + "; INSERT INTO " + table + " (" + list + ", n) " + rows + ";");
+    }
+    return DB_OK;
 }
 
 } // namespace kmdb

@@ -6,6 +6,7 @@
 // the groups the condition selects: the same answer, without reading X.
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kmdb {
 
@@ -14,10 +15,17 @@ struct KeptCountState;
 
 // The statement to run instead of sql (an adapted SELECT COUNT(*) FROM X
 // [WHERE condition], its parameters where they were), or null when X keeps
-// no counts or the condition tests anything else. Decided once per text on
-// each connection; a text met first after a change of the schema decides
-// every text anew.
+// no counts or the condition tests anything else. A count is kept while X
+// and every trigger the table kmdb_kept_by lists for kmdb_count_X exist.
+// Decided once per text on each connection, for as long as the schema stays
+// as it was then (its version is read at every call).
 const std::string* keptCountSql(Connection& conn, const std::string& sql);
+
+// The kept counts that differ from a fresh GROUP BY of their rows, as the
+// statements that count each afresh (a read; none when all agree). Writes
+// keep the counts, but another program that bypasses the layer's connection
+// settings (a REPLACE without recursive triggers) may not have.
+int strayKeptCounts(Connection& conn, std::vector<std::string>* recounts);
 
 // What a connection knows of the kept counts.
 struct KeptCountStateDeleter {

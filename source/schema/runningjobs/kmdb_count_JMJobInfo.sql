@@ -1,10 +1,14 @@
 -- The live jobs (JMJobInfo rows) counted by zorbit, state and operation type,
--- kept by the triggers below in the same transaction as the rows, and
--- counted afresh at every installation. getTotalNumberOfJobsActiveJobs
--- relies on it: the database layer answers a COUNT(*) of JMJobInfo whose
--- condition tests only these columns by summing the groups it selects. A
--- group is found with IS, so that NULLs make a group of their own, as GROUP
--- BY makes them.
+-- kept by the triggers below in the same transaction as the rows, counted
+-- afresh below whenever installation runs this file (a file whose stamp shows
+-- the schema installed runs none of it), and by the database layer when it
+-- opens a file whose counts differ from the rows.
+-- getTotalNumberOfJobsActiveJobs relies on it: the database layer answers a
+-- COUNT(*) of JMJobInfo whose condition tests only these columns by summing
+-- the groups it selects, while JMJobInfo and every trigger listed for it in
+-- kmdb_kept_by exist. A group is found with IS, so that NULLs make a group of
+-- their own, as GROUP BY makes them. A REPLACE that removes a row fires the
+-- delete trigger because the layer's connections turn recursive triggers on.
 CREATE TABLE IF NOT EXISTS kmdb_count_JMJobInfo (zorbitId INTEGER, state INTEGER, opType INTEGER, n INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS kmdb_count_JMJobInfo_groups ON kmdb_count_JMJobInfo (zorbitId, state, opType);
 CREATE TRIGGER IF NOT EXISTS kmdb_count_JMJobInfo_insert AFTER INSERT ON JMJobInfo
@@ -29,5 +33,10 @@ BEGIN
     UPDATE kmdb_count_JMJobInfo SET n = n + 1
         WHERE zorbitId IS NEW.zorbitId AND state IS NEW.state AND opType IS NEW.opType;
 END;
+CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE NOCASE, trigger TEXT NOT NULL COLLATE NOCASE,
+    PRIMARY KEY (kept, trigger));
+DELETE FROM kmdb_kept_by WHERE kept = 'kmdb_count_JMJobInfo';
+INSERT INTO kmdb_kept_by (kept, trigger) VALUES ('kmdb_count_JMJobInfo', 'kmdb_count_JMJobInfo_insert'),
+    ('kmdb_count_JMJobInfo', 'kmdb_count_JMJobInfo_delete'), ('kmdb_count_JMJobInfo', 'kmdb_count_JMJobInfo_update');
 DELETE FROM kmdb_count_JMJobInfo;
 INSERT INTO kmdb_count_JMJobInfo SELECT zorbitId, state, opType, COUNT(*) FROM JMJobInfo GROUP BY zorbitId, state, opType;

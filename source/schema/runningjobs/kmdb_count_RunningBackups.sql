@@ -1,12 +1,17 @@
 -- The rows of the RunningBackups view (a live backup's JMBkpJobInfo row with
 -- its job's JMJobInfo row) counted by the job's state, kept by the triggers
--- below in the same transaction as the rows, and counted afresh at every
--- installation. GetRunningAndWaitingBackupCount relies on it: the database
--- layer answers a COUNT(*) of the view whose condition tests only the state
--- by summing the groups it selects. A pair is counted while both its rows
+-- below in the same transaction as the rows, counted afresh below whenever
+-- installation runs this file (a file whose stamp shows the schema installed
+-- runs none of it), and by the database layer when it opens a file whose
+-- counts differ from the rows. GetRunningAndWaitingBackupCount relies on it:
+-- the database layer answers a COUNT(*) of the view whose condition tests only
+-- the state by summing the groups it selects, while the view and every trigger
+-- listed for it in kmdb_kept_by exist. A pair is counted while both its rows
 -- exist: whichever of the two goes first takes it off, and the other then
--- finds it gone. A job's delete cascades to its backup row before the
--- job's AFTER DELETE triggers run, so the job takes its pair off before.
+-- finds it gone. A job's delete cascades to its backup row before the job's
+-- AFTER DELETE triggers run, so the job takes its pair off before; a REPLACE
+-- that removes a row fires these delete triggers too, since the layer's
+-- connections turn recursive triggers on.
 CREATE TABLE IF NOT EXISTS kmdb_count_RunningBackups (state INTEGER, n INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS kmdb_count_RunningBackups_groups ON kmdb_count_RunningBackups (state);
 CREATE TRIGGER IF NOT EXISTS kmdb_count_RunningBackups_backup_insert AFTER INSERT ON JMBkpJobInfo
@@ -62,6 +67,16 @@ BEGIN
         WHERE state IS NEW.state
         AND EXISTS (SELECT 1 FROM JMBkpJobInfo b WHERE b.jobId = NEW.jobId AND b.zorbitId = NEW.zorbitId);
 END;
+CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE NOCASE, trigger TEXT NOT NULL COLLATE NOCASE,
+    PRIMARY KEY (kept, trigger));
+DELETE FROM kmdb_kept_by WHERE kept = 'kmdb_count_RunningBackups';
+INSERT INTO kmdb_kept_by (kept, trigger) VALUES
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_backup_insert'),
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_backup_delete'),
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_backup_update'),
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_insert'),
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_delete'),
+    ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_update');
 DELETE FROM kmdb_count_RunningBackups;
 INSERT INTO kmdb_count_RunningBackups SELECT j.state, COUNT(*) FROM JMBkpJobInfo b
     JOIN JMJobInfo j ON j.jobId = b.jobId AND j.zorbitId = b.zorbitId GROUP BY j.state;

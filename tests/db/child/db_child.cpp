@@ -29,6 +29,10 @@
 //       open on them), prints "open <count>", waits until its standard input
 //       closes; then reads again (in that transaction), writes one job,
 //       counts the jobs and prints "after <again> <rc> <count>".
+//   db_child counts <folder>
+//       opens the folder (installing nothing) and prints "counts <rc>
+//       <active> <backups>": the code of that, the local zorbit's active jobs
+//       and the running and waiting backups, as the layer counts them.
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "HistoryDB/Tbl/JMJobInfoHistory.h"
@@ -255,10 +259,10 @@ int openAndRead(const char* folder, int timeoutMs)
     return 0;
 }
 
-int countJobs(DBtran* tran)
+int rowCount(const char* from, const char* condition, DBtran* tran = nullptr)
 {
     JMGetRowCount count(tran);
-    count.setValues("JMJobStats", "1 = 1");
+    count.setValues(from, condition);
     const int read = getOneRow(&count, false, -1, 0);
     return read == 0 ? count.getDataPtr()->rowCount : -read;
 }
@@ -269,24 +273,36 @@ int idle(const char* folder, bool reading)
 {
     if (open(folder, 30000) != 0)
         return 3;
-    int seen = countJobs(nullptr);
+    int seen = rowCount("JMJobStats", "1 = 1");
     DBtran tran;
     tran.setIsolationType(4);
-    if (reading && (tran.startTran() != 0 || (seen = countJobs(&tran)) < 0))
+    if (reading && (tran.startTran() != 0 || (seen = rowCount("JMJobStats", "1 = 1", &tran)) < 0))
         return 4;
     std::printf("open %d\n", seen);
     std::fflush(stdout);
     char c;
     while (::read(0, &c, 1) > 0) {
     }
-    const int again = countJobs(reading ? &tran : nullptr);
+    const int again = rowCount("JMJobStats", "1 = 1", reading ? &tran : nullptr);
     if (reading && tran.commitTran(false) != 0)
         return 5;
     const int wrote = commitJob(999999);
-    std::printf("after %d %d %d\n", again, wrote, countJobs(nullptr));
+    std::printf("after %d %d %d\n", again, wrote, rowCount("JMJobStats", "1 = 1"));
     std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
+}
+
+int openAndCount(const char* folder)
+{
+    kmdb::DatabaseOptions options;
+    options.folder = folder;
+    const int rc = kmdb::openDatabase(options);
+    std::printf("counts %d %d %d\n", rc, rc ? -1 : rowCount("JMJobInfo", "zorbitId = 2 AND state NOT IN (5,14,20)"),
+                rc ? -1 : rowCount("RunningBackups", "state IN(1,3)"));
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return rc == 0 ? 0 : 3;
 }
 
 } // namespace
@@ -338,6 +354,8 @@ int main(int argc, char** argv)
         return idle(folder, std::atoi(argv[3]) == 1);
     if (mode == "openread" && argc == 4)
         return openAndRead(folder, std::atoi(argv[3]));
+    if (mode == "counts" && argc == 3)
+        return openAndCount(folder);
     if (mode == "loop" && argc == 4) {
         if (open(folder, 30000) != 0)
             return 3;

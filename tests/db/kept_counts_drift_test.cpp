@@ -1,0 +1,386 @@
+// Kept counts (kmdb_count_<X>) stay equal to a fresh GROUP BY of their rows
+// whatever SQL the layer runs on the counted tables: REPLACE in its forms,
+// cascades (set-based ones too), batches, procedure bodies, savepoints rolled
+// back. A file another program left with counts that differ is counted afresh
+// when the layer opens it, and a count whose table, view or keeping triggers
+// are gone is no longer summed.
+#include "support/DbFixture.h"
+#include "ChildProcess.h"
+#include "LayerHelpers.h"
+#include "Db/Tbl/JMJobInfo.h"
+#include "platform/db/CascadeDelete.h"
+#include "platform/db/TSqlAdapter.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+namespace kept_counts_drift {
+
+// Rows of a query on a plain connection of the test's own, "a|b" lines
+// joined by ";" (NULL as "NULL"); "error: ..." when it fails.
+std::string plainRows(const std::string& folder, const std::string& sql, const char* setUp = nullptr)
+{
+    sqlite3* db = nullptr;
+    std::string out;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        return "error: open";
+    if (setUp)
+        sqlite3_exec(db, setUp, nullptr, nullptr, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        rc = SQLITE_OK;
+        out += out.empty() ? "" : ";";
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const unsigned char* t = sqlite3_column_text(stmt, c);
+            out += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+        }
+    }
+    if (rc != SQLITE_DONE)
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return out;
+}
+
+// Writes on a plain connection: another program, without the layer's
+// connection settings (no recursive triggers, no foreign keys).
+std::string plainWrite(const std::string& folder, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string error;
+    char* msg = nullptr;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        error = "open";
+    else if (sqlite3_exec(db, ("PRAGMA recursive_triggers = OFF; " + sql).c_str(), nullptr, nullptr, &msg) !=
+             SQLITE_OK)
+        error = msg ? msg : "exec";
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    return error;
+}
+
+// The kept groups that differ from a fresh GROUP BY of the rows, as
+// "what|zorbit|state|opType|n" lines: "" when every count is right.
+std::string strayGroups(const std::string& folder)
+{
+    return plainRows(
+        folder,
+        "WITH kj AS (SELECT zorbitId, state, opType, SUM(n) FROM kmdb_count_JMJobInfo GROUP BY 1, 2, 3"
+        " HAVING SUM(n) <> 0),"
+        " rj AS (SELECT zorbitId, state, opType, COUNT(*) FROM JMJobInfo GROUP BY 1, 2, 3),"
+        " kb AS (SELECT state, SUM(n) FROM kmdb_count_RunningBackups GROUP BY 1 HAVING SUM(n) <> 0),"
+        " rb AS (SELECT state, COUNT(*) FROM RunningBackups GROUP BY 1)"
+        " SELECT 'JMJobInfo kept', * FROM (SELECT * FROM kj EXCEPT SELECT * FROM rj)"
+        " UNION ALL SELECT 'JMJobInfo rows', * FROM (SELECT * FROM rj EXCEPT SELECT * FROM kj)"
+        " UNION ALL SELECT 'RunningBackups kept', NULL, *, NULL FROM (SELECT * FROM kb EXCEPT SELECT * FROM rb)"
+        " UNION ALL SELECT 'RunningBackups rows', NULL, *, NULL FROM (SELECT * FROM rb EXCEPT SELECT * FROM kb)");
+}
+
+// COUNT(*) through the layer's row-count cursor (minus the code on failure).
+int layerCount(const char* from, const char* condition)
+{
+    JMGetRowCount c(nullptr);
+    c.setValues(from, condition);
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+const char kActive[] = "zorbitId = 2 AND state NOT IN (5,14,20)";
+const char kRunning[] = "state IN(1,3)";
+
+class KeptCountsDrift : public DbTest {
+protected:
+    void SetUp() override
+    {
+        DbTest::SetUp();
+        addJobs();
+    }
+    // Jobs of two zorbits in several states, most with a backup row, one
+    // with no state.
+    void addJobs()
+    {
+        const struct {
+            int job, zorbit, opType;
+            const char* state;
+            bool backup;
+        } jobs[] = {
+            {11, 2, 4, "1", true}, {12, 2, 4, "3", true},  {13, 2, 17, "1", false},   {14, 2, 33, "5", true},
+            {15, 3, 4, "1", true}, {16, 2, 0, "20", false}, {17, 2, 4, "NULL", true},
+        };
+        for (const auto& j : jobs) {
+            const std::string key = std::to_string(j.job) + ", " + std::to_string(j.zorbit);
+            exec("INSERT INTO JMJobStats (jobId, zorbitId) VALUES (" + key + ")");
+            exec("INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (" + key + ", " +
+                 std::to_string(j.opType) + ", " + j.state + ")");
+            if (j.backup)
+                exec("INSERT INTO JMBkpJobInfo (jobId, zorbitId) VALUES (" + key + ")");
+        }
+    }
+    std::string stray() const { return strayGroups(m_folder); }
+    long long plainCount(const char* from, const char* condition) const
+    {
+        const std::string n = plainRows(m_folder, std::string("SELECT COUNT(*) FROM ") + from + " WHERE " + condition);
+        return n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) ? -1 : std::stoll(n);
+    }
+    // The layer's answers are the plain counts.
+    void expectTotalsAsCounted(const std::string& what) const
+    {
+        EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive)) << what;
+        EXPECT_EQ(plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << what;
+    }
+    void reopen()
+    {
+        kmdb::DatabaseOptions options;
+        options.folder = m_folder;
+        options.writerTimeoutMs = 5000;
+        ASSERT_EQ(0, kmdb::openDatabase(options));
+    }
+};
+
+// ---- whatever the layer runs ----
+
+// The ways a statement reaches the database.
+enum class Route { Native, Batch, ProcedureBody, SavepointRolledBackThenOuter, ForeignKeysOff };
+
+const char* routeName(Route r)
+{
+    switch (r) {
+    case Route::Native: return "native";
+    case Route::Batch: return "batch";
+    case Route::ProcedureBody: return "procedure body";
+    case Route::SavepointRolledBackThenOuter: return "savepoint rolled back, then the outer transaction";
+    case Route::ForeignKeysOff: return "set-based cascades open (foreign keys off)";
+    }
+    return "";
+}
+
+int write(Route route, const std::string& sql)
+{
+    switch (route) {
+    case Route::Native:
+        return kmdb::executeNative(sql);
+    case Route::Batch: {
+        std::string rows;
+        return runBatch(sql + " SELECT 1, 'written', 0", rows);
+    }
+    case Route::ProcedureBody: {
+        const std::string body = sql + " SELECT @id, @big, 'written', @ntext";
+        int rc = kmdb::executeNative("INSERT OR REPLACE INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', "
+                                     "'@id, @big, @text, @ntext', '" + kmdb::escapeSqlText(body) + "')");
+        if (rc != 0)
+            return rc;
+        KMTestEcho p(nullptr);
+        p.setValues(1, 2, "t", "n");
+        return getOneRow(&p, false, -1, 0);
+    }
+    case Route::SavepointRolledBackThenOuter: {
+        DBtran outer;
+        int rc = outer.startTran();
+        if (rc != 0)
+            return rc;
+        {
+            DBtran inner;
+            if ((rc = inner.startTran()) == 0 && (rc = kmdb::executeNative(sql)) == 0)
+                rc = inner.rollbackTran();
+        }
+        if (rc == 0)
+            rc = kmdb::executeNative(sql);
+        if (rc != 0) {
+            outer.rollbackTran();
+            return rc;
+        }
+        return outer.commitTran(false);
+    }
+    case Route::ForeignKeysOff: {
+        kmdb::SetBasedCascades cascades;
+        return kmdb::executeNative(sql);
+    }
+    }
+    return -1;
+}
+
+// Every job goes: through the route, or for set-based cascades through
+// table objects' deletes, which they walk table by table (live rows a delete
+// with foreign keys off left without their master row too).
+int deleteEveryJob(Route route)
+{
+    if (route == Route::ForeignKeysOff) {
+        kmdb::SetBasedCascades cascades;
+        JMJobStats jobs(nullptr);
+        jobs.setWhere("jobId > 0");
+        JMJobInfo live(nullptr);
+        live.setWhere("jobId > 0");
+        const int rc = jobs.rowDelete();
+        const int orphans = live.rowDelete();
+        return rc != 0 ? rc : orphans == DB_NO_DATA ? 0 : orphans;
+    }
+    return write(route == Route::SavepointRolledBackThenOuter ? Route::Native : route, "DELETE FROM JMJobStats");
+}
+
+TEST_F(KeptCountsDrift, EveryWriteLeavesTheCountsAsTheRowsAre)
+{
+    const struct {
+        const char* what;
+        const char* sql;
+        bool batch; // a form batches take (T-SQL has no REPLACE INTO, no upsert)
+    } writes[] = {
+        {"insert or replace of a live job",
+         "INSERT OR REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (11, 2, 4, 3)", true},
+        {"replace of a backup row", "REPLACE INTO JMBkpJobInfo (jobId, zorbitId) VALUES (12, 2)", false},
+        {"replace of a job, its state to none",
+         "REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (12, 2, 4, NULL)", false},
+        {"insert or replace of a job, its state to none",
+         "INSERT OR REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (12, 2, 4, NULL)", true},
+        {"update or replace of a job onto another", "UPDATE OR REPLACE JMJobInfo SET jobId = 13 WHERE jobId = 16",
+         true},
+        {"update or replace of a backup onto another",
+         "UPDATE OR REPLACE JMBkpJobInfo SET jobId = 11 WHERE jobId = 12", true},
+        {"an upsert", "INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (11, 2, 4, 5) "
+                      "ON CONFLICT (jobId, zorbitId) DO UPDATE SET state = excluded.state", false},
+        {"a delete cascading from the master rows", "DELETE FROM JMJobStats WHERE jobId IN (11, 14)", true},
+    };
+    for (Route route : {Route::Native, Route::Batch, Route::ProcedureBody, Route::SavepointRolledBackThenOuter,
+                        Route::ForeignKeysOff}) {
+        for (const auto& w : writes) {
+            if (!w.batch && (route == Route::Batch || route == Route::ProcedureBody))
+                continue;
+            const std::string what = std::string(w.what) + ", " + routeName(route);
+            const int rc = write(route, w.sql);
+            ASSERT_EQ(0, rc) << what << ": " << DBtable::getErrorStr(rc);
+            EXPECT_EQ("", stray()) << what;
+            expectTotalsAsCounted(what);
+            ASSERT_EQ(0, deleteEveryJob(route)) << what;
+            EXPECT_EQ("", stray()) << what << ", every job deleted";
+            EXPECT_EQ(0, layerCount("JMJobInfo", "1 = 1")) << what << ", every job deleted";
+            EXPECT_EQ(0, layerCount("RunningBackups", kRunning)) << what << ", every job deleted";
+            // The next case starts from counts that are right, whatever this one left.
+            exec("DELETE FROM JMJobStats; DELETE FROM JMJobInfo; DELETE FROM JMBkpJobInfo; "
+                 "DELETE FROM kmdb_count_JMJobInfo; DELETE FROM kmdb_count_RunningBackups");
+            addJobs();
+        }
+    }
+}
+
+// ---- counts another program left wrong ----
+
+// A program that bypasses the layer's settings leaves counts that differ
+// from the rows; the layer's next opening counts them afresh.
+TEST_F(KeptCountsDrift, AFileAnotherProgramLeftWrongIsCountedAfreshWhenOpened)
+{
+    const std::string dropped = plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = "
+                                                    "'kmdb_count_JMJobInfo_delete'");
+    const struct {
+        const char* what;
+        std::string sql;
+    } bypasses[] = {
+        {"a REPLACE of a job, without recursive triggers",
+         "INSERT OR REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (11, 2, 4, 3)"},
+        {"a REPLACE of a backup row", "REPLACE INTO JMBkpJobInfo (jobId, zorbitId) VALUES (12, 2)"},
+        {"a delete while a trigger was dropped",
+         "DROP TRIGGER kmdb_count_JMJobInfo_delete; DELETE FROM JMJobInfo WHERE jobId = 13; " + dropped},
+        {"the counts written themselves",
+         "UPDATE kmdb_count_RunningBackups SET n = n + 2; DELETE FROM kmdb_count_JMJobInfo WHERE state = 1"},
+    };
+    for (const auto& b : bypasses) {
+        kmdb::closeDatabase();
+        ASSERT_EQ("", plainWrite(m_folder, b.sql)) << b.what;
+        ASSERT_NE("", stray()) << b.what << ": the counts differ from the rows";
+        reopen();
+        EXPECT_EQ("", stray()) << b.what;
+        expectTotalsAsCounted(b.what);
+        openFresh();
+        addJobs();
+    }
+}
+
+// Rows that cannot be read (a view whose table another program dropped)
+// leave their count unchecked: the file opens, and the other counts are
+// checked as ever.
+TEST_F(KeptCountsDrift, ACountThatCannotBeCheckedKeepsNoFileFromOpening)
+{
+    kmdb::closeDatabase();
+    ASSERT_EQ("", plainWrite(m_folder, "DROP TABLE APP_Application; UPDATE kmdb_count_JMJobInfo SET n = n + 1"));
+    reopen();
+    EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive));
+}
+
+// A second process that opens the file (and installs nothing, which would
+// count afresh too) counts it afresh: the file itself is right again, before
+// this process opens it anew.
+TEST_F(KeptCountsDrift, AnotherProcessOpeningTheFileCountsItAfresh)
+{
+    kmdb::closeDatabase();
+    ASSERT_EQ("", plainWrite(m_folder, "INSERT OR REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) "
+                                       "VALUES (11, 2, 4, 3); DELETE FROM JMJobInfo WHERE jobId = 12"));
+    ASSERT_NE("", stray());
+    Child child = spawnChild({"counts", m_folder});
+    ASSERT_GT(child.pid, 0);
+    int rc = -1, active = -1, running = -1;
+    ASSERT_EQ(3, std::sscanf(child.readLine().c_str(), "counts %d %d %d", &rc, &active, &running));
+    EXPECT_EQ(0, child.wait());
+    EXPECT_EQ(0, rc);
+    EXPECT_EQ(plainCount("JMJobInfo", kActive), active);
+    EXPECT_EQ(plainCount("RunningBackups", kRunning), running);
+    EXPECT_EQ("", stray());
+    reopen();
+    expectTotalsAsCounted("this process, opened again");
+}
+
+// ---- a count is summed only while it is kept ----
+
+// Each change leaves a count no trigger keeps (or nothing to count): the
+// answer is then the plain count, also for a text whose count was summed
+// before the change. Kept groups set wrong on purpose show which way it went.
+TEST_F(KeptCountsDrift, ACountIsSummedOnlyWhileItsTableAndTriggersExist)
+{
+    const struct {
+        const char* what;
+        const char* change;
+        bool otherConnection;
+        const char* from;
+        const char* condition;
+    } changes[] = {
+        {"a keeping trigger dropped", "DROP TRIGGER kmdb_count_JMJobInfo_delete", false, "JMJobInfo", kActive},
+        {"a keeping trigger dropped by another program", "DROP TRIGGER kmdb_count_RunningBackups_backup_update", true,
+         "RunningBackups", kRunning},
+        {"the counted table made again",
+         "CREATE TABLE kmdb_saved AS SELECT * FROM JMJobInfo; DROP TABLE JMJobInfo; "
+         "CREATE TABLE JMJobInfo AS SELECT * FROM kmdb_saved; DROP TABLE kmdb_saved",
+         true, "JMJobInfo", kActive},
+        {"the backup table made again",
+         "CREATE TABLE kmdb_saved AS SELECT * FROM JMBkpJobInfo; DROP TABLE JMBkpJobInfo; "
+         "CREATE TABLE JMBkpJobInfo AS SELECT * FROM kmdb_saved; DROP TABLE kmdb_saved",
+         true, "RunningBackups", kRunning},
+        {"the list of keeping triggers gone", "DROP TABLE kmdb_kept_by", false, "JMJobInfo", kActive},
+    };
+    for (const auto& c : changes) {
+        const std::string kept = std::string("kmdb_count_") + c.from;
+        ASSERT_EQ(plainCount(c.from, c.condition), layerCount(c.from, c.condition)) << c.what;
+        exec("UPDATE " + kept + " SET n = n * 10");
+        ASSERT_EQ(plainCount(c.from, c.condition) * 10, layerCount(c.from, c.condition)) << c.what << ": summed";
+        exec("UPDATE " + kept + " SET n = n / 10");
+        if (c.otherConnection)
+            ASSERT_EQ("", plainWrite(m_folder, c.change)) << c.what;
+        else
+            exec(c.change);
+        exec("UPDATE " + kept + " SET n = n * 10");
+        EXPECT_EQ(plainCount(c.from, c.condition), layerCount(c.from, c.condition)) << c.what;
+        // Installed again, the triggers keep the count again, counted afresh.
+        std::string error;
+        ASSERT_EQ(0, kmdb::installSchema(&error)) << c.what << ": " << error;
+        EXPECT_EQ("", stray()) << c.what;
+        exec("UPDATE " + kept + " SET n = n * 10");
+        EXPECT_EQ(plainCount(c.from, c.condition) * 10, layerCount(c.from, c.condition)) << c.what << ": kept again";
+        openFresh();
+        addJobs();
+    }
+}
+
+} // namespace kept_counts_drift
+} // namespace
