@@ -2,6 +2,10 @@
 // The transaction a facade read goes through.
 #include "platform/db/DBtable.h"
 
+// The isolation type (DBtable::setIsolationType) of a read that takes rows
+// other transactions have not committed yet.
+inline constexpr int kReadUncommitted = 4;
+
 namespace jm {
 
 // The caller's transaction, or a local one for reading: never started (the

@@ -26,7 +26,7 @@
 namespace {
 
 using kmobj::PropOwner;
-namespace setting = kmobj::agentsetting;
+namespace agentsetting = kmobj::agentsetting;
 
 // A number whose 0 means "none recorded": KM_PROP_NOT_FOUND then.
 template <class Number>
@@ -62,53 +62,56 @@ std::string errorText(int code)
 
 int PostgreSQLInstance::isStandbyBackupEnabled(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgStandbyBackupEnabled, on, tran);
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kPgStandbyBackupEnabled, on, tran);
 }
 
 int PostgreSQLInstance::isUseMasterForDataBackup(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgUseMasterForDataBackup, on, tran);
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kPgUseMasterForDataBackup, on, tran);
 }
 
 int PostgreSQLInstance::isUseMasterForLogBackup(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kPgUseMasterForLogBackup, on, tran);
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kPgUseMasterForLogBackup, on, tran);
 }
 
 int MsSqlInstance::getServerType(std::string& type, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlServerType, type, tran);
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMsSqlServerType, type, tran);
 }
 
 bool MsSqlInstance::IsInstanceValidated(unsigned int& messageId, void* tran)
 {
     bool validated = false;
-    if (kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlInstanceValidated, validated, tran) != 0)
+    if (kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMsSqlInstanceValidated, validated, tran) != 0)
         return false;
     if (!validated)
-        kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMsSqlValidationMessageId, messageId,
-                                 tran);
+        kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMsSqlValidationMessageId,
+                                 messageId, tran);
     return validated;
 }
 
 int MySqlInstance::getMySqlMEBEnabled(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlMEBEnabled, on, tran);
+    return kmobj::readSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMySqlMEBEnabled, on, tran);
 }
 
 int MySqlInstance::getEnableProxyBackup(int& on, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlEnableProxyBackup, on, tran);
+    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMySqlEnableProxyBackup, on,
+                                    tran);
 }
 
 int MySqlInstance::getRunLogBackupOnProxy(int& on, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), setting::kMySqlRunLogBackupOnProxy, on, tran);
+    return kmobj::readNumberSetting(PropOwner::Instance, getInstanceId(), agentsetting::kMySqlRunLogBackupOnProxy, on,
+                                    tran);
 }
 
 int MySqlInstance::getMysqlProxyServerInstance(unsigned long& instanceId, void* tran)
 {
-    return readRecordedId(PropOwner::Instance, getInstanceId(), setting::kMySqlProxyServerInstance, instanceId, tran);
+    return readRecordedId(PropOwner::Instance, getInstanceId(), agentsetting::kMySqlProxyServerInstance, instanceId,
+                          tran);
 }
 
 int ClientFromInstanceId::getClientId(unsigned long instanceId, unsigned long& clientId, void* tran)
@@ -129,22 +132,22 @@ int ClientFromInstanceId::getClientId(unsigned long instanceId, unsigned long& c
 
 int ClientProperties::getClientAppType(int& type, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, setting::kClientAppType, type, tran);
+    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, agentsetting::kClientAppType, type, tran);
 }
 
 int ClientProperties::isOffice365PseudoClient(bool& pseudo, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Client, m_clientId, setting::kOffice365PseudoClient, pseudo, tran);
+    return kmobj::readSetting(PropOwner::Client, m_clientId, agentsetting::kOffice365PseudoClient, pseudo, tran);
 }
 
 int ClientProperties::getCaseManagerCaseType(int& type, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, setting::kCaseManagerCaseType, type, tran);
+    return kmobj::readNumberSetting(PropOwner::Client, m_clientId, agentsetting::kCaseManagerCaseType, type, tran);
 }
 
 int ClientProperties::getCurrentPhysicalNode(unsigned long& nodeId, void* tran)
 {
-    return readRecordedId(PropOwner::Client, m_clientId, setting::kCurrentPhysicalNode, nodeId, tran);
+    return readRecordedId(PropOwner::Client, m_clientId, agentsetting::kCurrentPhysicalNode, nodeId, tran);
 }
 
 std::string ClientProperties::getErrorString(int code) { return errorText(code); }
@@ -196,84 +199,86 @@ int KMSimOperatingSystem::IsAIX(int osId, bool& isAix)
 
 int Subclient::getIsNASShareContents(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareContents, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, agentsetting::kNASShareContents, on, tran);
 }
 
 int Subclient::getIsNASShareFasterSnapScan(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareFasterSnapScan, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, agentsetting::kNASShareFasterSnapScan, on, tran);
 }
 
 int Subclient::getNASShareMountOptions(std::string& options, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kNASShareMountOptions, options, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, agentsetting::kNASShareMountOptions, options, tran);
 }
 
 int Subclient::getRetainItemsOnSourceIndefinitely(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kRetainItemsOnSource, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, agentsetting::kRetainItemsOnSource, on, tran);
 }
 
 int Subclient::getArchiveRetentionMode(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, setting::kArchiveRetentionMode, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, m_subclientId, agentsetting::kArchiveRetentionMode, on, tran);
 }
 
 std::string Subclient::getErrorString(int code) { return errorText(code); }
 
 int OracleBackpack::isLogOnlySubclient(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kOracleLogOnly, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kOracleLogOnly, on, tran);
 }
 
 int OracleBackpack::getPlanID(int& planId, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kPlanId, planId, tran);
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kPlanId, planId, tran);
 }
 
 int MySqlSubclient::getUseProxyForBackup(int& on, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kMySqlUseProxyForBackup, on, tran);
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kMySqlUseProxyForBackup, on,
+                                    tran);
 }
 
 int MySqlSubclient::getFailOverToProduction(int& on, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), setting::kMySqlFailOverToProduction, on,
-                                    tran);
+    return kmobj::readNumberSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kMySqlFailOverToProduction,
+                                    on, tran);
 }
 
 int SalesforceSubclient::getBackupSFMetaData(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kSFBackupMetaData, on, tran);
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kSFBackupMetaData, on, tran);
 }
 
 int SalesforceSubclient::isSFMetaDataFullBackupDone(bool& done, void* tran)
 {
-    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), setting::kSFMetaDataFullBackupDone, done, tran);
+    return kmobj::readSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kSFMetaDataFullBackupDone, done,
+                              tran);
 }
 
 int SalesforceSubclient::setSFMetaDataFullBackupDone(bool done, void* tran)
 {
-    return kmobj::writeSetting(PropOwner::Subclient, getSubclientId(), setting::kSFMetaDataFullBackupDone, done ? 1 : 0,
-                               tran);
+    return kmobj::writeSetting(PropOwner::Subclient, getSubclientId(), agentsetting::kSFMetaDataFullBackupDone,
+                               done ? 1 : 0, tran);
 }
 
 // ---- backup sets ----
 
 int BackupSet::isSPOffice365(bool& on, void* tran)
 {
-    return kmobj::readSetting(PropOwner::BackupSet, m_backupSetId, setting::kSPOffice365, on, tran);
+    return kmobj::readSetting(PropOwner::BackupSet, m_backupSetId, agentsetting::kSPOffice365, on, tran);
 }
 
 int FsBackupSet::getCustomApplicationType(int& type, void* tran)
 {
-    return kmobj::readNumberSetting(PropOwner::BackupSet, getBackupSetId(), setting::kCustomApplicationType, type, tran);
+    return kmobj::readNumberSetting(PropOwner::BackupSet, getBackupSetId(), agentsetting::kCustomApplicationType, type, tran);
 }
 
 int ExchangeSinglexBackupSet::getBackupsetType(unsigned long& type, void* tran)
 {
     std::string text;
-    const int rc = kmobj::readSetting(PropOwner::BackupSet, getBackupSetId(), setting::kExchangeSinglexType, text, tran);
+    const int rc = kmobj::readSetting(PropOwner::BackupSet, getBackupSetId(), agentsetting::kExchangeSinglexType, text, tran);
     if (rc != 0)
         return rc;
     if (text.empty())

@@ -6,7 +6,7 @@
 #include "objmodel/KMClient.h"
 
 namespace {
-unsigned long idOf(int column) { return static_cast<unsigned long>(static_cast<unsigned int>(column)); }
+unsigned long columnId(int column) { return static_cast<unsigned long>(static_cast<unsigned int>(column)); }
 }
 
 int ApplicationId::getApplicationId(void* tran)
@@ -21,10 +21,10 @@ int ApplicationId::getApplicationId(void* tran)
     if (rc != 0)
         return rc;
     const APP_Application_t* row = app.getDataPtr();
-    m_clientId = idOf(row->clientId);
-    m_instanceId = idOf(row->instance);
-    m_backupSetId = idOf(row->backupSet);
-    m_appTypeId = idOf(row->appTypeId);
+    m_clientId = columnId(row->clientId);
+    m_instanceId = columnId(row->instance);
+    m_backupSetId = columnId(row->backupSet);
+    m_appTypeId = columnId(row->appTypeId);
     m_subclientName = row->subclientName;
     m_loaded = true;
     return 0;

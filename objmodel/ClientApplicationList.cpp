@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr unsigned long kLocalZorbit = 2;
+constexpr unsigned long kLocalZorbitOfList = 2;
 
 // Calls each(row) for the client's applications of that agent type, in id
 // order; 0 or the database code.
@@ -32,7 +32,7 @@ int ClientApplicationList::getInstanceList(std::list<unsigned long>& ids, std::l
 {
     std::set<unsigned long> instances;
     int rc = forEachApplication(clientId, appType, nullptr, 0, tran, [&](const APP_Application_t& row) {
-        const unsigned long zorbit = row.origZBId > 0 ? static_cast<unsigned long>(row.origZBId) : kLocalZorbit;
+        const unsigned long zorbit = row.origZBId > 0 ? static_cast<unsigned long>(row.origZBId) : kLocalZorbitOfList;
         if (zorbitId == 0 || zorbit == zorbitId)
             instances.insert(static_cast<unsigned long>(static_cast<unsigned int>(row.instance)));
     });

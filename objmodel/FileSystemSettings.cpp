@@ -21,7 +21,7 @@ namespace {
 using kmobj::PropOwner;
 namespace ap = kmobj::agentprop;
 
-constexpr int kStatusDeleted = 0x2;
+constexpr int kSubclientDeleted = 0x2;
 
 template <class Value>
 int subclientSetting(unsigned long id, const char* name, Value& value, void* tran)
@@ -63,7 +63,7 @@ int Subclient::isDeleted(bool& deleted, void* tran)
     app.setWhere("id = %d", static_cast<int>(m_subclientId));
     const int rc = kmobj::readOneRow(app);
     if (rc == 0)
-        deleted = (app.getDataPtr()->subclientStatus & kStatusDeleted) != 0;
+        deleted = (app.getDataPtr()->subclientStatus & kSubclientDeleted) != 0;
     return rc;
 }
 

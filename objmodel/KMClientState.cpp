@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr int kStatusDeleted = 0x1;
-constexpr unsigned long kLocalZorbit = 2;
+constexpr int kClientDeleted = 0x1;
+constexpr unsigned long kLocalZorbitOfClient = 2;
 
 // The client's row into table: 0, 100 or the database code.
 int readClient(unsigned long clientId, APP_Client& table)
@@ -55,7 +55,7 @@ int KMClient::resolve(void* tran)
         const int rc = KMZorbit(m_zorbitName).getZorbitId(zorbitId, tran);
         if (rc != 0)
             return rc;
-        if (zorbitId == kLocalZorbit)
+        if (zorbitId == kLocalZorbitOfClient)
             client.setCatWhere("AND", " origZBId IN (0, %lu) ", zorbitId);
         else
             client.setCatWhere("AND", " origZBId = %lu ", zorbitId);
@@ -76,7 +76,7 @@ int KMClient::isDeleted(bool& deleted, void* tran)
     APP_Client client(kmobj::asTran(tran));
     rc = readClient(m_clientId, client);
     if (rc == 0)
-        deleted = (client.getDataPtr()->status & kStatusDeleted) != 0;
+        deleted = (client.getDataPtr()->status & kClientDeleted) != 0;
     return rc;
 }
 

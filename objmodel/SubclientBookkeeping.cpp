@@ -16,7 +16,7 @@ using kmobj::PropOwner;
 constexpr int kStatusUninstalled = 0x4;
 constexpr int kStatusDefault = 0x8;
 
-std::string numbered(const char* name, long long n) { return name + std::to_string(n); }
+std::string numberedProp(const char* name, long long n) { return name + std::to_string(n); }
 
 int readStatus(unsigned long subclientId, int& status, void* tran)
 {
@@ -33,7 +33,7 @@ int readStatus(unsigned long subclientId, int& status, void* tran)
 int Subclient::getTurboReferenceTime(long& time, int type, void* tran)
 {
     long long value = 0;
-    const std::string name = numbered(kmobj::prop::kTurboRefTime, type);
+    const std::string name = numberedProp(kmobj::prop::kTurboRefTime, type);
     const int rc = kmobj::readSetting(PropOwner::Subclient, m_subclientId, name.c_str(), value, tran);
     if (rc == 0)
         time = static_cast<long>(value);
@@ -44,7 +44,7 @@ int Subclient::isRemoveBackupTimeAfterCurrentJob(int type, KMClearReason& reason
 {
     long long value = 0;
     const int rc = kmobj::getProp(PropOwner::Subclient, m_subclientId,
-                                  numbered(kmobj::prop::kRemoveBackupTimeAfterJob, type), value, tran);
+                                  numberedProp(kmobj::prop::kRemoveBackupTimeAfterJob, type), value, tran);
     if (rc == 0)
         reason = static_cast<KMClearReason>(static_cast<int>(value));
     return rc;
@@ -53,7 +53,7 @@ int Subclient::isRemoveBackupTimeAfterCurrentJob(int type, KMClearReason& reason
 int Subclient::clearRemoveBackupTimeAfterCurrentJob(int type, void* tran)
 {
     return kmobj::removeProp(PropOwner::Subclient, m_subclientId,
-                             numbered(kmobj::prop::kRemoveBackupTimeAfterJob, type), tran);
+                             numberedProp(kmobj::prop::kRemoveBackupTimeAfterJob, type), tran);
 }
 
 int Subclient::setLastBackupStartTime(int time, void* tran)
@@ -106,7 +106,7 @@ int Subclient::setFirstJobIdForTesk(long long jobId, void* tran)
 
 int Subclient::updateLastIncrTeskJobId(int kind, long long jobId, void* tran)
 {
-    const std::string name = numbered(kmobj::prop::kLastIncrTeskJobId, kind);
+    const std::string name = numberedProp(kmobj::prop::kLastIncrTeskJobId, kind);
     return kmobj::writeSetting(PropOwner::Subclient, m_subclientId, name.c_str(), jobId, tran);
 }
 

@@ -17,7 +17,7 @@ constexpr const char* kDiscoveredSubclient = "VSA Discovered Subclient Id";
 
 // A subclient's flag; a subclient without a configuration row is not found
 // rather than unset.
-int subclientFlag(unsigned long subclientId, const char* name, bool& flag, void* tran)
+int vsSubclientFlag(unsigned long subclientId, const char* name, bool& flag, void* tran)
 {
     int rc = kmobj::subclientExists(subclientId, tran);
     if (rc != 0)
@@ -33,12 +33,12 @@ int subclientFlag(unsigned long subclientId, const char* name, bool& flag, void*
 
 int VirtualServerSubclientConfiguration::isCollectVssMetaDataSet(bool& flag, void* tran)
 {
-    return subclientFlag(getSubclientId(), kCollectVssMetadata, flag, tran);
+    return vsSubclientFlag(getSubclientId(), kCollectVssMetadata, flag, tran);
 }
 
 int VirtualServerSubclientConfiguration::isRetentionOverrideSet(bool& flag, void* tran)
 {
-    return subclientFlag(getSubclientId(), kRetentionOverride, flag, tran);
+    return vsSubclientFlag(getSubclientId(), kRetentionOverride, flag, tran);
 }
 
 int ClientProperties::isVirtualServerDiscoveredClient(bool& discovered, void* tran)

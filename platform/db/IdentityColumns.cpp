@@ -40,7 +40,7 @@ bool query(Connection& conn, const std::string& sql, const std::string* arg, Row
     return rc == SQLITE_DONE;
 }
 
-std::string text(sqlite3_stmt* stmt, int col)
+std::string stmtText(sqlite3_stmt* stmt, int col)
 {
     const unsigned char* s = sqlite3_column_text(stmt, col);
     return s ? reinterpret_cast<const char*>(s) : "";
@@ -61,7 +61,7 @@ std::string identityOf(Connection& conn, const std::string& table, const std::ve
     std::string body;
     const std::string trigger = "kmdb_identity_" + table;
     query(conn, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE", &trigger,
-          [&](sqlite3_stmt* s) { body = text(s, 0); });
+          [&](sqlite3_stmt* s) { body = stmtText(s, 0); });
     static const char kMark[] = "CASE WHEN NEW.";
     const char* at = strcasestr(body.c_str(), kMark);
     if (!at)
@@ -95,7 +95,7 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
         if (!query(*conn, "SELECT name, pk FROM pragma_table_info(?1)", &table, [&](sqlite3_stmt* s) {
                 if (sqlite3_column_int(s, 1) > 0)
                     keys.push_back(static_cast<int>(columns.size()));
-                columns.push_back(text(s, 0));
+                columns.push_back(stmtText(s, 0));
             }))
             return false;
         const std::string identity = columns.empty() ? std::string() : identityOf(*conn, table, columns, keys);

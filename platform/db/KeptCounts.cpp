@@ -29,7 +29,7 @@ const char kPrefix[] = "SELECT COUNT(*) FROM ";
 const char kTablePrefix[] = "kmdb_count_";
 constexpr size_t kDecisionsKept = 256;
 
-std::string lower(std::string s)
+std::string lowered(std::string s)
 {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -116,7 +116,7 @@ bool testsOnly(const std::string& condition, const std::vector<std::string>& col
             size_t j = i;
             while (j < n && isWordChar(condition[j]))
                 ++j;
-            const std::string word = lower(condition.substr(i, j - i));
+            const std::string word = lowered(condition.substr(i, j - i));
             bool known = false;
             for (const char* k : kKeywords)
                 known = known || word == k;
@@ -145,7 +145,7 @@ std::string decide(const KeptCountState& state, const std::string& sql)
     if (j == i)
         return "";
     const std::string name = sql.substr(i, j - i);
-    const auto kept = state.kept.find(lower(name));
+    const auto kept = state.kept.find(lowered(name));
     if (kept == state.kept.end())
         return "";
     // Nothing after the name, or a WHERE and its condition ("WHERE(" too).

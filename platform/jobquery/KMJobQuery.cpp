@@ -8,7 +8,7 @@ namespace {
 
 using JobQueryRecorder = kmrecord::Recorder<kmjobquery::Answerer, kmjobquery::Call>;
 
-JobQueryRecorder& recorder()
+JobQueryRecorder& jobQueryRecorder()
 {
     static JobQueryRecorder* r = new JobQueryRecorder;  // lives to the end of the process
     return *r;
@@ -18,7 +18,7 @@ JobQueryRecorder& recorder()
 
 bool KMJobQuery::init(const std::string& hostName)
 {
-    recorder().record(kmjobquery::Call{"init", hostName, 0});
+    jobQueryRecorder().record(kmjobquery::Call{"init", hostName, 0});
     m_host = hostName;
     return !m_host.empty();
 }
@@ -28,7 +28,7 @@ bool KMJobQuery::areResourcesAllocatedOnMediaAgent(unsigned long clientId, bool&
     allocated = false;
     // The answerer runs outside the lock: it may take its time, or ask again.
     const kmjobquery::Answerer answerer =
-        recorder().record(kmjobquery::Call{"areResourcesAllocatedOnMediaAgent", m_host, clientId},
+        jobQueryRecorder().record(kmjobquery::Call{"areResourcesAllocatedOnMediaAgent", m_host, clientId},
                           [](const kmjobquery::Answerer& installed) { return installed; });
     if (!answerer)
         return false;
@@ -41,8 +41,8 @@ bool KMJobQuery::areResourcesAllocatedOnMediaAgent(unsigned long clientId, bool&
 
 namespace kmjobquery {
 
-void setAnswerer(Answerer answerer) { recorder().setScript(std::move(answerer)); }
-std::vector<Call> recordedCalls() { return recorder().calls(); }
-void clearRecordedCalls() { recorder().clearCalls(); }
+void setAnswerer(Answerer answerer) { jobQueryRecorder().setScript(std::move(answerer)); }
+std::vector<Call> recordedCalls() { return jobQueryRecorder().calls(); }
+void clearRecordedCalls() { jobQueryRecorder().clearCalls(); }
 
 }  // namespace kmjobquery

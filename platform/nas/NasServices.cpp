@@ -7,7 +7,7 @@ namespace {
 
 using NasRecorder = kmrecord::Recorder<kmnas::NasScript, kmnas::NasCall>;
 
-NasRecorder& recorder()
+NasRecorder& nasRecorder()
 {
     static NasRecorder* r = new NasRecorder;  // lives to the end of the process
     return *r;
@@ -23,27 +23,27 @@ kmnas::NasCall call(const char* service, unsigned long id, const std::string& te
 
 namespace kmnas {
 
-void setScript(const NasScript& script) { recorder().setScript(script); }
-void reset() { recorder().reset(); }
-std::vector<NasCall> recordedCalls() { return recorder().calls(); }
+void setScript(const NasScript& script) { nasRecorder().setScript(script); }
+void reset() { nasRecorder().reset(); }
+std::vector<NasCall> recordedCalls() { return nasRecorder().calls(); }
 
 }  // namespace kmnas
 
 int NasUtil::isNASBackupRestartable(unsigned long clientId, const char* context)
 {
-    return recorder().record(call("isNASBackupRestartable", clientId, context ? context : ""),
+    return nasRecorder().record(call("isNASBackupRestartable", clientId, context ? context : ""),
                              [](const kmnas::NasScript& s) { return s.restartable; });
 }
 
 int NasUtil::killSnapVaultTransfer(unsigned long clientId, std::string& context)
 {
-    return recorder().record(call("killSnapVaultTransfer", clientId, context),
+    return nasRecorder().record(call("killSnapVaultTransfer", clientId, context),
                              [](const kmnas::NasScript& s) { return s.killResult; });
 }
 
 bool GetMAAssociatedWithFileServer(std::string& fileServer, unsigned long& mediaAgentId, bool)
 {
-    return recorder().record(call("GetMAAssociatedWithFileServer", 0, fileServer), [&](const kmnas::NasScript& s) {
+    return nasRecorder().record(call("GetMAAssociatedWithFileServer", 0, fileServer), [&](const kmnas::NasScript& s) {
         const auto found = s.fileServerMediaAgents.find(fileServer);
         if (found == s.fileServerMediaAgents.end())
             return false;
@@ -54,7 +54,7 @@ bool GetMAAssociatedWithFileServer(std::string& fileServer, unsigned long& media
 
 bool getOvuDataAccessNodes(const std::string& clientName, unsigned long kind, std::vector<unsigned long>& nodes, bool)
 {
-    return recorder().record(call("getOvuDataAccessNodes", kind, clientName), [&](const kmnas::NasScript& s) {
+    return nasRecorder().record(call("getOvuDataAccessNodes", kind, clientName), [&](const kmnas::NasScript& s) {
         const auto found = s.dataAccessNodes.find(clientName);
         if (found == s.dataAccessNodes.end())
             return false;
@@ -70,7 +70,7 @@ bool SendAndReceiveNASClientConfigMessage(unsigned long mediaAgentId, std::strin
                                           DBtran*)
 {
     reply.reset();
-    return recorder().record(
+    return nasRecorder().record(
         call("SendAndReceiveNASClientConfigMessage", mediaAgentId, std::to_string(replyType), request.serialize()),
         [&](const kmnas::NasScript& s) {
             if (mediaAgentId == 0) {
@@ -92,7 +92,7 @@ bool SendAndReceiveNASClientConfigMessage(unsigned long mediaAgentId, std::strin
 
 int MMNDMPHostInfoDB::getInfoByClientId(int clientId, MMNDMPHostInfo_t& info, DBtran*)
 {
-    return recorder().record(call("getInfoByClientId", static_cast<unsigned long>(clientId), std::string()),
+    return nasRecorder().record(call("getInfoByClientId", static_cast<unsigned long>(clientId), std::string()),
                              [&](const kmnas::NasScript& s) {
                                  const auto found = s.ndmpHosts.find(clientId);
                                  if (found == s.ndmpHosts.end())

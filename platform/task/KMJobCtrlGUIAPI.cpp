@@ -8,7 +8,7 @@ namespace {
 
 using JobCtrlRecorder = kmrecord::Recorder<kmjobctrl::JobCtrlScript, kmjobctrl::JobCtrlCall>;
 
-JobCtrlRecorder& recorder()
+JobCtrlRecorder& jobCtrlRecorder()
 {
     static JobCtrlRecorder* r = new JobCtrlRecorder;  // lives to the end of the process
     return *r;
@@ -24,16 +24,16 @@ kmjobctrl::JobCtrlCall call(const char* action, const std::string& host, long lo
 
 namespace kmjobctrl {
 
-void setScript(const JobCtrlScript& script) { recorder().setScript(script); }
-void reset() { recorder().reset(); }
-std::vector<JobCtrlCall> recordedCalls() { return recorder().calls(); }
+void setScript(const JobCtrlScript& script) { jobCtrlRecorder().setScript(script); }
+void reset() { jobCtrlRecorder().reset(); }
+std::vector<JobCtrlCall> recordedCalls() { return jobCtrlRecorder().calls(); }
 
 }  // namespace kmjobctrl
 
 bool KMJobCtrlGUIAPI::init(const char* hostName)
 {
     const std::string host = hostName ? hostName : "";
-    const bool connected = recorder().record(call("init", host, 0), [&](const kmjobctrl::JobCtrlScript& s) {
+    const bool connected = jobCtrlRecorder().record(call("init", host, 0), [&](const kmjobctrl::JobCtrlScript& s) {
         return !host.empty() && s.initSucceeds && s.refusedHosts.count(host) == 0;
     });
     m_host = connected ? host : std::string();
@@ -42,7 +42,7 @@ bool KMJobCtrlGUIAPI::init(const char* hostName)
 
 int KMJobCtrlGUIAPI::activate(long long jobId)
 {
-    recorder().record(call("activate", m_host, jobId));
+    jobCtrlRecorder().record(call("activate", m_host, jobId));
     return m_host.empty() ? -1 : 0;
 }
 
@@ -54,6 +54,6 @@ int KMJobCtrlGUIAPI::kill(long long argument) { return act("kill", argument); }
 
 int KMJobCtrlGUIAPI::act(const char* action, long long argument)
 {
-    recorder().record(call(action, m_host, 0, m_jobs, argument));
+    jobCtrlRecorder().record(call(action, m_host, 0, m_jobs, argument));
     return m_host.empty() ? -1 : 0;
 }

@@ -2,6 +2,7 @@
 // clients a job works on, each answered from one or two settings of the
 // entity.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Proc/AppPlanGetEntityValueV2Wrapper.h"
 #include "platform/db/DBtable.h"
@@ -17,7 +18,6 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
 const char* const kInstantCloneEntity = "Optimize for instant clone";
 constexpr int kInstanceNotValidated = 0x1300090B;
 constexpr int kValidationMessageType = 300;
@@ -36,7 +36,7 @@ bool JMAppMgr::isPostGreSqlStandByBackupEnabled(long long jobId, unsigned long i
     enabled = false;
     const int rc = PostgreSQLInstance(instanceId).isStandbyBackupEnabled(enabled, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to check if standby is enabled for instance [%lu] with ErrorCode [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to check if standby is enabled for instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
     }
@@ -48,7 +48,7 @@ bool JMAppMgr::usePostGreSqlMasterIfStandbyFailed(long long jobId, unsigned long
     useMaster = false;
     const int rc = PostgreSQLInstance(instanceId).isUseMasterForDataBackup(useMaster, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to check to use master for data backup for instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
@@ -61,7 +61,7 @@ bool JMAppMgr::usePostGreSqlMasterForLogBackup(long long jobId, unsigned long in
     useMaster = false;
     const int rc = PostgreSQLInstance(instanceId).isUseMasterForLogBackup(useMaster, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to check to use master for log backup for instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
@@ -73,8 +73,8 @@ bool JMAppMgr::getPostGreSqlStdByInstanceId(long long jobId, unsigned long insta
 {
     const int rc = PostgreSQLInstance(instanceId).getStandbyInstance(standbyId, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get stand by  instance [%lu] with ErrorCode [%d]", instanceId,
-                         rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get stand by  instance [%lu] with ErrorCode [%d]",
+                         instanceId, rc);
         return false;
     }
     return true;
@@ -85,7 +85,7 @@ bool JMAppMgr::isCloudDBInstance(long long jobId, unsigned long clientId, DBtran
     int type = 0;
     const int rc = ClientProperties(clientId).getClientAppType(type, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get Client App type for client [%lu] , ErrorCode [%d] ",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get Client App type for client [%lu] , ErrorCode [%d] ",
                          clientId, rc);
         return false;
     }
@@ -97,9 +97,9 @@ bool JMAppMgr::getBackupSFMetaData(long long jobId, unsigned long subclientId, D
     bool value = false;
     const int rc = SalesforceSubclient(subclientId).getBackupSFMetaData(value, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get Salesforce meta data for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get Salesforce meta data for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
-    m_event.DebugJob(5, kTag, jobId, "Got Salesforce meta data value [%d] for subclient [%ld]", value ? 1 : 0,
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Got Salesforce meta data value [%d] for subclient [%ld]", value ? 1 : 0,
                      static_cast<long>(subclientId));
     return value;
 }
@@ -109,23 +109,23 @@ bool JMAppMgr::isSFMetaDataFullBackupDone(long long jobId, unsigned long subclie
     bool value = false;
     const int rc = SalesforceSubclient(subclientId).isSFMetaDataFullBackupDone(value, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to get Salesforce meta data full backup done option for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
-    m_event.DebugJob(5, kTag, jobId, "Got Salesforce meta data full backup value [%d] for subclient [%ld]",
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Got Salesforce meta data full backup value [%d] for subclient [%ld]",
                      value ? 1 : 0, static_cast<long>(subclientId));
     return value;
 }
 
 void JMAppMgr::setSFMetaDataFullBackupDone(long long jobId, unsigned long subclientId, bool done, DBtran* tran)
 {
-    m_event.DebugJob(5, kTag, jobId, "Salesforce meta data full backup done value [%ld] for subclient [%d]",
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Salesforce meta data full backup done value [%ld] for subclient [%d]",
                      static_cast<long>(done ? 1 : 0), static_cast<int>(subclientId));
     SalesforceSubclient subclient(subclientId);
     bool current = false;
     int rc = subclient.isSFMetaDataFullBackupDone(current, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to get Salesforce meta data full backup done option for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
         current = false;
@@ -134,7 +134,7 @@ void JMAppMgr::setSFMetaDataFullBackupDone(long long jobId, unsigned long subcli
         return;
     rc = subclient.setSFMetaDataFullBackupDone(done, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to set Salesforce meta data full backup done option for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
 }
@@ -143,7 +143,8 @@ bool JMAppMgr::getSqlInstanceType(long long jobId, unsigned long instanceId, Vir
 {
     std::string serverType;
     if (MsSqlInstance(instanceId).getServerType(serverType, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get the SQL server type for instance [%lu].", instanceId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get the SQL server type for instance [%lu].",
+                         instanceId);
         return false;
     }
     // Exact, case-sensitive: the texts are the agents' own.
@@ -182,18 +183,18 @@ bool JMAppMgr::isCopyDataManagementOptimizeForInstanceSet(long long jobId, unsig
     const int logOnlyRc = subclient.isLogOnlySubclient(logOnly, tran);
     const std::string logOnlyText = Subclient::getErrorString(logOnlyRc);
     if (logOnlyRc != 0)
-        m_event.DebugJob(2, kTag, jobId, "Could not get is log only for subclient [%d] ret = [%s]", subclientId,
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Could not get is log only for subclient [%d] ret = [%s]", subclientId,
                          logOnlyText.c_str());
     if (logOnly) {
-        m_event.DebugJob(2, kTag, jobId, "Ignore plan option for log only subclient [%d] ret = [%s]", subclientId,
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Ignore plan option for log only subclient [%d] ret = [%s]", subclientId,
                          logOnlyText.c_str());
         return false;
     }
     bool onlineFull = false;
     if (subclient.getOnlineFull(onlineFull, nullptr) != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get online full flag for subclient [%d]", subclientId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get online full flag for subclient [%d]", subclientId);
     if (!onlineFull) {
-        m_event.DebugJob(2, kTag, jobId,
+        m_event.DebugJob(2, kAppMgrTag, jobId,
                          "Ignore plan option since selective online full is not set for subclient [%d] ret = [%s]",
                          subclientId, logOnlyText.c_str());
         return false;
@@ -201,7 +202,7 @@ bool JMAppMgr::isCopyDataManagementOptimizeForInstanceSet(long long jobId, unsig
     int planId = 0;
     const int planRc = subclient.getPlanID(planId, tran);
     if (planRc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get plan ID for subclient [%d] ret = [%s]", subclientId,
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get plan ID for subclient [%d] ret = [%s]", subclientId,
                          Subclient::getErrorString(planRc).c_str());
         return false;
     }
@@ -210,14 +211,14 @@ bool JMAppMgr::isCopyDataManagementOptimizeForInstanceSet(long long jobId, unsig
 
     AppPlanGetEntityValueV2Wrapper proc(tran);
     proc.setValues(planId, kInstantCloneEntity, 0);
-    m_event.DebugJob(5, kTag, jobId, "Subclient is associated to  plan ID [%d]", planId);
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Subclient is associated to  plan ID [%d]", planId);
     if (getOneRow(&proc, false, -1, 0) != 0) {
-        m_event.DebugJob(kTag, jobId, "Unable to fetch entity value for %s", kInstantCloneEntity);
+        m_event.DebugJob(kAppMgrTag, jobId, "Unable to fetch entity value for %s", kInstantCloneEntity);
         return false;
     }
     const char* value = proc.getDataPtr()->o_EntityValue;
     if (value && std::atoi(value) == 1) {
-        m_event.DebugJob(2, kTag, jobId, "Plan ID [%d] Copy Data Management optimize for instance option is set",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Plan ID [%d] Copy Data Management optimize for instance option is set",
                          planId);
         return true;
     }
@@ -229,7 +230,7 @@ bool JMAppMgr::isOffice365PseudoClient(long long jobId, unsigned long clientId, 
     bool pseudo = false;
     const int rc = ClientProperties(clientId).isOffice365PseudoClient(pseudo, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Couldn't determine if it is office 365 pseudo client for client [%lu] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Couldn't determine if it is office 365 pseudo client for client [%lu] ret = [%d]",
                          clientId, rc);
         return false;
     }
@@ -244,7 +245,7 @@ bool JMAppMgr::isOffice365PseudoClientAndBackupsetOfSP(long long jobId, unsigned
     bool pseudo = false;
     int rc = ClientProperties(clientId).isOffice365PseudoClient(pseudo, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, failed, clientId, backupSetId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, failed, clientId, backupSetId, rc);
         return false;
     }
     if (!pseudo)
@@ -252,7 +253,7 @@ bool JMAppMgr::isOffice365PseudoClientAndBackupsetOfSP(long long jobId, unsigned
     bool sharePoint = false;
     rc = BackupSet(backupSetId).isSPOffice365(sharePoint, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, failed, clientId, backupSetId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, failed, clientId, backupSetId, rc);
         return false;
     }
     return sharePoint;
@@ -262,7 +263,7 @@ bool JMAppMgr::getCaseManagerCaseType(long long jobId, unsigned long clientId, i
 {
     const int rc = ClientProperties(clientId).getCaseManagerCaseType(caseType, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getCaseManagerCaseType() Failed to get case manager case type for client [%lu] , "
                          "Error [%d - %s] ",
                          clientId, rc, ClientProperties::getErrorString(rc).c_str());
@@ -274,19 +275,20 @@ bool JMAppMgr::getCaseManagerCaseType(long long jobId, unsigned long clientId, i
 bool JMAppMgr::isMediTechBackup(long long jobId, ApplicationId* app, DBtran* tran)
 {
     if (!app) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isMediTechBackup() Input ApplicationId pointer is NULL");
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::isMediTechBackup() Input ApplicationId pointer is NULL");
         return false;
     }
     // Owned by the caller's ApplicationId.
     BackupSet* backupSet = app->getBackupSet(tran);
     if (!backupSet) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isMediTechBackup() Not able to initialize backupset properties.");
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "JMAppMgr::isMediTechBackup() Not able to initialize backupset properties.");
         return false;
     }
     int type = 0;
     const int rc = FsBackupSet(backupSet->getBackupSetId()).getCustomApplicationType(type, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isMediTechBackup() Error [%d] occured when getting custom application type.",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::isMediTechBackup() Error [%d] occured when getting custom application type.",
                          rc);
         return false;
     }
@@ -298,7 +300,7 @@ bool JMAppMgr::getIsNASShareSubclient(long long jobId, unsigned long subclientId
     bool flag = false;
     const int rc = Subclient(subclientId).getIsNASShareContents(flag, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Couldn't determine NAS share subclient [%lu] ret = [%d]", subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Couldn't determine NAS share subclient [%lu] ret = [%d]", subclientId, rc);
         return false;
     }
     return flag;
@@ -309,7 +311,7 @@ bool JMAppMgr::getIsNASShareFasterSnapScan(long long jobId, unsigned long subcli
     bool flag = false;
     const int rc = Subclient(subclientId).getIsNASShareFasterSnapScan(flag, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Couldn't determine NAS share faster scan, subclient [%lu] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Couldn't determine NAS share faster scan, subclient [%lu] ret = [%d]",
                          subclientId, rc);
         return false;
     }
@@ -321,7 +323,7 @@ bool JMAppMgr::getNASShareMountOptions(long long jobId, unsigned long subclientI
 {
     const int rc = Subclient(subclientId).getNASShareMountOptions(options, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Couldn't determine NAS share subclient [%lu] ret = [%d]", subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Couldn't determine NAS share subclient [%lu] ret = [%d]", subclientId, rc);
         return false;
     }
     return true;
@@ -332,13 +334,15 @@ bool JMAppMgr::isArchiverRetentionModeEnabled(long long jobId, unsigned long sub
     Subclient subclient(subclientId);
     bool retain = false;
     if (subclient.getRetainItemsOnSourceIndefinitely(retain, nullptr) != 0) {
-        m_event.DebugJob(5, kTag, jobId, "Failed to get prop [Is Backup Retention Mode Enabled] for subclient [%ld].",
+        m_event.DebugJob(5, kAppMgrTag, jobId,
+                         "Failed to get prop [Is Backup Retention Mode Enabled] for subclient [%ld].",
                          static_cast<long>(subclientId));
         return false;
     }
     bool mode = false;
     if (subclient.getArchiveRetentionMode(mode, nullptr) != 0) {
-        m_event.DebugJob(5, kTag, jobId, "Failed to get prop [Is Archive Retention Mode Enabled] for subclient [%ld].",
+        m_event.DebugJob(5, kAppMgrTag, jobId,
+                         "Failed to get prop [Is Archive Retention Mode Enabled] for subclient [%ld].",
                          static_cast<long>(subclientId));
         return false;
     }

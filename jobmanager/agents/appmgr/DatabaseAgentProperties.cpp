@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Tbl/APP_InstanceProp.h"
 #include "platform/db/DBResult.h"
@@ -19,8 +20,6 @@
 #include <string>
 
 namespace {
-
-const char* const kTag = "AppManager";
 
 using jm::ReadTran;
 
@@ -70,7 +69,7 @@ bool JMAppMgr::isDB2TableBrowse(long long jobId, unsigned long subclientId, unsi
     ReadTran read(tran);
     bool flag = false;
     if (DB2Backpack(subclientId).getEnableTableBrowse(flag, read.get()) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isDB2TableBrowse() failed to check if table level browser is enabled for subclient [%lu]",
                          subclientId);
         return false;
@@ -84,7 +83,7 @@ bool JMAppMgr::isSelectiveOnlineFullSubclient(long long jobId, unsigned long sub
 {
     bool flag = false;
     if (OracleBackpack(subclientId).getOnlineFull(flag, nullptr) != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get online full flag for subclient [%ld]", static_cast<long>(subclientId));
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get online full flag for subclient [%ld]", static_cast<long>(subclientId));
     return flag;
 }
 
@@ -92,7 +91,7 @@ bool JMAppMgr::getOracleBackupMode(long long jobId, unsigned long subclientId, i
 {
     mode = 0;
     if (OracleBackpack(subclientId).getBackupMode(mode, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get  mode for subclient [%ld]", static_cast<long>(subclientId));
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get  mode for subclient [%ld]", static_cast<long>(subclientId));
         return false;
     }
     return true;
@@ -119,7 +118,8 @@ int JMAppMgr::getOracleSubclientType(long long jobId, unsigned long subclientId,
             rc = KM_PROP_BAD_VALUE;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Oracle type for subclient [%ld]", static_cast<long>(subclientId));
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get Oracle type for subclient [%ld]",
+                         static_cast<long>(subclientId));
         return rc;
     }
     type = static_cast<App::DbSubclientType>(value);
@@ -132,7 +132,8 @@ bool JMAppMgr::isOracleEnableTableBrowse(long long jobId, unsigned long subclien
     bool flag = false;
     const int rc = OracleBackpack(subclientId).getEnableTableBrowse(flag, read.get());
     if (rc != 0) {
-        EvEvent().DebugJob(kTag, jobId, "isOracleEnableTableBrowse [%ld] ret=%d.", static_cast<long>(subclientId), rc);
+        EvEvent().DebugJob(kAppMgrTag, jobId, "isOracleEnableTableBrowse [%ld] ret=%d.", static_cast<long>(subclientId),
+                           rc);
         return false;
     }
     return flag;
@@ -143,7 +144,7 @@ int JMAppMgr::getUtilType(long long jobId, unsigned long subclientId)
     int device = -1;
     const int rc = OracleBackpack(subclientId).getBackupDevice(device, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get backup deviceType for subclient [%ld] with ErrorCode[%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get backup deviceType for subclient [%ld] with ErrorCode[%d]",
                          static_cast<long>(subclientId), rc);
         return -1;
     }
@@ -160,7 +161,8 @@ bool JMAppMgr::useRmanForLogBackup(long long jobId, unsigned long subclientId, D
     bool flag = false;
     const int rc = OracleBackpack(subclientId).getUseRmanForLogBackup(flag, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get useRmanForLogBackup option for subclient [%ld] with ErrorCode[%d]",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Failed to get useRmanForLogBackup option for subclient [%ld] with ErrorCode[%d]",
                          static_cast<long>(subclientId), rc);
         return false;
     }
@@ -220,7 +222,7 @@ int JMAppMgr::getMSSQLInstanceMajorVersion(long long jobId, unsigned long instan
     prop.setWhere("componentNameId = %d and attrName = N'MSSQL Version' and modified = 0", static_cast<int>(instanceId));
     const int rc = getOneRow(&prop, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "getMSSQLInstanceMajorVersion: Database error encountered when opening table [APP_InstanceProp], "
                          "Error = [%s].",
                          DBtable::getErrorStr(rc).c_str());
@@ -229,11 +231,11 @@ int JMAppMgr::getMSSQLInstanceMajorVersion(long long jobId, unsigned long instan
     int version = 0;
     const char* value = prop.getDataPtr()->attrVal;
     if (!value)
-        m_event.DebugJob(2, kTag, jobId, "getMSSQLInstanceMajorVersion for MSSQL instance [%lu] is missing. Returning 0",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "getMSSQLInstanceMajorVersion for MSSQL instance [%lu] is missing. Returning 0",
                          instanceId);
     else
         version = std::atoi(value);
-    m_event.DebugJob(4, kTag, jobId, "getMSSQLInstanceMajorVersion for MSSQL instance [%lu] is [%d].", instanceId,
+    m_event.DebugJob(4, kAppMgrTag, jobId, "getMSSQLInstanceMajorVersion for MSSQL instance [%lu] is [%d].", instanceId,
                      version);
     return version;
 }
@@ -243,7 +245,7 @@ bool JMAppMgr::isSQLAlwaysON(long long jobId, int clientId, DBtran* tran)
     ReadTran read(tran);
     bool flag = false;
     if (KMClient(static_cast<unsigned long>(clientId)).isMSSQLAGClient(flag, read.get()) != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to check if client [%d] is an SQL Always ON.", clientId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to check if client [%d] is an SQL Always ON.", clientId);
         return false;
     }
     return flag;
@@ -282,19 +284,19 @@ bool JMAppMgr::isSybaseDumpBasedBackupEnabled(long long jobId, unsigned long zor
 {
     ApplicationId app(zorbitId, appId);
     if (app.getApplicationId(nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isSybaseDumpBasedBackupEnabled() Failed to get application id for subclient [%lu]",
                          appId);
         return false;
     }
     if (!app.getSubclient(nullptr)) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isSybaseDumpBasedBackupEnabled() Failed to get subclient conf [%lu]",
-                         appId);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "JMAppMgr::isSybaseDumpBasedBackupEnabled() Failed to get subclient conf [%lu]", appId);
         return false;
     }
     ReadTran read(tran);
     if (SybaseSubclient(appId).getIsDumpBasedBackupEnabled(enabled, read.get()) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isSybaseDumpBasedBackupEnabled() Failed to check if dump based backup is enabled "
                          "ofr subclient [%lu]",
                          appId);
@@ -307,7 +309,7 @@ bool JMAppMgr::getLNLKSubclientBackupOptions(KMAppType, long long jobId, unsigne
                                              unsigned long& options)
 {
     if (LotusNotesLKSubclient(subclientId).getBackupOptions(options, nullptr) != 0) {
-        EvEvent().DebugJob(kTag, jobId, "Failed to get getLNLKSubclientBackupOptions [%ld].",
+        EvEvent().DebugJob(kAppMgrTag, jobId, "Failed to get getLNLKSubclientBackupOptions [%ld].",
                            static_cast<long>(subclientId));
         return false;
     }
@@ -321,7 +323,7 @@ bool JMAppMgr::canLNDBTransactionLogJobRun(long long jobId, KMApplication const&
     bool pending = false;
     int rc = logSubclient.isUpgradeCheckPending(pending, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to check if upgrade check is pending for transaction log subclient [%d]. "
                          "Error [%d].",
                          subclientId, rc);
@@ -336,7 +338,7 @@ bool JMAppMgr::canLNDBTransactionLogJobRun(long long jobId, KMApplication const&
     if (!getSubclientList(jobId, ids, names, static_cast<unsigned long>(app.getClientId()),
                           static_cast<unsigned long>(app.getAppType()), static_cast<unsigned long>(app.getInstanceId()),
                           0, nullptr, 47, &statuses)) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get subclient list for upgrade check for client[%d] apptype[%d] instance [%d].",
                          app.getClientId(), static_cast<int>(app.getAppType()), app.getInstanceId());
         return false;
@@ -360,12 +362,12 @@ bool JMAppMgr::canLNDBTransactionLogJobRun(long long jobId, KMApplication const&
         BackupRefTime refTime(0);
         rc = Subclient(id).getBackupTime(1, refTime, nullptr);
         if (rc != 0) {
-            m_event.DebugJob(kTag, jobId, "Error : Failed to get reference time for subclient [%d]. Error [%d].", entryId,
+            m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get reference time for subclient [%d]. Error [%d].", entryId,
                              rc);
             return false;
         }
         if (refTime.toUnixTime() == 0) {
-            m_event.DebugJob(kTag, jobId, "Database subclient [%d] has no FULL job run. Transaction log backup cannot run.",
+            m_event.DebugJob(kAppMgrTag, jobId, "Database subclient [%d] has no FULL job run. Transaction log backup cannot run.",
                              entryId);
             return false;
         }
@@ -373,7 +375,7 @@ bool JMAppMgr::canLNDBTransactionLogJobRun(long long jobId, KMApplication const&
 
     rc = logSubclient.clearUpgradeCheckPending(nullptr);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to clear upgrade check pending for transaction log subclient [%d]. Error [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to clear upgrade check pending for transaction log subclient [%d]. Error [%d].",
                          subclientId, rc);
     return true;
 }

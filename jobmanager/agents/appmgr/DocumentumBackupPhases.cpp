@@ -1,6 +1,7 @@
 // Documentum backup phases: which phases a Documentum subclient's selections
 // let a job skip, and the instance settings the job needs.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "objmodel/ApplicationId.h"
 #include "objmodel/DocumentumSubclient.h"
@@ -11,8 +12,7 @@
 
 namespace {
 
-const char* const kTag = "canSkipCurrentDocumentumPhase";
-constexpr unsigned long long kLocalZorbit = 2;
+const char* const kPhaseTag = "canSkipCurrentDocumentumPhase";
 constexpr int kSqlDatabase = 2;
 constexpr long long kArchiveLogAttribute = 0x4000000000000LL;
 
@@ -35,7 +35,7 @@ public:
     {
         bool on = false;
         if ((m_subclient.*read)(on, m_tran) != 0) {
-            m_event.Error(kTag, error, m_subclientId);
+            m_event.Error(kPhaseTag, error, m_subclientId);
             return false;
         }
         return on;
@@ -45,7 +45,7 @@ public:
     {
         std::string text;
         if ((m_subclient.*read)(text, m_tran) != 0)
-            m_event.Error(kTag, error, m_subclientId);
+            m_event.Error(kPhaseTag, error, m_subclientId);
         return !text.empty();
     }
 
@@ -57,7 +57,7 @@ public:
         std::list<std::string> entries;
         std::list<std::string> paths;
         if ((m_subclient.*read)(ids, entries, paths, m_tran) != 0)
-            m_event.Error(kTag, error, m_subclientId);
+            m_event.Error(kPhaseTag, error, m_subclientId);
         return !paths.empty();
     }
 
@@ -101,7 +101,7 @@ bool JMAppMgr::canSkipCurrentDocumentumPhase(KMDocumentumBkpPhases phase, unsign
         return false;
     const int phaseNo = static_cast<int>(phase);
     const long subclientNo = static_cast<long>(subclientId);
-    m_event.DebugJob(2, kTag, jobId, "Checking if phase no [%d] can be skipped for documentum subclientID [%ld]",
+    m_event.DebugJob(2, kPhaseTag, jobId, "Checking if phase no [%d] can be skipped for documentum subclientID [%ld]",
                      phaseNo, subclientNo);
 
     DocumentumSubclient subclient(subclientId);
@@ -112,17 +112,17 @@ bool JMAppMgr::canSkipCurrentDocumentumPhase(KMDocumentumBkpPhases phase, unsign
         Instance* instance = app.getInstance(nullptr);
         const unsigned long instanceId = instance ? instance->getInstanceId() : 0;
         if (logChecks)
-            m_event.DebugJob(2, kTag, jobId, "Checking DB backup phase for instance [%ld]",
+            m_event.DebugJob(2, kPhaseTag, jobId, "Checking DB backup phase for instance [%ld]",
                              static_cast<long>(instanceId));
         const int type = getDocumentumDataBaseType(instanceId, jobId, nullptr);
         if (type == kSqlDatabase) {
-            m_event.DebugJob(2, kTag, jobId,
+            m_event.DebugJob(2, kPhaseTag, jobId,
                              "Phase no [%d] skipped for documentum subclientID [%ld] with DBType SQL", phaseNo,
                              subclientNo);
             return true;
         }
         if (logChecks)
-            m_event.DebugJob(2, kTag, jobId, "Checking DB backup phase for instance [%ld] for DB type [%d]",
+            m_event.DebugJob(2, kPhaseTag, jobId, "Checking DB backup phase for instance [%ld] for DB type [%d]",
                              static_cast<long>(instanceId), type);
         return false;
     };
@@ -178,7 +178,7 @@ bool JMAppMgr::canSkipCurrentDocumentumPhase(KMDocumentumBkpPhases phase, unsign
         break;
     }
     if (!selected)
-        m_event.DebugJob(2, kTag, jobId, "Phase no [%d] skipped for documentum subclientID [%ld]", phaseNo,
+        m_event.DebugJob(2, kPhaseTag, jobId, "Phase no [%d] skipped for documentum subclientID [%ld]", phaseNo,
                          subclientNo);
     return !selected;
 }

@@ -1,6 +1,8 @@
 // NAS and NDMP filers: their kind, their media agents, and the clean-up of a
 // NAS backup on the media agent.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "platform/nas/NasServices.h"
 #include "objmodel/ApplicationId.h"
@@ -12,15 +14,13 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
-constexpr unsigned long long kLocalZorbit = 2;
-
 // Loads the subclient's application; a failure is logged.
 int loadApplication(ApplicationId& app, EvEvent& event, long long jobId, unsigned long subclientId)
 {
     const int rc = app.getApplicationId(nullptr);
     if (rc != 0)
-        event.DebugJob(kTag, jobId, "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
+        event.DebugJob(kAppMgrTag, jobId,
+                       "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
                        static_cast<long>(subclientId), rc);
     return rc;
 }
@@ -44,7 +44,7 @@ bool JMAppMgr::isClientBlueArchOrOlderCelerraFiler(unsigned long clientId, unsig
 bool JMAppMgr::getDetectMediaAgentForNAS(unsigned long clientId, std::string& mediaAgentName)
 {
     if (clientId == 0) {
-        m_event.Debug(kTag, "expecting client id to be non zero");
+        m_event.Debug(kAppMgrTag, "expecting client id to be non zero");
         return false;
     }
     mediaAgentName.clear();
@@ -84,7 +84,7 @@ bool JMAppMgr::isNASClientBackupPreemptable(long long jobId, unsigned long clien
 {
     const int answer = NasUtil().isNASBackupRestartable(clientId, context);
     if (answer == -1) {
-        m_event.DebugJob(kTag, jobId, "Failed to check if backups for client [%ld] are restartable.",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to check if backups for client [%ld] are restartable.",
                          static_cast<long>(clientId));
         return false;
     }
@@ -108,7 +108,7 @@ bool JMAppMgr::cleanupNASBackupContext(long long jobId, unsigned long clientId, 
     (void)ClientProperties(clientId).getDetectMAForNDMP(mediaAgentId, nullptr);
 
     if (GetMAAssociatedWithFileServer(clientName, mediaAgentId, false))
-        m_event.DebugJob(kTag, jobId, "Using MA [clientId:%lu] for clearing nasbackup context", mediaAgentId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Using MA [clientId:%lu] for clearing nasbackup context", mediaAgentId);
     if (mediaAgentId == 0) {
         std::vector<unsigned long> nodes;
         if (getOvuDataAccessNodes(clientName, kDataAccessNodeKind, nodes, false) && !nodes.empty())
@@ -127,7 +127,7 @@ bool JMAppMgr::cleanupNASBackupContext(long long jobId, unsigned long clientId, 
         reply)
         result = reply->getint64(5) == 1;
     else
-        m_event.DebugJob(kTag, jobId, "Communication error with MA [%s]", errorText.c_str());
+        m_event.DebugJob(kAppMgrTag, jobId, "Communication error with MA [%s]", errorText.c_str());
     return result;
 }
 
@@ -141,7 +141,7 @@ int JMAppMgr::isUseNASCatalogForFS(long long jobId, unsigned long subclientId, b
     SubclientConf* subclient = app.getSubclient(nullptr);
     // An application without a configuration has no catalogue switch.
     rc = subclient ? subclient->isUseNASCataLogSet(useCatalog, nullptr) : KM_PROP_NOT_FOUND;
-    m_event.DebugJob(5, kTag, jobId, "isNASCatalog returned [%s]", useCatalog ? "TRUE" : "FALSE");
+    m_event.DebugJob(5, kAppMgrTag, jobId, "isNASCatalog returned [%s]", useCatalog ? "TRUE" : "FALSE");
     return rc;
 }
 
@@ -154,7 +154,7 @@ int JMAppMgr::setNASBkpTimeForFS(long long jobId, unsigned long subclientId, lon
     SubclientConf* subclient = app.getSubclient(nullptr);
     rc = subclient ? subclient->setNASSubclientReferenceTime(referenceTime, nullptr) : KM_PROP_NOT_FOUND;
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to setNASBkpTime for subclient ID [%ld]. ErrorCode = [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to setNASBkpTime for subclient ID [%ld]. ErrorCode = [%d].",
                          static_cast<long>(subclientId), rc);
         return rc;
     }

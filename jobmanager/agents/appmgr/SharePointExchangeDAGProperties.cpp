@@ -2,6 +2,8 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "platform/db/DBResult.h"
 #include "platform/db/DBtable.h"
@@ -19,8 +21,6 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
-constexpr unsigned long long kLocalZorbit = 2;
 constexpr unsigned long kExchangeDBAppType = 53;
 constexpr int kDAGMemberServerType = 125;
 constexpr long long kRBSJob = 0x20;  // bkpAttributesEx
@@ -57,7 +57,7 @@ bool JMAppMgr::getExchangeDBOvuVersion(unsigned long clientId, unsigned long* ve
     *version = 1;
     const int rc = agent.getDAGExchVersion(*version, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Could not get getDAGExchVersion for getClientOvuVersion for clientId = %lu, application "
                          "type = %s, ret = %d",
                          clientId, "Exchange Database", rc);
@@ -72,7 +72,8 @@ bool JMAppMgr::isDAGAssociatedClient(unsigned long clientId, bool& associated, D
     KMClient client(clientId);
     const int rc = client.isDAGAssociatedClient(associated, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get isDAGAssociatedClient for clientId = %lu, ret = %d", clientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get isDAGAssociatedClient for clientId = %lu, ret = %d",
+                         clientId, rc);
         return false;
     }
     return true;
@@ -128,7 +129,7 @@ bool JMAppMgr::canDAGJobRun(long long jobId, int clientId)
         if (firstRelease == 0) {
             firstRelease = release;
         } else if (release != firstRelease) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kAppMgrTag, jobId,
                              "Unable to run DAG backup job because member servers are not of the same release. "
                              "FirstReleaseID [%lu] Current ReleaseID [%lu].",
                              firstRelease, release);
@@ -145,12 +146,13 @@ bool JMAppMgr::isExchMBReferencePSTArchiving(long long jobId, unsigned long subc
     ApplicationId app(kLocalZorbit, subclientId);
     const int rc = app.getApplicationId(nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Error: Failed to check applicationId for subclient ID [%ld]. ErrorCode = [%d].",
                          static_cast<long>(subclientId), rc);
         return false;
     }
     if (!app.getSubclient(nullptr)) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to get subclient object for ID [%ld].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to get subclient object for ID [%ld].",
                          static_cast<long>(subclientId));
         return false;
     }
@@ -158,7 +160,7 @@ bool JMAppMgr::isExchMBReferencePSTArchiving(long long jobId, unsigned long subc
     bool flag = false;
     const int readRc = subclient.isReferenceCopyPSTArchving(flag, nullptr);
     if (readRc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error: Failed to check if exchange MB subclient [%ld] is a reference copy PST archiving. "
                          "ErrorCode [%d].",
                          static_cast<long>(subclientId), readRc);
@@ -171,7 +173,7 @@ bool JMAppMgr::isSharepointDBfromSubclientID(long long jobId, unsigned long subc
     bool flag = false;
     const int rc = subclient.isSPDB(flag, tran);
     if (rc != 0) {
-        EvEvent().DebugJob(3, kTag, jobId, "Failed to check if isSPDB for subclient [%ld] ret=%d.",
+        EvEvent().DebugJob(3, kAppMgrTag, jobId, "Failed to check if isSPDB for subclient [%ld] ret=%d.",
                            static_cast<long>(subclientId), rc);
         return false;
     }
@@ -184,7 +186,7 @@ bool JMAppMgr::isSharepointDBfromBkpSetID(long long jobId, unsigned long backupS
     bool flag = false;
     const int rc = backupSet.isSPDB(flag, tran);
     if (rc != 0) {
-        EvEvent().DebugJob(3, kTag, jobId, "Failed to check if isSPDB for backupsetid [%ld] ret=%d.",
+        EvEvent().DebugJob(3, kAppMgrTag, jobId, "Failed to check if isSPDB for backupsetid [%ld] ret=%d.",
                            static_cast<long>(backupSetId), rc);
         return false;
     }
@@ -196,7 +198,7 @@ bool JMAppMgr::isSharepointDirectDip(long long jobId, int subclientId, DBtran* t
     MsExchangeSubclient subclient(static_cast<unsigned long>(subclientId), false);
     bool flag = false;
     if (subclient.GetUseSharePointAlternateAccessMethod(flag, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to check if direct dip is enabled for subclient [%d]", subclientId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to check if direct dip is enabled for subclient [%d]", subclientId);
         return false;
     }
     return flag;
@@ -260,7 +262,7 @@ bool JMAppMgr::isPrevJobRBSFileSystem(long long jobId, int zorbitId, int subclie
     DBtran tran(false);
     const int startRc = tran.startTran();
     if (startRc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to start transaction to check if previous RBS job for subclient [%d] backed "
                          "up FS. Error [%d].",
                          subclientId, startRc);
@@ -273,24 +275,24 @@ bool JMAppMgr::isPrevJobRBSFileSystem(long long jobId, int zorbitId, int subclie
                                                        nullptr, &rbsMask, prevJobId, &tran, nullptr, &endTime,
                                                        std::string(), nullptr);
         if (rc == DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId, "Previous job for RBS subclient [%d] was not found.", subclientId);
+            m_event.DebugJob(kAppMgrTag, jobId, "Previous job for RBS subclient [%d] was not found.", subclientId);
         } else if (rc != 0) {
-            m_event.DebugJob(kTag, jobId, "Error : Failed to get previous RBS job for subclient [%d]. Error [%d].",
-                             subclientId, rc);
+            m_event.DebugJob(kAppMgrTag, jobId,
+                             "Error : Failed to get previous RBS job for subclient [%d]. Error [%d].", subclientId, rc);
         } else {
             subclient.setRefTime(KMDate(endTime));
             std::list<std::string> names;
             const int readRc = subclient.getSharepointContentDirectoryName(names, &tran);
             if (readRc != 0)
-                m_event.DebugJob(kTag, jobId, "Error : Failed to get RBS FS content for previous RBS job. Error [%d].",
-                                 readRc);
+                m_event.DebugJob(kAppMgrTag, jobId,
+                                 "Error : Failed to get RBS FS content for previous RBS job. Error [%d].", readRc);
             else
                 answer = !names.empty();
         }
     }
     const int commitRc = tran.commitTran(false);
     if (commitRc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to commit transaction to check if previous RBS job for subclient [%d] backed "
                          "up FS. Error [%d].",
                          subclientId, commitRc);

@@ -1,6 +1,7 @@
 // How one subclient, backup set or agent type of a client is configured:
 // flags read through the object model before or during a backup.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/DBResult.h"
@@ -15,8 +16,6 @@
 #include <list>
 
 namespace {
-
-const char* const kTag = "AppManager";
 
 // The loaded application's subclient, or null.
 SubclientConf* subclientOf(ApplicationId& app)
@@ -175,12 +174,13 @@ bool JMAppMgr::getBootServerInfo(long long jobId, unsigned long zorbitId, unsign
 bool JMAppMgr::isSkipSnapshot(long long jobId, KMAppType appType, unsigned long subclientId)
 {
     if (static_cast<int>(appType) != 65) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isSkipSnapshot(), Invalid apptype [%d]", static_cast<int>(appType));
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::isSkipSnapshot(), Invalid apptype [%d]",
+                         static_cast<int>(appType));
         return false;
     }
     bool flag = false;
     if (ImageWinFSSubclient(subclientId).isSkipSnapshot(flag, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isSkipSnapshot(), Error in checking the skip snapshot flag for subclient [%ld]",
                          static_cast<long>(subclientId));
         return false;
@@ -266,7 +266,7 @@ bool JMAppMgr::checkStartPrePostCmdValueForAppID(ApplicationId* id, KMApplicatio
         application = &own;
         const int rc = own.getApplicationId(nullptr);
         if (rc != 0) {
-            m_event.DebugJob(5, kTag, 0, "%s  getApplicationId failed, return  %d.", kMethod, early);
+            m_event.DebugJob(5, kAppMgrTag, 0, "%s  getApplicationId failed, return  %d.", kMethod, early);
             return early;
         }
     }
@@ -276,7 +276,7 @@ bool JMAppMgr::checkStartPrePostCmdValueForAppID(ApplicationId* id, KMApplicatio
         const int rc = p->post ? application->getPostCommand(p->property, command, nullptr)
                                : application->getPreCommand(p->property, command, nullptr);
         if (rc != 0) {
-            m_event.DebugJob(5, kTag, 0, p->failureLine, kMethod, early);
+            m_event.DebugJob(5, kAppMgrTag, 0, p->failureLine, kMethod, early);
             return early;
         }
     }
@@ -296,7 +296,7 @@ bool JMAppMgr::checkStartPrePostCmdValueForAppID(ApplicationId* id, KMApplicatio
         noCommand = true;
     else
         noCommand = command.empty();
-    m_event.DebugJob(5, kTag, 0, "%s default return true.", kMethod);
+    m_event.DebugJob(5, kAppMgrTag, 0, "%s default return true.", kMethod);
     return true;
 }
 

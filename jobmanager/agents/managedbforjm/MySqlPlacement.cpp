@@ -15,7 +15,6 @@
 
 namespace {
 
-const char* const kTag = "JobSvr Obj";
 constexpr unsigned long kRunOnProxyOption = 34;
 const char* const kRunOnProxyName = "MYSQL Run On Proxy";
 constexpr unsigned long kProduction = 0;
@@ -79,16 +78,16 @@ void KMManageDBForJM::getwhereMysqlProxyJobIsRunning(unsigned long zorbitId, lon
         int failover = 0;
         MySqlSubclient(subclientId).getFailOverToProduction(failover, nullptr);
         if (failover != 0) {
-            m_event.DebugJob(3, kTag, jobId, "client is not reachable and failover is set, production");
+            m_event.DebugJob(3, kJobServerTag, jobId, "client is not reachable and failover is set, production");
             return kProduction;
         }
-        m_event.DebugJob(3, kTag, jobId, "client is not reachable and failover is not set, proxy");
+        m_event.DebugJob(3, kJobServerTag, jobId, "client is not reachable and failover is not set, proxy");
         return kProxy;
     };
     auto fullBackupRules = [&](bool logDisabled) {
         if (!isMySqlProxyEnabled(jobId, instanceId, subclientId)) {
             if (logDisabled)
-                m_event.DebugJob(3, kTag, jobId, "FullJob proxy is disabled");
+                m_event.DebugJob(3, kJobServerTag, jobId, "FullJob proxy is disabled");
             return kProduction;
         }
         return isMySQLProxyClientReachable(proxyClientId) ? kProxy : unreachable();
@@ -107,12 +106,13 @@ void KMManageDBForJM::getwhereMysqlProxyJobIsRunning(unsigned long zorbitId, lon
         if (value == kProxy && !isMySQLProxyClientReachable(proxyClientId))
             value = unreachable();
         setPlacement(value, placement, placementText);
-        m_event.DebugJob(3, kTag, jobId, "Last job %lld ran on %lu, current job will use same", lastJobId, value);
+        m_event.DebugJob(3, kJobServerTag, jobId, "Last job %lld ran on %lu, current job will use same", lastJobId,
+                         value);
     } else if (rc == 100) {
         setPlacement(fullBackupRules(false), placement, placementText);
     } else {
         setPlacement(kProduction, placement, placementText);
-        m_event.DebugJob(3, kTag, jobId, "couln't find last job assuming job is running on production");
+        m_event.DebugJob(3, kJobServerTag, jobId, "couln't find last job assuming job is running on production");
     }
 }
 
@@ -124,11 +124,11 @@ bool KMManageDBForJM::isMySqlProxyEnabled(long long jobId, unsigned long instanc
     int instanceSetting = 0;
     MySqlInstance(instanceId).getEnableProxyBackup(instanceSetting, nullptr);
     if (instanceSetting == 0) {
-        m_event.DebugJob(3, kTag, jobId, "%s  mysql proxy is disabled at instance level", method);
+        m_event.DebugJob(3, kJobServerTag, jobId, "%s  mysql proxy is disabled at instance level", method);
         return false;
     }
     if (subclientSetting == 0) {
-        m_event.DebugJob(3, kTag, jobId, "%s mysql proxy is disabled at subclient level", method);
+        m_event.DebugJob(3, kJobServerTag, jobId, "%s mysql proxy is disabled at subclient level", method);
         return false;
     }
     return true;

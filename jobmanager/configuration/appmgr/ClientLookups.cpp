@@ -2,6 +2,7 @@
 // the index server of a drive endpoint, and one client's access to another.
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogMask.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Proc/App_UpdateClientAccessControl.h"
 #include "Db/TXView/AppTeskDriveWebserverAssociation.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
 constexpr unsigned long kNotPhysicalMachine = 0x2;
 
 }  // namespace
@@ -29,7 +29,7 @@ int JMAppMgr::getClientIdFromGUID(std::string guid, long long& clientId)
         clientId = client.getDataPtr()->id;
         return 0;
     }
-    m_event.Debug(kTag,
+    m_event.Debug(kAppMgrTag,
                   "JMAppMgr::getClientIdFromGUID : Failed to get Client Identification for client with GUID [%s]. "
                   "ErrorCode [%d] [%s]",
                   jmMaskSecret(guid).c_str(), rc, DBtable::getErrorStr(rc).c_str());
@@ -45,15 +45,15 @@ bool JMAppMgr::isClientAIX(long long jobId, int clientId)
     KMSimOperatingSystem os(nullptr);
     const int rc = os.IsAIX(osId, isAix);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to check if given client ID [%d] is a AIX client. errCode [%d]", clientId,
-                         rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to check if given client ID [%d] is a AIX client. errCode [%d]",
+                         clientId, rc);
     return isAix;
 }
 
 void JMAppMgr::getPhysicalNameForRegistration(long long jobId, const char* machineName, std::string& physicalName)
 {
     if (!machineName) {
-        m_event.DebugJob(kTag, jobId, "Unable to get physical node. Machine name is null.");
+        m_event.DebugJob(kAppMgrTag, jobId, "Unable to get physical node. Machine name is null.");
         return;
     }
     KMClient client(machineName, false, 0);
@@ -71,7 +71,7 @@ bool JMAppMgr::isPhysicalClient(long long jobId, unsigned long zorbitId, unsigne
 {
     unsigned long flags = 0;
     if (KMClient(zorbitId, clientId).getSpecialClientFlags(flags, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get special client flags for the client [%ld]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get special client flags for the client [%ld]",
                          static_cast<long>(clientId));
         return false;
     }
@@ -85,7 +85,7 @@ bool JMAppMgr::getTeskIndexServer(long long jobId, const unsigned long& clientId
     view.setWhere("teskClientId = %d", static_cast<int>(clientId));
     const int rc = getOneRow(&view, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to read from view AppTeskDriveWebserverAssociation. Error[%d - %s].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to read from view AppTeskDriveWebserverAssociation. Error[%d - %s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
@@ -99,16 +99,16 @@ int JMAppMgr::UpdateClientAccessControl(long long jobId, unsigned long privilege
                                         DBtran* tran)
 {
     App_UpdateClientAccessControl proc(tran);
-    m_event.DebugJob(5, kTag, jobId, "Updating client access control for privileged Client id [%ld] accessed Client id [%ld].",
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Updating client access control for privileged Client id [%ld] accessed Client id [%ld].",
                      static_cast<long>(privilegedId), static_cast<long>(accessedId));
     if (privilegedId == accessedId) {
-        m_event.DebugJob(5, kTag, jobId, "No need to update entries since clients are the same");
+        m_event.DebugJob(5, kAppMgrTag, jobId, "No need to update entries since clients are the same");
         return 0;
     }
     proc.setValues(static_cast<int>(privilegedId), static_cast<int>(accessedId));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to update client access control for privileged Client id [%ld] accessed Client id "
                          "[%ld]. DB error [%s] returned when opening proc [App_UpdateClientAccessControl].",
                          static_cast<long>(privilegedId), static_cast<long>(accessedId),

@@ -1,6 +1,7 @@
 // Whether a client is installed, its release and versions, and what kind of
 // client it is.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/simGetVersionOfClient.h"
@@ -11,18 +12,12 @@
 #include "objmodel/Entities.h"
 #include "objmodel/KMClient.h"
 
-namespace {
-
-const char* const kTag = "AppManager";
-
-}  // namespace
-
 bool JMAppMgr::isClientInstalled(const char* name, bool longName, bool assumed)
 {
     bool deleted = false;
     if (KMClient(name, longName, 0).isDeleted(deleted, nullptr) == 0)
         return !deleted;
-    m_event.DebugJob(kTag, 0, "Failed to check if the client [%s] is un-installed", name ? name : "");
+    m_event.DebugJob(kAppMgrTag, 0, "Failed to check if the client [%s] is un-installed", name ? name : "");
     return assumed;
 }
 
@@ -30,7 +25,7 @@ bool JMAppMgr::isClientUnInstalled(unsigned long clientId, bool& uninstalled)
 {
     if (KMClient(clientId).isDeleted(uninstalled, nullptr) == 0)
         return true;
-    m_event.DebugJob(kTag, 0, "Failed to check if the client [%ld] is un-installed", static_cast<long>(clientId));
+    m_event.DebugJob(kAppMgrTag, 0, "Failed to check if the client [%ld] is un-installed", static_cast<long>(clientId));
     return false;
 }
 
@@ -38,7 +33,7 @@ bool JMAppMgr::isClientUninstalled(unsigned long clientId)
 {
     bool uninstalled = false;
     if (KMClient(clientId).isDeleted(uninstalled, nullptr) != 0)
-        m_event.DebugJob(kTag, 0, "Failed to check if the client [%lu] is un-installed", clientId);
+        m_event.DebugJob(kAppMgrTag, 0, "Failed to check if the client [%lu] is un-installed", clientId);
     return uninstalled;
 }
 
@@ -67,7 +62,7 @@ bool JMAppMgr::isClientOlderThan90(long long jobId, unsigned long clientId, bool
     std::string release, buildId;
     if (getVersionOfClient(clientId, release, buildId))
         return release == "8.0";
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kAppMgrTag, jobId,
                      assumeOlder ? "Could not fetch ClientVersion from SIM tables. Will assume that client is older than 9.0."
                                  : "Could not fetch ClientVersion from SIM tables. Will assume that client is the same as "
                                    "the TarvexServer.");
@@ -79,7 +74,7 @@ bool JMAppMgr::isClientOlderThan100(long long jobId, unsigned long clientId, boo
     std::string release, buildId;
     if (getVersionOfClient(clientId, release, buildId))
         return release == "9.0" || release == "8.0";
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kAppMgrTag, jobId,
                      assumeOlder ? "Could not fetch ClientVersion from SIM tables. Will assume that client is older than 10.0."
                                  : "Could not fetch ClientVersion from SIM tables. Will assume that client is the same as "
                                    "the TarvexServer.");
@@ -128,7 +123,7 @@ bool JMAppMgr::getClientOvuVersion(unsigned long clientId, int appType, unsigned
     const int rc = agent.getOVUversion(*version, read.get());
     if (rc == 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Could not get getOVUversion for getClientOvuVersion for clientId = %lu, appId = %d, ret = %d",
+    m_event.DebugJob(kAppMgrTag, jobId, "Could not get getOVUversion for getClientOvuVersion for clientId = %lu, appId = %d, ret = %d",
                      clientId, appType, rc);
     return false;
 }
@@ -137,7 +132,7 @@ bool JMAppMgr::isVirtualClient(unsigned long clientId, long long jobId)
 {
     bool isVirtual = false;
     if (ClientProperties(clientId).isVirtualClient(isVirtual, nullptr) != 0)
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isVirualClient(), Could not determine if virtual client for client [%lu]",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::isVirualClient(), Could not determine if virtual client for client [%lu]",
                          clientId);
     return isVirtual;
 }

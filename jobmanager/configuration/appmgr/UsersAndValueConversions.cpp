@@ -1,6 +1,8 @@
 // User names and ids from UMUsers, and the value conversions other code uses
 // to present byte counts, split texts and read database date-times.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/UMUsers.h"
@@ -13,9 +15,7 @@
 
 namespace {
 
-constexpr const char* kStatsTag = "JM Stats  ";
 constexpr long kUnknownUserId = -1111;
-constexpr int kReadUncommitted = 4;
 
 // Name or login of a user, as fillUserName and fillUserLoginName answer.
 bool fillUserColumn(long userId, std::string& out, bool login)

@@ -1,6 +1,7 @@
 // Clients and subclients read from the configuration tables, and two
 // questions the platform answers about this installation.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/APP_Application.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kReadUncommitted = 4;
 // Subclients with any of these status bits are not offered.
 constexpr int kHiddenSubclientBits = 0x36;
 constexpr const char* kAppTableError = "Database error encountered when opening tbl [APP_Application], Error = [%s].";

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr const char* kStatsTag = "JM Stats  ";
 constexpr size_t kHostNameSize = 256;
 
 using CanUserSeeAllFn = int (*)(unsigned long long, unsigned long long);

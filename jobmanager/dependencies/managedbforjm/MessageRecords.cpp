@@ -1,6 +1,7 @@
 // Message records localised for the host, message ids as event codes, the
 // reason a user typed for a job, and whether a job's reasons hold a message.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetLocalizedMessage.h"
@@ -25,8 +26,6 @@ constexpr int kUserReasonItem = 15;
 constexpr size_t kTextOffset = 4;
 constexpr size_t kTextSize = 2048;
 constexpr size_t kIdListOffset = 1034;
-
-long jobKey(long long jobId) { return static_cast<long>(static_cast<int32_t>(jobId)); }
 
 }  // namespace
 
@@ -74,7 +73,7 @@ bool KMManageDBForJM::updateUserEnteredFailureReasonString(long long jobId, cons
         return true;
     const long zorbitId = static_cast<long>(getDefaultZorbitID());
     JMMisc item(tran);
-    item.setWhere("jobId = %ld AND zorbitId = %ld  AND itemType = %d", jobKey(jobId), zorbitId, kUserReasonItem);
+    item.setWhere("jobId = %ld AND zorbitId = %ld  AND itemType = %d", low32(jobId), zorbitId, kUserReasonItem);
     int rc = getOneRow(&item, false, -1, 0);
     if (rc == DB_NO_DATA)
         return insertOneRowInJMMiscTable(jobId, kUserReasonItem, 0, 0, reason, tran,
@@ -85,7 +84,7 @@ bool KMManageDBForJM::updateUserEnteredFailureReasonString(long long jobId, cons
         return false;
     }
     // Typed by a user: the quotes are doubled so the text stays one literal.
-    item.setWhere("jobId = %ld AND zorbitId = %ld  AND itemType = %d", jobKey(jobId), zorbitId, kUserReasonItem);
+    item.setWhere("jobId = %ld AND zorbitId = %ld  AND itemType = %d", low32(jobId), zorbitId, kUserReasonItem);
     rc = item.rowUpdate("data = N'%s'", kmdb::escapeSqlText(reason).c_str());
     if (rc == 0)
         return true;
@@ -97,7 +96,7 @@ bool KMManageDBForJM::updateUserEnteredFailureReasonString(long long jobId, cons
 bool KMManageDBForJM::getUserEnteredFailureReasonString(long long jobId, std::string& reason, DBtran* tran)
 {
     JMMisc item(tran);
-    item.setWhere("jobId = %ld AND zorbitId = %ld AND itemType = %d", jobKey(jobId),
+    item.setWhere("jobId = %ld AND zorbitId = %ld AND itemType = %d", low32(jobId),
                   static_cast<long>(getDefaultZorbitID()), kUserReasonItem);
     if (tran == nullptr)
         item.setIsolationType(4);
@@ -123,7 +122,7 @@ bool KMManageDBForJM::isJobLevelJPRSet(long long jobId, int messageId, int zorbi
     job.setWhere("jobId = %lld AND zorbitId = %d AND \t\t\t\t\t  EXISTS(SELECT 1 FROM dbo.SplitIDs(JMJobInfo.failureReason) "
                  "SI \t\t\t\t\t\t\t INNER JOIN JMFailureReasonMsg JF ON JMJobInfo.jobId = JF.jobId AND "
                  "JMJobInfo.zorbitId = JF.zorbitId AND JF.id = SI._ID \t\t\t\t\t\t\t WHERE JF.messageId = %d)",
-                 static_cast<long long>(jobKey(jobId)), zorbitId, messageId);
+                 static_cast<long long>(low32(jobId)), zorbitId, messageId);
     const int rc = getOneRow(&job, false, -1, 0);
     return rc == 0 || rc == 1004;
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr int kExchangeJobInfoItem = 28;
 constexpr long long kBackedUp = 5;
-constexpr long long kFailed = 3;
+constexpr long long kDbFailed = 3;
 constexpr int kDatabases = 3;      // ExchDbJobInfo: list of ExchDbStatusTab
 constexpr int kOutcome = 6;        // ExchDbStatusTab: outcome
 constexpr int kApplicationSize = 2;  // ExchDbStatusTab: application size
@@ -45,7 +45,7 @@ bool KMManageDBForJM::GetExchangeDBStatus(long long jobId, unsigned long& succes
             ++successful;
             if (jmHasNumberField(entry, kApplicationSize))
                 size += jmNumberField(entry, kApplicationSize);
-        } else if (outcome == kFailed) {
+        } else if (outcome == kDbFailed) {
             ++failed;
         } else {
             ++others;
@@ -87,8 +87,8 @@ int KMManageDBForJM::updateExchangeDBStatus(long long jobId, long long& applicat
         if (!jmHasNumberField(entry, kOutcome))
             continue;
         const long long outcome = jmNumberField(entry, kOutcome);
-        if (outcome != kBackedUp && outcome != kFailed) {
-            jmSetNumberField(entry, kOutcome, kFailed);
+        if (outcome != kBackedUp && outcome != kDbFailed) {
+            jmSetNumberField(entry, kOutcome, kDbFailed);
             changed = true;
         } else if (outcome == kBackedUp && jmHasNumberField(entry, kApplicationSize)) {
             applicationSize += jmNumberField(entry, kApplicationSize);

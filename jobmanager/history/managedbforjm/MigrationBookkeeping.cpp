@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kTag = "cleanUpZMBookKeepingTables";
+constexpr const char* kCleanUpTag = "cleanUpZMBookKeepingTables";
 
 // Deletes the job's rows of one table: 0 when done or nothing matched, else
 // the database code.
@@ -27,18 +27,20 @@ bool KMManageDBForJM::cleanUpZMBookKeepingTables(long long jobId, KMOpType, DBtr
 {
     int rc = deleteJobRows<ZMCaptureEntities>(jobId, tran);
     if (rc != 0) {
-        m_event.Error(kTag, " Error. Failed to cleanup ZM book keeping tables[ZMCaptureEntities]. Error [%d]", rc);
+        m_event.Error(kCleanUpTag, " Error. Failed to cleanup ZM book keeping tables[ZMCaptureEntities]. Error [%d]",
+                      rc);
         return false;
     }
     rc = deleteJobRows<HLX_SubclientTrackingInfo>(jobId, tran);
     if (rc != 0) {
-        m_event.Error(kTag, " Error. Failed to cleanup ZM book keeping tables[HLX_SubclientTrackingInfo]. Error [%d]",
-                      rc);
+        m_event.Error(kCleanUpTag,
+                      " Error. Failed to cleanup ZM book keeping tables[HLX_SubclientTrackingInfo]. Error [%d]", rc);
         return false;
     }
     rc = deleteJobRows<ZMMergeDumpFiles>(jobId, tran);
     if (rc != 0) {
-        m_event.Error(kTag, " Error. Failed to cleanup ZM book keeping tables[ZMMergeDumpFiles]. Error [%d]", rc);
+        m_event.Error(kCleanUpTag, " Error. Failed to cleanup ZM book keeping tables[ZMMergeDumpFiles]. Error [%d]",
+                      rc);
         return false;
     }
     return true;

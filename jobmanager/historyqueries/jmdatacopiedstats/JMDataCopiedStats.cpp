@@ -1,5 +1,6 @@
 // Data-copied statistics of a job's copies: the rows' readers and writers.
 #include "jobmanager/historyqueries/jmdatacopiedstats/JMDataCopiedStats.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDataCopiedStats.h"
@@ -18,13 +19,11 @@
 namespace {
 
 constexpr int kStored = 2;
-constexpr int kFailed = 1;
+constexpr int kCopyFailed = 1;
 // failureReason holds 256 characters and its terminator.
 constexpr size_t kFailureListMax = 256;
 // A list built here stays below the column's width.
 constexpr size_t kBuiltListMax = 255;
-
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
 // A list that does not fit the column is cut after its last whole id, so a
 // cut never leaves part of an id that would name another message.
@@ -85,7 +84,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob(kDbTag, jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
                          rc, error.c_str());
-        return kFailed;
+        return kCopyFailed;
     }
 
     JMDataCopiedStatsTable table(&tran);
@@ -105,7 +104,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         m_event.DebugJob(kDbTag, jobId, "Failed to getOneRow() from JMDataCopiedToStatsTable. Error [%d] = [%s]",
                          rc, error.c_str());
         tran.rollbackTran();
-        return kFailed;
+        return kCopyFailed;
     }
 
     if (rc == 0) {
@@ -134,7 +133,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
                              "Error [%d] = [%s]",
                              updated, error.c_str());
             tran.rollbackTran();
-            return kFailed;
+            return kCopyFailed;
         }
     } else {
         JMDataCopiedStatsTable_t* row = table.getDataPtr();
@@ -157,7 +156,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
             m_event.DebugJob(kDbTag, jobId, "Failed to insert a database row in table [%s], Error [%s].",
                              "JMDataCopiedStatsTable", error.c_str());
             tran.rollbackTran();
-            return kFailed;
+            return kCopyFailed;
         }
     }
 
@@ -166,7 +165,7 @@ int JMDataCopiedStats::updateDataProcessed(JobManager::ArchCopyInfo& copy, long 
         const std::string error = DBtable::getErrorStr(rc);
         m_event.DebugJob(kDbTag, jobId, "Failed to commit the statistics of copy [%d] in table "
                          "JMDataCopiedStatsTable. Error [%d] = [%s]", copyId, rc, error.c_str());
-        return kFailed;
+        return kCopyFailed;
     }
     return kStored;
 }
@@ -265,7 +264,7 @@ int JMDataCopiedStats::clearFailureReason(long long jobId, int srcCopyId, int co
     m_event.DebugJob("clearFailureReason", jobId,
                      "Failed to update failure reason in jmdatacopiedStatsTable. RetCode[%d] ErrorString[%s]", rc,
                      error.c_str());
-    return kFailed;
+    return kCopyFailed;
 }
 
 int JMDataCopiedStats::clearFailureReason(long long jobId, std::map<int, AMStreamReaderInfo>& readers)
@@ -299,7 +298,7 @@ int JMDataCopiedStats::getArchiveDataProcessed(std::vector<JobManager::ArchCopyI
         m_event.DebugJob("KMManageDBForJM::getArchiveDataProcessed()", 0,
                          "Database error encountered when fetching from cursor [JMDataCopiedStatsTable], Error = [%s].",
                          error.c_str());
-        return kFailed;
+        return kCopyFailed;
     }
     return kStored;
 }
@@ -314,12 +313,12 @@ int JMDataCopiedStats::addDataProcessed(long long jobId, std::string text, unsig
         m_event.DebugJob("addDataProcessed", jobId,
                          "Failed to execute JMUpdateDataCopiedStats sp. ErrorCode[%d], ErrorString[%s]", rc,
                          error.c_str());
-        return kFailed;
+        return kCopyFailed;
     }
     if (rc == 0 && procedure.getDataPtr()->errorCode != 0) {
         m_event.DebugJob("addDataProcessed", jobId, "JMUpdateDataCopiedStats returned errorCode[%d]",
                          procedure.getDataPtr()->errorCode);
-        return kFailed;
+        return kCopyFailed;
     }
     return kStored;
 }

@@ -2,6 +2,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/Proc/JMGetCommittedJobDetails.h"
 #include "Db/Tbl/JMBkpAttemptInfo.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr unsigned long kFailedOnlyVmOptions = 0x200000UL;
 constexpr long long kSystemState = 0x100000LL;
-constexpr int kSynthFullOpType = 14;
 constexpr int kCommitted = 16;
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The data-copied statistics of a job's copies, as the database facade reads
 // and clears them; JMDataCopiedStats writes them.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMDataCopiedStatsTable.h"
@@ -8,10 +9,6 @@
 #include "platform/strings/KmString.h"
 
 #include <string>
-
-namespace {
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
-}
 
 bool KMManageDBForJM::getArchiveDataProcessed(std::vector<JMNWDataProcessed>& copies, long long jobId,
                                               unsigned long zorbitId)

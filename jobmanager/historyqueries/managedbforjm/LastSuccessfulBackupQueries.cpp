@@ -1,5 +1,6 @@
 // The last successful backups of a subclient in the completed-backup history.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
@@ -70,8 +71,6 @@ int KMManageDBForJM::getLastSuccessfulJobForAppId(long long jobId, unsigned long
 }
 
 namespace {
-
-constexpr int kSynthFullOpType = 14;
 
 bool isPlainBackup(int opType) { return opType == 4 || opType == 18; }
 bool isSnapBackup(int opType) { return opType == 59 || opType == 65; }

@@ -1,6 +1,7 @@
 // The reference-copy statistics document of a job: one entry per source
 // (subclient or content container), read, shown and replaced per source.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/DM2Container.h"
 #include "Db/Tbl/JMJobStats.h"
@@ -18,8 +19,6 @@
 namespace {
 
 constexpr const char* kEmptyDocument = "<JobManager_RefCopyJobStats/>";
-
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
 unsigned long orLocalZorbit(unsigned long zorbitId)
 {

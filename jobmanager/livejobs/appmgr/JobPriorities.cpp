@@ -1,6 +1,7 @@
 // Job priorities: the client, agent-type and operation digits, the combined
 // priorities of a few operations, and a subclient's dynamic-priority data.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Proc/JMGetClientPriority.h"
 #include "Db/Proc/JMGetDynamicPriorityConfig.h"
@@ -13,8 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr const char* kTag = "AppManager";
 
 // The setting that holds an operation type's priority, and its default.
 struct OperationPriority {
@@ -83,12 +82,12 @@ bool JMAppMgr::getClientPriority(unsigned long, unsigned long clientId, int* pri
     proc.setValues(static_cast<int>(clientId));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, 0, "Unable to get job priority for client [%lu]. Reason : [%d- %s].", clientId, rc,
+        m_event.DebugJob(kAppMgrTag, 0, "Unable to get job priority for client [%lu]. Reason : [%d- %s].", clientId, rc,
                          DBtable::getErrorStr(rc).c_str());
         *priority = KM_DEFAULT_CLIENT_PRIORITY;
     } else {
         *priority = proc.getDataPtr()->outPriority;
-        m_event.DebugJob(3, kTag, 0, "Got job priority [%d] for client [%lu].", *priority, clientId);
+        m_event.DebugJob(3, kAppMgrTag, 0, "Got job priority [%d] for client [%lu].", *priority, clientId);
     }
     return true;
 }
@@ -131,7 +130,7 @@ int JMAppMgr::getOperationPriority(KMOpType opType)
         int priority = 9;
         return settings.get(row.setting, priority, nullptr) == 0 ? priority : row.whenMissing;
     }
-    m_event.DebugJob(kTag, 0, "JMAppMgr::getOperationPriority(), INVALID OPTYPE %d SPECIFIED.", type);
+    m_event.DebugJob(kAppMgrTag, 0, "JMAppMgr::getOperationPriority(), INVALID OPTYPE %d SPECIFIED.", type);
     return 9;
 }
 
@@ -144,7 +143,7 @@ int JMAppMgr::getCombinedPriority(KMOpType opType, int& leadingDigit)
         if (listed(row.opTypes, type))
             chosen = &row;
     if (chosen == nullptr) {
-        m_event.DebugJob(kTag, 0, "JMAppMgr::getOperationPriority(), INVALID OPTYPE %d SPECIFIED.", type);
+        m_event.DebugJob(kAppMgrTag, 0, "JMAppMgr::getOperationPriority(), INVALID OPTYPE %d SPECIFIED.", type);
     } else {
         KMGlobalParam settings;
         if (settings.get(chosen->setting, value, nullptr) != 0) {
@@ -165,13 +164,13 @@ int JMAppMgr::getCombPriorityForExtnRetetnionJobs(JMPriorityReturn& prio)
     // Read aside: an invalid value must not replace the caller's priority.
     int value = 0;
     if (settings.get(JM_EXND_RTN_COMBINED_PRIORITY, value, nullptr) != 0) {
-        m_event.DebugJob(5, kTag, 0,
+        m_event.DebugJob(5, kAppMgrTag, 0,
                          " getCombPriorityForExtnRetetnionJobs() Database error occurred while fetching extended "
                          "retention priority. So proceeding with the existing priority");
         return 1;
     }
     if (value <= 0 || value > 999) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kAppMgrTag, 0,
                          " getCombPriorityForExtnRetetnionJobs() Invalid priority value [%d]. So proceeding with the "
                          "existing priority",
                          value);
@@ -198,7 +197,7 @@ bool JMAppMgr::GetDynamicPriorityConfig(long long jobId, unsigned long appId, KM
     proc.setValues(static_cast<int>(appId), static_cast<int>(bkpLevel), static_cast<int>(opType));
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to execute procedure JMGetDynamicPriorityConfig. ErrorCode [%d]. ErrorString[%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return false;
@@ -216,6 +215,6 @@ void JMAppMgr::setComputeDynamicPriorityConfig(long long jobId, unsigned long ap
     Subclient subclient(appId);
     const int rc = subclient.setComputeDynamicPrioritySet(compute, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to set compute dynamic priority for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to set compute dynamic priority for subclient [%ld] ret = [%d]",
                          static_cast<long>(appId), rc);
 }

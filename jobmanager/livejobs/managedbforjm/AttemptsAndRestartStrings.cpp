@@ -1,6 +1,7 @@
 // What a job did before and where it stands: its attempts, restart strings,
 // whether it is active and whether its data can be committed.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMGetFailedFilesExistStatus.h"
@@ -15,9 +16,6 @@
 #include <string>
 
 namespace {
-
-// Job ids in these texts are the low 32 bits, printed unsigned.
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 // The newest attempt row of the job whose phase is not `phase`.
 template <class Table>

@@ -1,6 +1,7 @@
 // Flags and small values of a running job kept in its rows, and the job
 // manager's own ready status.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Proc/JMGetCurrentMaxJobId.h"
 #include "Db/Proc/JMUpdateXMLJobInfo.h"
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace {
-
-// Job ids in these texts are the low 32 bits, printed unsigned.
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 // A one-column update of a live row: a job without row is no failure.
 bool updated(int rc) { return rc == 0 || rc == DB_NO_DATA; }

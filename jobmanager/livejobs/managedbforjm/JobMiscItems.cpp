@@ -1,5 +1,6 @@
 // Per-job miscellaneous items: the generic reads and writes of JMMisc rows.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMMisc.h"
 #include "jobmanager/JMLogTags.h"
@@ -10,9 +11,6 @@
 #include <string>
 
 namespace {
-
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
-long zorbit(unsigned long zorbitId) { return static_cast<long>(zorbitId); }
 
 // A text between quotes in a condition or SET text: quotes doubled, so the
 // text stays one literal whatever it holds.

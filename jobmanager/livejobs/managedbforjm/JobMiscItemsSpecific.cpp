@@ -2,6 +2,7 @@
 // contexts and proxies, snapshot-to-tape targets, restore restart values,
 // indexing-failure flags and completion subscribers.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
@@ -14,9 +15,7 @@
 
 namespace {
 
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
-
-unsigned long localZorbit() { return static_cast<unsigned long>(KMManageDBForJM::getDefaultZorbitID()); }
+unsigned long localZorbitId() { return static_cast<unsigned long>(KMManageDBForJM::getDefaultZorbitID()); }
 
 // The WHERE text of a restore restart value. The key is stored cut to 32 bits
 // and selected the same way, so a key past 32 bits finds its own row.
@@ -32,25 +31,25 @@ void selectRestartValue(JMMisc& t, long long jobId, unsigned long key, unsigned 
 bool KMManageDBForJM::insertShadowCopyOnTable(long long jobId, long number, const char* text, DBtran* tran)
 {
     return insertOneRowInJMMiscTable(jobId, JM_MISC_SHADOW_COPY, 0, static_cast<int>(number), text, tran,
-                                     localZorbit()) == 0;
+                                     localZorbitId()) == 0;
 }
 
 bool KMManageDBForJM::deleteShadowCopyFromTable(long long jobId, long number, const char* text, DBtran* tran)
 {
     return deleteRowsFromJMMiscTable(jobId, JM_MISC_SHADOW_COPY, 0, static_cast<int>(number), text, tran,
-                                     localZorbit());
+                                     localZorbitId());
 }
 
 bool KMManageDBForJM::insertNASBackupContextOnTable(long long jobId, long number, const char* text, DBtran* tran)
 {
     return insertOneRowInJMMiscTable(jobId, JM_MISC_NAS_BACKUP_CONTEXT, 0, static_cast<int>(number), text, tran,
-                                     localZorbit()) == 0;
+                                     localZorbitId()) == 0;
 }
 
 bool KMManageDBForJM::deleteNASBackupContextFromTable(long long jobId, long number, const char* text, DBtran* tran)
 {
     return deleteRowsFromJMMiscTable(jobId, JM_MISC_NAS_BACKUP_CONTEXT, 0, static_cast<int>(number), text, tran,
-                                     localZorbit());
+                                     localZorbitId());
 }
 
 bool KMManageDBForJM::saveTargetArchGroupForSnapToTape(long long jobId, unsigned long zorbitId, int storagePolicyId,

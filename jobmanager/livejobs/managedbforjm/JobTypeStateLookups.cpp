@@ -1,5 +1,6 @@
 // What kind of job a job is and where it stands, from its rows.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMBkpStats.h"
@@ -13,9 +14,6 @@
 #include "platform/db/DBtable.h"
 
 namespace {
-
-// Job ids in these texts are the low 32 bits, printed unsigned.
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 // The job type of a master row: its operation type, refined by the
 // sub-operation type for the few types that carry one, else the generic

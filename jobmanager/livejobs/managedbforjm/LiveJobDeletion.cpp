@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMAdminJobAttemptInfoTable.h"
 #include "Db/Tbl/JMAdminJobInfoTable.h"
@@ -22,9 +23,6 @@
 namespace {
 
 constexpr unsigned int kTransactionFailedEvent = 0x1300004B;
-
-// The job id as the live tables hold it: its low 32 bits, unsigned.
-long jobKey(long long jobId) { return static_cast<long>(static_cast<uint32_t>(jobId)); }
 
 // How one single-table deleter differs from the others.
 struct TableDelete {
@@ -59,7 +57,7 @@ template <class Table>
 int deleteJobRows(EvEvent& event, DBtran* tran, long long jobId, unsigned long zorbitId, const TableDelete& what)
 {
     Table table(tran);
-    table.setWhere("jobId = %ld AND zorbitId = %ld", jobKey(jobId), static_cast<long>(zorbitId));
+    table.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(zorbitId));
     return runDelete(event, table, jobId, what);
 }
 
@@ -170,7 +168,7 @@ bool KMManageDBForJM::deleteBkpStreamInfoFromDB(long long jobId, DBtran* tran, u
     const int rc = deleteJobRows<JMJobStreams>(m_event, tran, jobId, zorbitId, kJobStreams);
     if (rc == 0)
         m_event.DebugJob(3, kDbTag, jobId, "[JMJobStreams] deleted for bkp job ID [%d] and zorbitId [%lu].",
-                         static_cast<int>(jobKey(jobId)), zorbitId);
+                         static_cast<int>(lowJobId(jobId)), zorbitId);
     return reportDelete(m_event, rc, jobId, kJobStreams);
 }
 
@@ -198,14 +196,14 @@ bool KMManageDBForJM::deleteAllDataLinks(long long jobId, DBtran* tran, unsigned
 {
     const int zorbit = static_cast<int>(localZorbitWhenZero(zorbitId));
     JMJobDataLink links(tran);
-    links.setWhere("parentJobId = %ld AND zorbitId = %d", jobKey(jobId), zorbit);
+    links.setWhere("parentJobId = %ld AND zorbitId = %d", lowJobId(jobId), zorbit);
     int rc = links.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
         m_event.DebugJob(kDbTag, jobId, "Failed to delete parent link rows from table [JMJobDataLink]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return false;
     }
-    links.setWhere("childJobId = %ld AND zorbitId = %d", jobKey(jobId), zorbit);
+    links.setWhere("childJobId = %ld AND zorbitId = %d", lowJobId(jobId), zorbit);
     rc = links.rowDelete();
     if (rc != 0 && rc != DB_NO_DATA) {
         m_event.DebugJob(kDbTag, jobId, "Failed to delete child link rows from table [JMJobDataLink]. Error [%d] = %s", rc,

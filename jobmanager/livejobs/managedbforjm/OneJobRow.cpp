@@ -3,6 +3,8 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "jobmanager/JMSqlFragments.h"
 
@@ -21,11 +23,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kReadUncommitted = 4;
-
-// Job ids in these texts are the low 32 bits, printed unsigned.
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 int localZorbitIfZero(int zorbitId) { return zorbitId == 0 ? JMAppMgr::getDefaultZorbitID() : zorbitId; }
 

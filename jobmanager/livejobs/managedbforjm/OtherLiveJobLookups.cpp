@@ -1,5 +1,7 @@
 // Small questions about one live job, each answered from one of its rows.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMAdminJobInfoTable.h"
 #include "Db/Tbl/JMAdminJobStatsTable.h"
@@ -17,11 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-constexpr int kReadUncommitted = 4;
-
-// Job ids in these texts are the low 32 bits, printed unsigned.
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 // An int zorbit id handed to the readers that take it unsigned, unchanged.
 unsigned long asZorbit(int zorbitId) { return static_cast<unsigned long>(static_cast<long>(zorbitId)); }

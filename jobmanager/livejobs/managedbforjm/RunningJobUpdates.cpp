@@ -2,6 +2,7 @@
 // of state, display state, percent complete, failure reason and backup level,
 // and the one-column updaters.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -20,8 +21,6 @@
 namespace {
 
 constexpr size_t kMaxReasonLength = 255;
-
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 void appendPart(std::string& set, const std::string& part)
 {

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kTag = "Delay Msg ";
+constexpr const char* kDelayMsgTag = "Delay Msg ";
 
 // Copies a text field of size bytes that may lack its terminator into dst of
 // dstSize bytes, cut to fit and terminated.
@@ -62,18 +62,18 @@ bool KMManageDBForJM::saveJMJobUpdateMsg(JMNWJobCompleteToJM61* message, DBtran*
 
     const int rc = t.rowInsert(true);
     if (rc == 0) {
-        m_event.DebugJob(kTag, message->jobId,
+        m_event.DebugJob(kDelayMsgTag, message->jobId,
                          "JMJobUpdateMsg table record saved [saveJMJobUpdateMsg]. status %d statusFor %d token<%s>",
                          row.status, row.statusFor, row.token);
         return true;
     }
     if (rc == DB_DUP_PRIMARY || rc == DB_DUP_UNIQUE) {
-        m_event.DebugJob(kTag, message->jobId,
+        m_event.DebugJob(kDelayMsgTag, message->jobId,
                          "JMJobUpdateMsg table record already exists ignoring [saveJMJobUpdateMsg]. Error [%d] = %s", rc,
                          DBtable::getErrorStr(rc).c_str());
         return true;
     }
-    m_event.DebugJob(kTag, message->jobId, "Failed to insert JMJobUpdateMsg table record [saveJMJobUpdateMsg]. Error [%d] = %s",
+    m_event.DebugJob(kDelayMsgTag, message->jobId, "Failed to insert JMJobUpdateMsg table record [saveJMJobUpdateMsg]. Error [%d] = %s",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -138,12 +138,12 @@ bool KMManageDBForJM::deleteSavedJMJobUpdateMsgByJob(long long jobId, DBtran* tr
     t.setWhere("jobId = %d AND zorbitId = %ld", static_cast<int>(jobId), static_cast<long>(getDefaultZorbitID()));
     const int rc = t.rowDelete();
     if (rc == 0) {
-        m_event.DebugJob(kTag, jobId, "successfully deleteSavedJMJobUpdateMsgByJob");
+        m_event.DebugJob(kDelayMsgTag, jobId, "successfully deleteSavedJMJobUpdateMsgByJob");
         return true;
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDelayMsgTag, jobId,
                      "Failed to delete JMJobUpdateMsg table record by jobId [deleteSavedJMJobUpdateMsgByJob]. Error [%d] = %s",
                      rc, DBtable::getErrorStr(rc).c_str());
     return false;
@@ -155,12 +155,12 @@ bool KMManageDBForJM::deleteSavedJMJobUpdateMsgById(long long jobId, int id, DBt
     t.setWhere("id = %d", id);
     const int rc = t.rowDelete();
     if (rc == 0) {
-        m_event.DebugJob(kTag, jobId, "successfully deleteSavedJMJobUpdateMsgById for id = %d", id);
+        m_event.DebugJob(kDelayMsgTag, jobId, "successfully deleteSavedJMJobUpdateMsgById for id = %d", id);
         return true;
     }
     if (rc == DB_NO_DATA)
         return true;
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kDelayMsgTag, jobId,
                      "Failed to delete JMJobUpdateMsg table record for id %d [deleteSavedJMJobUpdateMsgById]. Error [%d] = %s",
                      id, rc, DBtable::getErrorStr(rc).c_str());
     return false;

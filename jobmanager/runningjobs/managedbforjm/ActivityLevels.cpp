@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/Proc/JMGetJobActivityLevel.h"
 #include "Db/Proc/JMGetJobActivityLevelForJobType.h"
@@ -13,7 +14,7 @@
 namespace {
 
 constexpr int kRunning = 1;
-constexpr int kSyntheticFull = 14, kReport = 17;
+constexpr int kReport = 17;
 constexpr int kInstallOpTypes[] = {35, 67, 68, 79};
 
 }  // namespace
@@ -71,7 +72,7 @@ bool KMManageDBForJM::GetSRMJobActivityLevelSettings(int& currentLevel, int& hig
 bool KMManageDBForJM::GetSYNTHFULLJobActivityLevel(int& count, bool flag)
 {
     JMGetJobActivityLevelForJobType proc(nullptr);
-    proc.setValues(kSyntheticFull, flag ? 1 : 0);
+    proc.setValues(kSynthFullOpType, flag ? 1 : 0);
     count = 0;
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0) {

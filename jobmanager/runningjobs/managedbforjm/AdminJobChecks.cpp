@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/runningjobs/SuspendedJobs.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMChkJobRunningForAgentlessPolicy.h"
@@ -11,7 +12,8 @@
 
 namespace {
 
-constexpr int kSuspended = 5, kSuspendedByRule = 14;
+using runningjobs::kSuspended;
+using runningjobs::kSuspendedByRule;
 constexpr int kContentAnalysisOpType = 53;
 constexpr int kSubOpType103 = 103, kDataAnalyticsSubOpType = 112;
 constexpr int kDV2OpType = 31;

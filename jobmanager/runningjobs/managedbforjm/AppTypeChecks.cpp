@@ -4,8 +4,6 @@
 
 #include "jobmanager/runningjobs/listing/RunningJobListing.h"
 
-using namespace runningjobs;
-
 namespace {
 
 // Agent type 72 has administrative jobs only (operation type 39); types above
@@ -20,6 +18,7 @@ bool isListedAgentType(int type) { return type <= kLastAgentType && type != kAdm
 
 bool KMManageDBForJM::isBackupJobRunningForAppType(KMAppType appType, bool* dbError, unsigned long)
 {
+    using namespace runningjobs;
     bool running = false, queried = true;
     if (isListedAgentType(appType)) {
         // The backup list's own query; only whether a row came matters, so
@@ -42,6 +41,7 @@ bool KMManageDBForJM::isBackupJobRunningForAppType(KMAppType appType, bool* dbEr
 
 bool KMManageDBForJM::isRestoreJobRunningForAppType(KMAppType appType, bool* dbError, unsigned long zorbitId)
 {
+    using namespace runningjobs;
     bool running = false, queried = true;
     if (isListedAgentType(appType)) {
         const ListQuery q =
@@ -60,6 +60,7 @@ bool KMManageDBForJM::isRestoreJobRunningForAppType(KMAppType appType, bool* dbE
 
 bool KMManageDBForJM::isAdminJobRunningForAppType(KMAppType appType, bool* dbError, unsigned long zorbitId)
 {
+    using namespace runningjobs;
     bool running = false, queried = true;
     if (appType > kLastAgentType) {
         const ListQuery q = adminListQuery(0, zorbitId);

@@ -2,6 +2,8 @@
 // application and operation types among the jobs that started no later than
 // the asking one; and whether a running synthetic full lets incrementals run.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
+#include "jobmanager/runningjobs/SuspendedJobs.h"
 
 #include "Db/TXView/RunningBackups.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
@@ -14,8 +16,9 @@
 
 namespace {
 
-constexpr int kSuspended = 5, kSuspendedByRule = 14, kInactive = 21;
-constexpr int kSyntheticFull = 14;
+using runningjobs::kSuspended;
+using runningjobs::kSuspendedByRule;
+constexpr int kInactive = 21;
 constexpr int kExcludedContext = 4096;
 constexpr unsigned long kExtendedContextOption = 57;
 constexpr long long kAllowIncrementals = 8;
@@ -160,7 +163,7 @@ bool KMManageDBForJM::isAllowIncrWithSyntheticFullJobRunning(long long askingJob
                                                              DBtran* tran)
 {
     RunningBackups view(nullptr);
-    view.setWhere(" applicationId = %d AND opType = %d", static_cast<int>(appId), kSyntheticFull);
+    view.setWhere(" applicationId = %d AND opType = %d", static_cast<int>(appId), kSynthFullOpType);
     view.setTop(1);
     view.setIsolationType(4);
     const int rc = getOneRow(&view, false, -1, 0);

@@ -5,6 +5,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/Cursor/JMGetBackupJobInfo.h"
 #include "Db/KMDBRows.h"
@@ -23,8 +24,6 @@
 namespace {
 
 const char* const kClientTag = "KMManageDBForJM::areJobsRunningForClient()";
-constexpr int kSyntheticFull = 14;
-constexpr int kVirtualServer = 106;
 
 // Appends each client id the procedure gives; the code that ended the rows.
 template <class Proc>
@@ -123,8 +122,8 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
             table.setCatWhere(" AND ", "%s", runningjobs::notSuspended("JMBkpJobInfo").c_str());
         if (ignoreSyntheticFull)
             table.setCatWhere(" AND ", "%s",
-                              runningjobs::withoutJobInfoRows("JMBkpJobInfo", "opType IN(" +
-                                                                                  std::to_string(kSyntheticFull) + ")")
+                              runningjobs::withoutJobInfoRows("JMBkpJobInfo",
+                                                              "opType IN(" + std::to_string(kSynthFullOpType) + ")")
                                   .c_str());
         table.setTop(1);
         // Only whether a row matches counts: no order, so the first match ends the read.
@@ -147,7 +146,7 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
     if (ignoreSuspendedJobs)
         condition += " AND " + runningjobs::notSuspended("JMBkpJobInfo");
     if (ignoreSyntheticFull) {
-        std::snprintf(where, sizeof where, " AND JMJobInfo.opType NOT IN(%d)", kSyntheticFull);
+        std::snprintf(where, sizeof where, " AND JMJobInfo.opType NOT IN(%d)", kSynthFullOpType);
         condition += where;
     }
     JMGetBackupJobInfo cursor(nullptr);

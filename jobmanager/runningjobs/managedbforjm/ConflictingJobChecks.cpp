@@ -1,5 +1,6 @@
 // The running jobs that conflict with a job about to be admitted.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMCheckConflictingCloudAppsV2Job.h"
@@ -13,10 +14,9 @@
 namespace {
 
 constexpr int kInactiveState = 21;
-constexpr int kSyntheticFull = 14;
 constexpr int kHostNameBytes = 256;
 
-int low32(long long v) { return static_cast<int>(static_cast<unsigned int>(v)); }
+int int32Of(long long v) { return static_cast<int>(static_cast<unsigned int>(v)); }
 
 // Appends the positive job ids the procedure gives; the code that ended the rows.
 template <class Proc>
@@ -36,13 +36,13 @@ bool KMManageDBForJM::getConflictingTeskJobs(long long jobId, KMOpType opType, i
 {
     // Always outside the caller's transaction.
     JMCheckConflictingTeskJob proc(nullptr);
-    proc.setValues(low32(jobId), static_cast<int>(opType), clientId, appTypeId, subclientId);
+    proc.setValues(int32Of(jobId), static_cast<int>(opType), clientId, appTypeId, subclientId);
     const int rc = kmdb::forEachRow(proc, [&](const JMCheckConflictingTeskJob_t& row) {
         const long long conflicting = row.conflictingJobID;
         if (conflicting <= 0)
             return true;
         conflictingJobs.push_back(conflicting);
-        if (row.conflictingJobState != kInactiveState || static_cast<int>(opType) == kSyntheticFull ||
+        if (row.conflictingJobState != kInactiveState || static_cast<int>(opType) == kSynthFullOpType ||
             !activateInactive)
             return true;
 
@@ -74,7 +74,7 @@ bool KMManageDBForJM::getConflictingExchangeJobs(long long jobId, KMOpType opTyp
                                                  std::list<long long>& conflictingJobs, DBtran*)
 {
     JMCheckConflictingExchangeJob proc(nullptr);
-    proc.setValues(low32(jobId), static_cast<int>(opType1), static_cast<int>(opType2), clientId);
+    proc.setValues(int32Of(jobId), static_cast<int>(opType1), static_cast<int>(opType2), clientId);
     const int rc = appendConflicting(proc, conflictingJobs);
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(
@@ -91,8 +91,8 @@ bool KMManageDBForJM::getConflictingCloudAppsV2BackupJobs(long long jobId, KMOpT
                                                           std::list<long long>& conflictingJobs, DBtran*)
 {
     JMCheckConflictingCloudAppsV2Job proc(nullptr);
-    proc.setValues(low32(jobId), static_cast<int>(opType1), static_cast<int>(opType2),
-                   low32(static_cast<long long>(instanceId)));
+    proc.setValues(int32Of(jobId), static_cast<int>(opType1), static_cast<int>(opType2),
+                   int32Of(static_cast<long long>(instanceId)));
     const int rc = appendConflicting(proc, conflictingJobs);
     if (rc != DB_NO_DATA) {
         m_event.DebugJob(

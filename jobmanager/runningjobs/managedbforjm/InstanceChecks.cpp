@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/runningjobs/SuspendedJobs.h"
 
 #include "Db/Cursor/JMIsBkpJobInPhase.h"
 #include "Db/Cursor/JMIsSelectiveOnlineFullRunning.h"
@@ -14,12 +15,14 @@
 
 namespace {
 
-constexpr int kSuspended = 5, kSuspendedByRule = 14, kInactive = 21;
+using runningjobs::kSuspended;
+using runningjobs::kSuspendedByRule;
+constexpr int kInactiveJob = 21;
 constexpr int kCommandLineBackup = 18;
 constexpr int kLogsOnly = 256, kSelectiveOnlineFull = 32;
 constexpr long long kSelectiveOnlineFullEx = 0x100000;
 
-long long widened(int id) { return static_cast<long long>(id); }
+long long asJobId(int id) { return static_cast<long long>(id); }
 
 int localIfZero(unsigned long zorbitId)
 {
@@ -32,7 +35,7 @@ template <class Table, class Ids>
 bool appendJobIds(EvEvent& event, Table& table, Ids& ids, const char* tag, long long jobId)
 {
     kmdb::ReadEnd end;
-    const int rc = kmdb::forEachRow(table, [&](const auto& row) { ids.push_back(widened(row.jobId)); }, &end);
+    const int rc = kmdb::forEachRow(table, [&](const auto& row) { ids.push_back(asJobId(row.jobId)); }, &end);
     if (end.openFailed) {
         if (rc != DB_NO_DATA)
             event.DebugJob(tag, jobId, "Open cursor failed. Error [%d] = %s", rc, DBtable::getErrorStr(rc).c_str());
@@ -158,9 +161,9 @@ bool KMManageDBForJM::getInactiveJobsForSubclient(long long jobId, int subclient
     table.setIsolationType(4);
     table.setWhere("applicationId = %d AND EXISTS(SELECT 1 FROM JMJobInfo JI WITH(NOLOCK) WHERE JI.jobId = "
                    "JMBkpJobInfo.jobId AND JI.zorbitId = JMBkpJobInfo.zorbitId AND JI.state = %d)",
-                   subclientId, kInactive);
+                   subclientId, kInactiveJob);
     const int rc =
-        kmdb::forEachRow(table, [&](const JMBkpJobInfo_t& row) { jobIds.push_back(widened(row.jobId)); });
+        kmdb::forEachRow(table, [&](const JMBkpJobInfo_t& row) { jobIds.push_back(asJobId(row.jobId)); });
     if (rc == DB_NO_DATA)
         return true;
     m_event.DebugJob(kDbTag, jobId,
@@ -185,7 +188,7 @@ bool KMManageDBForJM::isSelectiveOnlineFullInProgress(long long jobId, unsigned 
         // The batch answers a row of zeros when there is none.
         const int id = row.selOnlineFullJobID;
         if (id != 0) {
-            jobIds.push_back(widened(id));
+            jobIds.push_back(asJobId(id));
             found = true;
         }
     });

@@ -4,13 +4,12 @@
 
 #include "jobmanager/runningjobs/listing/RunningJobListing.h"
 
-using namespace runningjobs;
-
 bool KMManageDBForJM::GetRunningBackupJobs(std::vector<JMGetRunningBackupJobs_t>& jobs, int localeId, long long jobId,
                                            unsigned long clientId, unsigned long appType, unsigned long instanceId,
                                            unsigned long backupSetId, unsigned long subclientId,
                                            unsigned long zorbitId)
 {
+    using namespace runningjobs;
     const ListQuery q = backupListQuery(jobId, clientId, appType, instanceId, backupSetId, subclientId, zorbitId);
     JMGetRunningBackupJobs cursor(nullptr);
     cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());
@@ -24,6 +23,7 @@ bool KMManageDBForJM::GetRunningRestoreJobs(std::vector<JMGetRunningRestoreJobs_
                                             unsigned long instanceId, unsigned long backupSetId,
                                             unsigned long zorbitId)
 {
+    using namespace runningjobs;
     const ListQuery q = restoreListQuery(jobId, srcClientId, appType, instanceId, backupSetId, zorbitId);
     JMGetRunningRestoreJobs cursor(nullptr);
     cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());
@@ -35,6 +35,7 @@ bool KMManageDBForJM::GetRunningRestoreJobs(std::vector<JMGetRunningRestoreJobs_
 bool KMManageDBForJM::GetRunningAdminJobs(std::vector<JMGetRunningAdminJobs_t>& jobs, int localeId, long long jobId,
                                           unsigned long zorbitId)
 {
+    using namespace runningjobs;
     const ListQuery q = adminListQuery(jobId, zorbitId);
     JMGetRunningAdminJobs cursor(nullptr);
     cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());

@@ -13,9 +13,9 @@
 
 namespace {
 
-constexpr long kSuspended = 5, kSuspendedByRule = 14;
-constexpr long kInstallOpTypes[] = {35, 36, 67, 68};
-constexpr long kReport = 17, kOpType33 = 33;
+constexpr long kSuspendedState = 5, kSuspendedByRuleState = 14;
+constexpr long kInstallTypes[] = {35, 36, 67, 68};
+constexpr long kReportOpType = 17, kOpType33 = 33;
 
 }  // namespace
 
@@ -33,8 +33,8 @@ bool KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(unsigned long clientId,
         const long zorbit = static_cast<long>(getDefaultZorbitID());
         JMJobInfo table(nullptr);
         table.setWhere("state NOT IN (%ld,%ld) AND opType NOT IN (%ld,%ld,%ld,%ld,%ld,%ld) AND zorbitId = %ld",
-                       kSuspended, kSuspendedByRule, kInstallOpTypes[0], kInstallOpTypes[1], kInstallOpTypes[2],
-                       kInstallOpTypes[3], kOpType33, kReport, zorbit);
+                       kSuspendedState, kSuspendedByRuleState, kInstallTypes[0], kInstallTypes[1], kInstallTypes[2],
+                       kInstallTypes[3], kOpType33, kReportOpType, zorbit);
         table.setIsolationType(4);
         table.setTop(1);
         // Only whether a row matches counts: no order, so the first match ends the read.
@@ -55,7 +55,7 @@ bool KMManageDBForJM::checkJobsRunningBeforeFerlinUpdate(unsigned long clientId,
         const struct {
             long opType;
             bool* flag;
-        } hidden[] = {{kReport, reportJobRunning}, {kOpType33, opType33JobRunning}};
+        } hidden[] = {{kReportOpType, reportJobRunning}, {kOpType33, opType33JobRunning}};
         for (const auto& h : hidden) {
             table.setWhere("opType = %ld AND zorbitId = %ld", h.opType, zorbit);
             table.setIsolationType(4);

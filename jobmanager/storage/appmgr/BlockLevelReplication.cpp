@@ -1,6 +1,8 @@
 // Block-level backup and block-level replication (BLR) settings of
 // subclients, and the proxy of a BLR job from its task options.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "objmodel/ApplicationId.h"
 #include "objmodel/ClientApplicationList.h"
@@ -14,13 +16,10 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr unsigned long long kBlockLevelOperationOption = 737962015;
 // Keys of the request list (field 1) and of a request's proxy (field 2).
 constexpr unsigned long kRequestsClassKey = 208464912, kRequestsMemberKey = 4184044;
 constexpr unsigned long kProxyClassKey = 1974138942, kProxyMemberKey = 461071;
-
-unsigned long widened(int id) { return static_cast<unsigned long>(static_cast<long>(id)); }
 
 }  // namespace
 
@@ -43,7 +42,8 @@ bool JMAppMgr::isBlockLevelReplSubClient(long long jobId, unsigned long subclien
     const int rc = Subclient(subclientId).isBlockLevelReplicationSC(isBLR, nullptr);
     if (rc != 0) {
         isBLR = false;
-        m_event.DebugJob(kTag, jobId, "Failed to check if it is block level subclient for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Failed to check if it is block level subclient for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
         return false;
     }
@@ -56,7 +56,7 @@ bool JMAppMgr::getBlockLevelBackupAppID(long long jobId, unsigned long subclient
     const int rc = Subclient(subclientId).getParentSubclientIdForBLRSC(parent, nullptr);
     if (rc != 0) {
         parentId = 0;
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to get parent Block Level Backup subclient for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
         return false;
@@ -72,7 +72,7 @@ bool JMAppMgr::getParentVolumeSubclientListForBLRSC(long long jobId, unsigned lo
     std::map<std::string, int> volumes;
     const int rc = Subclient(subclientId).getParentVolumeSubclientMapBLRSC(volumes, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to get parent Block Level Backup subclient list for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
         return false;
@@ -93,7 +93,7 @@ bool JMAppMgr::getAssociatedBlockLevelReplAppIDs(long long jobId, unsigned long 
     if (rc == 0)
         return true;
     ids.clear();
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kAppMgrTag, jobId,
                      "Failed to get associated Block Level Replication subclients for subclient [%ld] ret = [%d]",
                      static_cast<long>(subclientId), rc);
     return false;
@@ -104,16 +104,16 @@ bool JMAppMgr::getProxyForBlockLevelReplication(long long jobId, std::vector<uns
     EvTask task(static_cast<unsigned long long>(jobId), 0, nullptr, false);
     std::string text;
     if (task.getOptionString(kBlockLevelOperationOption, text) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get block level replication operation option");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get block level replication operation option");
         return false;
     }
     if (text.empty()) {
-        m_event.DebugJob(kTag, jobId, "No block level operations found");
+        m_event.DebugJob(kAppMgrTag, jobId, "No block level operations found");
         return false;
     }
     TMMsg::BlockLevelOperation operation;
     if (operation.unserialize(text) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize BlockReplication::BLRVMOpReq from XML [%s].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize BlockReplication::BLRVMOpReq from XML [%s].",
                          text.c_str());
         return false;
     }
@@ -132,7 +132,7 @@ bool JMAppMgr::setSynthFullYetToRunForBLR(long long jobId, unsigned long subclie
 {
     const int rc = Subclient(subclientId).setSynthFullYetToRunForBLR(nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to set synth full yet to run prop for Block Level Replication subclient [%ld] ret = "
                          "[%d]",
                          static_cast<long>(subclientId), rc);
@@ -147,7 +147,7 @@ bool JMAppMgr::isSynthFullYetToRunForBLRSet(long long jobId, unsigned long subcl
     const int rc = Subclient(subclientId).getSynthFullYetToRunForBLR(value, nullptr);
     if (rc != 0) {
         yetToRun = true;
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to get synth full yet to run prop for Block Level Replication subclient [%ld] ret = "
                          "[%d]",
                          static_cast<long>(subclientId), rc);
@@ -161,7 +161,7 @@ bool JMAppMgr::removeSynthFullYetToRunForBLR(long long jobId, unsigned long subc
 {
     const int rc = Subclient(subclientId).removeSynthFullYetToRunForBLR(nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to remove synth full yet to run prop for Block Level Replication subclient [%ld] ret "
                          "= [%d]",
                          static_cast<long>(subclientId), rc);
@@ -177,14 +177,14 @@ bool JMAppMgr::getListOfVolumesWithMissingExtents(long long jobId, unsigned long
     ApplicationId app(zorbitId, subclientId);
     SubclientConf* subclient = app.getApplicationId(tran) == 0 ? app.getSubclient(tran) : nullptr;
     if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getListOfVolumesWithMissingExtents() Failed to get subclient info for subclient "
                          "[%lu]",
                          subclientId);
         return false;
     }
     if (subclient->getListOfVolumesWithMissingExtents(list, tran) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getListOfVolumesWithMissingExtents() Failed to get list of volumes with missing "
                          "extents for block level subclient [%lu]",
                          subclientId);
@@ -199,13 +199,13 @@ bool JMAppMgr::resetListOfVolumesWithMissingExtents(long long jobId, unsigned lo
     ApplicationId app(zorbitId, subclientId);
     SubclientConf* subclient = app.getApplicationId(tran) == 0 ? app.getSubclient(tran) : nullptr;
     if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::resetListOfVolumesWithMissingExtents() Failed to get subclient info [%lu]",
                          subclientId);
         return false;
     }
     if (subclient->setListOfVolumesWithMissingExtents(std::string(), tran) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::resetListOfVolumesWithMissingExtents() Failed to reset list of volumes with "
                          "missing extents for subclient [%lu]",
                          subclientId);

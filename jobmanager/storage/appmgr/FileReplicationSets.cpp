@@ -2,6 +2,7 @@
 // behind a replication set, a set's destination machine and the
 // consistency-point backups of a source backup set.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Cursor/JMGetBackupSetForRepSet.h"
 #include "Db/KMDBRows.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
 constexpr unsigned long kFileReplicationAgent = 84;
 constexpr int kAgentTypesMode = 1;
 
@@ -63,19 +63,19 @@ bool JMAppMgr::getBackupsetInfoForRepset(long long jobId, unsigned long repsetId
     cursor.setValues(static_cast<int>(repsetId));
     const int rc = getOneRow(&cursor, false, -1, 0);
     if (rc == DB_NO_DATA) {
-        m_event.DebugJob(2, kTag, jobId, "JMAppMgr::getBackupsetInfoForRepset(), No backupset id found for repset id [%ld]",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "JMAppMgr::getBackupsetInfoForRepset(), No backupset id found for repset id [%ld]",
                          static_cast<long>(repsetId));
         return false;
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getBackupsetInfoForRepset(), Error in opening cursor JMGetBackupSetForRepSet[%ld]. [%s]",
                          static_cast<long>(repsetId), DBtable::getErrorStr(rc).c_str());
         return false;
     }
     const JMGetBackupSetForRepSet_t* row = cursor.getDataPtr();
     if (row->subclientId == 0) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::getBackupsetInfoForRepset(), Failed to get backupset info for repset id [%ld]",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::getBackupsetInfoForRepset(), Failed to get backupset info for repset id [%ld]",
                          static_cast<long>(repsetId));
         return false;
     }
@@ -102,7 +102,7 @@ bool JMAppMgr::getDestinationMachineForReplicationSet(long long jobId, unsigned 
 {
     int host = 0;
     if (FileReplicationBackupSet(repsetId).getDestinationHostId(host, nullptr) != 0 || host == 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getDestinationMachineForReplicationSet(), Failed to get destination client for "
                          "repset id [%ld]",
                          static_cast<long>(repsetId));
@@ -122,7 +122,7 @@ bool JMAppMgr::getFLRRepsetIdForConsistencyPointBackup(long long jobId, unsigned
                                                        unsigned long& repsetId)
 {
     if (FsBackupSet(backupSetId).getFLRrepSetId(repsetId, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getFLRRepsetIdForConsistencyPointBackup(), Failed to get repset id for backupset "
                          "id [%ld]",
                          static_cast<long>(backupSetId));
@@ -136,7 +136,7 @@ bool JMAppMgr::getSourceMachineForConsistencyPointBackup(long long jobId, unsign
 {
     unsigned long repsetId = 0;
     if (FsBackupSet(backupSetId).getFLRrepSetId(repsetId, nullptr) != 0 || repsetId == 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getSourceMachineForConsistencyPointBackup(), Failed to get repset id for "
                          "backupset id [%ld]",
                          static_cast<long>(backupSetId));
@@ -144,7 +144,7 @@ bool JMAppMgr::getSourceMachineForConsistencyPointBackup(long long jobId, unsign
     }
     int host = 0;
     if (FileReplicationBackupSet(repsetId).getDestinationHostId(host, nullptr) != 0 || host == 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getSourceMachineForConsistencyPointBackup(), Failed to get destination client for "
                          "repset id [%ld] and backupset id [%ld]",
                          static_cast<long>(repsetId), static_cast<long>(backupSetId));

@@ -1,6 +1,7 @@
 // Indexing settings of subclients and clients through the object model, and
 // the new-index cycles of archiving jobs.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "jobmanager/KMManageDBForJM.h"
 #include "Db/Tbl/APP_Application.h"
@@ -20,7 +21,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr int kExchangeArchiverAppType = 67;
 constexpr unsigned long kExchangeSinglexAppType = 137;
 constexpr unsigned long kDaySeconds = 86400;
@@ -28,7 +28,7 @@ constexpr unsigned long kDaySeconds = 86400;
 constexpr long long kYoungSubclientSeconds = 15551999;
 constexpr unsigned long kTakeDefaultSubclientsPolicy = 1;
 
-long long nowSeconds() { return MDTime::getCurrentTimeInMSecs() / 1000; }
+long long secondsNow() { return MDTime::getCurrentTimeInMSecs() / 1000; }
 
 int yearOf(long long seconds)
 {
@@ -50,38 +50,38 @@ int JMAppMgr::getIndexingSubclientsStoragePolicy(long long jobId, unsigned long 
 {
     unsigned long indexing = 0;
     if (!getIndexingSubclient(jobId, a, b, indexing)) {
-        m_event.DebugJob(kTag, jobId, "Failed to get the indexing subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get the indexing subclient");
         return 0;
     }
     ApplicationId indexingApp(zorbitId, indexing);
     if (indexingApp.getApplicationId(nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get application id for the indexing subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get application id for the indexing subclient");
         return 0;
     }
     if (indexingApp.getDataArchiveGroup(storagePolicyId) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get the data arch group id of the indexing subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get the data arch group id of the indexing subclient");
         return 0;
     }
     if (storagePolicyId != kTakeDefaultSubclientsPolicy)
         return 1;
     unsigned long defaultSubclient = 0;
     if (ClientApplicationList().getDefaultSubclient(a, b, c, defaultSubclient, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get the default subclient");
         return 0;
     }
     ApplicationId defaultApp(zorbitId, defaultSubclient);
     if (defaultApp.getApplicationId(nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get application id for the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get application id for the default subclient");
         return 0;
     }
     if (defaultApp.getDataArchiveGroup(storagePolicyId) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get storage policy id for the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get storage policy id for the default subclient");
         return 0;
     }
     if (storagePolicyId == kTakeDefaultSubclientsPolicy)
         return 1;
     if (indexingApp.updateArchiveGroups(storagePolicyId, storagePolicyId) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to set the storage policy for the indexing subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to set the storage policy for the indexing subclient");
         return 0;
     }
     return 1;
@@ -110,7 +110,7 @@ int JMAppMgr::createNewIndexCycle(KMAppType agentType, long long jobId, unsigned
         MsExchangeSubclient(subclientId, false).isUpgradeCheckPending(pending, nullptr);
         if (pending) {
             createNewIndex = true;
-            m_event.DebugJob(5, kTag, jobId, "UpgradeCheckPending for ExchangeArchiver. Running the job with new index.");
+            m_event.DebugJob(5, kAppMgrTag, jobId, "UpgradeCheckPending for ExchangeArchiver. Running the job with new index.");
             return 1;
         }
     }
@@ -118,17 +118,17 @@ int JMAppMgr::createNewIndexCycle(KMAppType agentType, long long jobId, unsigned
     if (cycles) {
         unsigned long cycle = 0, newIndexCycle = 0;
         if (subclient.getArchivalCycleNum(cycle, nullptr) != 0) {
-            m_event.DebugJob(kTag, jobId, "Failed to get Archival Cycle Number for subclient [%ld].",
+            m_event.DebugJob(kAppMgrTag, jobId, "Failed to get Archival Cycle Number for subclient [%ld].",
                              static_cast<long>(subclientId));
             return 0;
         }
         if (subclient.getNewIndexCycle(newIndexCycle, nullptr) != 0) {
-            m_event.DebugJob(kTag, jobId, "Failed to get New Index Cycle Number for subclient [%ld].",
+            m_event.DebugJob(kAppMgrTag, jobId, "Failed to get New Index Cycle Number for subclient [%ld].",
                              static_cast<long>(subclientId));
             return 0;
         }
         if (cycle == 0 || newIndexCycle <= cycle) {
-            m_event.DebugJob(kTag, jobId, "This job will create a new index. Cycle Number [%ld], New Index Cycle Number [%ld]",
+            m_event.DebugJob(kAppMgrTag, jobId, "This job will create a new index. Cycle Number [%ld], New Index Cycle Number [%ld]",
                              static_cast<long>(cycle), static_cast<long>(newIndexCycle));
             createNewIndex = true;
         } else {
@@ -139,24 +139,24 @@ int JMAppMgr::createNewIndexCycle(KMAppType agentType, long long jobId, unsigned
     if (dayInterval != 0) {
         long last = 0;
         if (subclient.getLastNewIndexCreatedTime(last, nullptr) != 0) {
-            m_event.DebugJob(kTag, jobId, "Failed to getLastIndexCreatedTime() for subclient [%ld].",
+            m_event.DebugJob(kAppMgrTag, jobId, "Failed to getLastIndexCreatedTime() for subclient [%ld].",
                              static_cast<long>(subclientId));
             return 0;
         }
-        const unsigned long elapsed = static_cast<unsigned long>(nowSeconds() - last);
+        const unsigned long elapsed = static_cast<unsigned long>(secondsNow() - last);
         if (last == 0 || elapsed > dayInterval * kDaySeconds)
             createNewIndex = true;
-        m_event.DebugJob(5, kTag, jobId, "Last archival new index created Time [%ld] New index creation [%s]", last,
-                         createNewIndex ? "YES" : "NO");
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Last archival new index created Time [%ld] New index creation [%s]",
+                         last, createNewIndex ? "YES" : "NO");
         return 1;
     }
     int lastYear = 0;
     if (subclient.getLastNewIndexCreatedYear(lastYear, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to getLastIndexCreatedYear() Number for subclient [%ld].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to getLastIndexCreatedYear() Number for subclient [%ld].",
                          static_cast<long>(subclientId));
         return 0;
     }
-    const long long now = nowSeconds();
+    const long long now = secondsNow();
     if (lastYear == 0) {
         createNewIndex = true;
     } else {
@@ -169,7 +169,7 @@ int JMAppMgr::createNewIndexCycle(KMAppType agentType, long long jobId, unsigned
         else if (yearOf(now) != lastYear)
             createNewIndex = true;
     }
-    m_event.DebugJob(5, kTag, jobId, "Last archival new index created year [%d]", lastYear);
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Last archival new index created year [%d]", lastYear);
     return 1;
 }
 
@@ -185,7 +185,7 @@ int JMAppMgr::setArchivalCycleNum(long long jobId, KMAppType agentType, unsigned
         exchange.isUpgradeCheckPending(pending, tran);
         if (pending && !increment)
             exchange.clearUpgradeCheckPending(tran);
-        m_event.DebugJob(5, kTag, jobId, "Resetting the UpgradeCheckPending for ExchangeArchiver.");
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Resetting the UpgradeCheckPending for ExchangeArchiver.");
     }
     Subclient subclient(subclientId);
     if (cycles) {
@@ -193,34 +193,35 @@ int JMAppMgr::setArchivalCycleNum(long long jobId, KMAppType agentType, unsigned
                                  : subclient.setArchivalCycleNum(cycleNumber, tran);
         return rc == 0 ? 1 : 0;
     }
-    const long long now = nowSeconds();
+    const long long now = secondsNow();
     if (dayInterval == 0) {
         int lastYear = 0;
         if (subclient.getLastNewIndexCreatedYear(lastYear, tran) != 0) {
-            m_event.Debug(kTag, "Failed to getLastIndexCreatedYear() Number for subclient [%ld].",
+            m_event.Debug(kAppMgrTag, "Failed to getLastIndexCreatedYear() Number for subclient [%ld].",
                           static_cast<long>(subclientId));
             return 0;
         }
         const int year = yearOf(now);
         if (lastYear == 0 || lastYear != year)
             subclient.setLastNewIndexCreatedYear(year, tran);
-        m_event.DebugJob(5, kTag, 0, "Set last archival new index created year [%d]", year);
+        m_event.DebugJob(5, kAppMgrTag, 0, "Set last archival new index created year [%d]", year);
         return 1;
     }
     long start = 0;
     if (!KMManageDBForJM().getJobStartTime(jobId, start, getDefaultZorbitID())) {
-        m_event.DebugJob(kTag, jobId, "Failed to get the job start time for this job");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get the job start time for this job");
         return 0;
     }
     long last = 0;
     if (subclient.getLastNewIndexCreatedTime(last, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to getLastNewIndexCreatedTime() Number for subclient [%ld].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to getLastNewIndexCreatedTime() Number for subclient [%ld].",
                          static_cast<long>(subclientId));
         return 0;
     }
     if (last == 0 || static_cast<unsigned long>(start - last) > dayInterval * kDaySeconds) {
         subclient.setLastNewIndexCreatedTime(static_cast<long>(now), tran);
-        m_event.DebugJob(5, kTag, jobId, "Set Last archival new index created Time [%ld]", static_cast<long>(now));
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Set Last archival new index created Time [%ld]",
+                         static_cast<long>(now));
     }
     return 1;
 }
@@ -229,7 +230,8 @@ bool JMAppMgr::getCloudId(long long jobId, unsigned long subclientId, unsigned l
 {
     cloudId = 0;
     if (Subclient(subclientId).getFastContentIndexId(cloudId, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get cloudId for subclient [%ld].", static_cast<long>(subclientId));
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get cloudId for subclient [%ld].",
+                         static_cast<long>(subclientId));
         cloudId = 0;
         return false;
     }
@@ -259,7 +261,7 @@ int JMAppMgr::getDataClassificationPlanId(long long jobId, int clientId, int& pl
     const int rc = ClientProperties(static_cast<unsigned long>(static_cast<long>(clientId)))
                        .getDataClassificationPlanId(planId, nullptr);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getDataClassificationPlanId(), Could get the data classification plan for client "
                          "[%d]",
                          clientId);
@@ -271,7 +273,7 @@ int JMAppMgr::getAdvancedIndexingStatus(long long jobId, int subclientId, App::I
     const int rc =
         Subclient(static_cast<unsigned long>(static_cast<long>(subclientId))).getAdvancedIndexingStatus(status, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getAdvancedIndexingStatus(), Could not get the indexing status for subclient [%d], "
                          "%d",
                          subclientId, rc);
@@ -285,7 +287,7 @@ int JMAppMgr::getAdvancedIndexingStatusForVMSubclient(long long jobId, int clien
     const int rc = ClientProperties(static_cast<unsigned long>(static_cast<long>(clientId)))
                        .getVSASubclientSuccessfullyCataloged(cataloged, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getAdvancedIndexingStatusForVMSubclient(), Could not get the indexing status for "
                          "client [%d], %d",
                          clientId, rc);
@@ -304,21 +306,21 @@ bool JMAppMgr::getJobWithIncompleteLargeFiles(long long jobId, unsigned long zor
     ApplicationId app(zorbitId, appId);
     SubclientConf* subclient = app.getApplicationId(tran) == 0 ? app.getSubclient(tran) : nullptr;
     if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getJobWithIncompleteLargeFiles() Failed to get subclient info for subclient [%lu]",
                          appId);
         return false;
     }
     long long incomplete = 0, queried = 0;
     if (subclient->getLastJobWithIncompleteLargeFiles(incomplete, tran) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getJobWithIncompleteLargeFiles() Failed to get last job with incomplete large "
                          "files for subclient [%lu]",
                          appId);
         return false;
     }
     if (subclient->getLastJobWhenIndexWasQueried(queried, tran) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getJobWithIncompleteLargeFiles() Failed to get last job when index was queried "
                          "for subclient [%lu]",
                          appId);
@@ -326,7 +328,7 @@ bool JMAppMgr::getJobWithIncompleteLargeFiles(long long jobId, unsigned long zor
     }
     if (incomplete > 0 && incomplete >= queried) {
         job = incomplete;
-        m_event.DebugJob(2, kTag, jobId,
+        m_event.DebugJob(2, kAppMgrTag, jobId,
                          "JMAppMgr::getJobWithIncompleteLargeFiles() pf_jobWithIncompleteLargeFiles [%lld], "
                          "iq_jobWhenIndexWasQueried [%lld] ",
                          incomplete, queried);
@@ -338,8 +340,8 @@ int JMAppMgr::setUsingIndexingV2_1(long long jobId, unsigned long clientId, DBtr
 {
     const int rc = ClientProperties(clientId).setUsingIndexingV2_1(true, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Could not set flag for indexing V2.1 on client ID [%lu] ret = [%s]", clientId,
-                         ClientProperties::getErrorString(rc).c_str());
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not set flag for indexing V2.1 on client ID [%lu] ret = [%s]",
+                         clientId, ClientProperties::getErrorString(rc).c_str());
     return rc;
 }
 
@@ -348,8 +350,9 @@ bool JMAppMgr::isUsingIndexingV2_1(long long jobId, unsigned long clientId, DBtr
     bool on = false;
     const int rc = ClientProperties(clientId).getUsingIndexingV2_1(on, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Could not determine if indexing V2.1 is set for client ID [%lu] ret = [%s]",
-                         clientId, ClientProperties::getErrorString(rc).c_str());
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Could not determine if indexing V2.1 is set for client ID [%lu] ret = [%s]", clientId,
+                         ClientProperties::getErrorString(rc).c_str());
     return on;
 }
 
@@ -359,12 +362,12 @@ bool JMAppMgr::setJobQueriedIndexForIncompleteLargeFiles(long long jobId, unsign
     ApplicationId app(zorbitId, appId);
     SubclientConf* subclient = app.getApplicationId(tran) == 0 ? app.getSubclient(tran) : nullptr;
     if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::setJobQueriedIndexForIncompleteLargeFiles() Failed to get subclient info [%lu]",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::setJobQueriedIndexForIncompleteLargeFiles() Failed to get subclient info [%lu]",
                          appId);
         return false;
     }
     if (subclient->setLastJobWhenIndexWasQueried(jobId, tran) != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::setJobQueriedIndexForIncompleteLargeFiles() Failed to set that job queried index "
                          "for incomplete large files for subclient [%lu]",
                          appId);
@@ -378,7 +381,7 @@ bool JMAppMgr::getExchSinglexIndexServer(long long jobId, unsigned long, unsigne
 {
     int id = 0;
     if (ApplicationTypeSinglex(clientId, kExchangeSinglexAppType).getIndexServer(id, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get Singlex index server client for the client [%lu]", clientId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get Singlex index server client for the client [%lu]", clientId);
         return false;
     }
     indexServerClientId = static_cast<unsigned long>(static_cast<long>(id));
@@ -388,17 +391,17 @@ bool JMAppMgr::getExchSinglexIndexServer(long long jobId, unsigned long, unsigne
 int JMAppMgr::getAssociatedDCPlanId(long long jobId, ApplicationId* app, int& planId)
 {
     if (app == nullptr) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Input ApplicationId pointer is NULL");
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Input ApplicationId pointer is NULL");
         return 0;
     }
     SubclientConf* subclient = app->getSubclient(nullptr);
     if (subclient == nullptr) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Unable to get subclient props.");
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Unable to get subclient props.");
         return 0;
     }
     int x = 0, y = 0;
     if (subclient->getDCPlanID(planId, x, y, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Unable to get associated DC planId.");
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::getAssociatedDCPlanId() Unable to get associated DC planId.");
         return 0;
     }
     return 1;

@@ -2,6 +2,7 @@
 // replication configuration of subclients and the release of the snapshot
 // volumes of a job.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "objmodel/ReplicationMgr.h"
 #include "objmodel/ReplicationSubclient.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr int kResonarEngineType = 4;
 constexpr int kCopyManagerOSSV = 5;
 constexpr int kCopyManagerSnapVault = 6;
@@ -38,7 +38,7 @@ bool JMAppMgr::getReplicationPolicyInfo(long long jobId, unsigned long policyId,
     args.policyId = static_cast<int>(policyId);
     QueryReplicationPolicyV3ByIdRet_t ret;
     if (manager.QueryReplicationPolicy(args, ret) == 0) {
-        m_event.DebugJob(kTag, jobId, "Error in getting replication policy name [%s]", ret.errorString.c_str());
+        m_event.DebugJob(kAppMgrTag, jobId, "Error in getting replication policy name [%s]", ret.errorString.c_str());
         return false;
     }
     if (name != nullptr)
@@ -65,7 +65,7 @@ bool JMAppMgr::isMultipleDestinationSnapshotEnabled(long long jobId, unsigned lo
     args.policyId = static_cast<int>(policyId);
     QueryReplicationPolicyV3ByIdRet_t ret;
     if (manager.QueryReplicationPolicy(args, ret) == 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to check if multiple destination snapshot is enabled. Error: [%s]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to check if multiple destination snapshot is enabled. Error: [%s]",
                          ret.errorString.c_str());
         return false;
     }
@@ -97,7 +97,7 @@ bool JMAppMgr::isCopyManagerTypeSnapVault(long long jobId, unsigned long policyI
 {
     int type = 0;
     if (!getReplicationPolicyInfo(jobId, policyId, nullptr, nullptr, nullptr, &type)) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isCopyManagerTypeSnapVault(), Failed to check if the engine type is snap vault "
                          "for replication policy [%ld].",
                          static_cast<long>(policyId));
@@ -141,7 +141,8 @@ bool JMAppMgr::unlockWRVolumes(long long jobId)
     UnlockVolumesByJobIdRet_t ret;
     if (ReplicationMgr().UnlockVolumesByJobId(args, ret, nullptr) != 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to unlock volumes. Error [%d]::[%s]", ret.errorCode, ret.errorString.c_str());
+    m_event.DebugJob(kAppMgrTag, jobId, "Failed to unlock volumes. Error [%d]::[%s]", ret.errorCode,
+                     ret.errorString.c_str());
     return false;
 }
 
@@ -152,7 +153,7 @@ bool JMAppMgr::freeWRVolumes(long long jobId, std::string& errorText, const char
     FreeWRVolumesByJobIdRet_t ret;
     if (ReplicationMgr().FreeWRVolumesByJobId(args, ret, nullptr, text != nullptr ? text : "") != 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to free wr volumes. Error [%d]::[%s]", ret.errorCode,
+    m_event.DebugJob(kAppMgrTag, jobId, "Failed to free wr volumes. Error [%d]::[%s]", ret.errorCode,
                      ret.errorString.c_str());
     errorText = ret.errorString;
     return false;
@@ -165,7 +166,7 @@ bool JMAppMgr::unmountSnaps(long long jobId, std::string& errorText)
     UnmountSnapshotsByJobIdRet_t ret;
     if (ReplicationMgr().UnmountSnapshotsByJobId(args, ret, nullptr) != 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to unmount wr volumes. Error [%d]::[%s]", ret.errorCode,
+    m_event.DebugJob(kAppMgrTag, jobId, "Failed to unmount wr volumes. Error [%d]::[%s]", ret.errorCode,
                      ret.errorString.c_str());
     errorText = ret.errorString;
     return false;

@@ -2,6 +2,7 @@
 // recovery points, catalogue data) and the DDR replication set of a snapshot
 // subclient: its destination and its configuration.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "objmodel/Adapters.h"
 #include "objmodel/ApplicationId.h"
@@ -14,8 +15,7 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
-constexpr int kFileReplicationAgent = 84;
+constexpr int kFileRepAgentType = 84;
 constexpr unsigned long kRecoveryPoints = 0x40;
 constexpr unsigned long kDDRSecondKind = 0x2000;
 constexpr unsigned long kDDR = 0x10000;
@@ -37,7 +37,7 @@ bool optionFlagsOf(const char* appNumber, unsigned long& flags)
         return false;
     KMAppType type{};
     (void)app.getAppType(type, nullptr);
-    if (static_cast<int>(type) != kFileReplicationAgent)
+    if (static_cast<int>(type) != kFileRepAgentType)
         return false;
     BackupSet* set = app.getBackupSet(nullptr);
     return set && FileReplicationBackupSet(set->getBackupSetId()).getReplicationOptionFlags(flags, nullptr) == 0;
@@ -103,7 +103,7 @@ bool JMAppMgr::getDestHostIdConfiguation(long long jobId, unsigned long subclien
     EvEvent log;
     unsigned long repsetId = 0;
     if (Subclient(subclientId).getDDRRepSetId(repsetId, tran) != 0) {
-        log.DebugJob(2, kTag, jobId, "Unable to getDestHostIdConfiguation subclientId [%lu].", subclientId);
+        log.DebugJob(2, kAppMgrTag, jobId, "Unable to getDestHostIdConfiguation subclientId [%lu].", subclientId);
         return false;
     }
     if (repsetId == 0)
@@ -115,14 +115,14 @@ bool JMAppMgr::getDestHostIdConfiguation(long long jobId, unsigned long subclien
         return false;
     int host = 0;
     if (set.getDestinationHostId(host, tran) != 0) {
-        log.DebugJob(2, kTag, jobId, "Unable to getDestHostIdConfiguation repSetId [%lu].", repsetId);
+        log.DebugJob(2, kAppMgrTag, jobId, "Unable to getDestHostIdConfiguation repSetId [%lu].", repsetId);
         return false;
     }
     if (host == 0)
         return false;
     const unsigned long hostClient = static_cast<unsigned long>(static_cast<long>(host));
     if (!getKMClientName(hostClient, hostName, true)) {
-        log.DebugJob(2, kTag, jobId, "getDestHostIdConfiguation [%ld] hostId [%d] does not resolve.",
+        log.DebugJob(2, kAppMgrTag, jobId, "getDestHostIdConfiguation [%ld] hostId [%d] does not resolve.",
                      static_cast<long>(repsetId), host);
         return false;
     }
@@ -137,6 +137,6 @@ bool JMAppMgr::configRepsetForDDRSnapSubclient(int subclientId, EvMessageContain
 {
     if (SubclientHelper().configRepsetForDDRSnapSubclient(subclientId, message, tran) == 0)
         return true;
-    m_event.DebugJob(kTag, jobId, "Failed to configure DDR Repset for subclient %d", subclientId);
+    m_event.DebugJob(kAppMgrTag, jobId, "Failed to configure DDR Repset for subclient %d", subclientId);
     return false;
 }

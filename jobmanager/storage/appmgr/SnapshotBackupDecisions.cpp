@@ -2,6 +2,7 @@
 // the RMAN snap-to-tape path, and what stands behind a snapshot volume unit
 // or a snapshot-volume workflow. Everything is read at the call.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "objmodel/ApplicationId.h"
 #include "objmodel/Entities.h"
@@ -14,7 +15,6 @@
 namespace {
 
 const char* const kJobTag = "JobSvr Obj";
-const char* const kTag = "AppManager";
 // The handles of these two reads name the local zorbit of the job tables.
 constexpr unsigned long long kJobTablesZorbit = 2;
 
@@ -73,7 +73,8 @@ bool JMAppMgr::isSnapBackupEnabled(long long jobId, unsigned long, unsigned long
     bool enabled = false;
     const int rc = Subclient(subclientId).getEnableSnapBackups(enabled, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get snapbackup setting for subclient %lu ret = %d.", subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get snapbackup setting for subclient %lu ret = %d.", subclientId,
+                         rc);
         return false;
     }
     return enabled;
@@ -84,7 +85,7 @@ int JMAppMgr::getSnapEngineType(long long jobId, unsigned long subclientId, unsi
     const int rc = Subclient(subclientId).getSnapEngine(engine, tran);
     if (rc != 0) {
         engine = 0;
-        m_event.DebugJob(kTag, jobId, "Could not get engine type for subclient %lu ret = %d.", subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get engine type for subclient %lu ret = %d.", subclientId, rc);
     }
     return rc;
 }
@@ -94,7 +95,7 @@ bool JMAppMgr::isRmanSnapToTapeEnabled(long long jobId, unsigned long subclientI
     ApplicationId app(kJobTablesZorbit, subclientId);
     SubclientConf* subclient = app.getApplicationId(nullptr) == 0 ? app.getSubclient(nullptr) : nullptr;
     if (!subclient) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::isRmanSnapToTapeEnabled() Failed to get subclient conf [%lu]",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::isRmanSnapToTapeEnabled() Failed to get subclient conf [%lu]",
                          subclientId);
         return false;
     }
@@ -112,8 +113,9 @@ bool JMAppMgr::isRmanSnapToTapeEnabled(long long jobId, unsigned long subclientI
             rc = instance->getRmanSnapToTapeEnabled(enabled, tran);
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get Rman Snap to tape enabled setting for subclient %lu ret = %d.",
-                         subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Could not get Rman Snap to tape enabled setting for subclient %lu ret = %d.", subclientId,
+                         rc);
         return false;
     }
     return enabled;
@@ -125,28 +127,28 @@ bool JMAppMgr::getSnapshotVolumeUnitInfo(long long jobId, unsigned long volumeUn
     const long unit = static_cast<long>(volumeUnitId);
     ApplicationId app(static_cast<unsigned long long>(static_cast<long long>(getDefaultZorbitID())), volumeUnitId);
     if (app.getApplicationId(nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get application id for snapshot volume unit id [%ld]", unit);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get application id for snapshot volume unit id [%ld]", unit);
         return false;
     }
     if (app.getAppType(appType, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get appType for snapshot volume unit id [%ld]", unit);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get appType for snapshot volume unit id [%ld]", unit);
         return false;
     }
     KMClient* client = app.getClient(nullptr);
     if (!client) {
-        m_event.DebugJob(kTag, jobId, "Failed to get client for snapshot volume unit id [%ld]", unit);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get client for snapshot volume unit id [%ld]", unit);
         return false;
     }
     if (client->getName(clientName, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get client name for snapshot volume unit id [%ld]", unit);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get client name for snapshot volume unit id [%ld]", unit);
         return false;
     }
     if (client->getClientId(clientId, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get client id for snapshot volume unit id [%ld]", unit);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get client id for snapshot volume unit id [%ld]", unit);
         return false;
     }
     if (unitName && app.getSubclientName(*unitName) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get snapshot volume unit name for snapshot volume unit id [%ld]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get snapshot volume unit name for snapshot volume unit id [%ld]",
                          unit);
         return false;
     }

@@ -2,6 +2,8 @@
 // configured proxy, the virtual-server instance's FBR media agent, the
 // subclient's proxy host, or the job's data-path media agent.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "jobmanager/KMManageDBForJM.h"
 #include "objmodel/Adapters.h"
@@ -19,10 +21,8 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
 const char* const kMethodTag = "getSnapBackupProxyConfiguation";
 constexpr int kFBROpType = 60;
-constexpr int kVirtualServer = 106;
 constexpr unsigned long kDataPathMAOption = 71;
 // The advanced settings' entity kind the proxy choice reads them under.
 constexpr int kSettingEntity = 3;
@@ -58,15 +58,15 @@ bool JMAppMgr::getSnapBackupProxyConfiguation(long long jobId, KMOpType opType, 
 
     int rc = subclient.getIsNetAppSnapToTapeProxyEnabled(netAppProxyEnabled, tran);
     if (rc != 0) {
-        log.DebugJob(3, kTag, jobId, "getIsNetAppSnapToTapeProxyEnabled returned error [%d] for subclient ID [%lu]", rc,
-                     subclientId);
+        log.DebugJob(3, kAppMgrTag, jobId,
+                     "getIsNetAppSnapToTapeProxyEnabled returned error [%d] for subclient ID [%lu]", rc, subclientId);
         netAppProxyEnabled = false;
     }
     rc = bIsSnapTapePhase && netAppProxyEnabled ? subclient.getNetAppSnapToTapeProxyToUse(proxyClientId, tran)
                                                 : subclient.getSnapCopyToTapeProxyToUse(proxyClientId, tran);
     if (rc != 0) {
-        log.DebugJob(3, kTag, jobId, "getSnapBackupProxyConfiguation [%ld] ret=%d.", static_cast<long>(subclientId),
-                     rc);
+        log.DebugJob(3, kAppMgrTag, jobId, "getSnapBackupProxyConfiguation [%ld] ret=%d.",
+                     static_cast<long>(subclientId), rc);
     } else {
         if (proxyClientId == 0 && static_cast<int>(opType) == kFBROpType &&
             static_cast<int>(appType) == kVirtualServer && appId) {
@@ -89,7 +89,8 @@ bool JMAppMgr::getSnapBackupProxyConfiguation(long long jobId, KMOpType opType, 
                     (void)subclient.getSnapCopyToTapeUseSource(useSource, tran);
                 }
             } else {
-                log.DebugJob(2, kTag, jobId, "getSnapBackupProxyConfiguation [%ld] proxyId [%lu] does not resolve.",
+                log.DebugJob(2, kAppMgrTag, jobId,
+                             "getSnapBackupProxyConfiguation [%ld] proxyId [%lu] does not resolve.",
                              static_cast<long>(subclientId), proxyClientId);
                 proxyName.clear();
             }
@@ -101,9 +102,9 @@ bool JMAppMgr::getSnapBackupProxyConfiguation(long long jobId, KMOpType opType, 
             (void)KMClient(static_cast<unsigned long>(static_cast<long>(record.getClientID())))
                 .getOperatingSystemId(osId, nullptr);
             if (asksProxyHost(osId)) {
-                log.DebugJob(5, kTag, jobId, "Calling getProxyHostName.");
+                log.DebugJob(5, kAppMgrTag, jobId, "Calling getProxyHostName.");
                 if (!getProxyHostName(jobId, referenceTime, record, proxyName, &proxyClientId, true, passThrough)) {
-                    log.DebugJob(5, kTag, jobId, "getSnapBackupProxyConfiguation [%ld] bad proxyId [%lu].",
+                    log.DebugJob(5, kAppMgrTag, jobId, "getSnapBackupProxyConfiguation [%ld] bad proxyId [%lu].",
                                  static_cast<long>(subclientId), proxyClientId);
                     proxyName.clear();
                 }
@@ -136,16 +137,16 @@ bool JMAppMgr::getSnapBackupProxyConfiguation(long long jobId, KMOpType opType, 
         if (dataPathMA != 0) {
             proxyClientId = dataPathMA;
             bUseProxy = true;
-            log.DebugJob(5, kTag, jobId, " Using Data path MA ID [%lu] as proxy as there is no proxy configured.",
+            log.DebugJob(5, kAppMgrTag, jobId, " Using Data path MA ID [%lu] as proxy as there is no proxy configured.",
                          dataPathMA);
         }
     } else {
-        log.DebugJob(5, kTag, jobId, " Not going to use Data path MA as proxy.");
+        log.DebugJob(5, kAppMgrTag, jobId, " Not going to use Data path MA as proxy.");
         (void)KMManageDBForJM().deleteJobOptions(static_cast<unsigned long>(getDefaultZorbitID()), jobId,
                                                  kDataPathMAOption, nullptr);
     }
 
-    log.DebugJob(5, kTag, jobId,
+    log.DebugJob(5, kAppMgrTag, jobId,
                  "subclientId [%lu] bIsSnapTapePhase [%d], bIsSnapToTapeProxyEnabled [%d], bUseProxy [%d] "
                  "proxyClientId [%lu]",
                  subclientId, bIsSnapTapePhase ? 1 : 0, netAppProxyEnabled ? 1 : 0, bUseProxy ? 1 : 0, proxyClientId);

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr unsigned int kNoMemoryEvent = 0x13000001;
+constexpr unsigned int kOutOfMemoryEvent = 0x13000001;
 
 // Reads the row of that id, as the name and stream lookups do: 0 with the
 // row in the table object, else the code (logged unless 100).
@@ -47,7 +47,7 @@ char* copyForCaller(const char* text)
     char* copy = new (std::nothrow) char[size];
     if (copy == nullptr) {
         EvEvent event;
-        event.CriticalEvent(kNoMemoryEvent, 0, 0);
+        event.CriticalEvent(kOutOfMemoryEvent, 0, 0);
         return nullptr;
     }
     std::memcpy(copy, text, size);

@@ -2,6 +2,7 @@
 // administrative job, the forever shares of the distributed file shares and
 // the auxiliary-copy chunk population interval.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
@@ -22,11 +23,8 @@
 
 namespace {
 
-constexpr const char* kJobServerTag = "JobSvr Obj";
-constexpr int kMovedSnapOpType = 60;
-constexpr int kSnapOpType = 59;
 constexpr int kSourceVolumeItem = 13;
-constexpr int kLocalZorbit = 2;
+constexpr int kArchiveLocalZorbit = 2;
 constexpr int kShareSkipped = 8;
 constexpr int kShareRefreshExport = 4;
 constexpr int kDefaultChunkPopulateMinutes = 45;
@@ -91,7 +89,7 @@ int KMManageDBForJM::IsAFileValidInCurrentCycle(long long jobId, unsigned long a
     file.setIsolationType(4);
     file.setWhere("appId = %d AND ZorbitId = %d AND isValid = 1 AND EXISTS (SELECT 1 FROM JMbkpstats WITH (NOLOCK) "
                   "WHERE JMbkpstats.jobid = archFile.jobid AND fullCycleNum = %d )",
-                  static_cast<int>(appId), kLocalZorbit, cycle);
+                  static_cast<int>(appId), kArchiveLocalZorbit, cycle);
     file.setOrderBy("");
     file.setTop(1);
     rc = getOneRow(&file, false, -1, 0);
@@ -156,7 +154,7 @@ bool KMManageDBForJM::saveSourceVolumesReadByAdminJob(long long jobId, std::list
         JMMisc misc(nullptr);
         misc.setIsolationType(4);
         misc.setWhere("jobId = %d AND zorbitId = %ld AND itemType = %d AND intData IN (%s)", static_cast<int>(jobId),
-                      static_cast<long>(kLocalZorbit), kSourceVolumeItem, joined.c_str());
+                      static_cast<long>(kArchiveLocalZorbit), kSourceVolumeItem, joined.c_str());
         const int rc = kmdb::forEachRow(misc, [&](const JMMisc_t& row) { volumeIds.remove(row.intData); });
         if (rc != DB_NO_DATA) {
             const std::string error = DBtable::getErrorStr(rc);
@@ -174,7 +172,7 @@ bool KMManageDBForJM::saveSourceVolumesReadByAdminJob(long long jobId, std::list
         row->attribute = 0;
         row->intData = volumeId;
         row->data = new char[1]{'\0'};
-        row->zorbitId = kLocalZorbit;
+        row->zorbitId = kArchiveLocalZorbit;
         const int rc = misc.rowInsert(true);
         if (rc != 0) {
             const std::string error = DBtable::getErrorStr(rc);

@@ -1,6 +1,7 @@
 // The archive-index parameters of a backup or catalog job, index
 // carry-forward and the index-copy question.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "Db/Proc/JMShouldRunJobAsIndexCopyJob.h"
 #include "Db/Tbl/JMBkpJobInfo.h"
@@ -17,8 +18,6 @@
 
 namespace {
 
-constexpr int kSnapOpType = 59;
-constexpr int kMovedSnapOpType = 60;
 constexpr int kIndexCarryForwardItem = 41;
 constexpr int kIndexOptionAttribute = 82;
 constexpr const char* kCatalogCaller =
@@ -26,8 +25,26 @@ constexpr const char* kCatalogCaller =
     "JobManager::ArchiveIndexParam&, long unsigned int, DBtran*)";
 
 // Fields of JobManager::ArchiveIndexParam (id, key).
-enum Field { kZorbit, kJob, kActedOn, kActedOnStart, kActedOnEnd, kStart, kToken, kSetGuid, kServers, kClient,
-             kValidFiles, kSubclientGuid, kClientId, kAgentType, kServerInfos, kIndexNumber, kIndexOption, kSpool };
+enum Field {
+    kZorbit,
+    kJob,
+    kActedOn,
+    kActedOnStart,
+    kActedOnEnd,
+    kStart,
+    kToken,
+    kSetGuid,
+    kServers,
+    kClient,
+    kValidFiles,
+    kSubclientGuid,
+    kClientIdParam,
+    kAgentType,
+    kServerInfos,
+    kIndexNumber,
+    kIndexOption,
+    kSpool
+};
 constexpr int kFieldIds[][2] = {{1, 1},   {2, 2},   {3, 3},   {4, 4},   {5, 5},   {6, 6},
                                 {7, 7},   {8, 11},  {9, 15},  {10, 16}, {11, 17}, {14, 23},
                                 {15, 27}, {16, 28}, {19, 31}, {21, 33}, {28, 43}, {33, 57}};
@@ -145,7 +162,7 @@ bool KMManageDBForJM::fillArchiveIndexParam(const void* what, unsigned long appI
     const int agentType = static_cast<int>(app.getAppTypeId());
     setText(param, kSetGuid, setGuid);
     setText(param, kToken, token);
-    setInt(param, kClientId, static_cast<int>(app.getClientId()));
+    setInt(param, kClientIdParam, static_cast<int>(app.getClientId()));
     setInt(param, kAgentType, agentType);
 
     bool perSubclient = false;

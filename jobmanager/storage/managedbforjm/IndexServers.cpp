@@ -15,7 +15,7 @@
 namespace {
 
 // Field numbers of the index-database messages.
-constexpr int kDatabases = 1;        // App::GetIdxServerReq / Resp: list of App::IdxDBProperties
+constexpr int kIdxDatabases = 1;     // App::GetIdxServerReq / Resp: list of App::IdxDBProperties
 constexpr int kGuid = 3;             // App::IdxDBProperties (request): backup-set GUID
 constexpr int kGuidKey = 6;
 constexpr int kDatabaseText = 2;     // App::IdxDBProperties (reply): the database's own text
@@ -57,7 +57,7 @@ int KMManageDBForJM::getIdxServerInfo(long long jobId, const std::string& backup
     App::IdxDBProperties database;
     database.setstring(kGuid, kGuidKey, backupSetGuid);
     App::GetIdxServerReq request;
-    request.setlistobject(kDatabases, kDatabases, {database});
+    request.setlistobject(kIdxDatabases, kIdxDatabases, {database});
     std::string requestText = "<App_GetIdxDbInfoForBSetReq/>";
     request.serialize(requestText, false);
 
@@ -76,7 +76,7 @@ int KMManageDBForJM::getIdxServerInfo(long long jobId, const std::string& backup
                       reply.c_str(), parsed);
         return 1;
     }
-    const std::vector<WXMessageBase> entries = response.getlistobject(kDatabases, kDatabases);
+    const std::vector<WXMessageBase> entries = response.getlistobject(kIdxDatabases, kIdxDatabases);
     if (entries.empty()) {
         m_event.DebugJob(kDbTag, jobId, "Failed to get Indexing Server Info for BackupsetGUID [%s], Req[%s], Resp[%s]",
                          backupSetGuid.c_str(), requestText.c_str(), reply.c_str());

@@ -2,6 +2,7 @@
 // instance or database is configured, with the fallbacks the job manager
 // relies on.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "objmodel/ApplicationId.h"
 #include "objmodel/InstanceTypes.h"
@@ -14,7 +15,6 @@
 
 namespace {
 
-const char* const kTag = "AppManager";
 // A subclient whose stream count reads 0 runs with this many.
 constexpr int kDefaultSubclientStreams = 4;
 
@@ -30,7 +30,7 @@ bool readSubclientStreams(EvEvent& event, const char* failure, StreamGetter gett
     int count = 0;
     if (app.getApplicationId(nullptr) != 0 || !(subclient = app.getSubclient(nullptr)) ||
         (subclient->*getter)(count, nullptr) != 0) {
-        event.DebugJob(kTag, jobId, failure, static_cast<long>(zorbitId), static_cast<long>(appId));
+        event.DebugJob(kAppMgrTag, jobId, failure, static_cast<long>(zorbitId), static_cast<long>(appId));
         return false;
     }
     if (configured)
@@ -89,8 +89,8 @@ int JMAppMgr::getInformixBackupStreams(unsigned long instanceId, unsigned long s
     // "11.50.FC9" is 11.5: the major and minor number are the first four characters.
     if (versionText.size() > 4)
         version = std::atof(versionText.substr(0, 4).c_str());
-    m_event.DebugJob(5, kTag, 0, "getInformixVersion version [%s], after parsing versionId[%f]", versionText.c_str(),
-                     version);
+    m_event.DebugJob(5, kAppMgrTag, 0, "getInformixVersion version [%s], after parsing versionId[%f]",
+                     versionText.c_str(), version);
     if (!data)
         return 1;
 

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr unsigned long long kJobTablesLocalZorbit = 2;
-constexpr unsigned int kDAGMemberServerType = 125;
+constexpr unsigned int kDAGMemberType = 125;
 const char* const kClientStreamsError = "Error. Failed to get client streams info from AppManager for Documentum";
 
 // The subclient the job's configuration names; false when it cannot be loaded.
@@ -128,7 +128,7 @@ bool JMAppMgr::initStreamsForExchangeDAG(unsigned long subclientId, unsigned lon
     }
     std::vector<std::string> members;
     for (const ApplProperty* property : list) {
-        if (property->getType() != kDAGMemberServerType)
+        if (property->getType() != kDAGMemberType)
             continue;
         const auto* member = dynamic_cast<const DAGMemberServerProperty*>(property);
         if (member && member->isSelectedForDAGClient() && member->isExchDBOvuInstalled())

@@ -1,5 +1,6 @@
 // The pending resource-allocation request of a job.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
@@ -20,12 +21,11 @@ constexpr size_t kMaxRequestParts = 1022;
 constexpr const char* kReadFailed =
     "Failed to read rows row from JMMisc table to get pending resource allocation request. Error [%s].";
 
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
-int localZorbit() { return JMAppMgr::getDefaultZorbitID(); }
+int defaultZorbit() { return JMAppMgr::getDefaultZorbitID(); }
 
 void setJobRequest(DBtable& t, long long jobId)
 {
-    t.setWhere("jobId = %ld AND zorbitId = %d AND itemType = %d", low32(jobId), localZorbit(), kRequestItem);
+    t.setWhere("jobId = %ld AND zorbitId = %d AND itemType = %d", low32(jobId), defaultZorbit(), kRequestItem);
 }
 
 // The two parts of "key:data" as strtok on ":" finds them; a missing part
@@ -105,7 +105,7 @@ bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string r
         } else {
             JMMisc_t& row = *t.getDataPtr();
             row.jobId = static_cast<int>(jobId);
-            row.zorbitId = localZorbit();
+            row.zorbitId = defaultZorbit();
             row.itemType = kRequestItem;
             row.data = new char[text.size() + 1];
             std::memcpy(row.data, text.c_str(), text.size() + 1);
@@ -145,7 +145,7 @@ bool KMManageDBForJM::getPendingResourceAllocationRequests(std::list<AllocationR
 {
     JMMisc t(nullptr);
     t.setIsolationType(4);
-    t.setWhere("zorbitId = %d AND itemType = %d", localZorbit(), kRequestItem);
+    t.setWhere("zorbitId = %d AND itemType = %d", defaultZorbit(), kRequestItem);
     const int rc = kmdb::forEachRow(t, [&](const JMMisc_t& row) {
         AllocationRequestInfo_t info;
         readRequest(row, info);

@@ -20,7 +20,7 @@ constexpr unsigned long long kUseMaximumStreams = 1052290939ULL;
 constexpr unsigned long long kMaxNumberOfStreams = 327595150ULL;
 
 constexpr int kSyntheticFullOpType = 14;
-constexpr int kJobTablesLocalZorbit = 2;
+constexpr int kFlurryJobsZorbit = 2;
 constexpr long long kFlurrySynthFullAttribute = 0x4000;
 
 const char* yesNo(bool value) { return value ? "true" : "false"; }
@@ -141,11 +141,11 @@ int KMManageDBForJM::isFlurrySynthFull(long long jobId, bool& flurrySynthFull)
 {
     flurrySynthFull = false;
     JMBkpJobInfo_t row;
-    if (getOneRowFromBkpJobInfoTable(jobId, kJobTablesLocalZorbit, &row, "", false, true, nullptr) != 0) {
+    if (getOneRowFromBkpJobInfoTable(jobId, kFlurryJobsZorbit, &row, "", false, true, nullptr) != 0) {
         m_event.DebugJob(kDbTag, jobId,
                          "Failed to get running backup job info for job [%llu], zorbit [%d] to check if it is flurry "
                          "synthetic full.",
-                         static_cast<unsigned long long>(jobId), kJobTablesLocalZorbit);
+                         static_cast<unsigned long long>(jobId), kFlurryJobsZorbit);
         return 1;
     }
     flurrySynthFull = (row.bkpAttributesEx & kFlurrySynthFullAttribute) != 0;

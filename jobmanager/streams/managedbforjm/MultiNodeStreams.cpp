@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -22,7 +23,6 @@ const char* const kCursorFailed = "Database error encountered when opening curso
 constexpr unsigned long kActiveControlNodeOption = 36;
 
 int job32(long long jobId) { return static_cast<int>(jobId); }
-long zorbit(unsigned long zorbitId) { return static_cast<long>(zorbitId); }
 
 }  // namespace
 

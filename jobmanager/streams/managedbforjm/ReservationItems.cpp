@@ -1,6 +1,7 @@
 // Reservation items of a job: the index-restore reservation cache and the
 // multi-node reservations.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMMisc.h"
@@ -21,8 +22,6 @@ constexpr int kFirstIdItem = 6, kSecondIdItem = 7, kCacheTimeItem = 8;
 constexpr int kMultiNodeItem = 34;
 constexpr int kNotProcessed = -1;
 constexpr long long kCacheLifeSeconds = 600;
-
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
 char* copyOf(const char* text)
 {

@@ -1,6 +1,7 @@
 // Stream rows apart from waiting streams: feeding totalToCopy, saving a copy
 // of a row, and the deleters.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobStreams.h"
@@ -18,8 +19,6 @@ constexpr const char* kStreamIdentity =
     "jobId = %ld AND srcRcId = %d AND streamNum = %d AND destRcId = %d and destStreamNum = %d";
 
 // The job id as the stream rows hold it: its low 32 bits.
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
-long zorbit(unsigned long zorbitId) { return static_cast<long>(zorbitId); }
 bool bothSides(KMJobType jobType) { return jobType == 6 || jobType == 25; }
 
 void setStreamIdentity(DBtable& t, long long jobId, int srcStreamNum, int srcRcId, int destStreamNum, int destRcId)

@@ -1,6 +1,7 @@
 // Waiting streams, reader/writer form: one side's row, in a transaction of
 // its own.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMJobStreams.h"
 #include "jobmanager/JMLogTags.h"
@@ -14,8 +15,6 @@ namespace {
 
 constexpr size_t kMaxReasonList = 256;  // the column's width
 constexpr int kReader = 1;
-
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
 
 // The longest run of whole items ("id,") from the start that fits.
 std::string wholeItems(const std::string& list, size_t limit)

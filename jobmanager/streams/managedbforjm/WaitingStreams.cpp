@@ -1,6 +1,7 @@
 // Waiting streams and the reasons why they wait: the full and the
 // source-and-destination forms, whose statements run on their own.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMJobStreams.h"
 #include "jobmanager/JMAppMgr.h"
@@ -16,11 +17,10 @@
 namespace {
 
 // The two forms that gather here keep the list one below the column's width.
-constexpr size_t kMaxReasonList = 255;
+constexpr size_t kReasonListMax = 255;
 constexpr int kWaiting = 9;
 
-long low32(long long jobId) { return static_cast<long>(static_cast<int>(jobId)); }
-bool bothSides(KMJobType jobType) { return jobType == 6 || jobType == 25; }
+bool hasBothSides(KMJobType jobType) { return jobType == 6 || jobType == 25; }
 
 // Stores each message as a failure reason of the job, every statement on its
 // own, and lists their ids. A failed store is reported through onFailure and
@@ -40,7 +40,7 @@ std::string gatherReasons(long long jobId, std::list<EvMessageContainer>* messag
             break;
         }
         const std::string item = std::to_string(id) + ",";
-        if (list.size() + item.size() > kMaxReasonList) {
+        if (list.size() + item.size() > kReasonListMax) {
             JMFailureReasonUtils::deleteMessageStrings(jobId, item.c_str(), nullptr);
             break;
         }
@@ -70,7 +70,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
     };
 
     JMJobStreams t(nullptr);
-    if (bothSides(jobType))
+    if (hasBothSides(jobType))
         t.setWhere("(jobId = %ld) AND (zorbitId = %ld) AND (srcRcId = %d) AND (destRcId = %d)", low32(jobId), zorbit,
                    srcRcId, destRcId);
     else
@@ -83,7 +83,7 @@ bool KMManageDBForJM::updateWaitingStream(long long jobId, KMJobType jobType, in
     const std::string oldList = found ? t.getDataPtr()->failureReason : "";
     if (found) {
         const JMJobStreams_t& row = *t.getDataPtr();
-        if (bothSides(jobType)) {
+        if (hasBothSides(jobType)) {
             if (row.destStreamNum != destStreamNum)
                 m_event.DebugJob(kDbTag, jobId,
                                  "Warning : Mismatch in streamNumber. Called with params : srcRcId[%d], destRcId[%d] and "

@@ -3,15 +3,14 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "platform/db/DBtable.h"
 #include "objmodel/ApplicationId.h"
 #include "platform/task/EvTask.h"
 
 namespace {
-
-const char* const kTag = "AppManager";
-constexpr unsigned long long kLocalZorbit = 2;
 
 using jm::ReadTran;
 
@@ -29,14 +28,14 @@ long long JMAppMgr::getBackupCycleNumber(unsigned long zorbitId, unsigned long a
     ReadTran read(tran);
     int rc = app.getApplicationId(read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get application for getBackupCycleNumber for appId = %lu, ret = %d",
-                         appId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Could not get application for getBackupCycleNumber for appId = %lu, ret = %d", appId, rc);
         return -1;
     }
     unsigned long number = 0;
     rc = app.getFullBackupCycleNum(number, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get getFullBackupCycleNum for appId = %lu, ret = %d", appId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get getFullBackupCycleNum for appId = %lu, ret = %d", appId, rc);
         return -1;
     }
     return static_cast<long long>(number);
@@ -55,7 +54,7 @@ unsigned long JMAppMgr::getBackupCycleNumberSequence(unsigned long zorbitId, uns
     ReadTran read(tran);
     int rc = app.getApplicationId(read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Could not get application for getBackupCycleNumberSequence for appId = %lu, ret = %d", appId,
                          rc);
         return 0;
@@ -63,7 +62,7 @@ unsigned long JMAppMgr::getBackupCycleNumberSequence(unsigned long zorbitId, uns
     unsigned long number = 0;
     rc = app.getNonFullBackupCycleNum(number, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not get getBackupCycleNumberSequence for appId = %lu, ret = %d", appId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get getBackupCycleNumberSequence for appId = %lu, ret = %d", appId, rc);
         return 0;
     }
     return number;
@@ -124,7 +123,7 @@ bool JMAppMgr::getForceToDifferential(long long jobId, unsigned long subclientId
     const int rc = Subclient(subclientId).isForceDifferentialOnNextBackup(force, tran);
     if (rc != 0) {
         force = false;
-        m_event.DebugJob(kTag, jobId, "Could not get force to differential for %lu ret = %d.", subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get force to differential for %lu ret = %d.", subclientId, rc);
     }
     return force;
 }
@@ -135,8 +134,8 @@ bool JMAppMgr::setForceToDifferential(long long jobId, unsigned long subclientId
     const int rc = Subclient(subclientId).setForceDifferentialOnNextBackup(value, tran);
     if (rc != 0) {
         result = false;
-        m_event.DebugJob(kTag, jobId, "Could not set force to differential to %d for %lu ret = %d.", value ? 1 : 0,
-                         subclientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not set force to differential to %d for %lu ret = %d.",
+                         value ? 1 : 0, subclientId, rc);
     }
     return result;
 }
@@ -146,7 +145,7 @@ unsigned long JMAppMgr::getCurrentCycleTypeFlag(long long jobId, unsigned long s
     unsigned long type = 1;
     const int rc = Subclient(subclientId).getCurrentCycleType(type, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get current cycle type for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get current cycle type for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
     m_event.DebugJob(5, "getCurrentCycleTypeFlag", jobId, " nCycleType = [%lu]", type);
     return type;
@@ -157,7 +156,7 @@ void JMAppMgr::setCurrentCycleTypeFlag(long long jobId, unsigned long subclientI
     m_event.DebugJob(5, "setCurrentCycleTypeFlag", jobId, " value = [%ld]", static_cast<long>(value));
     const int rc = Subclient(subclientId).setCurrentCycleType(value, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to set current cycle type for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to set current cycle type for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
 }
 
@@ -166,7 +165,7 @@ bool JMAppMgr::IsIncrementalImageMode(long long jobId, unsigned long subclientId
     unsigned long flag = 0;
     const int rc = Subclient(subclientId).getUseIncremental(flag, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get Incremental image mode flag for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get Incremental image mode flag for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
     m_event.DebugJob(5, "IsIncrementalImageMode", jobId, " nFlag = [%lu]", flag);
     return flag != 0;
@@ -177,7 +176,8 @@ bool JMAppMgr::getFastIncrementalForCurrentCycle(long long jobId, unsigned long 
     bool fast = false;
     const int rc = Subclient(subclientId).getFastIncrementalForCycle(fast, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get current cycle fast incremental for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Failed to get current cycle fast incremental for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
     m_event.DebugJob(5, "getFastIncrementalForCurrentCycle", jobId, " isFastIncr = [%d]", fast ? 1 : 0);
     return fast;
@@ -188,7 +188,7 @@ void JMAppMgr::setFastIncrementalForCurrentCycle(long long jobId, unsigned long 
     m_event.DebugJob(5, "setFastIncrementalForCurrentCycle", jobId, " value = [%d]", value ? 1 : 0);
     const int rc = Subclient(subclientId).setFastIncrementalForCycle(value, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to set current cycle fast incremental option for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
 }
@@ -198,7 +198,8 @@ bool JMAppMgr::IsFastIncrementalEnabled(long long jobId, unsigned long subclient
     bool enabled = false;
     const int rc = Subclient(subclientId).getIsFastIncrementalEnabled(enabled, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to get fast incremental enabled flag for subclient [%ld] ret = [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Failed to get fast incremental enabled flag for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
     m_event.DebugJob(5, "IsFastIncrementalEnabled", jobId, " fastIncr = [%d]", enabled ? 1 : 0);
     return enabled;
@@ -209,7 +210,7 @@ void JMAppMgr::setFastIncrementalOption(long long jobId, unsigned long subclient
     m_event.DebugJob(5, "setFastIncrementalOption", jobId, " value = [%ld]", static_cast<long>(value));
     const int rc = Subclient(subclientId).setIsFastIncrementalEnabled(value != 0, tran);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Failed to set current cycle fast incremental option for subclient [%ld] ret = [%d]",
                          static_cast<long>(subclientId), rc);
 }

@@ -24,7 +24,7 @@ constexpr int kBit22RefTime = 4194304;
 constexpr int kBit23RefTime = 8388608;
 constexpr int kBit24RefTime = 16777216;
 
-constexpr int kFullLevel = 1;
+constexpr int kFullBackupLevel = 1;
 constexpr int kIncrLevel = 2;
 constexpr int kSynthFullLevel = 64;
 constexpr int kSnapshotBackup = 59;
@@ -149,7 +149,7 @@ bool JMAppMgr::updateLastJobId(const char* appNumber, int bkpLevel, long long jo
         m_event.DebugJob(kTag, jobId, "Unable to update backupJobId");
         return false;
     }
-    if (bkpLevel != kFullLevel)
+    if (bkpLevel != kFullBackupLevel)
         return true;
     if (app.removeBackupJobId(kIncrLevel, snapshot, nullptr) != 0) {
         m_event.DebugJob(kTag, jobId, "Unable to remove lastIncr jobid");

@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Proc/AppUpdateStatusForSync.h"
 #include "Db/TXView/ZorbitCloudLaptopClients.h"
@@ -21,8 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-const char* const kTag = "AppManager";
 
 // Read by every thread that pushes a sync status; set by the host.
 std::atomic<bool> syncFeatureEnabled{false};
@@ -47,7 +46,7 @@ void JMAppMgr::setSyncFeatureEnabled(bool enabled)
     if (syncFeatureEnabled.exchange(enabled) == enabled)
         return;
     EvEvent event;
-    event.Debug(kTag, "Sync feature is [%s].", enabled ? "enabled" : "disabled");
+    event.Debug(kAppMgrTag, "Sync feature is [%s].", enabled ? "enabled" : "disabled");
 }
 
 void JMAppMgr::updateStatusForSyncGroup(long long jobId, unsigned long subclientId, unsigned long status, DBtran* tran)
@@ -58,11 +57,11 @@ void JMAppMgr::updateStatusForSyncGroup(long long jobId, unsigned long subclient
     proc.setValues(static_cast<int>(subclientId), static_cast<int>(status), jobId);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0)
-        m_event.DebugJob(4, kTag, jobId, "Successfully updated sync status to [%s] for subclient [%ld].",
+        m_event.DebugJob(4, kAppMgrTag, jobId, "Successfully updated sync status to [%s] for subclient [%ld].",
                          WXMessageBase::getEnumString("SyncStatusType", static_cast<int>(status)).c_str(),
                          static_cast<long>(subclientId));
     else if (rc != DB_NO_DATA)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to update sync group stats for subclient [%ld]. ErrorCode [%d]. ErrorString [%s].",
                          static_cast<long>(subclientId), rc, DBtable::getErrorStr(rc).c_str());
 }
@@ -74,7 +73,7 @@ bool JMAppMgr::isTeskDriveClient(long long jobId, int clientId, bool& systemDriv
     bool teskDrive = false;
     int rc = client.isTeskDriveClient(teskDrive, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check if client is an tesk client[%d]. ErrorCode [%d].", clientId,
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to check if client is an tesk client[%d]. ErrorCode [%d].", clientId,
                          rc);
         return false;
     }
@@ -82,7 +81,7 @@ bool JMAppMgr::isTeskDriveClient(long long jobId, int clientId, bool& systemDriv
         return false;
     rc = client.isSystemDriveClient(systemDrive, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check if client is an content store client[%d]. ErrorCode [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to check if client is an content store client[%d]. ErrorCode [%d].",
                          clientId, rc);
         return false;
     }
@@ -94,10 +93,10 @@ bool JMAppMgr::getTeskIndexServerUrl(long long jobId, int subclientId, std::stri
     const jm::ReadTran read(tran);
     const int rc = Subclient(static_cast<unsigned long>(subclientId)).getTeskWebServerUrl(url, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "getTeskWebServerUrl failed with error [%d].", rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "getTeskWebServerUrl failed with error [%d].", rc);
         return false;
     }
-    m_event.DebugJob(5, kTag, jobId, "Got Web server url [%s] for subclient [%d].", url.c_str(), subclientId);
+    m_event.DebugJob(5, kAppMgrTag, jobId, "Got Web server url [%s] for subclient [%d].", url.c_str(), subclientId);
     return true;
 }
 
@@ -112,7 +111,7 @@ bool JMAppMgr::isCloudLaptopClient(long long jobId, unsigned long clientId, bool
         return true;
     }
     if (rc != DB_NO_DATA)
-        m_event.DebugJob(5, kTag, jobId, "Error : Failed to read from view ZorbitCloudLaptopClients. Error[%d - %s].", rc,
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Error : Failed to read from view ZorbitCloudLaptopClients. Error[%d - %s].", rc,
                          DBtable::getErrorStr(rc).c_str());
     return false;
 }
@@ -121,8 +120,8 @@ bool JMAppMgr::getTeskMemberServers(long long jobId, int clientId, std::list<uns
 {
     const int rc = ClientProperties(static_cast<unsigned long>(clientId)).getObjServerMemberServers(servers, tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to getObjServerMemberServers for client [%d]. ErrorCode [%d].",
-                         clientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Error: Failed to getObjServerMemberServers for client [%d]. ErrorCode [%d].", clientId, rc);
         return false;
     }
     return true;
@@ -136,7 +135,7 @@ bool JMAppMgr::isAllowParallelTeskBkp()
     if (rc == 0)
         return value == 1;
     if (rc != KM_PROP_NOT_FOUND)
-        m_event.DebugJob(kTag, 0, "Failed to get property %s", name);
+        m_event.DebugJob(kAppMgrTag, 0, "Failed to get property %s", name);
     return false;
 }
 
@@ -147,7 +146,7 @@ bool JMAppMgr::getTeskFirstJobId(long long, int subclientId, long long& first, D
     if (rc == 0)
         return true;
     if (rc != KM_PROP_NOT_FOUND)
-        m_event.DebugJob(kTag, 0, "Failed to get the first tesk job id for subclient [%d]. ErrorCode [%d].", subclientId,
+        m_event.DebugJob(kAppMgrTag, 0, "Failed to get the first tesk job id for subclient [%d]. ErrorCode [%d].", subclientId,
                          rc);
     return false;
 }
@@ -209,8 +208,8 @@ bool JMAppMgr::getTeskDriveInformation(long long jobId, int backupSetId, int sub
                         16, 16, backupSetId);
     const int rc = getOneRow(&folder, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to read from table App_SyncCloudFolder. Error[%d - %s].", rc,
-                         DBtable::getErrorStr(rc).c_str());
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to read from table App_SyncCloudFolder. Error[%d - %s].",
+                         rc, DBtable::getErrorStr(rc).c_str());
         return false;
     }
     ownerId = folder.getDataPtr()->ownerId;
@@ -223,22 +222,23 @@ bool JMAppMgr::isUserCentricClient(long long jobId, int clientId, int* associati
     DBtran tran(false);
     int rc = tran.startTran();
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to start read only transaction. ErrorCode [%d].", rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to start read only transaction. ErrorCode [%d].", rc);
         return false;
     }
     ClientProperties properties(static_cast<unsigned long>(clientId));
     bool userCentric = false;
     rc = properties.isUserCentricClient(userCentric, &tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to check if client [%d] is a User Centric Client. ErrorCode [%d].",
-                         clientId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Error: Failed to check if client [%d] is a User Centric Client. ErrorCode [%d].", clientId,
+                         rc);
         return false;
     }
     if (userCentric && association) {
         unsigned long value = 0;
         rc = properties.getUserCentricClientAssociation(value, &tran);
         if (rc != 0) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kAppMgrTag, jobId,
                              "Error: Failed to get user centric client association for client [%d]. ErrorCode [%d].",
                              clientId, rc);
             return false;
@@ -247,7 +247,7 @@ bool JMAppMgr::isUserCentricClient(long long jobId, int clientId, int* associati
     }
     rc = tran.commitTran(false);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Error: Failed to commit read only transaction. ErrorCode [%d].", rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to commit read only transaction. ErrorCode [%d].", rc);
     return userCentric;
 }
 
@@ -262,7 +262,7 @@ bool JMAppMgr::canTeskDriveJobRunOnLaptop(long long jobId, int subclientId, int 
                     subclientId, clientId);
     const int rc = getOneRow(&config, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Unable to get tesk drive state for laptop client [%d] tesk drive subclient [%d]. Reason : "
                          "[%d- %s]. Allowing backup anyways",
                          clientId, subclientId, rc, DBtable::getErrorStr(rc).c_str());
@@ -270,14 +270,14 @@ bool JMAppMgr::canTeskDriveJobRunOnLaptop(long long jobId, int subclientId, int 
     }
     const int flag = config.getDataPtr()->flag;
     if (flag & kDrivePaused) {
-        m_event.DebugJob(kTag, jobId, "Tesk drive is paused for laptop client [%d] and tesk drive subclient [%d]. Job cannot run.",
+        m_event.DebugJob(kAppMgrTag, jobId, "Tesk drive is paused for laptop client [%d] and tesk drive subclient [%d]. Job cannot run.",
                          clientId, subclientId);
         if (msg)
             msg->SetMessageID(kDriveJobCannotRun, true);
         return false;
     }
     if (flag & kDriveBlacklisted) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Tesk drive is blacklisted for laptop client [%d] and tesk drive subclient [%d]. Job cannot run.",
                          clientId, subclientId);
         if (msg)
@@ -285,7 +285,7 @@ bool JMAppMgr::canTeskDriveJobRunOnLaptop(long long jobId, int subclientId, int 
         return false;
     }
     if (flag & kDriveUnblacklisted) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Tesk drive has been unblacklisted for laptop client [%d] and tesk drive subclient [%d]. Sync "
                          "down will be forced.",
                          clientId, subclientId);
@@ -293,7 +293,7 @@ bool JMAppMgr::canTeskDriveJobRunOnLaptop(long long jobId, int subclientId, int 
             *forceSyncDown = true;
     }
     if (flag & kDriveSelectiveSync) {
-        m_event.DebugJob(kTag, jobId, "Tesk drive is in selective sync mode for laptop client [%d] and tesk drive subclient [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Tesk drive is in selective sync mode for laptop client [%d] and tesk drive subclient [%d].",
                          clientId, subclientId);
         if (selectiveSync)
             *selectiveSync = true;
@@ -311,14 +311,14 @@ bool JMAppMgr::canTeskDriveJobRunOnLaptop(long long jobId, int subclientId, int 
                                                         nullptr, condition, &row);
         if (hrc == 0) {
             if (row.bkpAttributesEx & kSelectiveSyncJobBit) {
-                m_event.DebugJob(kTag, jobId,
+                m_event.DebugJob(kAppMgrTag, jobId,
                                  "Tesk drive has been switched from selective sync mode to sync All. Prev Job[%lld] for "
                                  "laptop client [%d] and tesk drive subclient [%d].",
                                  previousJobId, clientId, subclientId);
                 *switchedToSyncAll = true;
             }
         } else if (hrc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kAppMgrTag, jobId,
                              "Failed to get previous successful tesk drive job for laptop client [%d] and tesk drive "
                              "subclient [%d]. ErrorCode: [%d].",
                              clientId, subclientId, hrc);
@@ -335,12 +335,12 @@ bool JMAppMgr::resetForceSyncDownFlag(long long jobId, int subclientId, int clie
                     64);
     const int rc = config.rowUpdate(" flag = flag & ~ (CAST(%d AS INT))", 64);
     if (rc == 0) {
-        m_event.DebugJob(5, kTag, jobId,
+        m_event.DebugJob(5, kAppMgrTag, jobId,
                          "Successfully reset force sync down flag for laptop client [%d] and tesk drive subclient [%d].",
                          clientId, subclientId);
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kAppMgrTag, jobId,
                      "Failed to reset force sync down flag for laptop client [%d] and tesk drive subclient [%d]. Error "
                      "[%d - %s].",
                      clientId, subclientId, rc, DBtable::getErrorStr(rc).c_str());

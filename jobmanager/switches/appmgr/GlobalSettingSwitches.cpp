@@ -3,6 +3,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMAppMgrConstants.h"
 #include "jobmanager/ReadTran.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "platform/db/DBtable.h"
 #include "platform/joberror/App_JobErrorControlManager.h"
@@ -35,7 +36,6 @@ constexpr const char* JM_DISABLE_YEARLY_ARCHIVAL_NEW_INDEX = "JMDisableYearlyArc
 constexpr const char* JM_RESTARTNUM_EXTNRTNJOBS = "JMRestartNumExtndRtnJobs";
 constexpr const char* JM_WBAJOB_MAX_RUNNING_TIME = "JMWBAJobMaxRunningTime";
 
-constexpr const char* kTag = "AppManager";
 constexpr long kCheckOff = std::numeric_limits<long>::max();
 
 // The caches: -1 until read, then kept for the process. Atomic because
@@ -91,14 +91,14 @@ int cachedDuration(std::atomic<int>& cache, const Duration& d)
     EvEvent event;
     if (rc == 0) {
         cache.store(minutes);
-        event.DebugJob(kTag, 0, d.readLine, minutes);
+        event.DebugJob(kAppMgrTag, 0, d.readLine, minutes);
         return minutes * 60;
     }
     if (rc == KM_PROP_NOT_FOUND) {
         cache.store(d.missingMinutes);
         return d.missingMinutes * 60;
     }
-    event.DebugJob(kTag, 0, d.errorLine, rc);
+    event.DebugJob(kAppMgrTag, 0, d.errorLine, rc);
     return 0;
 }
 
@@ -160,7 +160,7 @@ bool JMAppMgr::jobsCanRunPastOperationWindow(bool refresh)
     if (retValue.load() == -1 || refresh) {
         bool flag = false;
         if (KMGlobalParam().getJobsCompletePastOperWindowOption(flag, nullptr) != 0) {
-            m_event.DebugJob(kTag, 0,
+            m_event.DebugJob(kAppMgrTag, 0,
                              "Failed to check if jobs can run if jobs can run past operation window. Assuming false.");
             return false;
         }
@@ -177,7 +177,7 @@ bool JMAppMgr::isCommitFeatureEnabled()
         (void)KMGlobalParam().getEnableCommitOption(enabled, nullptr);
         nRetval.store(enabled ? 1 : 0);
         if (enabled)
-            m_event.DebugJob(5, kTag, 0, "User Commit feature enabled.");
+            m_event.DebugJob(5, kAppMgrTag, 0, "User Commit feature enabled.");
     }
     return nRetval.load() != 0;
 }
@@ -189,7 +189,7 @@ bool JMAppMgr::isJobReplicatorODS()
         int value = 0;
         (void)readInt("useJobReplicator", value);
         useJobReplicator.store(value);
-        m_event.DebugJob(5, kTag, 0, "JobReplicator in %s Mode", value != 0 ? "Non ODS" : "ODS");
+        m_event.DebugJob(5, kAppMgrTag, 0, "JobReplicator in %s Mode", value != 0 ? "Non ODS" : "ODS");
     }
     return useJobReplicator.load() == 0;
 }
@@ -201,7 +201,7 @@ bool JMAppMgr::isJobThrottleFeatureEnabled()
     bool enabled = false;
     const int rc = KMGlobalParam().IsThrottleJobsEnabled(enabled, read.get());
     if (rc != 0) {
-        m_event.Error(kTag,
+        m_event.Error(kAppMgrTag,
                       "Error: Failed to check if job throttle feature is enabled. Error [%d] returned from "
                       "IsThrottleJobsEnabled.",
                       rc);
@@ -214,7 +214,7 @@ bool JMAppMgr::queueJobsAfterMaxInstances()
 {
     bool on = false;
     if (KMGlobalParam().getJobsQueuedIfJobsRunningOption(on, nullptr) != 0) {
-        m_event.DebugJob(kTag, 0,
+        m_event.DebugJob(kAppMgrTag, 0,
                          "Failed to check if jobs should be queued if max instances of the job are already running. "
                          "Assuming false.");
         return false;
@@ -226,7 +226,7 @@ bool JMAppMgr::holdJobsForDisabledActivity()
 {
     bool on = false;
     if (KMGlobalParam().getJobsCompleteIfActDisabledOption(on, nullptr) != 0) {
-        m_event.DebugJob(kTag, 0, "Failed to check if jobs should run if activity is disabled. Assuming false.");
+        m_event.DebugJob(kAppMgrTag, 0, "Failed to check if jobs should run if activity is disabled. Assuming false.");
         return false;
     }
     return on;
@@ -260,7 +260,7 @@ bool JMAppMgr::getValidateArchiveIndexPhase()
 {
     int value = 0;
     (void)readInt(JM_VALIDATE_ARCHIVEINDEX_PHASE, value);
-    m_event.DebugJob(5, kTag, 0, "JMAppMgr::getValidateArchiveIndexPhase() returned [%s]", trueFalse(value != 0));
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getValidateArchiveIndexPhase() returned [%s]", trueFalse(value != 0));
     return value != 0;
 }
 
@@ -268,7 +268,7 @@ bool JMAppMgr::getDonotStartBackupForDisableClient()
 {
     int value = 0;
     if (readInt(JM_DSBKP_DISABLED_AGENTS, value) != 0) {
-        m_event.DebugJob(5, kTag, 0, "KMGlobalParam::get(JM_DSBKP_DISABLED_AGENTS) returned false");
+        m_event.DebugJob(5, kAppMgrTag, 0, "KMGlobalParam::get(JM_DSBKP_DISABLED_AGENTS) returned false");
         return false;
     }
     return value != 0;
@@ -278,11 +278,11 @@ bool JMAppMgr::getEnableMultiplexingForOracleAgents()
 {
     int value = 0;
     if (readInt(JM_ENABLE_MPLEXING_ORACLEAGENTS, value) != 0) {
-        m_event.DebugJob(5, kTag, 0, "KMGlobalParam::get(JM_ENABLE_MPLEXING_ORACLEAGENTS) returned false");
+        m_event.DebugJob(5, kAppMgrTag, 0, "KMGlobalParam::get(JM_ENABLE_MPLEXING_ORACLEAGENTS) returned false");
         return false;
     }
     const bool on = (value & 1) != 0;
-    m_event.DebugJob(5, kTag, 0, "JMAppMgr::getEnableMultiplexingForOracleAgents() returned [%s]", trueFalse(on));
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getEnableMultiplexingForOracleAgents() returned [%s]", trueFalse(on));
     return on;
 }
 
@@ -290,11 +290,12 @@ bool JMAppMgr::getEnableMultiplexingForOtherDBAgents()
 {
     int value = 0;
     if (readInt(JM_ENABLE_MPLEXING_ORACLEAGENTS, value) != 0) {
-        m_event.DebugJob(5, kTag, 0, "KMGlobalParam::get(JM_ENABLE_MPLEXING_ORACLEAGENTS) returned false");
+        m_event.DebugJob(5, kAppMgrTag, 0, "KMGlobalParam::get(JM_ENABLE_MPLEXING_ORACLEAGENTS) returned false");
         return false;
     }
     const bool on = (value & 2) != 0;
-    m_event.DebugJob(5, kTag, 0, "JMAppMgr::getEnableMultiplexingForOtherDBAgents() returned [%s]", trueFalse(on));
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getEnableMultiplexingForOtherDBAgents() returned [%s]",
+                     trueFalse(on));
     return on;
 }
 
@@ -322,7 +323,7 @@ bool JMAppMgr::isHonorSubclientDaysBasedRetention(long long jobId)
     const int rc = KMGlobalParam().get(name, text, nullptr);
     if (rc == 0 || rc == KM_PROP_NOT_FOUND)
         return strcasecmp(text.c_str(), "true") == 0;
-    m_event.DebugJob(kTag, jobId, "Failed to get property %s", name);
+    m_event.DebugJob(kAppMgrTag, jobId, "Failed to get property %s", name);
     return false;
 }
 
@@ -355,10 +356,10 @@ bool JMAppMgr::getNoOfRestartsForExndRtnJobs(int& value)
 {
     value = 0;
     if (readInt(JM_RESTARTNUM_EXTNRTNJOBS, value) != 0) {
-        m_event.DebugJob(5, kTag, 0, "JMAppMgr::getNoOfRestartsForExndRtnJobs() failed. Returning false");
+        m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getNoOfRestartsForExndRtnJobs() failed. Returning false");
         return false;
     }
-    m_event.DebugJob(5, kTag, 0, "JMAppMgr::getNoOfRestartsForExndRtnJobs() returned [%d]", value);
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getNoOfRestartsForExndRtnJobs() returned [%d]", value);
     return true;
 }
 
@@ -369,7 +370,7 @@ bool JMAppMgr::getWBAJobMaxRunningTime(int& value)
         return false;
     if (value != 0)
         value *= 60;
-    m_event.DebugJob(5, kTag, 0, "JMAppMgr::getWBAJobMaxRunningTime() returned [%d]", value);
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMAppMgr::getWBAJobMaxRunningTime() returned [%d]", value);
     return true;
 }
 
@@ -384,7 +385,7 @@ int JMAppMgr::isToConvertOracleThirdPartyBkpLevel(bool& value)
         return 1;
     }
     value = setting != 0;
-    m_event.DebugJob(5, kTag, 0, "JMOracleThirdPartyBkpLevelConversion is set as [%s]", value ? "TRUE" : "FALSE");
+    m_event.DebugJob(5, kAppMgrTag, 0, "JMOracleThirdPartyBkpLevelConversion is set as [%s]", value ? "TRUE" : "FALSE");
     return 2;
 }
 
@@ -413,7 +414,7 @@ void JMAppMgr::setComprehensiveReservationCheckPeriod(long period)
     const long next = period < 0 ? kCheckOff : period;
     if (comprehensiveReservationCheckPeriod.exchange(next) == next)
         return;
-    m_event.DebugJob(kTag, 0, "Setting comprehensive reservation check time to %ld seconds.", next);
+    m_event.DebugJob(kAppMgrTag, 0, "Setting comprehensive reservation check time to %ld seconds.", next);
 }
 
 bool JMAppMgr::isAllocateResourcesOnPreBackupPhases() { return allocateResourcesOnPreBackupPhases.load(); }
@@ -422,7 +423,7 @@ void JMAppMgr::setAllocateResourcesOnPreBackupPhases(bool on)
 {
     if (allocateResourcesOnPreBackupPhases.exchange(on) == on)
         return;
-    m_event.DebugJob(kTag, 0, "Resource Allocation in pre backup phases has been turned %s.", on ? "On" : "Off");
+    m_event.DebugJob(kAppMgrTag, 0, "Resource Allocation in pre backup phases has been turned %s.", on ? "On" : "Off");
 }
 
 bool JMAppMgr::isAlwaysBackupSystemStateInDefault() { return alwaysBackupSystemStateInDefault.load(); }
@@ -432,6 +433,6 @@ void JMAppMgr::setAlwaysBackupSystemStateInDefault(bool on)
     if (alwaysBackupSystemStateInDefault.exchange(on) == on)
         return;
     EvEvent event;
-    event.DebugJob(kTag, 0, on ? "Turning ON force backup of system state using default subclient"
+    event.DebugJob(kAppMgrTag, 0, on ? "Turning ON force backup of system state using default subclient"
                                : "Turning OFF force backup of system state using default subclient");
 }

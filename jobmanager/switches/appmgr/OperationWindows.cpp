@@ -2,13 +2,12 @@
 // entity's rules first, then the zorbit's, and which message tells the user
 // why a job is held.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "platform/opwindow/OperationWindowRule.h"
 #include "platform/task/OpTypeNames.h"
 
 namespace {
-
-constexpr const char* kTag = "AppManager";
 
 // Operation codes of the rule store.
 constexpr unsigned long kOpFull = 0x1;
@@ -195,7 +194,7 @@ bool JMAppMgr::chkSynthFullOpWindow(unsigned long, unsigned long entityId, KMApp
     if (a.rc != 0 || a.allowed)
         return true;
     if (a.level != 0 && a.level != 1 && a.level != 2 && a.level != 7 && a.level != 8)
-        m_event.DebugJob(kTag, 0, "Unsupported operation window for synthetic full - oplevel [%d].", a.level);
+        m_event.DebugJob(kAppMgrTag, 0, "Unsupported operation window for synthetic full - oplevel [%d].", a.level);
     return block(message, idForLevel(kSynthFullIds, a.level));
 }
 

@@ -1,6 +1,7 @@
 // Setting switches read from the global settings, and per-subclient
 // bookkeeping kept by the platform's subclient object.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Tbl/APP_SubClientProp.h"
 #include "platform/db/DBtable.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr const char* kSynthPendingTag = "isSynthFullFinishPendingSetBeforeThisJobStarted";
 
 // -1 until read. Atomic: host threads may fill them at once, and a reader
@@ -45,8 +45,8 @@ Subclient* phaseSubclient(ApplicationId& app, EvEvent& event, long long jobId, u
     (void)app.getApplicationId(nullptr);
     Subclient* subclient = app.getSubclient(nullptr);
     if (subclient == nullptr)
-        event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to get subclient conf [%lu]",
-                       subclientId);
+        event.DebugJob(kAppMgrTag, jobId,
+                       "JMAppMgr::populateDynamicPhasePercentages() Failed to get subclient conf [%lu]", subclientId);
     return subclient;
 }
 
@@ -64,7 +64,8 @@ bool JMAppMgr::getDonotStartSynthFullForDeConfClient()
 {
     int value = 0;
     if (KMGlobalParam().get(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT, value, nullptr) != 0) {
-        m_event.DebugJob(5, kTag, 0, "KMGlobalParam::get(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT) returned false");
+        m_event.DebugJob(5, kAppMgrTag, 0,
+                         "KMGlobalParam::get(JM_DO_NOT_START_SYNTH_ON_DE_CONF_CLIENT) returned false");
         return false;
     }
     return value != 0;
@@ -89,7 +90,8 @@ bool JMAppMgr::isCheckVMClientJobActivityEnabled(long long jobId, bool flag)
     const int rc = KMGlobalParam().get("checkVMClientJobActivity", value, nullptr);
     if (rc != 0) {
         if (rc != KM_PROP_NOT_FOUND)
-            m_event.DebugJob(kTag, jobId, "Failed to get property %s : error(%d)", "checkVMClientJobActivity", rc);
+            m_event.DebugJob(kAppMgrTag, jobId, "Failed to get property %s : error(%d)", "checkVMClientJobActivity",
+                             rc);
         return !flag;
     }
     return strcasecmp(value.c_str(), "true") == 0;
@@ -107,7 +109,7 @@ bool JMAppMgr::getDynamicPhasePercentages(long long jobId, unsigned long zorbitI
     int rc = subclient->getDynamicPhasePercentage(opType, subOpType, level, onOff(flag1), onOff(flag2), onOff(flag3),
                                                   percentages, tran);
     if (rc != 0 && rc != KM_PROP_NOT_FOUND) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::populateDynamicPhasePercentages() Failed to get dynamic phase percentages for "
                          "subclient [%lu]",
                          subclientId);
@@ -116,7 +118,7 @@ bool JMAppMgr::getDynamicPhasePercentages(long long jobId, unsigned long zorbitI
     rc = subclient->getDynamicPhaseTimings(opType, subOpType, level, onOff(flag1), onOff(flag2), onOff(flag3),
                                            timings, tran);
     if (rc != 0 && rc != KM_PROP_NOT_FOUND) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::populateDynamicPhasePercentages() Failed to get dynamic phase timings for subclient "
                          "[%lu]",
                          subclientId);
@@ -135,7 +137,7 @@ bool JMAppMgr::setDynamicPhasePercentages(long long jobId, unsigned long zorbitI
         return false;
     if (subclient->setDynamicPhasePercentage(opType, subOpType, level, onOff(flag1), onOff(flag2), onOff(flag3),
                                              percentages, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to set dynamic phase percentages [%lu]",
+        m_event.DebugJob(kAppMgrTag, jobId, "JMAppMgr::populateDynamicPhasePercentages() Failed to set dynamic phase percentages [%lu]",
                          subclientId);
         return false;
     }
@@ -170,7 +172,7 @@ bool JMAppMgr::setLastBackupTime(long long jobId, unsigned long subclientId, lon
     // The platform keeps a 32-bit time.
     const int rc = subclient.setLastBackupTime(static_cast<int>(time), tran);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Could not set last backup time to %ld for %lu ret = %d.", static_cast<long>(time),
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not set last backup time to %ld for %lu ret = %d.", static_cast<long>(time),
                          subclientId, rc);
         return false;
     }

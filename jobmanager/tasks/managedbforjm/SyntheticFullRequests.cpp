@@ -1,5 +1,6 @@
 // Requests for automatic synthetic full backups kept by the task manager.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Proc/JMUpdateTMStatus.h"
 #include "Db/Tbl/NBCounter.h"
@@ -10,10 +11,6 @@
 
 const char* const KMJobSubmissionStatusStr[4] = {"New Job", "Job Message Sent", "Job Submission Complete",
                                                  "Error in Job Submission"};
-
-namespace {
-constexpr int kReadUncommitted = 4;
-}  // namespace
 
 bool KMManageDBForJM::isAutoSynthToRun()
 {

@@ -1,5 +1,6 @@
 // Links between jobs and the task manager's tasks and requests.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Cursor/JMGetScheduleTimeToLocalTime.h"
 #include "Db/KMDBRows.h"
@@ -17,7 +18,6 @@
 #include <thread>
 
 namespace {
-constexpr int kReadUncommitted = 4;
 constexpr const char* kJobToRequest =
     "jobRequestId = (select jobRequestId from TM_Jobs WITH (READUNCOMMITTED) where jobId = %d)";
 // How often SetJobSubmissionStatus retries a failed update without a

@@ -2,6 +2,7 @@
 // whether a client is freshly installed, when it was upgraded, which clients
 // a package concerns, and the installation status of a list of clients.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/AppIsOlderOrUpgradedClient.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr int kDefaultRelease = 16;
 constexpr int kFreshlyInstalled = 2;
 constexpr long long kClientPackageStatusProcedure = 353795073;
@@ -27,14 +27,14 @@ bool JMAppMgr::isClientFreshInstall(long long jobId, int clientId, int releaseId
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
         // Without an answer the client is taken as freshly installed.
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to check if client is fresh install. Proc AppIsOlderOrUpgradedClient failed "
                          "with errorCode [%d] errorString [%s].",
                          rc, DBtable::getErrorStr(rc).c_str());
         return true;
     }
     const AppIsOlderOrUpgradedClient_t& row = *proc.getDataPtr();
-    m_event.DebugJob(5, kTag, jobId,
+    m_event.DebugJob(5, kAppMgrTag, jobId,
                      "Is client Upgraded for input client [%d] releaseId [%d] returned errorCode [%d] errorString [%s] "
                      "upgradeTime [%d].",
                      clientId, releaseId, row.errorCode, row.errorString ? row.errorString : "", row.oupgradeTime);
@@ -48,7 +48,7 @@ bool JMAppMgr::getClientUpgradeTime(long long jobId, int clientId, unsigned long
     const int rc = props.getClientUpgradeTime(time, tran);
     if (rc != 0) {
         time = 0;
-        m_event.DebugJob(kTag, jobId, "Could not get client upgrade time for client ID [%d] ret = [%s]", clientId,
+        m_event.DebugJob(kAppMgrTag, jobId, "Could not get client upgrade time for client ID [%d] ret = [%s]", clientId,
                          ClientProperties::getErrorString(rc).c_str());
         return false;
     }
@@ -65,7 +65,7 @@ bool JMAppMgr::getClientsForPackage(long long jobId, int packageId, std::vector<
     std::string requestText;
     const int serialized = request.serialize(requestText);
     if (serialized != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to serialize TMMsg::GetClientsForPackage. ErrorCode [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to serialize TMMsg::GetClientsForPackage. ErrorCode [%d].",
                          serialized);
         return false;
     }
@@ -73,7 +73,7 @@ bool JMAppMgr::getClientsForPackage(long long jobId, int packageId, std::vector<
     std::string answerText, error;
     const int rc = proc.getXMLFromCursor(answerText, &error, false, true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to execute procedure GetClientsForPackage. ErrorCode [%d]. ErrorString[%s].",
                          rc, error.c_str());
         return false;
@@ -83,14 +83,14 @@ bool JMAppMgr::getClientsForPackage(long long jobId, int packageId, std::vector<
     if (!answerText.empty()) {
         const int parsed = answer.unserialize(answerText);
         if (parsed != WXMSG_OK) {
-            m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize TMMsg::GetClientsForPackage. ErrorCode [%d].",
-                             parsed);
+            m_event.DebugJob(kAppMgrTag, jobId,
+                             "Error : Failed to unserialize TMMsg::GetClientsForPackage. ErrorCode [%d].", parsed);
             return false;
         }
     }
     if (!answer.isSet(2)) {
-        m_event.DebugJob(2, kTag, jobId, "Response from procedure GetClientsForPackage is empty for package [%d].",
-                         packageId);
+        m_event.DebugJob(2, kAppMgrTag, jobId,
+                         "Response from procedure GetClientsForPackage is empty for package [%d].", packageId);
         return true;
     }
     clients = answer.getMessageListAs<KmEntities::ClientEntity>(2);
@@ -118,15 +118,15 @@ bool JMAppMgr::checkInstallationStatusForGenericSchedule(long long jobId, std::v
     std::string requestText;
     int rc = request.serialize(requestText);
     if (rc != WXMSG_OK) {
-        m_event.Error(kTag, "Failed to serialize XML Request. Jobid = [%lld], errorCode = [%d]", jobId, rc);
+        m_event.Error(kAppMgrTag, "Failed to serialize XML Request. Jobid = [%lld], errorCode = [%d]", jobId, rc);
     } else {
-        m_event.DebugJob(5, kTag, jobId, "Request xml to remove packages [%s].", requestText.c_str());
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Request xml to remove packages [%s].", requestText.c_str());
         App_ExecuteSP executor;
         rc = executor.executeGetStoredProcedure(kClientPackageStatusProcedure, requestText, answerXml, nullptr);
-        m_event.DebugJob(5, kTag, jobId, "output xml of ststus [%s]. errorCode = [%d]", answerXml.c_str(), rc);
+        m_event.DebugJob(5, kAppMgrTag, jobId, "output xml of ststus [%s]. errorCode = [%d]", answerXml.c_str(), rc);
     }
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error in Processing Client Package Request List. errCode [%d]", rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error in Processing Client Package Request List. errCode [%d]", rc);
         return false;
     }
     return true;

@@ -2,6 +2,7 @@
 // status of a phase attempt, the DR jobs past a phase, the media a job wrote
 // and the metadata state of its dump.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Proc/JMUpdateDRBackupStatus.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kReadUncommitted = 4;
 constexpr long long kDiskMediaType = 10001;
 constexpr int kDifferentialLevel = 4;
 

@@ -1,6 +1,7 @@
 // The update files of software-update jobs: one download row per file, its
 // status set as the download goes on, and the rows read back.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "jobmanager/JMAppMgr.h"
@@ -10,11 +11,6 @@
 #include "platform/strings/KmString.h"
 
 namespace {
-
-long zorbitOrLocal(unsigned long zorbitId)
-{
-    return zorbitId != 0 ? static_cast<long>(zorbitId) : static_cast<long>(JMAppMgr::getDefaultZorbitID());
-}
 
 // A version or file name stays a LIKE pattern (its % and _ are wildcards);
 // only its quotes are escaped.

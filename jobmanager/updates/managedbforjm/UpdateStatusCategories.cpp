@@ -1,5 +1,6 @@
 // The software-update status codes of each category, filled per facade object.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Tbl/PatchClientStatus.h"
 #include "jobmanager/JMLogTags.h"
@@ -11,8 +12,6 @@
 #include <utility>
 
 namespace {
-
-constexpr int kReadUncommitted = 4;
 
 void append(std::vector<JobManager::KMFerlinUpdateStatus>& list, std::initializer_list<int> codes)
 {

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kTag = "getFerlinUpdateClients";
+constexpr const char* kConsoleXmlTag = "getFerlinUpdateClients";
 constexpr size_t kMessageChars = 1024;  // of a rendered status message
 
 // Clients per outcome; each client adds to at most one.
@@ -178,7 +178,7 @@ bool KMManageDBForJM::getFerlinUpdateClients(long long jobId, std::string& xml, 
                                              bool flag2)
 {
     const int zorbit = zorbitId != 0 ? static_cast<int>(zorbitId) : JMAppMgr::getDefaultZorbitID();
-    m_event.DebugJob(5, kTag, jobId, "Processing Start");
+    m_event.DebugJob(5, kConsoleXmlTag, jobId, "Processing Start");
 
     // The whole result is in memory, and closed, before any per-client read.
     std::vector<JMGetFerlinUpdateClients_t> rows;
@@ -187,7 +187,7 @@ bool KMManageDBForJM::getFerlinUpdateClients(long long jobId, std::string& xml, 
         proc.setValues(jobId, zorbit, static_cast<int>(number1), flag2 ? 1 : 0, flag1 ? 1 : 0, number2);
         const int rc = kmdb::forEachRow(proc, [&](const JMGetFerlinUpdateClients_t& row) { rows.emplace_back(row); });
         if (rc != DB_NO_DATA) {
-            m_event.DebugJob(kTag, jobId,
+            m_event.DebugJob(kConsoleXmlTag, jobId,
                              "Database error encountered when opening cursor [JMGetFerlinUpdateClients], Error = [%s].",
                              DBtable::getErrorStr(rc).c_str());
             return false;
@@ -237,7 +237,7 @@ bool KMManageDBForJM::getFerlinUpdateClients(long long jobId, std::string& xml, 
     document.setObjectAccessor(5, 5, status);
     document.serialize(xml, false);
 
-    m_event.DebugJob(5, kTag, jobId, "Processing end.");
-    m_event.DebugLvl(10, kTag, "XML response [%s].", xml.c_str());
+    m_event.DebugJob(5, kConsoleXmlTag, jobId, "Processing end.");
+    m_event.DebugLvl(10, kConsoleXmlTag, "XML response [%s].", xml.c_str());
     return true;
 }

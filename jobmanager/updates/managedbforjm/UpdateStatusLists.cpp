@@ -2,6 +2,7 @@
 // categories, one client's record, every client's record, and the clients
 // grouped by category, all read from the job's status rows.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
@@ -13,12 +14,8 @@
 
 namespace {
 
-constexpr size_t kNameChars = 510;
+constexpr size_t kListNameChars = 510;
 
-long zorbitOrLocal(unsigned long zorbitId)
-{
-    return zorbitId != 0 ? static_cast<long>(zorbitId) : static_cast<long>(JMAppMgr::getDefaultZorbitID());
-}
 
 void fillStatus(const JMFerlinUpdateStatus_t& row, JMClientStatus& record)
 {
@@ -109,7 +106,7 @@ bool KMManageDBForJM::getFerlinUpdateClientStatus(long long jobId, unsigned long
     int rc = getOneRow(&t, false, -1, 0);
     // A name matches only itself, without case.
     auto readByName = [&](const std::string& name) {
-        const std::string cut = name.size() > kNameChars ? name.substr(0, kNameChars) : name;
+        const std::string cut = name.size() > kListNameChars ? name.substr(0, kListNameChars) : name;
         t.setWhere("jobId = %d AND zorbitId = %ld AND clientName LIKE '%s'", job, zorbit,
                    kmdb::escapeSqlText(sqlLikeLiteral(cut)).c_str());
         return getOneRow(&t, false, -1, 0);

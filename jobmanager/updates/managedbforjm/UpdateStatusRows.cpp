@@ -2,6 +2,7 @@
 // row is added once, then found by client id, name or host name whenever its
 // status changes, and the job's last state-change time follows each change.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
 #include "jobmanager/JMAppMgr.h"
@@ -17,18 +18,17 @@
 
 namespace {
 
-constexpr size_t kNameChars = 510;  // what the row keeps of a client name
+constexpr size_t kRowClientNameChars = 510;  // what the row keeps of a client name
 
-std::string cutName(const std::string& name) { return name.size() > kNameChars ? name.substr(0, kNameChars) : name; }
+std::string cutName(const std::string& name)
+{
+    return name.size() > kRowClientNameChars ? name.substr(0, kRowClientNameChars) : name;
+}
 
 // A client name as the quoted text of a LIKE that matches that name only
 // (without case): a name such as "%" must not select every client's row.
 std::string likeName(const std::string& name) { return kmdb::escapeSqlText(sqlLikeLiteral(cutName(name))); }
 
-long zorbitOrLocal(unsigned long zorbitId)
-{
-    return zorbitId != 0 ? static_cast<long>(zorbitId) : static_cast<long>(JMAppMgr::getDefaultZorbitID());
-}
 
 // Stores the container's message as a failure reason of the job; the id
 // list naming it ("id,"), empty when there is none or it was not stored.

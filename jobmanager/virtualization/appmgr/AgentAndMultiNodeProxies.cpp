@@ -3,6 +3,7 @@
 // SharePoint subclient, and the member clients of a multi-node file-system
 // subclient (procedure AppGetBackupConfigNodes).
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/KMDBWrapperInstances.h"
 #include "objmodel/Adapters.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr unsigned long kSqlServerAppType = 81;
 constexpr int kInstanceFound = 1;
 constexpr long long kMaxNodeRange = 16022;
@@ -27,20 +27,20 @@ bool JMAppMgr::getOracleArchivingProxy(long long jobId, unsigned long subclientI
     OracleBackpack subclient(subclientId);
     const int rc = subclient.getDBArchiveConfigOptionsXML(xml, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get DB Archive configuration options XML for subclient [%ld]. ErrorCode "
                          "[%ld].",
                          static_cast<long>(subclientId), static_cast<long>(rc));
         return false;
     }
     if (xml.empty()) {
-        m_event.DebugJob(5, kTag, jobId, "No DB archive configuration options present for subclient [%ld].",
+        m_event.DebugJob(5, kAppMgrTag, jobId, "No DB archive configuration options present for subclient [%ld].",
                          static_cast<long>(subclientId));
         return true;
     }
     App::DatabaseArchiveOptions options;
     if (options.unserialize(xml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize App::DatabaseArchiveOptions from XML [%s].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize App::DatabaseArchiveOptions from XML [%s].",
                          xml.c_str());
         return false;
     }
@@ -48,11 +48,11 @@ bool JMAppMgr::getOracleArchivingProxy(long long jobId, unsigned long subclientI
     if (proxy == nullptr || !proxy->isSet(0) || static_cast<int>(proxy->getint64(0)) <= 0)
         return true;
     proxyClientId = static_cast<unsigned long>(static_cast<long>(static_cast<int>(proxy->getint64(0))));
-    m_event.DebugJob(5, kTag, jobId,
+    m_event.DebugJob(5, kAppMgrTag, jobId,
                      "Got proxy client Id [%ld] from DB archive configuration options for subclient [%ld].",
                      static_cast<long>(proxyClientId), static_cast<long>(subclientId));
     if (!getClientName(proxyClientId, proxyHostName, true)) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get host name for client [%ld].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get host name for client [%ld].",
                          static_cast<long>(proxyClientId));
         return false;
     }
@@ -105,7 +105,7 @@ bool JMAppMgr::getFSMultiNodeClients(long long jobId, const KMApplication& app, 
                                      KMOpType opType, int* extraValue, bool* nodeRange)
 {
     (void)unused;
-    m_event.DebugLvl(5, kTag,
+    m_event.DebugLvl(5, kAppMgrTag,
                      "Input to AppGetBackupConfigNodesProc ClientID [%d], AppType [%d], SubClientID [%d] opType [%d]",
                      app.getClientID(), static_cast<int>(appType), app.getSubclientID(), static_cast<int>(opType));
     AppGetBackupConfigNodesSproc proc("getFSMultiNodeClients", nullptr);
@@ -114,17 +114,17 @@ bool JMAppMgr::getFSMultiNodeClients(long long jobId, const KMApplication& app, 
     std::string xml, error;
     const int rc = proc.getXMLFromCursor(xml, &error, false, true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to execute procedure AppGetBackupConfigNodes. ErrorCode [%d]. ErrorString[%s].",
                          rc, error.c_str());
         return false;
     }
-    m_event.DebugLvl(5, kTag, "Output of AppGetBackupConfigNodesProc:[%s]", xml.c_str());
+    m_event.DebugLvl(5, kAppMgrTag, "Output of AppGetBackupConfigNodesProc:[%s]", xml.c_str());
     App::BackupConfigurationNodes nodes;
     const int parsed = nodes.unserialize(xml);
     if (parsed != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize App::BackupConfigurationNodes. ErrorCode [%d].",
-                         parsed);
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Error : Failed to unserialize App::BackupConfigurationNodes. ErrorCode [%d].", parsed);
         return false;
     }
     if (nodes.isSet(1)) {

@@ -3,6 +3,8 @@
 // Azure AD and OneDrive pseudo-clients, the access node of a distributed
 // system and the indexing proxy of a subclient.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBWrapperInstances.h"
 #include "Db/Proc/APPGetIndexingProxyClient.h"
@@ -21,13 +23,9 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
-constexpr int kSuccess = 2;
-constexpr int kFailure = 1;
+constexpr int kLookupSuccess = 2;
+constexpr int kLookupFailure = 1;
 constexpr unsigned long kDAGMemberRelease = 16;
-
-// Ids in messages are 32-bit values, widened with their sign.
-unsigned long widened(long long id) { return static_cast<unsigned long>(static_cast<long>(static_cast<int>(id))); }
 
 }  // namespace
 
@@ -39,26 +37,26 @@ bool JMAppMgr::getSRMProxyHostName(unsigned long clientId, KMAppType appType, st
     ApplicationTypeSRM srm(clientId, static_cast<unsigned long>(type));
     const int rc = srm.getProxyClientId(proxyId, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(4, kTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] failed getting proxyId ret = %d.",
+        m_event.DebugJob(4, kAppMgrTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] failed getting proxyId ret = %d.",
                          clientId, type, rc);
         return false;
     }
     if (proxyClientId != nullptr)
         *proxyClientId = proxyId;
     if (proxyId == 0) {
-        m_event.DebugJob(4, kTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] returned 0 proxyId.", clientId,
+        m_event.DebugJob(4, kAppMgrTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] returned 0 proxyId.", clientId,
                          type);
         proxyName.clear();
         return false;
     }
     if (!getKMClientName(proxyId, proxyName, true)) {
-        m_event.DebugJob(2, kTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] proxyId [%lu] does not resolve.",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] proxyId [%lu] does not resolve.",
                          clientId, type, proxyId);
         proxyName.clear();
         return false;
     }
     if (proxyName.empty()) {
-        m_event.DebugJob(2, kTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] proxyId [%lu] returned 0 size.",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "getSRMProxyHostName client [%lu] appType = [%d] proxyId [%lu] returned 0 size.",
                          clientId, type, proxyId);
         proxyName.clear();
         return false;
@@ -73,16 +71,16 @@ bool JMAppMgr::getSRMProxyDetails(long long jobId, unsigned long zorbitId, unsig
     ClientApplicationList lists;
     if (lists.getDefaultSubclient(clientId, static_cast<unsigned long>(static_cast<int>(appType)), subclientId,
                                   nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get the default subclient");
         return false;
     }
     ApplicationId app(zorbitId, subclientId);
     if (app.getApplicationId(nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get application id for the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get application id for the default subclient");
         return false;
     }
     if (app.getDataArchiveGroup(storagePolicyId, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get storage policy id for the default subclient");
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get storage policy id for the default subclient");
         return false;
     }
     return true;
@@ -143,35 +141,35 @@ int JMAppMgr::getSharePointMemberServers(unsigned long zorbitId, unsigned long s
     ApplicationId app(zorbitId, subclientId);
     app.getApplicationId(nullptr);
     if (app.getApplicationType(nullptr) == nullptr) {
-        m_event.DebugJob(kTag, jobId, "Failed to get ApplicationTypeSharePointV2Doc");
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get ApplicationTypeSharePointV2Doc");
+        return kLookupFailure;
     }
     KMClient* pseudoClient = app.getClient(nullptr);
     unsigned long pseudoClientId = 0;
     if (pseudoClient == nullptr || pseudoClient->getClientId(pseudoClientId, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get pseudo-client from sub-client [%lu]", subclientId);
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get pseudo-client from sub-client [%lu]", subclientId);
+        return kLookupFailure;
     }
     std::string pseudoName;
     if (pseudoClient->getName(pseudoName, nullptr) != 0)
         pseudoName = "PseudoClientID_" + std::to_string(pseudoClientId);
-    m_event.DebugJob(2, kTag, jobId, "Retrieved pseudo-client (%s) [%lu] from sub-client [%lu]", pseudoName.c_str(),
-                     pseudoClientId, subclientId);
+    m_event.DebugJob(2, kAppMgrTag, jobId, "Retrieved pseudo-client (%s) [%lu] from sub-client [%lu]",
+                     pseudoName.c_str(), pseudoClientId, subclientId);
     std::vector<KmEntities::ClientEntity> found;
     std::string error;
     SharePointWebSitePlanPolicyAssociation association;
     if (association.GetO365SharePointMemberServers(pseudoClientId, found, error, 0) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get member servers");
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get member servers");
+        return kLookupFailure;
     }
     for (const KmEntities::ClientEntity& member : found) {
         const int id = static_cast<int>(member.getint64(0));
         const std::string name = member.getstring(1, 1);
         members.push_back(widened(id));
-        m_event.DebugJob(2, kTag, jobId, "Found Member Server (%s) [%d] for Pseudo-client (%s) [%ld]", name.c_str(), id,
-                         pseudoName.c_str(), static_cast<long>(pseudoClientId));
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Found Member Server (%s) [%d] for Pseudo-client (%s) [%ld]",
+                         name.c_str(), id, pseudoName.c_str(), static_cast<long>(pseudoClientId));
     }
-    return kSuccess;
+    return kLookupSuccess;
 }
 
 int JMAppMgr::getExchangeSinglexMemberServers(unsigned long firstId, unsigned long secondId, long long jobId,
@@ -184,25 +182,25 @@ int JMAppMgr::getExchangeSinglexMemberServers(unsigned long firstId, unsigned lo
     std::string requestXml;
     int rc = request.serialize(requestXml);
     if (rc != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, memberservers::kSinglexRequestNotSerialized, rc);
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, memberservers::kSinglexRequestNotSerialized, rc);
+        return kLookupFailure;
     }
     AppGetExchangeMemberClientsSproc proc("getExchangeSinglexMemberServers", tran);
     proc.getCursor()->setValues(requestXml.c_str());
     std::string answerXml, error;
     rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to execute procedure AppGetExchangeMemberClients. ErrorCode [%d]. "
                          "ErrorString[%s].",
                          rc, error.c_str());
-        return kFailure;
+        return kLookupFailure;
     }
     App::MemberServers servers;
     rc = servers.unserialize(answerXml);
     if (rc != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize App::MemberServers. ErrorCode [%d].", rc);
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize App::MemberServers. ErrorCode [%d].", rc);
+        return kLookupFailure;
     }
     for (const WXMessageBase& listed : servers.getlistobject(1, 1)) {
         // Reached with the accessors that make what is missing: no member, no id.
@@ -212,7 +210,7 @@ int JMAppMgr::getExchangeSinglexMemberServers(unsigned long firstId, unsigned lo
         if (static_cast<int>(id) != 0)
             members.push_back(widened(id));
     }
-    return kSuccess;
+    return kLookupSuccess;
 }
 
 int JMAppMgr::getAzureADMemberServers(unsigned long firstId, unsigned long clientId, KMAppType appType,
@@ -223,22 +221,22 @@ int JMAppMgr::getAzureADMemberServers(unsigned long firstId, unsigned long clien
     std::string xml;
     ApplicationTypeAzureActiveDirectory azure(clientId, static_cast<unsigned long>(static_cast<int>(appType)));
     if (azure.getMemberServers(xml, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Failed to get member servers");
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to get member servers");
+        return kLookupFailure;
     }
     App::MemberServers servers;
     if (servers.unserialize(xml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Failed to unserialize getMemberServers [%s]", xml.c_str());
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to unserialize getMemberServers [%s]", xml.c_str());
+        return kLookupFailure;
     }
     if (!servers.isSet(1)) {
-        m_event.DebugJob(kTag, jobId, "Member servers list is not set in the XML [%s]", xml.c_str());
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Member servers list is not set in the XML [%s]", xml.c_str());
+        return kLookupFailure;
     }
     const std::vector<WXMessageBase> listed = servers.getlistobject(1, 1);
     if (listed.empty()) {
-        m_event.DebugJob(kTag, jobId, "No member server returned");
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "No member server returned");
+        return kLookupFailure;
     }
     for (const WXMessageBase& member : listed) {
         const WXMessageBase* entity = member.isSet(1) ? member.findMessage(1) : nullptr;
@@ -246,9 +244,9 @@ int JMAppMgr::getAzureADMemberServers(unsigned long firstId, unsigned long clien
             continue;
         const unsigned long id = widened(entity->getint64(17));
         members.push_back(id);
-        m_event.DebugJob(5, kTag, jobId, "Found client ID [%lu]", id);
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Found client ID [%lu]", id);
     }
-    return kSuccess;
+    return kLookupSuccess;
 }
 
 int JMAppMgr::getOneDriveV2MemberServers(unsigned long firstId, unsigned long instanceId, long long jobId,
@@ -260,12 +258,12 @@ int JMAppMgr::getOneDriveV2MemberServers(unsigned long firstId, unsigned long in
     OneDriveInstance instance(instanceId);
     const int rc = instance.getMemberServers(ids, nullptr, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error OneDriveInstance::getMemberServers(%ld) ret [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error OneDriveInstance::getMemberServers(%ld) ret [%d]",
                          static_cast<long>(instanceId), rc);
-        return kFailure;
+        return kLookupFailure;
     }
     members.insert(members.end(), ids.begin(), ids.end());
-    return kSuccess;
+    return kLookupSuccess;
 }
 
 int JMAppMgr::getDistributedSystemAccessNodes(unsigned long firstId, unsigned long clientId, KMAppType appType,
@@ -277,22 +275,22 @@ int JMAppMgr::getDistributedSystemAccessNodes(unsigned long firstId, unsigned lo
     ApplicationTypeDistributedSystem system(clientId, static_cast<unsigned long>(static_cast<int>(appType)));
     int rc = system.getAccessNode(xml, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get access node. ErrorCode [%d]", rc);
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get access node. ErrorCode [%d]", rc);
+        return kLookupFailure;
     }
     KmEntities::ClientEntity node;
     rc = node.unserialize(xml);
     if (rc != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize getAccessNode [%s]. ErrorCode [%d]", xml.c_str(),
-                         rc);
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize getAccessNode [%s]. ErrorCode [%d]",
+                         xml.c_str(), rc);
+        return kLookupFailure;
     }
     if (!node.isSet(0)) {
-        m_event.DebugJob(kTag, jobId, "ClientId is not set in the XML [%s]", xml.c_str());
-        return kFailure;
+        m_event.DebugJob(kAppMgrTag, jobId, "ClientId is not set in the XML [%s]", xml.c_str());
+        return kLookupFailure;
     }
     accessNodes.push_back(widened(node.getint64(0)));
-    return kSuccess;
+    return kLookupSuccess;
 }
 
 bool JMAppMgr::getIndexingProxyClient(long long jobId, const KMApplication& app, int& proxyClientId, DBtran* tran)
@@ -302,7 +300,7 @@ bool JMAppMgr::getIndexingProxyClient(long long jobId, const KMApplication& app,
     proc.setValues(app.getSubclientId());
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to get indexing proxy client for subclient ID [%d]. ErrorCode [%d].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to get indexing proxy client for subclient ID [%d]. ErrorCode [%d].",
                          app.getSubclientId(), rc);
         return false;
     }

@@ -2,6 +2,8 @@
 // sets, cloud-apps and RDS instances, and the nodes of a content-indexing
 // policy.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBWrapperInstances.h"
 #include "jobmanager/KMManageDBForJM.h"
@@ -17,14 +19,11 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr unsigned long kPrimaryMemberOption = 39;
 constexpr long long kInstanceEntity = 5;
 constexpr int kHadoopDefault = 2;
 constexpr int kContentIndexingPolicy = 2;
 constexpr int kContentIndexingAgentPolicy = 5;
-
-unsigned long widened(long long id) { return static_cast<unsigned long>(static_cast<long>(static_cast<int>(id))); }
 
 using jm::ReadTran;
 
@@ -40,7 +39,7 @@ unsigned long primaryFirst(EvEvent& log, long long jobId, std::vector<unsigned l
         nodes.push_back(value);
         return value;
     }
-    log.DebugJob(5, kTag, jobId, "The primary member server of the job is not available.");
+    log.DebugJob(5, kAppMgrTag, jobId, "The primary member server of the job is not available.");
     return 0;
 }
 
@@ -73,23 +72,23 @@ bool instanceMembers(EvEvent& log, long long jobId, unsigned long instanceId, co
     request.setint64(2, 2, 1);
     std::string requestXml;
     if (request.serialize(requestXml, false) != WXMSG_OK) {
-        log.DebugJob(kTag, jobId, "Error : Failed to serialize App::GetVSMemberServersRequest.");
+        log.DebugJob(kAppMgrTag, jobId, "Error : Failed to serialize App::GetVSMemberServersRequest.");
         return false;
     }
-    log.DebugJob(5, kTag, jobId, "Input to GetVSMemberServersProc:[%s]", requestXml.c_str());
+    log.DebugJob(5, kAppMgrTag, jobId, "Input to GetVSMemberServersProc:[%s]", requestXml.c_str());
     AppGetVSMemberServersSproc proc(callerTag, nullptr);
     proc.getCursor()->setValues(requestXml.c_str());
     std::string answerXml, error;
     const int rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {
-        log.DebugJob(kTag, jobId,
+        log.DebugJob(kAppMgrTag, jobId,
                      "Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [%d]. ErrorString[%s].", rc,
                      error.c_str());
         return false;
     }
-    log.DebugJob(5, kTag, jobId, "Output of GetVSMemberServersProc:[%s]", answerXml.c_str());
+    log.DebugJob(5, kAppMgrTag, jobId, "Output of GetVSMemberServersProc:[%s]", answerXml.c_str());
     if (answer.unserialize(answerXml) != WXMSG_OK) {
-        log.DebugJob(kTag, jobId, "Error : Failed to unserialize App::GetVSMemberServersResponse.");
+        log.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize App::GetVSMemberServersResponse.");
         return false;
     }
     return true;
@@ -101,12 +100,12 @@ bool finishMembers(EvEvent& log, long long jobId, const App::GetVSMemberServersR
                    const std::vector<unsigned long>& nodes)
 {
     if (nodes.empty()) {
-        log.DebugJob(kTag, jobId,
+        log.DebugJob(kAppMgrTag, jobId,
                      "Error : Failed to get member servers as proc AppGetVSMemberServers returned empty result.");
         return false;
     }
     if (answer != nullptr && answer->isSet(3) && answer->getint64(3) == kInstanceEntity)
-        log.DebugJob(2, kTag, jobId, "No member servers configured in subclient. Using from instance level.");
+        log.DebugJob(2, kAppMgrTag, jobId, "No member servers configured in subclient. Using from instance level.");
     return true;
 }
 
@@ -119,7 +118,7 @@ bool JMAppMgr::getDistributedBackupNode(long long jobId, unsigned long instanceI
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getCoordinatorNode(clientId, read.get());
     if (rc != 0 || clientId == 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get cluster node for Distributed cluster instance [%lu] with ErrorCode [%d]",
                          cluster.getInstanceId(), rc);
         return false;
@@ -128,7 +127,7 @@ bool JMAppMgr::getDistributedBackupNode(long long jobId, unsigned long instanceI
     node.getNetworkHostname(hostName, read.get());
     if (clientName != nullptr)
         node.getName(*clientName, read.get());
-    m_event.DebugJob(3, kTag, jobId, "Master Client Information : ClientID [%lu], ClientHostName [%s]", clientId,
+    m_event.DebugJob(3, kAppMgrTag, jobId, "Master Client Information : ClientID [%lu], ClientHostName [%s]", clientId,
                      hostName.c_str());
     return true;
 }
@@ -140,7 +139,7 @@ bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long in
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getClusterType(type, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get cluster type for Distributed cluster instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
@@ -155,7 +154,7 @@ bool JMAppMgr::getDistributedBackupClusterType(long long jobId, unsigned long in
     DistributedClusterInstance cluster(instanceId);
     const int rc = cluster.getDistributedBackupClusterTypeName(typeName, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get cluster type name for Distributed cluster instance [%lu] with "
                          "ErrorCode [%d]",
                          cluster.getInstanceId(), rc);
@@ -172,7 +171,7 @@ bool JMAppMgr::getHadoopAppType(long long jobId, unsigned long backupSetId, App:
     int value = 0;
     const int rc = backupSet.getHadoopAppType(value, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get hadoop app type for Hadoop backupset [%lu] with ErrorCode [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get hadoop app type for Hadoop backupset [%lu] with ErrorCode [%d]",
                          backupSetId, rc);
         return false;
     }
@@ -187,7 +186,7 @@ bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceI
     CloudAppsInstance instance(instanceId);
     const int rc = instance.getInstanceType(type, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get instance type for Cloud Apps instance [%lu] with ErrorCode [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get instance type for Cloud Apps instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
     }
@@ -201,7 +200,7 @@ bool JMAppMgr::getCloudAppsInstanceType(long long jobId, unsigned long instanceI
     CloudAppsInstance instance(instanceId);
     const int rc = instance.getInstanceTypeName(typeName, read.get());
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get instance type name for Cloud Apps instance [%lu] with ErrorCode [%d]",
                          instanceId, rc);
         return false;
@@ -217,7 +216,7 @@ bool JMAppMgr::getPhysicalNodeForCloudApps(long long jobId, unsigned long instan
     std::list<unsigned long> members;
     const int rc = instance.getMemberServers(members, read.get());
     if (rc != 0 || members.empty()) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get physical client for Cloud Apps instance [%lu] with ErrorCode [%d]",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get physical client for Cloud Apps instance [%lu] with ErrorCode [%d]",
                          instance.getInstanceId(), rc);
         return false;
     }
@@ -226,7 +225,7 @@ bool JMAppMgr::getPhysicalNodeForCloudApps(long long jobId, unsigned long instan
         std::string joined;
         for (unsigned long id : members)
             joined += (joined.empty() ? "" : ",") + std::to_string(id);
-        m_event.DebugJob(5, kTag, jobId, "Member servers for Cloud App Instance [%lu] are [%s]", instance.getInstanceId(),
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Member servers for Cloud App Instance [%lu] are [%s]", instance.getInstanceId(),
                          joined.c_str());
     }
     return true;
@@ -251,7 +250,7 @@ bool JMAppMgr::getPhysicalNodeForRDSCloudApps(long long jobId, unsigned long rds
     RDSInstance rds(rdsInstanceId);
     unsigned long linked = 0;
     if (rds.getVSAInstanceId(linked, nullptr) != 0) {
-        m_event.DebugJob(5, kTag, jobId, "RDSInstance::getVSAInstanceId module failed for RDS instance ID [%ld]",
+        m_event.DebugJob(5, kAppMgrTag, jobId, "RDSInstance::getVSAInstanceId module failed for RDS instance ID [%ld]",
                          static_cast<long>(rdsInstanceId));
         linked = 0;
     }
@@ -265,10 +264,10 @@ bool JMAppMgr::getPhysicalNodeForRDSCloudApps(long long jobId, unsigned long rds
     } else {
         std::string xml;
         if (CloudAppsInstance(instanceId).getProxyServers(xml, nullptr) != 0)
-            m_event.DebugJob(5, kTag, jobId, "CloudAppsInstance::getProxyServers module failed for instance ID [%lu]",
-                             instanceId);
+            m_event.DebugJob(5, kAppMgrTag, jobId,
+                             "CloudAppsInstance::getProxyServers module failed for instance ID [%lu]", instanceId);
         if (proxies.unserialize(xml) != WXMSG_OK) {
-            m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize App::MemberServers.");
+            m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize App::MemberServers.");
             return false;
         }
     }
@@ -290,13 +289,13 @@ bool JMAppMgr::getPhysicalNodeInfoForMultiNodeCI(long long jobId, unsigned long 
             policyId, static_cast<Ovu::ConfigurationPolicyType>(kContentIndexingPolicy),
             static_cast<Ovu::OVUConfigurationPolicyType>(kContentIndexingAgentPolicy), xml, nullptr) != 0 ||
         xml.empty()) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get associated nodes for CI policy");
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get associated nodes for CI policy");
         return false;
     }
-    m_event.DebugJob(4, kTag, jobId, "XML string for nodes associated to CI policy [%s]", xml.c_str());
+    m_event.DebugJob(4, kAppMgrTag, jobId, "XML string for nodes associated to CI policy [%s]", xml.c_str());
     Ovu::GetNodesAssociatedForConfigurationPolicyResp answer;
     if (answer.unserialize(xml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "XML unserialize failed for XML [%s]", xml.c_str());
+        m_event.DebugJob(kAppMgrTag, jobId, "XML unserialize failed for XML [%s]", xml.c_str());
         return false;
     }
     if (answer.isSet(1)) {

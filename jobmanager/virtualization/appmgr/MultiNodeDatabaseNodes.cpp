@@ -3,6 +3,8 @@
 // availability group, and the proxies of an SQL Server agent that runs as a
 // cloud database engine.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "jobmanager/KMManageDBForJM.h"
 #include "objmodel/ApplicationTypes.h"
@@ -17,15 +19,11 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr unsigned long kLastUsedMemberOption = 39;
-constexpr int kDone = 2;
-constexpr int kFailed = 1;
-constexpr int kAwsEngine = 301;
-constexpr int kAzureEngine = 401;
-
-// Ids are 32-bit values, widened with their sign.
-unsigned long widened(long long id) { return static_cast<unsigned long>(static_cast<long>(static_cast<int>(id))); }
+constexpr int kNodesDone = 2;
+constexpr int kNodesFailed = 1;
+constexpr int kAwsDbEngine = 301;
+constexpr int kAzureDbEngine = 401;
 
 // The leading decimal number of the text (blanks, then an optional sign), as
 // a 32-bit value; 0 when there is none.
@@ -45,7 +43,7 @@ unsigned long lastUsedMemberFirst(EvEvent& log, long long jobId, std::vector<uns
         members.push_back(value);
         return value;
     }
-    log.DebugJob(5, kTag, jobId, "Could not get last used member server for SQL.");
+    log.DebugJob(5, kAppMgrTag, jobId, "Could not get last used member server for SQL.");
     return 0;
 }
 
@@ -58,7 +56,7 @@ int JMAppMgr::getDB2DPFPhysicalClientId(long long jobId, unsigned long instanceI
     std::string partitions;
     if (db2.getNumberOfPartitionClients(count, nullptr) != 0 || db2.getPartitionClients(partitions, nullptr) != 0)
         return 0;
-    m_event.DebugJob(5, kTag, jobId, "getPartitionClients returned <%s>, number of partitions = %d",
+    m_event.DebugJob(5, kAppMgrTag, jobId, "getPartitionClients returned <%s>, number of partitions = %d",
                      partitions.c_str(), count);
     std::istringstream tokens(partitions);
     std::string token;
@@ -69,7 +67,7 @@ int JMAppMgr::getDB2DPFPhysicalClientId(long long jobId, unsigned long instanceI
         const int node = leadingNumber(token.substr(0, comma));
         const int client = leadingNumber(token.substr(comma + 1));
         clientIds.push_back(client);
-        m_event.DebugJob(5, kTag, jobId, "clientid = %d, nodeid = %d", client, node);
+        m_event.DebugJob(5, kAppMgrTag, jobId, "clientid = %d, nodeid = %d", client, node);
     }
     return 0;
 }
@@ -83,7 +81,7 @@ int JMAppMgr::getSAPHANAPhysicalClients(long long jobId, unsigned long instanceI
         m_event.Error("getSAPHANAPhysicalClients",
                       "Failed to get SAP HANA clients from instance[%ld], Error[%d], ClietnList[%s]",
                       static_cast<long>(instanceId), rc, list.c_str());
-        return kFailed;
+        return kNodesFailed;
     }
     size_t start = 0;
     while (true) {
@@ -95,7 +93,7 @@ int JMAppMgr::getSAPHANAPhysicalClients(long long jobId, unsigned long instanceI
             break;
         start = plus + 1;
     }
-    return kDone;
+    return kNodesDone;
 }
 
 bool JMAppMgr::getSQLAlwaysONProxy(long long jobId, const KMApplication& app, int& proxyClientId, DBtran* tran)
@@ -105,7 +103,7 @@ bool JMAppMgr::getSQLAlwaysONProxy(long long jobId, const KMApplication& app, in
     MSSQLAGInstance group(widened(instanceId));
     unsigned long proxy = 0;
     if (group.getProxyClientId(proxy, tran) != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get SQL Always ON proxy for instance [%d].", instanceId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get SQL Always ON proxy for instance [%d].", instanceId);
         return false;
     }
     proxyClientId = static_cast<int>(proxy);
@@ -118,12 +116,13 @@ bool JMAppMgr::getSQLAlwaysOnMembers(long long jobId, unsigned long instanceId, 
     MSSQLAGInstance group(instanceId);
     std::string xml;
     if (group.getAvailabilityReplicas(xml, nullptr) != 0) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get the availability replicas for instance [%lu].", instanceId);
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to get the availability replicas for instance [%lu].", instanceId);
         return false;
     }
     App::SQLAvailabilityReplicas replicas;
     if (replicas.unserialize(xml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to get the unserialize App::SQLAvailabilityReplicas for XML[%s].",
+        m_event.DebugJob(kAppMgrTag, jobId,
+                         "Error : Failed to get the unserialize App::SQLAvailabilityReplicas for XML[%s].",
                          xml.c_str());
         return false;
     }
@@ -148,13 +147,14 @@ bool sqlCloudProxies(EvEvent& log, long long jobId, unsigned long clientId, KMAp
     ApplicationTypeMSSQL sql(clientId, static_cast<unsigned long>(static_cast<int>(appType)));
     std::wstring wide;
     if (sql.getCloudProxyServers(wide, nullptr) != 0) {
-        log.DebugJob(kTag, jobId, failureLine, clientId);
+        log.DebugJob(kAppMgrTag, jobId, failureLine, clientId);
         return false;
     }
     const std::string xml = FXString::ToString(wide);
     App::MemberServers servers;
     if (servers.unserialize(xml) != WXMSG_OK) {
-        log.DebugJob(kTag, jobId, "Error : Failed to get the unserialize App::MemberServers for XML[%s].", xml.c_str());
+        log.DebugJob(kAppMgrTag, jobId, "Error : Failed to get the unserialize App::MemberServers for XML[%s].",
+                     xml.c_str());
         return false;
     }
     const unsigned long lastUsed = lastUsedFirst ? lastUsedMemberFirst(log, jobId, members) : 0;
@@ -194,15 +194,15 @@ bool JMAppMgr::getSQLVirtualServerMembersForRst(unsigned long firstInstanceId, u
     getSqlInstanceType(jobId, secondInstanceId, secondType);
     VirtualServerInstanceType type = static_cast<VirtualServerInstanceType>(0);
     getSqlInstanceType(jobId, firstInstanceId, type);
-    if (type != kAwsEngine && type != kAzureEngine)
+    if (type != kAwsDbEngine && type != kAzureDbEngine)
         return true;
     EvTask task(static_cast<unsigned long long>(jobId), 0, nullptr, false);
     int proxy = 0;
     if (task.getOptionInt(PROXYCLIENT_CLIENT_ID, proxy, nullptr) != 0)
-        m_event.DebugJob(2, kTag, jobId, "Failed to get SQL server proxy client id from job options. jobId[%lld]",
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Failed to get SQL server proxy client id from job options. jobId[%lld]",
                          jobId);
     if (proxy > 0) {
-        m_event.DebugJob(5, kTag, jobId, "Option PROXYCLIENT_CLIENT_ID [%d] for jobId[%lld]", proxy, jobId);
+        m_event.DebugJob(5, kAppMgrTag, jobId, "Option PROXYCLIENT_CLIENT_ID [%d] for jobId[%lld]", proxy, jobId);
         members.push_back(widened(proxy));
     }
     return true;

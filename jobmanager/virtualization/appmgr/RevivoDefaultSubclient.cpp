@@ -1,6 +1,7 @@
 // The file-system subclient a Revivo job runs under: the default subclient
 // of the client's file-system agent.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "Db/Tbl/APP_Application.h"
 #include "objmodel/ApplicationTypes.h"
@@ -8,7 +9,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr int kDefaultSubclientBit = 8;
 
 }  // namespace
@@ -21,7 +21,7 @@ bool JMAppMgr::getAppIDForRevivo(int clientId, long long jobId, int& appId)
     ApplicationTypeFS fileSystem(client, 0);
     const int found = fileSystem.getFSAppTypeNumber(client, appType, text, nullptr);
     if (found != 0) {
-        m_event.DebugJob(kTag, jobId, "Error: Failed to get FS apptype for client [%d]. ErrorCode [%d]. ErrorString [%s].",
+        m_event.DebugJob(kAppMgrTag, jobId, "Error: Failed to get FS apptype for client [%d]. ErrorCode [%d]. ErrorString [%s].",
                          clientId, found, text.c_str());
         return false;
     }
@@ -35,7 +35,7 @@ bool JMAppMgr::getAppIDForRevivo(int clientId, long long jobId, int& appId)
         appId = app.getDataPtr()->id;
         return true;
     }
-    m_event.DebugJob(kTag, jobId,
+    m_event.DebugJob(kAppMgrTag, jobId,
                      "Error : Failed to get default subclient for client [%d] and apptype [%lu]. ErrorCode [%d], "
                      "ErrorString [%s].",
                      clientId, static_cast<unsigned long>(static_cast<int>(appType)), rc,

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr const char* kTag = "updateSiteReplicationLastRunTime";
+constexpr const char* kSiteReplicationTag = "updateSiteReplicationLastRunTime";
 constexpr long long kCompleted = 1;
-constexpr long long kRunning = 11;
+constexpr long long kReplicationRunning = 11;
 constexpr long long kPending = 2;
 
 // Job statuses after which completed records get the restore time.
@@ -31,23 +31,23 @@ int JMAppMgr::updateSiteReplicationLastRunTime(long long jobId, const char* repl
     VSASiteReplication replication;
     int rc = replication.getSiteReplication(query, records, error, tran);
     if (rc != 0) {
-        m_event.Error(kTag, "Failed to get site replication info for replication GUID [%s].  Error [%s]", guid,
-                      error.c_str());
+        m_event.Error(kSiteReplicationTag, "Failed to get site replication info for replication GUID [%s].  Error [%s]",
+                      guid, error.c_str());
         return rc;
     }
     if (records.empty()) {
-        m_event.Error(kTag, "No information returned for replication id [%s]", guid);
+        m_event.Error(kSiteReplicationTag, "No information returned for replication id [%s]", guid);
         return -1;
     }
 
     TMMsg::EntityListResp vms;
     if (!vmList.empty()) {
-        m_event.DebugJob(3, kTag, jobId, "Found list of VMs [%s]", vmList.c_str());
+        m_event.DebugJob(3, kSiteReplicationTag, jobId, "Found list of VMs [%s]", vmList.c_str());
         rc = vms.unserialize(vmList);
         if (rc != WXMSG_OK) {
             // Going on without the filter would rewrite the records of every
             // VM of the replication, other jobs' running ones included.
-            m_event.Error(kTag, "Failed to parse replication id in job options");
+            m_event.Error(kSiteReplicationTag, "Failed to parse replication id in job options");
             error = "Failed to parse the list of VMs of the job";
             return rc;
         }
@@ -66,12 +66,12 @@ int JMAppMgr::updateSiteReplicationLastRunTime(long long jobId, const char* repl
                     break;
                 }
             if (!found) {
-                m_event.DebugJob(1, kTag, jobId,
+                m_event.DebugJob(1, kSiteReplicationTag, jobId,
                                  "Skipping replicationId [%d].  Value not found in list of VMs for this job",
                                  replicationId);
                 continue;
             }
-            m_event.DebugJob(2, kTag, jobId, "Found replicationId [%d] in list of VMs", replicationId);
+            m_event.DebugJob(2, kSiteReplicationTag, jobId, "Found replicationId [%d] in list of VMs", replicationId);
         }
         App::VSAReplicationInfo update;
         update.setint64(1, 1, replicationId);
@@ -80,19 +80,20 @@ int JMAppMgr::updateSiteReplicationLastRunTime(long long jobId, const char* repl
         const long long status = record.getint64(17);
         if (stampsRestoreTime(static_cast<int>(jobStatus))) {
             if (status == kCompleted) {
-                m_event.DebugJob(2, kTag, jobId, "Updating restore time for replication number/GUID [%d/%s]. ",
-                                 replicationId, guid);
+                m_event.DebugJob(2, kSiteReplicationTag, jobId,
+                                 "Updating restore time for replication number/GUID [%d/%s]. ", replicationId, guid);
                 update.setstring(14, 32, std::to_string(lastRunTime));
             } else {
-                m_event.Debug(kTag,
+                m_event.Debug(kSiteReplicationTag,
                               "Not updating restore time for replication number/GUID [%d/%s].  Status needs to be set "
                               "to completed.",
                               replicationId, guid);
             }
         }
-        if (status == kRunning) {
-            m_event.DebugJob(2, kTag, jobId, "Changing status from running to pending for replication number/GUID "
-                                             "[%d/%s]. ",
+        if (status == kReplicationRunning) {
+            m_event.DebugJob(2, kSiteReplicationTag, jobId,
+                             "Changing status from running to pending for replication number/GUID "
+                             "[%d/%s]. ",
                              replicationId, guid);
             update.setint64(17, 44, kPending);
         }

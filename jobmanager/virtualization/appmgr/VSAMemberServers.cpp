@@ -2,6 +2,8 @@
 // procedure AppGetVSMemberServers, and their service packs, through
 // AppGetVSAProxiesVersionInfo.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/KMDBWrapperInstances.h"
@@ -16,14 +18,11 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr const char* kMembersTag = "getVSMemberServers";
 constexpr long long kSubclientEntity = 7;
-constexpr long long kInstanceEntity = 5;
+constexpr long long kInstanceEntityType = 5;
 constexpr unsigned long kRecordedMemberOption = 39;
 constexpr int kSupportedServicePack = 20;
-
-unsigned long widened(long long id) { return static_cast<unsigned long>(static_cast<long>(static_cast<int>(id))); }
 
 // The text's leading digits when it starts with one, else 0; beyond the
 // 32-bit range, the largest value.
@@ -51,7 +50,7 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
     request.setint64(3, 3, jobId);
     std::string requestXml;
     if (request.serialize(requestXml, false) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to serialize App::GetVSMemberServersRequest.");
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to serialize App::GetVSMemberServersRequest.");
         return false;
     }
     m_event.DebugLvl(8, kMembersTag, "Input to GetVSMemberServersProc:[%s]", requestXml.c_str());
@@ -61,7 +60,7 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
     std::string answerXml, error;
     const int rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to execute procedure AppGetVSMemberServers. ErrorCode [%d]. ErrorString[%s].",
                          rc, error.c_str());
         return false;
@@ -69,7 +68,7 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
     m_event.DebugLvl(10, kMembersTag, "Output of GetVSMemberServersProc:[%s]", answerXml.c_str());
     App::GetVSMemberServersResponse answer;
     if (answer.unserialize(answerXml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, jobId, "Error : Failed to unserialize App::GetVSMemberServersResponse.");
+        m_event.DebugJob(kAppMgrTag, jobId, "Error : Failed to unserialize App::GetVSMemberServersResponse.");
         return false;
     }
 
@@ -82,7 +81,7 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
             recorded = value;
             members.push_back(recorded);
         } else {
-            m_event.DebugJob(5, kTag, jobId, "Error : The member server recorded for the job was not found.");
+            m_event.DebugJob(5, kAppMgrTag, jobId, "Error : The member server recorded for the job was not found.");
         }
     }
     const WXMessageBase* servers = answer.isSet(2) ? answer.findMessage(2) : nullptr;
@@ -97,15 +96,16 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
         }
     }
     if (members.empty()) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to get member servers as proc AppGetVSMemberServers returned empty result.");
         return false;
     }
     const long long level = answer.getint64(3);
     if (level == kSubclientEntity)
-        m_event.DebugJob(2, kTag, jobId, "No member servers configured at job level. Using from subclient level.");
-    else if (level == kInstanceEntity)
-        m_event.DebugJob(2, kTag, jobId, "No member servers configured in subclient. Using from instance level.");
+        m_event.DebugJob(2, kAppMgrTag, jobId,
+                         "No member servers configured at job level. Using from subclient level.");
+    else if (level == kInstanceEntityType)
+        m_event.DebugJob(2, kAppMgrTag, jobId, "No member servers configured in subclient. Using from instance level.");
     return true;
 }
 
@@ -114,7 +114,7 @@ bool JMAppMgr::doesVSAClientHave2_1SupportedProxy(long long jobId, const KMAppli
     std::vector<unsigned long> members;
     if (!getVSMemberServers(jobId, app, app.getAppType(), members, false, kSupportedServicePack) || members.empty())
         return false;
-    m_event.DebugJob(kTag, jobId, "Found proxy clients on VSA subclient [%d] with SP20 or higher service packs.",
+    m_event.DebugJob(kAppMgrTag, jobId, "Found proxy clients on VSA subclient [%d] with SP20 or higher service packs.",
                      app.getSubclientID());
     return true;
 }
@@ -122,13 +122,13 @@ bool JMAppMgr::doesVSAClientHave2_1SupportedProxy(long long jobId, const KMAppli
 bool JMAppMgr::getVSAProxyInfo(long long jobId, const KMApplication& app, std::vector<IdIdItem>& proxies,
                                DBtran* tran)
 {
-    m_event.DebugJob(kTag, jobId, "getVSAProxyInfo called with clientId [%d] for jobId[%lld]", app.getClientID(),
+    m_event.DebugJob(kAppMgrTag, jobId, "getVSAProxyInfo called with clientId [%d] for jobId[%lld]", app.getClientID(),
                      jobId);
     AppGetVSAProxiesVersionInfo proc(tran);
     proc.setIsolationType(4);
     proc.setValues(app.getClientID());
     const int rc = kmdb::forEachRow(proc, [&](const AppGetVSAProxiesVersionInfo_t& row) {
-        m_event.DebugJob(5, kTag, jobId, "getVSAProxyInfo got proxy clientId [%d] with service pack info [%s] for jobId[%lld]",
+        m_event.DebugJob(5, kAppMgrTag, jobId, "getVSAProxyInfo got proxy clientId [%d] with service pack info [%s] for jobId[%lld]",
                          row.proxyClientId, row.servicepackinfo, jobId);
         if (row.servicepackinfo[0] == '\0')
             return;
@@ -139,7 +139,7 @@ bool JMAppMgr::getVSAProxyInfo(long long jobId, const KMApplication& app, std::v
     });
     // A partial list would let the version decisions pass on proxies never read.
     if (rc != DB_NO_DATA) {
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "Error : Failed to read the proxies of client [%d] from AppGetVSAProxiesVersionInfo. "
                          "ErrorCode [%d]. ErrorString[%s].",
                          app.getClientID(), rc, DBtable::getErrorStr(rc).c_str());
@@ -157,13 +157,13 @@ bool JMAppMgr::doesVSAClientHaveProxyWithDifferentSP(long long jobId, unsigned l
     for (const IdIdItem& proxy : proxies) {
         const unsigned long long number = static_cast<unsigned int>(proxy.second);
         if (older && number < servicePack) {
-            m_event.DebugJob(kTag, jobId, "Found proxy client [%d] on VSA client [%d] with older version [%d] than [%lu] for jobId[%lld]",
+            m_event.DebugJob(kAppMgrTag, jobId, "Found proxy client [%d] on VSA client [%d] with older version [%d] than [%lu] for jobId[%lld]",
                              proxy.first, app.getClientID(), proxy.second, static_cast<unsigned long>(servicePack),
                              jobId);
             return true;
         }
         if (!older && number >= servicePack) {
-            m_event.DebugJob(kTag, jobId, "Found proxy client [%d] on VSA client [%d] with latest version for jobId[%lld]",
+            m_event.DebugJob(kAppMgrTag, jobId, "Found proxy client [%d] on VSA client [%d] with latest version for jobId[%lld]",
                              proxy.first, app.getClientID(), jobId);
             return true;
         }

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr const char* kTag = "AppManager";
 constexpr int kPerVMLinkType = 7;
 
 }  // namespace
@@ -49,7 +48,7 @@ bool JMAppMgr::isVSAAppAware(long long jobId, int subclientId)
     VirtualServerSubclientConfiguration subclient(static_cast<unsigned long>(static_cast<long>(subclientId)));
     const int rc = subclient.isCollectVssMetaDataSet(appAware, nullptr);
     if (rc != 0)
-        m_event.DebugJob(kTag, jobId, "Failed to check if it is VSA App Aware. ErrorCode [%d].", rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "Failed to check if it is VSA App Aware. ErrorCode [%d].", rc);
     return appAware;
 }
 
@@ -59,7 +58,8 @@ bool JMAppMgr::getParentInfoForVSAAppAware(long long jobId, long long childJobId
     App_JMVSAAppJobLink links;
     const int rc = links.getParentJobInfoForGivenChildJob(childJobId, 0, link, 2, nullptr);
     if (rc != 0 || link.parentJobId < 1) {
-        m_event.DebugJob(2, kTag, jobId, "Failed to get the VSA parent JobId for the child JobId [%lld]", childJobId);
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Failed to get the VSA parent JobId for the child JobId [%lld]",
+                         childJobId);
         return false;
     }
     // The parent only has to exist; the child's own row says how it started.
@@ -67,7 +67,7 @@ bool JMAppMgr::getParentInfoForVSAAppAware(long long jobId, long long childJobId
     JMBkpStats_t row;
     if (db.getOneRowFromJMBkpStats(jobId, childJobId, getDefaultZorbitID(), &row,
                                    "JMAppMgr::getParentInfoForVSAAppAware", nullptr, true) != 0) {
-        m_event.DebugJob(2, kTag, jobId, "Failed to get the JobId information for the JobId [%lld]", childJobId);
+        m_event.DebugJob(2, kAppMgrTag, jobId, "Failed to get the JobId information for the JobId [%lld]", childJobId);
         return false;
     }
     initFrom = static_cast<KMInitiatedFrom>(row.initFrom);
@@ -79,7 +79,7 @@ bool JMAppMgr::isVSADiscoveredClient(long long jobId, int clientId)
     bool discovered = false;
     ClientProperties props(static_cast<unsigned long>(static_cast<long>(clientId)));
     if (props.isVirtualServerDiscoveredClient(discovered, nullptr) != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::isVSADiscoveredClient(), Could not determine if virtual discovered client for "
                          "client [%d]",
                          clientId);
@@ -91,7 +91,7 @@ bool JMAppMgr::getVSADiscoveredSubclientId(long long jobId, int clientId, unsign
 {
     ClientProperties props(static_cast<unsigned long>(static_cast<long>(clientId)));
     if (props.getVSADiscoveredSubclientId(subclientId, tran) != 0)
-        m_event.DebugJob(kTag, jobId,
+        m_event.DebugJob(kAppMgrTag, jobId,
                          "JMAppMgr::getVSADiscoveredSubclientId(), Could not get VSA discovered subclient property "
                          "for client [%d]",
                          clientId);

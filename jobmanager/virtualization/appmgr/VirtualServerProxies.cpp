@@ -1,6 +1,8 @@
 // The proxy client of a subclient, by agent type: the virtual-server proxy,
 // the proxy client id, the first multi-node client or the proxy-host setting.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
+#include "jobmanager/JMTypeValues.h"
 
 #include "objmodel/KMDate.h"
 #include "objmodel/SubclientTypes.h"
@@ -9,9 +11,6 @@
 #include <vector>
 
 namespace {
-
-constexpr const char* kTag = "AppManager";
-constexpr int kVirtualServer = 106;
 
 bool hasOwnProxyClient(int appType) { return appType == 90 || appType == 60; }
 
@@ -58,7 +57,7 @@ bool JMAppMgr::getProxyHostName(long long jobId, long referenceTime, KMAppType a
                            !clients.empty();
         if (!found) {
             EvEvent log;
-            log.DebugJob(5, kTag, jobId, "getFSMultiNodeClients returned no clients.");
+            log.DebugJob(5, kAppMgrTag, jobId, "getFSMultiNodeClients returned no clients.");
             return false;
         }
         if (proxyClientId)

@@ -1,24 +1,19 @@
 // The virtual-server settings the job manager reads and writes while it
 // prepares and runs virtual-server jobs.
 #include "jobmanager/JMAppMgr.h"
+#include "jobmanager/JMLogTags.h"
 
 #include "objmodel/BackupSetTypes.h"
 #include "objmodel/InstanceTypes.h"
 #include "objmodel/SubclientTypes.h"
 #include "platform/event/EvEvent.h"
 
-namespace {
-
-constexpr const char* kTag = "AppManager";
-
-}  // namespace
-
 bool JMAppMgr::setReferenceTimeBlob(long long jobId, unsigned long subclientId, std::string blob, DBtran* tran)
 {
     EvEvent event;
     const int rc = VirtualServerSubclientConfiguration(subclientId).setVMRefTimesBlob(blob, tran);
     if (rc != 0) {
-        event.DebugJob(3, kTag, jobId, "Failed to setReferenceTimeBlob for subclient [%ld] ret=%d.",
+        event.DebugJob(3, kAppMgrTag, jobId, "Failed to setReferenceTimeBlob for subclient [%ld] ret=%d.",
                        static_cast<long>(subclientId), rc);
         return false;
     }
@@ -31,7 +26,7 @@ bool JMAppMgr::getVirtualOvuMode(long long jobId, unsigned long subclientId, int
     VirtualServerBackupViewLevelType level = VirtualServerBackupViewLevelType(0);
     const int rc = VirtualServerSubclientConfiguration(subclientId).getBackupViewLevel(level, tran);
     if (rc != 0) {
-        event.DebugJob(kTag, jobId, "getBackupViewLevel returned error for subclient [%ld] ret=%d.",
+        event.DebugJob(kAppMgrTag, jobId, "getBackupViewLevel returned error for subclient [%ld] ret=%d.",
                        static_cast<long>(subclientId), rc);
         return false;
     }
@@ -45,7 +40,7 @@ bool JMAppMgr::runVirtualOvuDiscover(long long jobId, unsigned long backupSetId,
     bool autoDiscover = false;
     const int rc = VirtualServerBackupSet(backupSetId).isESXAutoDiscover(autoDiscover, tran);
     if (rc != 0) {
-        event.DebugJob(kTag, jobId, "runVirtualOvuDiscover returned error for backupset [%ld] ret=%d.",
+        event.DebugJob(kAppMgrTag, jobId, "runVirtualOvuDiscover returned error for backupset [%ld] ret=%d.",
                        static_cast<long>(backupSetId), rc);
         return false;
     }
@@ -56,7 +51,8 @@ bool JMAppMgr::getVMInstanceType(long long jobId, unsigned long instanceId, unsi
 {
     const int rc = InstanceTypeVirtualServer(instanceId).getInstanceType(type, nullptr);
     if (rc != 0) {
-        m_event.DebugJob(kTag, jobId, "getInstanceType returned error for instance [%lu] ret=%d.", instanceId, rc);
+        m_event.DebugJob(kAppMgrTag, jobId, "getInstanceType returned error for instance [%lu] ret=%d.", instanceId,
+                         rc);
         return false;
     }
     return true;

@@ -16,7 +16,6 @@
 namespace {
 
 constexpr const char* kServantTag = "Servant   ";
-constexpr const char* kJobServerTag = "JobSvr Obj";
 constexpr const char* kPruneTag = "PruneOldSnapShots";
 constexpr unsigned long long kIsFailbackOption = 1418416735;  // VSABKPOPTION_IS_FAILBACK
 constexpr long long kReplicationRecordsProcedure = 518937344;

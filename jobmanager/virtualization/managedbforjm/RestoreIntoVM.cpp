@@ -14,7 +14,7 @@ namespace {
 
 constexpr int kRevivoOpType = 89;
 constexpr unsigned long kClientNameOption = 20;
-constexpr unsigned long kExtendedContextOption = 57;
+constexpr unsigned long kExtendedContext = 57;
 constexpr unsigned long kPhysicalToCloudBit = 4;
 
 }  // namespace
@@ -193,7 +193,7 @@ bool KMManageDBForJM::isRVOParentJobPhysicalToCloudOperation(long long jobId, lo
     // Never started: its statements run on their own, as with none.
     const jm::ReadTran read(tran, DB_HINT_READ_ALONE);
     unsigned long context = 0;
-    if (!getJobOptions(zorbitId, parentJobId, kExtendedContextOption, &context, nullptr, read.get())) {
+    if (!getJobOptions(zorbitId, parentJobId, kExtendedContext, &context, nullptr, read.get())) {
         m_event.DebugJob(kDbTag, jobId, "Failed to get Extended Current context for parent job [%llu]",
                          static_cast<unsigned long long>(parentJobId));
         return false;

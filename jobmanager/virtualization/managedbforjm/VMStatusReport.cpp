@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr const char* kTag = "getVMInfo";
+constexpr const char* kGetVMInfoTag = "getVMInfo";
 
 // The fields of one virtual machine, from its status row, its properties
 // and its client's properties.
@@ -110,13 +110,13 @@ int KMManageDBForJM::getVMInfo(JobManager::VMInfoReq& request, JobManager::VMInf
     std::string xml;
     const int serialized = request.serialize(xml);
     if (serialized != WXMSG_OK) {
-        m_event.DebugJob(kTag, 0, "Unable to serialize xml object for tagName [%s]. Error [%d]",
+        m_event.DebugJob(kGetVMInfoTag, 0, "Unable to serialize xml object for tagName [%s]. Error [%d]",
                          request.getTagName().c_str(), serialized);
         return -1;
     }
     const long long jobId = request.getint64(kJobId);
     int zorbitId = static_cast<int>(request.getint64(kZorbitId));
-    m_event.DebugJob(5, kTag, jobId, "VMUpdateInfoReq is :%s", xml.c_str());
+    m_event.DebugJob(5, kGetVMInfoTag, jobId, "VMUpdateInfoReq is :%s", xml.c_str());
     if (zorbitId == 0)
         zorbitId = JMAppMgr::getDefaultZorbitID();
 
@@ -157,7 +157,7 @@ int KMManageDBForJM::getVMInfo(JobManager::VMInfoReq& request, JobManager::VMInf
         }
         std::string entryXml;
         entry.serialize(entryXml);
-        m_event.DebugJob(5, kTag, jobId, "xmlVMUpdateInfo is :%s", entryXml.c_str());
+        m_event.DebugJob(5, kGetVMInfoTag, jobId, "xmlVMUpdateInfo is :%s", entryXml.c_str());
         vms.push_back(entry);
         return true;
     });

@@ -4,6 +4,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/Cursor/JMGetRowCount.h"
 #include "Db/KMDBRows.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-constexpr int kReadUncommitted = 4;
 constexpr int kPerVMChildJobOption = 53;
 
 // The job state a per-VM job shows for its virtual machine's status, and

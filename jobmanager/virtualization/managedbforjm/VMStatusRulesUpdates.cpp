@@ -4,6 +4,8 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/JMLogTags.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
+#include "jobmanager/JobIdColumns.h"
 
 #include "Db/Tbl/APP_VMProp.h"
 #include "Db/Tbl/JMFerlinUpdateStatus.h"
@@ -13,9 +15,6 @@ namespace {
 
 constexpr const char* kServerTag = "JobSvr Obj";
 constexpr int kKilled = 6;
-constexpr int kReadUncommitted = 4;
-
-long lowJobId(long long jobId) { return static_cast<long>(static_cast<unsigned int>(jobId)); }
 
 }  // namespace
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kTag = "updateVMInfo";
+constexpr const char* kUpdateVMInfoTag = "updateVMInfo";
 
 // The reply's error record: its one entry of list (4, 13) of object (1, 1).
 int reply(JobManager::VMUpdateInfoResp& response, int result)
@@ -28,7 +28,7 @@ int reply(JobManager::VMUpdateInfoResp& response, int result)
 }
 
 // A job token is a credential: the log shows that one came, never what it is.
-std::string masked(const std::string& token) { return std::string(token.size() < 8 ? token.size() : 8, '*'); }
+std::string maskedToken(const std::string& token) { return std::string(token.size() < 8 ? token.size() : 8, '*'); }
 
 }  // namespace
 
@@ -36,7 +36,8 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
 {
     std::string xml;
     if (request.serialize(xml) != WXMSG_OK) {
-        m_event.DebugJob(kTag, 0, "Unable to serialize xml object for tagName [%s]", request.getTagName().c_str());
+        m_event.DebugJob(kUpdateVMInfoTag, 0, "Unable to serialize xml object for tagName [%s]",
+                         request.getTagName().c_str());
         return reply(response, -1);
     }
     const long long jobId = request.getint64(1);
@@ -44,7 +45,7 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
 
     std::unique_ptr<DBtran> tran(new (std::nothrow) DBtran(false));
     if (!tran) {
-        m_event.DebugJob(kTag, jobId, "Unable to allocate memory for DBtran");
+        m_event.DebugJob(kUpdateVMInfoTag, jobId, "Unable to allocate memory for DBtran");
         return reply(response, -1);
     }
     // Without its transaction the request would be recorded statement by
@@ -53,7 +54,7 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
     // may send the request again.
     const int started = tran->startTran();
     if (started != 0) {
-        m_event.DebugJob(kTag, jobId, "Unable to start a transaction, Error [%s]", DBtable::getErrorStr(started).c_str());
+        m_event.DebugJob(kUpdateVMInfoTag, jobId, "Unable to start a transaction, Error [%s]", DBtable::getErrorStr(started).c_str());
         return reply(response, started == DB_DEADLOCK ? started : -1);
     }
 
@@ -63,7 +64,8 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
         std::vector<std::string> replaced;
         result = [&]() -> int {
             if (!request.isSet(1)) {
-                m_event.DebugJob(kTag, jobId, "Failing the operation as jobID is not set in the input request");
+                m_event.DebugJob(kUpdateVMInfoTag, jobId,
+                                 "Failing the operation as jobID is not set in the input request");
                 return -1;
             }
             if (zorbitId == 0)
@@ -73,11 +75,12 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
             const std::string token = request.getstring(4, 4);
             if (request.isSet(4) && !token.empty()) {
                 if (!isTokenValid(jobId, token.c_str(), nullptr, static_cast<unsigned long>(localZorbit))) {
-                    m_event.DebugJob(kTag, jobId, "Failing the operation as job token not matching - inToken [%s]",
-                                     masked(token).c_str());
+                    m_event.DebugJob(kUpdateVMInfoTag, jobId,
+                                     "Failing the operation as job token not matching - inToken [%s]",
+                                     maskedToken(token).c_str());
                     return -1;
                 }
-                m_event.DebugJob(5, kTag, jobId, "Got valid job token [%s].", masked(token).c_str());
+                m_event.DebugJob(5, kUpdateVMInfoTag, jobId, "Got valid job token [%s].", maskedToken(token).c_str());
             }
 
             // The job's instance; reads that fail leave it 0 (they log themselves).
@@ -94,8 +97,8 @@ int KMManageDBForJM::updateVMInfo(JobManager::VMUpdateInfoReq& request, JobManag
                     }
                 } else if (opType == 5) {
                     JMRstJobInfo_t restore;
-                    if (getOneRowFromRstJobInfoTable(jobId, static_cast<unsigned long>(zorbitId), &restore, kTag, false,
-                                                     false, tran.get()) == 0)
+                    if (getOneRowFromRstJobInfoTable(jobId, static_cast<unsigned long>(zorbitId), &restore,
+                                                     kUpdateVMInfoTag, false, false, tran.get()) == 0)
                         jobInstance = static_cast<unsigned long>(restore.instanceID);
                 }
             }

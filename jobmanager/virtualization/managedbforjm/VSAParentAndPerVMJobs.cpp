@@ -3,6 +3,7 @@
 // (linked with link type 7 and listed in the parent's option 53), and
 // application-aware children linked in JMVSAAppJobLink.
 #include "jobmanager/KMManageDBForJM.h"
+#include "jobmanager/ReadTran.h"
 
 #include "Db/KMDBRows.h"
 #include "Db/TXView/RunningBackups.h"
@@ -17,8 +18,6 @@
 #include <cstdlib>
 
 namespace {
-
-constexpr int kReadUncommitted = 4;
 
 // Per-VM operation types are reported as the plain ones they stand for.
 int plainOpType(int opType)

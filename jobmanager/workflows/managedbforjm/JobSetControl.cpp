@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr long kSuspended = 5;
+constexpr long kSuspendedJobState = 5;
 
 // Connects the client to the job manager of the central server; false (and
 // logged) without a host name or a connection.
@@ -43,7 +43,7 @@ bool KMManageDBForJM::suspendResumeJobs(long long jobId, bool suspend, KMOpType 
     JMAppMgr appMgr;
     jobs.setWhere(suspend ? "opType = %ld AND zorbitId = %ld AND state <> %ld"
                           : "opType = %ld AND zorbitId = %ld AND state = %ld",
-                  static_cast<long>(opType), static_cast<long>(zorbitId), kSuspended);
+                  static_cast<long>(opType), static_cast<long>(zorbitId), kSuspendedJobState);
     bool found = false;
     const int rc = kmdb::forEachRow(jobs, [&](const JMJobInfo_t& row) {
         control.add(row.jobId);
@@ -81,7 +81,7 @@ bool KMManageDBForJM::areAllJobsSuspended(long long jobId, bool& allSuspended, K
     JMJobInfo jobs(tran);
     allSuspended = true;
     jobs.setWhere("opType = %ld AND zorbitId = %ld AND state NOT IN (%ld, %ld)", static_cast<long>(opType),
-                  static_cast<long>(JMAppMgr::getDefaultZorbitID()), kSuspended, 14L);
+                  static_cast<long>(JMAppMgr::getDefaultZorbitID()), kSuspendedJobState, 14L);
     const int rc = getOneRow(&jobs, false, -1, 0);
     if (rc == 0) {
         allSuspended = false;

@@ -13,12 +13,9 @@
 
 #include <cstdio>
 
-using kmwf::low32;
-using kmwf::lowLong;
-
 namespace {
 
-const char* const kCursorError = "Database error encountered when opening cursor [JMJobWF], Error = [%s].";
+const char* const kJobWFCursorError = "Database error encountered when opening cursor [JMJobWF], Error = [%s].";
 const char* const kInsertError = "Failed to insert table record [JMJobWF]. Error [%d] = %s";
 
 bool insertedOrPresent(int rc) { return rc == 0 || rc == DB_DUP_PRIMARY || rc == DB_DUP_UNIQUE; }
@@ -31,10 +28,10 @@ int KMManageDBForJM::updateJMJobWF(long long a, long long b, long long c, long l
     const long zorbit = static_cast<long>(zorbitId);
     t.setWhere(" processedJobId = %ld AND zorbitId = %ld AND jobid = (SELECT TOP 1 jobid FROM JMJobWF WITH(NOLOCK) "
                "WHERE processedJobId = %ld AND childJobId = %ld AND  zorbitId = %ld)",
-               lowLong(a), zorbit, lowLong(b), lowLong(c), zorbit);
+               kmwf::lowLong(a), zorbit, kmwf::lowLong(b), kmwf::lowLong(c), zorbit);
     // The child column is 32-bit and every reader looks children up by their
     // low 32 bits: store those, or a child of 2^31 or more is never found.
-    const int rc = t.rowUpdate(" childJobId = %ld, submitStatus = %d ", lowLong(d), 2);
+    const int rc = t.rowUpdate(" childJobId = %ld, submitStatus = %d ", kmwf::lowLong(d), 2);
     if (rc != 0 && rc != DB_NO_DATA)
         m_event.DebugJob(kDbTag, c, "Failed to update JMJobWF with error [%d], [%s].", rc,
                          DBtable::getErrorStr(rc).c_str());
@@ -44,7 +41,8 @@ int KMManageDBForJM::updateJMJobWF(long long a, long long b, long long c, long l
 int KMManageDBForJM::getJobsRemainingToWFDB(long long jobId, unsigned long zorbitId, std::list<JMJobWF_t>* rows)
 {
     JMJobWF t(nullptr);
-    t.setWhere("jobId = %d AND zorbitId = %d AND submitStatus = %d", low32(jobId), kmwf::localIfZero(zorbitId), 0);
+    t.setWhere("jobId = %d AND zorbitId = %d AND submitStatus = %d", kmwf::low32(jobId), kmwf::localIfZero(zorbitId),
+               0);
     return kmwf::countRows(m_event, t, "KMManageDBForJM::getJobsRemainingToWFDB()", jobId, rows);
 }
 
@@ -59,7 +57,7 @@ bool KMManageDBForJM::getTotalJobsToWFDB(long long jobId, unsigned long zorbitId
     JMGetRowCount count(nullptr);
     count.setIsolationType(4);
     char condition[96];
-    std::snprintf(condition, sizeof condition, "jobId = %d AND zorbitId = %lu", low32(jobId),
+    std::snprintf(condition, sizeof condition, "jobId = %d AND zorbitId = %lu", kmwf::low32(jobId),
                   static_cast<unsigned long>(kmwf::localIfZero(zorbitId)));
     count.setValues("JMJobWF", condition);
     const int rc = getOneRow(&count, false, -1, 0);
@@ -87,12 +85,13 @@ int KMManageDBForJM::updateWFDB(long long jobId, unsigned long zorbitId, long lo
 {
     JMJobWF t(tran);
     t.setWhere("jobId = %d AND zorbitId = %d AND processedJobId = %d AND applicationId = %d AND childOpType = %d",
-               low32(jobId), kmwf::localIfZero(zorbitId), low32(processedJobId), appId, static_cast<int>(childOpType));
-    const int rc = childJobId != 0
-                       ? t.rowUpdate("childJobId = %d, submitStatus = %d", low32(childJobId), static_cast<int>(status))
-                       : t.rowUpdate("submitStatus = %d", static_cast<int>(status));
+               kmwf::low32(jobId), kmwf::localIfZero(zorbitId), kmwf::low32(processedJobId), appId,
+               static_cast<int>(childOpType));
+    const int rc = childJobId != 0 ? t.rowUpdate("childJobId = %d, submitStatus = %d", kmwf::low32(childJobId),
+                                                 static_cast<int>(status))
+                                   : t.rowUpdate("submitStatus = %d", static_cast<int>(status));
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("KMManageDBForJM::updateWFDB()", jobId, kCursorError, DBtable::getErrorStr(rc).c_str());
+        m_event.DebugJob("KMManageDBForJM::updateWFDB()", jobId, kJobWFCursorError, DBtable::getErrorStr(rc).c_str());
     return rc;
 }
 
@@ -100,11 +99,11 @@ int KMManageDBForJM::updateWFDBbyChildJobId(unsigned long zorbitId, long long ch
                                             unsigned long processedZorbitId, long long processedJobId, DBtran* tran)
 {
     JMJobWF t(tran);
-    t.setWhere("childJobId = %d AND zorbitId = %d", low32(childJobId), kmwf::localIfZero(zorbitId));
-    const int rc = t.rowUpdate("processedJobId = %d, processedZorbitId = %d", low32(processedJobId),
+    t.setWhere("childJobId = %d AND zorbitId = %d", kmwf::low32(childJobId), kmwf::localIfZero(zorbitId));
+    const int rc = t.rowUpdate("processedJobId = %d, processedZorbitId = %d", kmwf::low32(processedJobId),
                                static_cast<int>(processedZorbitId));
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("KMManageDBForJM::updateWFDBbyChildJobId()", childJobId, kCursorError,
+        m_event.DebugJob("KMManageDBForJM::updateWFDBbyChildJobId()", childJobId, kJobWFCursorError,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -113,10 +112,10 @@ int KMManageDBForJM::updateWFDBbyChildJobId(long long logJobId, unsigned long zo
                                             KMWFJobSubmitStatus status, DBtran* tran)
 {
     JMJobWF t(tran);
-    t.setWhere("childJobId = %d AND zorbitId = %d", low32(childJobId), kmwf::localIfZero(zorbitId));
+    t.setWhere("childJobId = %d AND zorbitId = %d", kmwf::low32(childJobId), kmwf::localIfZero(zorbitId));
     const int rc = t.rowUpdate("submitStatus = %d", static_cast<int>(status));
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("KMManageDBForJM::updateWFDBbyChildJobId()", logJobId, kCursorError,
+        m_event.DebugJob("KMManageDBForJM::updateWFDBbyChildJobId()", logJobId, kJobWFCursorError,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -127,7 +126,7 @@ bool KMManageDBForJM::saveMaterializeJobsList(long long jobId, GetJobsToMaterial
     for (const ArchGetJobsToMaterialize_t& entry : jobs) {
         JMJobWF_t* row = t.getDataPtr();
         *row = JMJobWF_t();
-        row->jobId = low32(jobId);
+        row->jobId = kmwf::low32(jobId);
         row->zorbitId = JMAppMgr::getDefaultZorbitID();
         row->applicationId = entry.appId;
         row->processedJobId = entry.jobId;
@@ -168,7 +167,7 @@ bool KMManageDBForJM::saveFDCJobsList(long long jobId, std::vector<JMJobWF_t>& r
     for (const JMJobWF_t& from : rows) {
         JMJobWF_t* row = t.getDataPtr();
         *row = JMJobWF_t();
-        row->jobId = low32(jobId);
+        row->jobId = kmwf::low32(jobId);
         row->zorbitId = from.zorbitId;
         row->applicationId = from.applicationId;
         row->processedJobId = from.processedJobId;
@@ -198,12 +197,12 @@ bool KMManageDBForJM::saveFDCJobsList(long long jobId, std::vector<JMJobWF_t>& r
 int KMManageDBForJM::getJobIdBeingSnapToTaped(long long childJobId, unsigned long zorbitId, long long* processedJobId)
 {
     JMJobWF t(nullptr);
-    t.setWhere("childJobId = %d AND zorbitId = %d", low32(childJobId), kmwf::localIfZero(zorbitId));
+    t.setWhere("childJobId = %d AND zorbitId = %d", kmwf::low32(childJobId), kmwf::localIfZero(zorbitId));
     const int rc = getOneRow(&t, false, -1, 0);
     if (processedJobId != nullptr)
         *processedJobId = rc == 0 ? t.getDataPtr()->processedJobId : 0;
     if (rc != 0 && rc != DB_NO_DATA)
-        m_event.DebugJob("KMManageDBForJM::getJobIdBeingSnapToTaped()", childJobId, kCursorError,
+        m_event.DebugJob("KMManageDBForJM::getJobIdBeingSnapToTaped()", childJobId, kJobWFCursorError,
                          DBtable::getErrorStr(rc).c_str());
     return rc;
 }
@@ -212,7 +211,7 @@ int KMManageDBForJM::getJMJobWFRecordForChildJobId(long long logJobId, long long
                                                    JMJobWF_t& row, DBtran* tran)
 {
     JMJobWF t(tran);
-    t.setWhere("childJobId = %ld and zorbitId = %d", lowLong(childJobId),
+    t.setWhere("childJobId = %ld and zorbitId = %d", kmwf::lowLong(childJobId),
                kmwf::localIfZero(static_cast<unsigned long>(zorbitId)));
     const int rc = getOneRow(&t, false, -1, 0);
     if (rc == 0)

@@ -11,7 +11,7 @@ namespace kmdb::tsql {
 
 namespace {
 
-bool isName(const Token& x) { return (x.type == Tok::Word && x.kw == KW_NONE) || x.type == Tok::QuotedIdent; }
+bool isNameToken(const Token& x) { return (x.type == Tok::Word && x.kw == KW_NONE) || x.type == Tok::QuotedIdent; }
 
 struct Operand {
     size_t column = 0, columnEnd = 0; // the column's tokens
@@ -26,10 +26,10 @@ size_t readOperand(const std::vector<Token>& t, size_t k, size_t end, Operand& o
         ++opens;
         ++k;
     }
-    if (k >= end || !isName(t[k]))
+    if (k >= end || !isNameToken(t[k]))
         return std::string::npos;
     op.column = k++;
-    if (k + 1 < end && isPunct(t[k], ".") && isName(t[k + 1]))
+    if (k + 1 < end && isPunct(t[k], ".") && isNameToken(t[k + 1]))
         k += 2;
     op.columnEnd = k;
     if (k >= end || !isPunct(t[k], "="))

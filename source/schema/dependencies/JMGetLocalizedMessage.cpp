@@ -14,6 +14,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace jm_get_localized_message {
 
 constexpr size_t kTextBytes = 8000; // the result columns hold 8001 bytes
 
@@ -114,7 +116,8 @@ int localizedMessages(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace jm_get_localized_message
 } // namespace
 
-bool kmdb_native_JMGetLocalizedMessage =
-    kmdb::registerNativeProcedure("JMGetLocalizedMessage", "@localeId, @list", localizedMessages, false);
+bool kmdb_native_JMGetLocalizedMessage = kmdb::registerNativeProcedure(
+    "JMGetLocalizedMessage", "@localeId, @list", jm_get_localized_message::localizedMessages, false);

@@ -14,6 +14,8 @@
 #include "platform/msg/AppRFCDetails.h"
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace app_get_rfc_details {
 
 using namespace App::RFCDetails;
 
@@ -69,7 +71,8 @@ int getRFCDetails(kmdb::NativeCall& call)
     return answer(call, response);
 }
 
+}  // namespace app_get_rfc_details
 }  // namespace
 
-bool kmdb_native_AppGetRFCDetails =
-    kmdb::registerNativeProcedure("AppGetRFCDetails", "@request", getRFCDetails, false, kRequestClassNumber);
+bool kmdb_native_AppGetRFCDetails = kmdb::registerNativeProcedure(
+    "AppGetRFCDetails", "@request", app_get_rfc_details::getRFCDetails, false, App::RFCDetails::kRequestClassNumber);

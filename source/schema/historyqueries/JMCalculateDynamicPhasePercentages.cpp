@@ -30,6 +30,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace jm_calculate_dynamic_phase_percentages {
 
 constexpr long long kLocalZorbit = 2;
 
@@ -123,8 +125,10 @@ int calculateDynamicPhasePercentages(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace jm_calculate_dynamic_phase_percentages
 }  // namespace
 
-bool kmdb_native_JMCalculateDynamicPhasePercentages = kmdb::registerNativeProcedure(
-    "JMCalculateDynamicPhasePercentages", "@zorbitId, @subclientId, @opType, @subOpType, @bkpLevel, @dataSP, @logSP, @diffSP",
-    calculateDynamicPhasePercentages, false);
+bool kmdb_native_JMCalculateDynamicPhasePercentages =
+    kmdb::registerNativeProcedure("JMCalculateDynamicPhasePercentages",
+                                  "@zorbitId, @subclientId, @opType, @subOpType, @bkpLevel, @dataSP, @logSP, @diffSP",
+                                  jm_calculate_dynamic_phase_percentages::calculateDynamicPhasePercentages, false);

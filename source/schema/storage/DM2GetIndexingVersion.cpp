@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace dm2_get_indexing_version {
 
 using kmnative::integer;
 using kmnative::text;
@@ -117,7 +119,9 @@ int getIndexingVersion(kmdb::NativeCall& call)
     return answer(call, reply);
 }
 
+}  // namespace dm2_get_indexing_version
 }  // namespace
 
 bool kmdb_native_DM2GetIndexingVersion =
-    kmdb::registerNativeProcedure("DM2GetIndexingVersion", "@request", getIndexingVersion, false, kRequestNumber);
+    kmdb::registerNativeProcedure("DM2GetIndexingVersion", "@request", dm2_get_indexing_version::getIndexingVersion,
+                                  false, dm2_get_indexing_version::kRequestNumber);

@@ -14,6 +14,8 @@
 #include "source/schema/NativeLiterals.h"
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace jm_get_client_package_status {
 
 constexpr long long kNumber = 353795073;
 
@@ -44,7 +46,9 @@ int clientPackageStatus(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace jm_get_client_package_status
 }  // namespace
 
-bool kmdb_native_JMGetClientPackageStatus =
-    kmdb::registerNativeProcedure("JMGetClientPackageStatus", "@request", clientPackageStatus, false, kNumber);
+bool kmdb_native_JMGetClientPackageStatus = kmdb::registerNativeProcedure(
+    "JMGetClientPackageStatus", "@request", jm_get_client_package_status::clientPackageStatus, false,
+    jm_get_client_package_status::kNumber);

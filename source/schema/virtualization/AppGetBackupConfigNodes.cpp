@@ -18,6 +18,8 @@
 #include <cstdlib>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace app_get_backup_config_nodes {
 
 constexpr long long kSubclientEntity = 7;
 
@@ -82,8 +84,9 @@ int backupConfigNodes(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace app_get_backup_config_nodes
 }  // namespace
 
 bool kmdb_native_AppGetBackupConfigNodes = kmdb::registerNativeProcedure(
     "AppGetBackupConfigNodes", "@clientId, @appType, @subclientId, @jobId, @zorbitId, @value1, @opType, @value2",
-    backupConfigNodes, false);
+    app_get_backup_config_nodes::backupConfigNodes, false);

@@ -16,6 +16,8 @@
 #include "source/schema/NativeLiterals.h"
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace app_get_exchange_member_clients {
 
 constexpr long long kLocalZorbit = 2;
 constexpr long long kSubclientEntity = 7;
@@ -63,7 +65,8 @@ int exchangeMemberClients(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace app_get_exchange_member_clients
 }  // namespace
 
-bool kmdb_native_AppGetExchangeMemberClients =
-    kmdb::registerNativeProcedure("AppGetExchangeMemberClients", "@request", exchangeMemberClients, false);
+bool kmdb_native_AppGetExchangeMemberClients = kmdb::registerNativeProcedure(
+    "AppGetExchangeMemberClients", "@request", app_get_exchange_member_clients::exchangeMemberClients, false);

@@ -17,6 +17,8 @@
 #include "source/schema/NativeLiterals.h"
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace app_get_vsa_replication_info {
 
 constexpr long long kNumber = 518937344;
 
@@ -67,7 +69,9 @@ int replicationRecords(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace app_get_vsa_replication_info
 }  // namespace
 
-bool kmdb_native_AppGetVSAReplicationInfo =
-    kmdb::registerNativeProcedure("AppGetVSAReplicationInfo", "@request", replicationRecords, false, kNumber);
+bool kmdb_native_AppGetVSAReplicationInfo = kmdb::registerNativeProcedure(
+    "AppGetVSAReplicationInfo", "@request", app_get_vsa_replication_info::replicationRecords, false,
+    app_get_vsa_replication_info::kNumber);

@@ -17,6 +17,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace jm_get_failed_vms_for_previous_job {
 
 using namespace JobManager::VMReports;
 using kmnative::integer;
@@ -72,7 +74,9 @@ int getFailedVMs(kmdb::NativeCall& call)
     return answer(call, response);
 }
 
+}  // namespace jm_get_failed_vms_for_previous_job
 }  // namespace
 
 bool kmdb_native_JMGetFailedVMsForPreviousJob = kmdb::registerNativeProcedure(
-    "JMGetFailedVMsForPreviousJob", "@request", getFailedVMs, false, kFailedVMsProcedure);
+    "JMGetFailedVMsForPreviousJob", "@request", jm_get_failed_vms_for_previous_job::getFailedVMs, false,
+    JobManager::VMReports::kFailedVMsProcedure);

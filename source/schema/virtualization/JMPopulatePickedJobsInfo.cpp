@@ -20,6 +20,8 @@
 #include <vector>
 
 namespace {
+// Names of this file's own: native bodies build several to a unit.
+namespace jm_populate_picked_jobs_info {
 
 using kmnative::integer;
 using kmnative::text;
@@ -70,7 +72,8 @@ int populatePickedJobs(kmdb::NativeCall& call)
     return DB_OK;
 }
 
+}  // namespace jm_populate_picked_jobs_info
 }  // namespace
 
-bool kmdb_native_JMPopulatePickedJobsInfo =
-    kmdb::registerNativeProcedure("JMPopulatePickedJobsInfo", "@jobId, @zorbitId", populatePickedJobs, false);
+bool kmdb_native_JMPopulatePickedJobsInfo = kmdb::registerNativeProcedure(
+    "JMPopulatePickedJobsInfo", "@jobId, @zorbitId", jm_populate_picked_jobs_info::populatePickedJobs, false);
