@@ -10,6 +10,28 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+// A live job as the kept counts see it: its statistics and information
+// rows, and a backup row when it is one; its state as SQL ("NULL" too).
+struct CountedJob {
+    int job, zorbit, opType;
+    const char* state;
+    bool backup;
+};
+
+// The statements that write a job's rows.
+inline std::vector<std::string> countedJobRows(const CountedJob& j)
+{
+    const std::string key = std::to_string(j.job) + ", " + std::to_string(j.zorbit);
+    std::vector<std::string> rows = {
+        "INSERT INTO JMJobStats (jobId, zorbitId) VALUES (" + key + ")",
+        "INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (" + key + ", " + std::to_string(j.opType) +
+            ", " + j.state + ")"};
+    if (j.backup)
+        rows.push_back("INSERT INTO JMBkpJobInfo (jobId, zorbitId) VALUES (" + key + ")");
+    return rows;
+}
 
 inline void fillItem(KMTestItem_t& r, int key, const char* name, const char* note)
 {

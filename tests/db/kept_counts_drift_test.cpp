@@ -105,22 +105,13 @@ protected:
     // with no state.
     void addJobs()
     {
-        const struct {
-            int job, zorbit, opType;
-            const char* state;
-            bool backup;
-        } jobs[] = {
+        const CountedJob jobs[] = {
             {11, 2, 4, "1", true}, {12, 2, 4, "3", true},  {13, 2, 17, "1", false},   {14, 2, 33, "5", true},
             {15, 3, 4, "1", true}, {16, 2, 0, "20", false}, {17, 2, 4, "NULL", true},
         };
-        for (const auto& j : jobs) {
-            const std::string key = std::to_string(j.job) + ", " + std::to_string(j.zorbit);
-            exec("INSERT INTO JMJobStats (jobId, zorbitId) VALUES (" + key + ")");
-            exec("INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (" + key + ", " +
-                 std::to_string(j.opType) + ", " + j.state + ")");
-            if (j.backup)
-                exec("INSERT INTO JMBkpJobInfo (jobId, zorbitId) VALUES (" + key + ")");
-        }
+        for (const auto& j : jobs)
+            for (const std::string& sql : countedJobRows(j))
+                exec(sql);
     }
     std::string stray() const { return strayGroups(m_folder); }
     long long plainCount(const char* from, const char* condition) const

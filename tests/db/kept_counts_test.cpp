@@ -16,22 +16,13 @@ protected:
         DbTest::SetUp();
         // Jobs of two zorbits in several states and operation types, one
         // with no state; backups for some of them.
-        const struct {
-            int job, zorbit, opType;
-            const char* state;
-            bool backup;
-        } jobs[] = {
+        const CountedJob jobs[] = {
             {1, 2, 4, "1", true},  {2, 2, 4, "3", true},   {3, 2, 17, "1", false}, {4, 2, 33, "5", true},
             {5, 3, 4, "1", true},  {6, 2, 0, "20", false}, {7, 2, 4, "NULL", true}, {8, 2, 4, "14", false},
         };
-        for (const auto& j : jobs) {
-            const std::string key = std::to_string(j.job) + ", " + std::to_string(j.zorbit);
-            exec("INSERT INTO JMJobStats (jobId, zorbitId) VALUES (" + key + ")");
-            exec("INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (" + key + ", " +
-                 std::to_string(j.opType) + ", " + j.state + ")");
-            if (j.backup)
-                exec("INSERT INTO JMBkpJobInfo (jobId, zorbitId) VALUES (" + key + ")");
-        }
+        for (const auto& j : jobs)
+            for (const std::string& sql : countedJobRows(j))
+                exec(sql);
     }
 
     // COUNT(*) through the layer's row-count cursor.

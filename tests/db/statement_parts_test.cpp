@@ -6,6 +6,7 @@
 #include "Db/KMDBRows.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -29,6 +30,25 @@ protected:
         const int rc = kmdb::forEachRow(t, [&](const auto& r) { all += std::string(r.name) + "|"; });
         return rc == DB_NO_DATA ? all : "read failed: " + std::to_string(rc);
     }
+
+    // Every statement of an object that object() makes afresh is refused
+    // with 1004, and the error's text holds what it must.
+    template <class Make>
+    static void expectEveryStatementRefused(const Make& object, const std::vector<std::string>& texts)
+    {
+        EXPECT_EQ(DB_BAD_INPUT, getOneRow(object().get(), false, -1, 0));
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        for (const std::string& t : texts)
+            EXPECT_NE(std::string::npos, text.find(t)) << text;
+        int code = -1;
+        object()->getRowsInTable(&code, false);
+        EXPECT_EQ(DB_BAD_INPUT, code);
+        EXPECT_EQ(DB_BAD_INPUT, object()->rowDelete());
+        EXPECT_EQ(DB_BAD_INPUT, object()->rowUpdate("name = 'x'"));
+        auto full = object();
+        fillItem(*full->getDataPtr(), 1, "changed", nullptr);
+        EXPECT_EQ(DB_BAD_INPUT, full->rowUpdate());
+    }
 };
 
 TEST_F(StatementParts, AConditionThatEndsTheStatementIsRefusedByEveryStatement)
@@ -48,17 +68,7 @@ TEST_F(StatementParts, AConditionThatEndsTheStatementIsRefusedByEveryStatement)
             t->setWhere("%s", where);
             return t;
         };
-        EXPECT_EQ(DB_BAD_INPUT, getOneRow(object().get(), false, -1, 0));
-        EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_BAD_INPUT).find("may not end the statement"))
-            << DBtable::getErrorStr(DB_BAD_INPUT);
-        int code = -1;
-        object()->getRowsInTable(&code, false);
-        EXPECT_EQ(DB_BAD_INPUT, code);
-        EXPECT_EQ(DB_BAD_INPUT, object()->rowDelete());
-        EXPECT_EQ(DB_BAD_INPUT, object()->rowUpdate("name = 'x'"));
-        auto full = object();
-        fillItem(*full->getDataPtr(), 1, "changed", nullptr);
-        EXPECT_EQ(DB_BAD_INPUT, full->rowUpdate());
+        expectEveryStatementRefused(object, {"may not end the statement"});
     }
     EXPECT_EQ(before, names());
 }
@@ -115,18 +125,8 @@ TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
             c.set(*t);
             return t;
         };
-        EXPECT_EQ(DB_BAD_INPUT, getOneRow(object().get(), false, -1, 0));
-        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
-        EXPECT_NE(std::string::npos, text.find("may not end the statement")) << text;
-        EXPECT_NE(std::string::npos, text.find("\\0")) << "the NUL shown: " << text;
-        int code = -1;
-        object()->getRowsInTable(&code, false);
-        EXPECT_EQ(DB_BAD_INPUT, code);
-        EXPECT_EQ(DB_BAD_INPUT, object()->rowDelete());
-        EXPECT_EQ(DB_BAD_INPUT, object()->rowUpdate("name = 'x'"));
-        auto full = object();
-        fillItem(*full->getDataPtr(), 1, "changed", nullptr);
-        EXPECT_EQ(DB_BAD_INPUT, full->rowUpdate());
+        // The error text shows the NUL escaped.
+        expectEveryStatementRefused(object, {"may not end the statement", "\\0"});
     }
     KMTestItem t(nullptr);
     t.setWhere("itemKey = 1");
