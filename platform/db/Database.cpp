@@ -217,51 +217,56 @@ int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
     return code;
 }
 
-// Creates what is missing and moves an old history file in; behind the
-// writer lock, as any other write.
-int setUpDatabase(Connection& conn, const DatabaseOptions& o)
+// Runs work() on the opening's connection behind the writer lock, as any
+// other write: only the wait in line may be cancelled. 0 or a result code.
+template <class Work>
+int behindWriterLock(Connection& conn, Work work)
 {
     const SteadyTime deadline = writerDeadline();
     int rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)
         return rc;
-    NoCancel hold; // the wait in line alone may be cancelled
+    NoCancel hold;
     conn.busyDeadline = deadline;
-    rc = conn.exec("PRAGMA journal_mode = WAL");
-    if (rc == DB_OK)
-        rc = conn.exec(kLayerTables);
-    if (rc == DB_OK) {
-        // Catalogues of an earlier layout lack the kind and the number.
-        execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
-        execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
-        rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
-    }
-    if (rc == DB_OK)
-        rc = moveHistoryFile(conn, o);
+    rc = work();
     conn.busyDeadline = SteadyTime{};
     writerLock().release(conn.thread());
     return rc;
 }
 
+// Creates what is missing and moves an old history file in.
+int setUpDatabase(Connection& conn, const DatabaseOptions& o)
+{
+    return behindWriterLock(conn, [&] {
+        int rc = conn.exec("PRAGMA journal_mode = WAL");
+        if (rc == DB_OK)
+            rc = conn.exec(kLayerTables);
+        if (rc == DB_OK) {
+            // Catalogues of an earlier layout lack the kind and the number.
+            execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
+            execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
+            rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
+        }
+        if (rc == DB_OK)
+            rc = moveHistoryFile(conn, o);
+        return rc;
+    });
+}
+
 // Counts another program left differing from their rows are counted afresh,
-// in one transaction behind the writer lock.
+// in one transaction.
 int recountKept(Connection& conn, const std::vector<std::string>& recounts)
 {
-    const SteadyTime deadline = writerDeadline();
-    int rc = writerLock().acquire(conn.thread(), deadline);
-    if (rc != DB_OK)
+    return behindWriterLock(conn, [&] {
+        int rc = conn.exec("BEGIN IMMEDIATE");
+        for (size_t i = 0; rc == DB_OK && i < recounts.size(); ++i)
+            rc = conn.exec(recounts[i].c_str());
+        if (rc == DB_OK)
+            rc = conn.exec("COMMIT");
+        if (rc != DB_OK)
+            execOn(conn.db(), "ROLLBACK", nullptr);
         return rc;
-    conn.busyDeadline = deadline;
-    rc = conn.exec("BEGIN IMMEDIATE");
-    for (size_t i = 0; rc == DB_OK && i < recounts.size(); ++i)
-        rc = conn.exec(recounts[i].c_str());
-    if (rc == DB_OK)
-        rc = conn.exec("COMMIT");
-    if (rc != DB_OK)
-        execOn(conn.db(), "ROLLBACK", nullptr);
-    conn.busyDeadline = SteadyTime{};
-    writerLock().release(conn.thread());
-    return rc;
+    });
 }
 
 void applySetup(Connection& conn)
