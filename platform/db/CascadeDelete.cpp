@@ -300,6 +300,7 @@ SetBasedCascades::~SetBasedCascades()
 
 int deleteWithCascades(Connection& conn, const std::string& adaptedDelete, const std::vector<SqlLiteral>& literals)
 {
+    NoCancel hold(NoCancel::Waits::Cancellable); // but for the wait in line, in WriteScope
     static const std::string kDelete = "DELETE FROM ";
     if (adaptedDelete.compare(0, kDelete.size(), kDelete) != 0)
         return -1;

@@ -74,6 +74,11 @@ void Connection::close()
         exec("ROLLBACK");
         abortLevels();
     }
+    if (nativeWriter) {
+        exec("ROLLBACK");
+        nativeWriter = false;
+        writerLock().release(m_thread);
+    }
     for (auto& kv : m_cache)
         for (sqlite3_stmt* s : kv.second.idle)
             sqlite3_finalize(s);
@@ -300,15 +305,12 @@ WriteScope::WriteScope(Connection& conn, bool writes)
         return;
     if (conn.txDepth > 0) {
         rc = conn.ensureWriter();
-        if (rc == DB_OK)
-            m_noCancel.hold();
         return;
     }
     const SteadyTime deadline = writerDeadline();
     rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)
         return;
-    m_noCancel.hold();
     m_conn = &conn;
     conn.busyDeadline = deadline;
 }
@@ -318,8 +320,23 @@ WriteScope::~WriteScope()
     if (!m_conn)
         return;
     m_conn->busyDeadline = SteadyTime{};
-    writerLock().release(m_conn->thread(), m_conn);
+    m_conn->releaseWriter();
     m_conn->checkpointIfDue();
+}
+
+void Connection::releaseWriter()
+{
+    if (m_db && txDepth == 0 && sqlite3_txn_state(m_db, "main") == SQLITE_TXN_WRITE) {
+        if (nativeWriter)
+            writerLock().release(m_thread);
+        nativeWriter = true; // the first hold stays the transaction's
+        return;
+    }
+    if (nativeWriter) {
+        nativeWriter = false;
+        writerLock().release(m_thread);
+    }
+    writerLock().release(m_thread, this);
 }
 
 } // namespace kmdb

@@ -97,6 +97,16 @@ public:
 
     int txDepth = 0;            // open DBtran levels on this connection
     bool writerHeld = false;    // the open transaction holds the writer lock
+    // A transaction begun as plain SQL (executeNative("BEGIN")) has written:
+    // SQLite's write lock is this connection's until it ends, so the writer
+    // lock stays with it too, or its own COMMIT would wait behind a writer
+    // that waits for it.
+    bool nativeWriter = false;
+    // Lets go of the writer lock taken for one write outside a DBtran (held
+    // on while a transaction begun as plain SQL has written; let go with the
+    // hold it kept once that ends), with this connection warm for the writes
+    // in line.
+    void releaseWriter();
     // The DBtran owning each open level, outermost first: a DBtran whose level
     // an outer rollback has undone no longer finds itself here.
     std::vector<uint64_t> levelOwners;
@@ -173,7 +183,7 @@ public:
 
 private:
     Connection* m_conn = nullptr;
-    NoCancel m_noCancel{false};
+    NoCancel m_noCancel{NoCancel::Waits::Cancellable}; // but for the wait in line
 };
 
 } // namespace kmdb

@@ -179,7 +179,7 @@ kmdb::RowLayout DBtable::layout() const
 int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* literalsPtr, bool bindRow,
                       bool countChanges)
 {
-    kmdb::NoCancel hold;
+    kmdb::NoCancel hold(kmdb::NoCancel::Waits::Cancellable);
     const auto* literals = static_cast<const std::vector<SqlLiteral>*>(literalsPtr);
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
@@ -214,17 +214,13 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
     kmdb::StatementWork work(*conn, sql, stmt.get(), binding, serialColumn ? &serialSql : nullptr,
                              serialColumn ? serialStmt->get() : nullptr);
     if (conn->txDepth > 0) {
-        hold.allow();
         rc = conn->ensureWriter(); // held by the transaction, or taken now by one begun as a read
-        hold.hold();
         if (rc == DB_OK)
             work.run(*conn);
     } else {
         const kmdb::SteadyTime deadline = kmdb::writerDeadline();
         conn->busyDeadline = deadline;
-        hold.allow();
         rc = kmdb::writerLock().runBehind(*conn, deadline, work);
-        hold.hold();
         conn->busyDeadline = kmdb::SteadyTime{};
         conn->checkpointIfDue();
     }

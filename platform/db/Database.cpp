@@ -5,6 +5,7 @@
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbFunctions.h"
+#include "platform/db/FaultSeam.h"
 #include "platform/db/KeptCounts.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
@@ -85,6 +86,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     auto conn = std::make_shared<Connection>(db, generation, o.statementCacheSize);
     watchLog(*conn);
+    watchStatements(db);
     registerSqlFunctions(db);
     registerDbFunctions(db);
     // Large read-ahead results go to temporary files, not to memory. With
@@ -347,6 +349,7 @@ std::shared_ptr<Connection> currentThreadConnection(int* rc)
 
 int openDatabase(const DatabaseOptions& options)
 {
+    NoCancel hold; // the whole opening, its waits too
     closeDatabase();
     if (options.folder.empty() || !makeFolder(options.folder)) {
         setLastError(DB_STORAGE, "cannot create the database folder '" + options.folder + "'");
@@ -403,9 +406,7 @@ void closeDatabase()
     // writer lock; a writer busy past the timeout leaves that to a later
     // checkpoint, and a reader still on the log keeps it.
     const uint64_t me = currentThreadToken();
-    hold.allow();
     const int rc = writerLock().acquire(me, writerDeadline());
-    hold.hold();
     if (rc == DB_OK) {
         foldAndCutLog(folder + "/main.db");
         writerLock().release(me);

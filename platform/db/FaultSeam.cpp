@@ -3,7 +3,12 @@
 #include "platform/db/FaultSeam.h"
 
 #include "platform/db/Errors.h"
+#include "platform/db/NoCancel.h"
 
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <strings.h>
 #include <vector>
@@ -106,6 +111,30 @@ int detail::takeFault(FaultKind kind, const char* object)
     if (code != 0)
         setLastError(code, std::string("injected fault on ") + kindName(kind) + (name.empty() ? "" : " of " + name));
     return code;
+}
+
+namespace {
+
+std::atomic<bool> g_checkCancellation{false};
+
+int statementStarts(unsigned, void*, void* stmt, void*)
+{
+    if (!NoCancel::held()) {
+        const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(stmt));
+        std::fprintf(stderr, "SQLite entered with cancellation allowed: %s\n", sql ? sql : "?");
+        std::abort();
+    }
+    return 0;
+}
+
+} // namespace
+
+void checkCancellationHeld() { g_checkCancellation = true; }
+
+void watchStatements(sqlite3* db)
+{
+    if (g_checkCancellation)
+        sqlite3_trace_v2(db, SQLITE_TRACE_STMT, statementStarts, nullptr);
 }
 
 } // namespace kmdb

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <string>
 
+struct sqlite3;
+
 namespace kmdb {
 
 enum class FaultKind {
@@ -31,6 +33,14 @@ void injectFault(FaultKind kind, const std::string& object, int code, int count 
 void clearFaults();
 // Statements still to fail for exactly this kind and object.
 int armedFaults(FaultKind kind, const std::string& object);
+
+// A test hook: every connection opened from now on stops the process, naming
+// the statement, when a statement starts on it outside a NoCancel scope
+// (SQLite's file calls are cancellation points: a thread cancelled there
+// would unwind through SQLite).
+void checkCancellationHeld();
+// For the layer, as it opens a connection.
+void watchStatements(sqlite3* db);
 
 namespace detail {
 extern std::atomic<int> g_armedFaults;

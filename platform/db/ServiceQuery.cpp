@@ -88,12 +88,11 @@ int serviceRead(const char* object, const std::string& sql, const std::vector<Se
 
 int serviceWrite(FaultKind kind, const char* object, const std::string& sql, const std::vector<ServiceValue>& values)
 {
-    NoCancel hold; // but for the wait in line, which WriteScope holds after
+    NoCancel hold(NoCancel::Waits::Cancellable); // but for the wait in line
     BoundStatement b(kind, object, sql, values);
     if (b.rc != DB_OK)
         return b.rc;
     int rc;
-    hold.allow();
     {
         // Prepared and bound before it queues for the writer lock.
         WriteScope write(*b.conn);
@@ -107,7 +106,6 @@ int serviceWrite(FaultKind kind, const char* object, const std::string& sql, con
         else
             rc = sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
     }
-    hold.hold();
     return rc;
 }
 

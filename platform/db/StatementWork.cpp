@@ -12,8 +12,12 @@ StatementWork::StatementWork(Connection& own, const std::string& sql, sqlite3_st
 
 bool StatementWork::fits(const Connection& conn) const
 {
+    // A thread inside a transaction begun as plain SQL writes inside it, on
+    // its own connection: its rollback must undo the write. Its thread waits
+    // in line meanwhile, so the state read here stays as it is.
     return conn.generation() == m_own.generation() && conn.setupVersion == m_own.setupVersion &&
-           !conn.setBasedCascades && !m_own.setBasedCascades;
+           !conn.setBasedCascades && !m_own.setBasedCascades && m_own.txDepth == 0 && m_own.db() &&
+           sqlite3_get_autocommit(m_own.db());
 }
 
 int StatementWork::bind(sqlite3_stmt* stmt, const Binding& binding)

@@ -34,8 +34,9 @@ public:
     static int bind(sqlite3_stmt* stmt, const Binding& binding);
 
     void run(Connection& conn) override;
-    // The same opening and set-up as the asking thread's connection, and
-    // foreign keys on for both.
+    // The same opening and set-up as the asking thread's connection,
+    // foreign keys on for both, and the asking thread's connection in no
+    // transaction (one begun as plain SQL too).
     bool fits(const Connection& conn) const override;
 
     int changes = 0;

@@ -41,7 +41,7 @@ namespace kmdb {
 
 int Connection::beginLevel(uint64_t tranId, bool readOnly)
 {
-    NoCancel hold; // but for the wait in line for the writer lock
+    NoCancel hold(NoCancel::Waits::Cancellable); // but for the wait in line for the writer lock
     runRequests();
     transactionIntact();
     int rc;
@@ -52,9 +52,7 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
             return rc;
     } else if (txDepth == 0) {
         const SteadyTime deadline = writerDeadline();
-        hold.allow();
         rc = writerLock().acquire(m_thread, deadline);
-        hold.hold(); // the lock is this thread's: not left to a thread that is gone
         if (rc != DB_OK)
             return rc;
         busyDeadline = deadline;
@@ -198,11 +196,10 @@ int DBtran::startTran()
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::TransactionStart, nullptr))
         return fault;
     int rc = DB_OK;
-    kmdb::NoCancel hold; // but for the wait for the writer lock, in beginLevel
+    kmdb::NoCancel hold(kmdb::NoCancel::Waits::Cancellable); // but for the wait in line, in beginLevel
     std::shared_ptr<Connection> conn = kmdb::threadConnection(&rc);
     if (!conn)
         return rc;
-    hold.allow();
     const uint64_t id = conn->nextTranId++;
     rc = conn->beginLevel(id, m_isolation == kReadUncommitted);
     if (rc != DB_OK)

@@ -89,10 +89,13 @@ int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime 
             return DB_DEADLOCK;
         }
         me.parked = true;
-        if (me.taken)
-            me.cv.wait(lock);
-        else
-            me.cv.wait_until(lock, deadline);
+        {
+            WaitInLine cancellable;
+            if (me.taken)
+                me.cv.wait(lock);
+            else
+                me.cv.wait_until(lock, deadline);
+        }
         me.parked = false;
     }
     unwind.done = true;
@@ -239,9 +242,12 @@ int WriterLock::runBehind(Connection& conn, SteadyTime deadline, Work& work)
     }
     NoCancel hold;
     const int rc = m_process->take(deadline);
-    if (rc == DB_OK)
+    if (rc == DB_OK) {
         work.run(conn);
-    release(owner, rc == DB_OK ? &conn : nullptr);
+        conn.releaseWriter();
+    } else {
+        release(owner, nullptr);
+    }
     return rc;
 }
 

@@ -165,6 +165,43 @@ TEST_F(OwnResults, AWriteQueuedBehindANativeBeginIsNotRunInsideIt)
     EXPECT_EQ(1, countRows("JMJobStats", "jobId = 900")) << "the write told it was done was rolled back";
 }
 
+// The other way round: a thread inside a transaction it began as plain SQL
+// writes through a table object while another thread's write waits in line
+// beside it, both behind a transaction that commits. Its write stays in its
+// own transaction, and its rollback undoes it.
+TEST_F(OwnResults, AWriteInsideANativeBeginStaysInsideIt)
+{
+    std::atomic<int> step{0};
+    int mine = -1, rolledBack = -1;
+    std::thread inside([&] {
+        EXPECT_EQ(0, kmdb::executeNative("BEGIN"));
+        step = 1;
+        while (step.load() != 2)
+            std::this_thread::yield();
+        mine = insertJob(910);
+        rolledBack = kmdb::executeNative("ROLLBACK");
+    });
+    while (step.load() != 1)
+        std::this_thread::yield();
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    ASSERT_EQ(0, insertJob(911, 2, &tran)); // the writer lock is this transaction's
+    step = 2;
+    ASSERT_TRUE(lineReaches(1)) << "the write inside never queued";
+    int theirs = -1;
+    std::thread beside([&] { theirs = insertJob(912); });
+    ASSERT_TRUE(lineReaches(2)) << "the write beside never queued";
+    ASSERT_EQ(0, tran.commitTran(false));
+    inside.join();
+    beside.join();
+    EXPECT_EQ(0, mine);
+    EXPECT_EQ(0, rolledBack);
+    EXPECT_EQ(0, theirs);
+    EXPECT_EQ(0, countRows("JMJobStats", "jobId = 910")) << "the rollback left the write made inside it";
+    EXPECT_EQ(1, countRows("JMJobStats", "jobId = 911"));
+    EXPECT_EQ(1, countRows("JMJobStats", "jobId = 912"));
+}
+
 // A native body's statement runs behind the lock alone; a T-SQL body that
 // writes is one unit, committed as it ends.
 TEST_F(OwnResults, ProcedureBodiesReportTheirOwnResults)

@@ -146,6 +146,7 @@ TEST_F(DbTest, ACachedStatementGoesBackResetForTheNextUser)
     int rc = 0;
     std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
     ASSERT_TRUE(conn) << rc;
+    kmdb::NoCancel hold; // stepped here as the layer steps its own
     const std::string sql = "SELECT value FROM json_each('[1,2,3]')";
     sqlite3_stmt* first = nullptr;
     {

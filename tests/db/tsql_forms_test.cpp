@@ -389,6 +389,7 @@ TEST_F(TsqlForms, ShortNumberListsSelectWhatInSelects)
             sqlite3_stmt* stmt = nullptr;
             int rc = 0;
             auto conn = kmdb::threadConnection(&rc);
+            kmdb::NoCancel hold; // stepped here as the layer steps its own
             ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(conn->db(), tsql.c_str(), -1, &stmt, nullptr)) << tsql;
             while (sqlite3_step(stmt) == SQLITE_ROW)
                 native.push_back(std::to_string(sqlite3_column_int(stmt, 0)));

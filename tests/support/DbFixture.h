@@ -13,6 +13,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+// In every test program, the layer's connections check that SQLite is
+// entered only with thread cancellation held off.
+inline const bool kCancellationChecked = (kmdb::checkCancellationHeld(), true);
+
 // Memory-backed when the machine has a shared-memory folder that may hold
 // libraries too: a test database's commits then wait for no disk. What a test
 // proves of crashes is about processes, which the page cache outlives.
