@@ -388,6 +388,7 @@ int openDatabase(const DatabaseOptions& options)
 
 void closeDatabase()
 {
+    NoCancel hold;
     Environment& e = env();
     std::string folder;
     {
@@ -400,14 +401,13 @@ void closeDatabase()
     }
     // Other threads close their own connections when they next reach the
     // layer or end; a statement still running on one finishes on the old file.
-    NoCancel hold; // but for the wait for the writer lock
     t_slot.conn.reset();
     // Fold the log into the database file and cut it to nothing, behind the
-    // writer lock; a writer busy past the timeout leaves that to a later
-    // checkpoint, and a reader still on the log keeps it.
+    // writer lock when it is free at once: a writer of this process or
+    // another is not waited for, and a reader still on the log keeps it. The
+    // log is then left to the checkpoints of the writers that go on.
     const uint64_t me = currentThreadToken();
-    const int rc = writerLock().acquire(me, writerDeadline());
-    if (rc == DB_OK) {
+    if (writerLock().tryAcquire(me)) {
         foldAndCutLog(folder + "/main.db");
         writerLock().release(me);
     }

@@ -216,6 +216,28 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
     return rc;
 }
 
+bool WriterLock::tryAcquire(uint64_t owner)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_count > 0 && m_owner == owner) {
+            ++m_count;
+            return true;
+        }
+        if (m_count != 0 || !m_waiting.empty())
+            return false;
+        m_owner = owner;
+        m_count = 1;
+    }
+    NoCancel hold;
+    KeepLastError keep;
+    if (m_process->take(std::chrono::steady_clock::now()) == DB_OK)
+        return true;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    passOn(lock, nullptr);
+    return false;
+}
+
 int WriterLock::runBehind(Connection& conn, SteadyTime deadline, Work& work)
 {
     const uint64_t owner = conn.thread();

@@ -57,6 +57,10 @@ public:
     // database folder). 0, DB_DEADLOCK past the deadline, or DB_STORAGE when
     // the lock file cannot be opened.
     int acquire(uint64_t owner, SteadyTime deadline);
+    // Takes the lock for owner only if it is free at once, in this process
+    // and in the others: never enters the line nor waits. Leaves the
+    // thread's last error as it was.
+    bool tryAcquire(uint64_t owner);
     // Runs work behind the lock, in the same order and with the same
     // deadline as acquire, for the thread that owns conn: on this thread, or
     // on the thread of the writer ahead of it. 0 when the work ran (its own

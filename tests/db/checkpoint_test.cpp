@@ -1,7 +1,8 @@
 // The log is folded into the database file by the writers themselves once it
 // passes its mark, behind the writer lock, so it does not grow without end
 // however many threads write; a reader that holds it costs one try a mark,
-// and the file shrinks again once it lets go and when the process closes.
+// and the file shrinks again once it lets go and when the process closes
+// (a close that finds a writer holding the lock leaves that to the next).
 #include "support/DbFixture.h"
 #include "ChildProcess.h"
 #include "LayerHelpers.h"
@@ -187,6 +188,72 @@ TEST_F(Checkpoints, ClosingCutsTheLogAndAnotherProcessGoesOnUnharmed)
         EXPECT_EQ(0, child.wait());
         EXPECT_EQ("ok", integrity(m_folder));
     }
+}
+
+// Reopened with the writer lock free, the database holds jobs rows of
+// JMJobStats and its next close folds the log in and cuts it.
+void expectCutAtTheNextClose(const kmdb::DatabaseOptions& options, const std::string& folder, int jobs)
+{
+    ASSERT_EQ(0, kmdb::openDatabase(options));
+    JMGetRowCount count(nullptr);
+    count.setValues("JMJobStats", "1 = 1");
+    ASSERT_EQ(0, getOneRow(&count, false, -1, 0));
+    EXPECT_EQ(jobs, count.getDataPtr()->rowCount);
+    kmdb::closeDatabase();
+    EXPECT_LE(logBytes(folder), 0);
+    EXPECT_EQ("ok", integrity(folder));
+}
+
+// Another process holds a write transaction as this one closes. Before,
+// closing waited for it, as long as the writer timeout, only to fold the
+// log. The holder lets go as soon as it sees a process wait for the writer
+// lock, else when told, after the close returned.
+TEST_F(Checkpoints, ClosingWaitsForNoOtherProcessAndTheLogIsCutAtTheNextClose)
+{
+    openFresh(120000);
+    for (int job = 1001; job <= 1300; ++job)
+        ASSERT_EQ(0, insertJob(job));
+    const kmdb::DatabaseOptions options = kmdb::databaseOptions();
+    Child holder = spawnChild({"holdwatch", m_folder});
+    ASSERT_EQ("holding", holder.readLine());
+    kmdb::closeDatabase();
+    holder.release();
+    EXPECT_EQ("let go told", holder.readLine()) << "closing waited for the other process";
+    EXPECT_EQ(0, holder.wait());
+    EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
+    expectCutAtTheNextClose(options, m_folder, 301);
+}
+
+// The same with the writer lock held by another thread of this process:
+// closing does not wait in line behind it.
+TEST_F(Checkpoints, ClosingWaitsForNoOtherThread)
+{
+    openFresh(120000);
+    for (int job = 1001; job <= 1300; ++job)
+        ASSERT_EQ(0, insertJob(job));
+    const kmdb::DatabaseOptions options = kmdb::databaseOptions();
+    std::promise<int> holding;
+    std::promise<std::string> letGo;
+    std::atomic<bool> told{false};
+    std::thread holder([&] {
+        kmdb::WriterLock& lock = kmdb::writerLock();
+        const uint64_t me = kmdb::currentThreadToken();
+        const int rc = lock.acquire(me, kmdb::writerDeadline());
+        holding.set_value(rc);
+        if (rc != 0)
+            return;
+        while (!told && lock.inLine() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        letGo.set_value(told ? "told" : "waited");
+        lock.release(me);
+    });
+    ASSERT_EQ(0, holding.get_future().get());
+    kmdb::closeDatabase();
+    told = true;
+    EXPECT_EQ("told", letGo.get_future().get()) << "closing waited in line";
+    holder.join();
+    EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
+    expectCutAtTheNextClose(options, m_folder, 300);
 }
 
 // The commit that passes the mark is made while its thread still reads, so

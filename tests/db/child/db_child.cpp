@@ -5,6 +5,9 @@
 //   db_child hold <folder>
 //       opens a transaction, prints "holding", keeps it until its standard
 //       input closes, commits.
+//   db_child holdwatch <folder>
+//       as hold, but also lets go as soon as another process waits for the
+//       writer lock; prints "let go told" or "let go waited" before it commits.
 //   db_child loop <folder> <firstJob>
 //       commits job after job (live and history row together) until killed;
 //       prints "looping" once the first is committed.
@@ -46,8 +49,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <poll.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -84,7 +89,7 @@ int commitJob(int job)
     return tran.commitTran(false);
 }
 
-int open(const char* folder, int timeoutMs)
+int openFolder(const char* folder, int timeoutMs)
 {
     kmdb::DatabaseOptions options;
     options.folder = folder;
@@ -201,7 +206,7 @@ int storm(const char* folder, int first, int threads, int ms, int timeoutMs)
 
 int groupWrites(const char* folder, int first, int threads)
 {
-    if (open(folder, 30000) != 0)
+    if (openFolder(folder, 30000) != 0)
         return 3;
     std::string error;
     if (kmdb::executeNative("CREATE TRIGGER IF NOT EXISTS refuse_fifth BEFORE INSERT ON JMJobStats "
@@ -271,7 +276,7 @@ int rowCount(const char* from, const char* condition, DBtran* tran = nullptr)
 // writes and closes it.
 int idle(const char* folder, bool reading)
 {
-    if (open(folder, 30000) != 0)
+    if (openFolder(folder, 30000) != 0)
         return 3;
     int seen = rowCount("JMJobStats", "1 = 1");
     DBtran tran;
@@ -291,6 +296,48 @@ int idle(const char* folder, bool reading)
     std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
+}
+
+// Another process waits for the writer lock: while it waits it holds a
+// shared lock on byte 1 of writer.lock, which a process sees of others only.
+bool othersWaitForTheLock(int lockFile)
+{
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 1;
+    fl.l_len = 1;
+    return ::fcntl(lockFile, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+}
+
+int holdWatching(const char* folder)
+{
+    if (openFolder(folder, 30000) != 0)
+        return 3;
+    DBtran tran;
+    if (tran.startTran() != 0 || writeJob(1, &tran) != 0)
+        return 4;
+    // Kept open to the end: closing any descriptor of the file would let go
+    // of this process's own lock on it.
+    const int lockFile = ::open((std::string(folder) + "/writer.lock").c_str(), O_RDWR | O_CLOEXEC);
+    if (lockFile < 0)
+        return 4;
+    std::printf("holding\n");
+    std::fflush(stdout);
+    const char* how = nullptr;
+    while (!how) {
+        pollfd in{0, POLLIN, 0};
+        char c;
+        if (::poll(&in, 1, 1) > 0) {
+            if (::read(0, &c, 1) <= 0)
+                how = "told";
+        } else if (othersWaitForTheLock(lockFile)) {
+            how = "waited";
+        }
+    }
+    std::printf("let go %s\n", how);
+    std::fflush(stdout);
+    return tran.commitTran(false) == 0 ? 0 : 5;
 }
 
 int openAndCount(const char* folder)
@@ -314,7 +361,7 @@ int main(int argc, char** argv)
     const std::string mode = argv[1];
     const char* folder = argv[2];
     if (mode == "write" && argc == 6) {
-        if (open(folder, std::atoi(argv[5])) != 0)
+        if (openFolder(folder, std::atoi(argv[5])) != 0)
             return 3;
         const int first = std::atoi(argv[3]), count = std::atoi(argv[4]);
         int committed = 0, deadlocks = 0, errors = 0;
@@ -334,7 +381,7 @@ int main(int argc, char** argv)
         return 0;
     }
     if (mode == "hold" && argc == 3) {
-        if (open(folder, 30000) != 0)
+        if (openFolder(folder, 30000) != 0)
             return 3;
         DBtran tran;
         if (tran.startTran() != 0 || writeJob(1, &tran) != 0)
@@ -346,6 +393,8 @@ int main(int argc, char** argv)
         }
         return tran.commitTran(false) == 0 ? 0 : 5;
     }
+    if (mode == "holdwatch" && argc == 3)
+        return holdWatching(folder);
     if (mode == "storm" && argc == 7)
         return storm(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "group" && argc == 5)
@@ -357,7 +406,7 @@ int main(int argc, char** argv)
     if (mode == "counts" && argc == 3)
         return openAndCount(folder);
     if (mode == "loop" && argc == 4) {
-        if (open(folder, 30000) != 0)
+        if (openFolder(folder, 30000) != 0)
             return 3;
         for (int job = std::atoi(argv[3]);; ++job) {
             if (commitJob(job) != 0)
