@@ -318,9 +318,9 @@ void measureOpening()
     for (int round = 0; round < 7; ++round) {
         {
             std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(nullptr);
-            std::vector<std::string> recounts;
+            std::vector<kmdb::StrayCount> strays;
             const auto start = Clock::now();
-            if (!conn || kmdb::strayKeptCounts(*conn, &recounts) != 0 || !recounts.empty())
+            if (!conn || kmdb::strayKeptCounts(*conn, &strays) != 0 || !strays.empty())
                 replay::die("the kept counts' check failed");
             check.push_back(msSince(start));
         }

@@ -44,37 +44,11 @@ struct Graph {
     std::vector<std::string> tables;                       // every table, lower-case
 };
 
-// Runs sql with its text values, calling row for every result row.
-template <class Row>
-int query(Connection& conn, const std::string& sql, const std::vector<std::string>& values, Row row)
-{
-    CachedStatement statement(conn, sql);
-    int rc = statement.rc();
-    if (rc != DB_OK)
-        return rc;
-    sqlite3_stmt* stmt = statement.get();
-    int src = SQLITE_OK;
-    for (size_t i = 0; i < values.size() && src == SQLITE_OK; ++i)
-        src = sqlite3_bind_text(stmt, static_cast<int>(i) + 1, values[i].c_str(), -1, SQLITE_TRANSIENT);
-    while (src == SQLITE_OK || src == SQLITE_ROW) {
-        src = sqlite3_step(stmt);
-        if (src == SQLITE_ROW)
-            row(stmt);
-    }
-    return src == SQLITE_DONE ? DB_OK : conn.fail(src);
-}
-
-std::string text(sqlite3_stmt* stmt, int column)
-{
-    const unsigned char* t = sqlite3_column_text(stmt, column);
-    return t ? reinterpret_cast<const char*>(t) : "";
-}
-
 // The cascading foreign keys of the schema, read again when it changes.
 int loadGraph(Connection& conn, Graph& graph)
 {
     long long version = -1;
-    int rc = query(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    int rc = readRows(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
     if (rc != DB_OK)
         return rc;
     if (graph.generation == conn.generation() && graph.schemaVersion == version)
@@ -83,24 +57,24 @@ int loadGraph(Connection& conn, Graph& graph)
     fresh.generation = conn.generation();
     fresh.schemaVersion = version;
     std::string last; // child and key id of the row before: a key's columns come in a run
-    rc = query(conn,
+    rc = readRows(conn,
                "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m"
                " JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.on_delete = 'CASCADE'"
                " ORDER BY m.name, f.id, f.seq",
                {}, [&](sqlite3_stmt* s) {
-                   const std::string child = text(s, 0);
+                   const std::string child = columnString(s, 0);
                    const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
-                   std::vector<ChildKey>& keys = fresh.children[lower(text(s, 2))];
+                   std::vector<ChildKey>& keys = fresh.children[lower(columnString(s, 2))];
                    if (tag != last || keys.empty())
                        keys.push_back(ChildKey{child, {}});
                    last = tag;
-                   keys.back().columns.emplace_back(text(s, 3),
-                                                    sqlite3_column_type(s, 4) == SQLITE_NULL ? "" : text(s, 4));
+                   keys.back().columns.emplace_back(columnString(s, 3),
+                                                    sqlite3_column_type(s, 4) == SQLITE_NULL ? "" : columnString(s, 4));
                });
     if (rc != DB_OK)
         return rc;
-    rc = query(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
-               [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(text(s, 0))); });
+    rc = readRows(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
+               [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(columnString(s, 0))); });
     if (rc != DB_OK)
         return rc;
     // A key that names no parent columns refers to the parent's primary key.
@@ -113,8 +87,8 @@ int loadGraph(Connection& conn, Graph& graph)
                     continue;
                 if (!asked) {
                     asked = true;
-                    rc = query(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", {entry.first},
-                               [&](sqlite3_stmt* s) { primary.push_back(text(s, 0)); });
+                    rc = readRows(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", {entry.first},
+                               [&](sqlite3_stmt* s) { primary.push_back(columnString(s, 0)); });
                     if (rc != DB_OK)
                         return rc;
                 }
@@ -227,7 +201,7 @@ public:
                 " FROM " + keyTable(depth) + " AS k CROSS JOIN " + key.child + " AS c ON " + on;
             // Most child tables hold live jobs only, or nothing: no probe per key there.
             bool empty = true;
-            int rc = query(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {}, [&](sqlite3_stmt*) { empty = false; });
+            int rc = readRows(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {}, [&](sqlite3_stmt*) { empty = false; });
             if (rc != DB_OK)
                 return rc;
             if (empty)

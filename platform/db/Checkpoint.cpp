@@ -94,6 +94,8 @@ void foldLog(Connection& conn)
     g_asked.store(false);
 }
 
+bool checkpointAsked() { return g_asked.load(); }
+
 void foldAndCutLog(const std::string& path)
 {
     KeepLastError keep;

@@ -89,6 +89,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     watchStatements(db);
     registerSqlFunctions(db);
     registerDbFunctions(db);
+    registerKeptCounts(*conn);
     // Large read-ahead results go to temporary files, not to memory. With
     // recursive triggers on, the rows a REPLACE removes fire their delete
     // triggers, which the kept counts rely on.
@@ -255,22 +256,6 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
     });
 }
 
-// Counts another program left differing from their rows are counted afresh,
-// in one transaction.
-int recountKept(Connection& conn, const std::vector<std::string>& recounts)
-{
-    return behindWriterLock(conn, [&] {
-        int rc = conn.exec("BEGIN IMMEDIATE");
-        for (size_t i = 0; rc == DB_OK && i < recounts.size(); ++i)
-            rc = conn.exec(recounts[i].c_str());
-        if (rc == DB_OK)
-            rc = conn.exec("COMMIT");
-        if (rc != DB_OK)
-            execOn(conn.db(), "ROLLBACK", nullptr);
-        return rc;
-    });
-}
-
 void applySetup(Connection& conn)
 {
     NoCancel hold;
@@ -361,8 +346,8 @@ int openDatabase(const DatabaseOptions& options)
     writerLock().setLockFile(lockPath(options));
     forgetLog();
     // An existing, complete database opens with a read; creating the file or
-    // the layer's tables, moving an old history file in, or counting afresh
-    // the kept counts another program left wrong, is a write like any other.
+    // the layer's tables, or moving an old history file in, is a write like
+    // any other.
     std::shared_ptr<Connection> conn;
     int rc = openConnection(options, 0, &conn);
     if (rc != DB_OK)
@@ -371,18 +356,27 @@ int openDatabase(const DatabaseOptions& options)
     rc = needsSetUp(*conn, options, &needed);
     if (rc == DB_OK && needed)
         rc = setUpDatabase(*conn, options);
-    std::vector<std::string> recounts;
+    std::vector<StrayCount> strays;
     if (rc == DB_OK)
-        rc = strayKeptCounts(*conn, &recounts);
-    if (rc == DB_OK && !recounts.empty())
-        rc = recountKept(*conn, recounts);
+        rc = strayKeptCounts(*conn, &strays);
     conn->close();
     if (rc != DB_OK)
         return rc;
-    std::lock_guard<std::mutex> lock(e.mutex);
-    e.options = options;
-    e.open = true;
-    e.generation.fetch_add(1, std::memory_order_release);
+    const bool mend = !strays.empty();
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        e.options = options;
+        e.open = true;
+        rememberStrayCounts(std::move(strays), e.generation.fetch_add(1, std::memory_order_release) + 1);
+    }
+    // Counts another program left wrong are counted afresh now when the
+    // writer lock is free at once, else by the next writer that lets go of
+    // it; until then they are answered from the rows.
+    std::shared_ptr<Connection> own;
+    if (mend && (own = threadConnection(&rc)) && writerLock().tryAcquire(own->thread())) {
+        mendKeptCounts(*own);
+        writerLock().release(own->thread());
+    }
     return DB_OK;
 }
 

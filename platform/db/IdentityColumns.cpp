@@ -23,29 +23,6 @@ struct Known {
 // Per thread, as the connections are; checked against the schema's version.
 thread_local std::unordered_map<std::string, Known> t_known;
 
-// Runs sql with ?1 = arg, calling row(stmt) for each row. False on a failure.
-template <class Row>
-bool query(Connection& conn, const std::string& sql, const std::string* arg, Row row)
-{
-    CachedStatement statement(conn, sql);
-    sqlite3_stmt* stmt = statement.get();
-    if (!stmt)
-        return false;
-    if (arg)
-        sqlite3_bind_text(stmt, 1, arg->data(), static_cast<int>(arg->size()), SQLITE_STATIC);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        row(stmt);
-    sqlite3_clear_bindings(stmt);
-    return rc == SQLITE_DONE;
-}
-
-std::string stmtText(sqlite3_stmt* stmt, int col)
-{
-    const unsigned char* s = sqlite3_column_text(stmt, col);
-    return s ? reinterpret_cast<const char*>(s) : "";
-}
-
 // The identity column of table, or "": the AUTOINCREMENT key, or the column
 // the schema's kmdb_identity_<table> trigger fills ("CASE WHEN NEW.<c> IS NULL").
 std::string identityOf(Connection& conn, const std::string& table, const std::vector<std::string>& columns,
@@ -60,8 +37,8 @@ std::string identityOf(Connection& conn, const std::string& table, const std::ve
     }
     std::string body;
     const std::string trigger = "kmdb_identity_" + table;
-    query(conn, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE", &trigger,
-          [&](sqlite3_stmt* s) { body = stmtText(s, 0); });
+    readRows(conn, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE", {trigger},
+             [&](sqlite3_stmt* s) { body = columnString(s, 0); });
     static const char kMark[] = "CASE WHEN NEW.";
     const char* at = strcasestr(body.c_str(), kMark);
     if (!at)
@@ -83,7 +60,8 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
         return false;
     NoCancel hold; // SQLite is never unwound through
     long long version = -1;
-    if (!query(*conn, "PRAGMA schema_version", nullptr, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }))
+    if (readRows(*conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }) !=
+        DB_OK)
         return false;
     std::string key = table;
     for (char& c : key)
@@ -92,11 +70,11 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
     if (known.conn != conn.get() || known.generation != conn->generation() || known.schemaVersion != version) {
         std::vector<std::string> columns;
         std::vector<int> keys;
-        if (!query(*conn, "SELECT name, pk FROM pragma_table_info(?1)", &table, [&](sqlite3_stmt* s) {
+        if (readRows(*conn, "SELECT name, pk FROM pragma_table_info(?1)", {table}, [&](sqlite3_stmt* s) {
                 if (sqlite3_column_int(s, 1) > 0)
                     keys.push_back(static_cast<int>(columns.size()));
-                columns.push_back(stmtText(s, 0));
-            }))
+                columns.push_back(columnString(s, 0));
+            }) != DB_OK)
             return false;
         const std::string identity = columns.empty() ? std::string() : identityOf(*conn, table, columns, keys);
         known = Known{conn.get(), conn->generation(), version, {}};

@@ -3,7 +3,9 @@
 #include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,11 +13,9 @@
 
 namespace kmdb {
 
-// Kept tables by the lower-case name of what they count: their columns.
-using KeptColumns = std::unordered_map<std::string, std::vector<std::string>>;
-
 struct KeptCountState {
-    long long schema = -1;
+    long long schema = -1;     // main's schema version the decisions hold for
+    long long tempSchema = -1; // and the connection's temporary schema's
     KeptColumns kept;
     // Decisions by text: the statement to run instead, empty for none.
     std::unordered_map<std::string, std::string> decided;
@@ -26,7 +26,7 @@ void KeptCountStateDeleter::operator()(KeptCountState* s) const { delete s; }
 namespace {
 
 const char kPrefix[] = "SELECT COUNT(*) FROM ";
-const char kTablePrefix[] = "kmdb_count_";
+const char kDecides[] = "kmdb_kept_count";
 constexpr size_t kDecisionsKept = 256;
 
 std::string lowered(std::string s)
@@ -36,63 +36,95 @@ std::string lowered(std::string s)
     return s;
 }
 
-std::string columnText(sqlite3_stmt* stmt, int column)
+long long versionOf(Connection& conn, const std::string& sql)
 {
-    const unsigned char* t = sqlite3_column_text(stmt, column);
-    return t ? reinterpret_cast<const char*>(t) : "";
-}
-
-long long schemaVersion(Connection& conn)
-{
-    static const std::string sql = "PRAGMA schema_version";
     CachedStatement stmt(conn, sql);
     return stmt.rc() == DB_OK && sqlite3_step(stmt.get()) == SQLITE_ROW ? sqlite3_column_int64(stmt.get(), 0) : -1;
 }
 
-// Runs a read, calling row for every result row; 0 or a result code.
-template <class Row>
-int readRows(Connection& conn, const std::string& sql, Row row)
+// The state, decided anew when either schema has changed since: read in the
+// snapshot the caller is in. 0 or a result code.
+int refresh(Connection& conn)
 {
-    CachedStatement stmt(conn, sql);
-    if (stmt.rc() != DB_OK)
-        return stmt.rc();
-    int src;
-    while ((src = sqlite3_step(stmt.get())) == SQLITE_ROW)
-        row(stmt.get());
-    return src == SQLITE_DONE ? DB_OK : conn.fail(src);
+    static const std::string mainVersion = "PRAGMA main.schema_version", tempVersion = "PRAGMA temp.schema_version";
+    if (!conn.keptCounts)
+        conn.keptCounts.reset(new KeptCountState);
+    KeptCountState& state = *conn.keptCounts;
+    const long long schema = versionOf(conn, mainVersion), temp = versionOf(conn, tempVersion);
+    if (schema < 0 || temp < 0)
+        return DB_STATEMENT;
+    if (schema == state.schema && temp == state.tempSchema)
+        return DB_OK;
+    state.decided.clear();
+    state.schema = state.tempSchema = -1;
+    const int rc = readKept(conn, state.kept);
+    if (rc == DB_OK) {
+        state.schema = schema;
+        state.tempSchema = temp;
+    }
+    return rc;
 }
 
-// The counts still kept, by the lower-case name of what they count: their
-// columns. A count is kept while the table or view it counts exists and so
-// does every trigger kmdb_kept_by lists for it (one at least): a table made
-// again, or a trigger dropped, leaves a count no trigger keeps.
+// In a count's own snapshot: 1 when the kept groups of the count named by
+// the argument may be summed there.
+void keptNow(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    Connection& conn = *static_cast<Connection*>(sqlite3_user_data(ctx));
+    const unsigned char* name = sqlite3_value_text(argv[0]);
+    if (!name || refresh(conn) != DB_OK) {
+        sqlite3_result_error(ctx, "the kept counts cannot be read", -1);
+        return;
+    }
+    const std::string counted = reinterpret_cast<const char*>(name);
+    const KeptCountState& state = *conn.keptCounts;
+    sqlite3_result_int(ctx, state.kept.count(counted) && keptCountSummable(counted, state.schema));
+}
+
+} // namespace
+
+void registerKeptCounts(Connection& conn)
+{
+    sqlite3_create_function_v2(conn.db(), kDecides, 1, SQLITE_UTF8 | SQLITE_DIRECTONLY, &conn, keptNow, nullptr,
+                               nullptr, nullptr);
+}
+
+// A count is kept while the table or view it counts exists in main, no
+// temporary one of that name hides it, and every trigger kmdb_kept_by lists
+// for it (one at least) exists: a table made again, or a trigger dropped,
+// leaves a count no trigger keeps.
 int readKept(Connection& conn, KeptColumns& kept)
 {
     kept.clear();
     static const std::string registry =
-        "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'kmdb_kept_by'";
+        "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'kmdb_kept_by'";
     bool listed = false;
-    int rc = readRows(conn, registry, [&](sqlite3_stmt*) { listed = true; });
+    int rc = readRows(conn, registry, {}, [&](sqlite3_stmt*) { listed = true; });
     if (rc != DB_OK || !listed)
         return rc;
     static const std::string keepers =
-        "SELECT lower(k.kept) FROM kmdb_kept_by k GROUP BY lower(k.kept) HAVING COUNT(*) = SUM(EXISTS "
-        "(SELECT 1 FROM sqlite_master t WHERE t.type = 'trigger' AND t.name = k.trigger COLLATE NOCASE))";
+        "SELECT lower(k.kept) FROM main.kmdb_kept_by k GROUP BY lower(k.kept) HAVING COUNT(*) = SUM(EXISTS "
+        "(SELECT 1 FROM main.sqlite_master t WHERE t.type = 'trigger' AND t.name = k.trigger COLLATE NOCASE))";
     std::unordered_set<std::string> whole;
-    rc = readRows(conn, keepers, [&](sqlite3_stmt* s) { whole.insert(columnText(s, 0)); });
+    rc = readRows(conn, keepers, {}, [&](sqlite3_stmt* s) { whole.insert(columnString(s, 0)); });
     if (rc != DB_OK)
         return rc;
+    static const std::string counted = "substr(m.name, " + std::to_string(sizeof kKeptPrefix) + ")";
     static const std::string columns =
-        "SELECT lower(m.name), lower(p.name) FROM sqlite_master m JOIN pragma_table_info(m.name) p "
+        "SELECT lower(m.name), lower(p.name) FROM main.sqlite_master m JOIN pragma_table_info(m.name, 'main') p "
         "WHERE m.type = 'table' AND m.name LIKE 'kmdb\\_count\\_%' ESCAPE '\\' AND p.name <> 'n' "
-        "AND EXISTS (SELECT 1 FROM sqlite_master o WHERE o.type IN ('table', 'view') "
-        "AND o.name = substr(m.name, 12) COLLATE NOCASE) ORDER BY m.name, p.cid";
-    return readRows(conn, columns, [&](sqlite3_stmt* s) {
-        const std::string table = columnText(s, 0);
+        "AND EXISTS (SELECT 1 FROM main.sqlite_master o WHERE o.type IN ('table', 'view') AND o.name = " +
+        counted +
+        " COLLATE NOCASE) AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master o WHERE o.type IN ('table', 'view') "
+        "AND o.name = " +
+        counted + " COLLATE NOCASE) ORDER BY m.name, p.cid";
+    return readRows(conn, columns, {}, [&](sqlite3_stmt* s) {
+        const std::string table = columnString(s, 0);
         if (whole.count(table))
-            kept[table.substr(sizeof kTablePrefix - 1)].push_back(columnText(s, 1));
+            kept[table.substr(sizeof kKeptPrefix - 1)].push_back(columnString(s, 1));
     });
 }
+
+namespace {
 
 bool isWordStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool isWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
@@ -136,6 +168,37 @@ bool testsOnly(const std::string& condition, const std::vector<std::string>& col
 }
 
 // The sum of the kept groups for sql, or empty.
+// The text with every parameter numbered (?N), so it binds the same values
+// wherever it is repeated; quoted texts are values and stay as they are.
+std::string numbered(const std::string& text)
+{
+    std::string out;
+    int highest = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\'') {
+            const size_t end = text.find('\'', i + 1);
+            const size_t stop = end == std::string::npos ? text.size() : end + 1;
+            out.append(text, i, stop - i);
+            i = stop;
+        } else if (c == '?') {
+            size_t j = i + 1;
+            while (j < text.size() && std::isdigit(static_cast<unsigned char>(text[j])))
+                ++j;
+            const int n = j > i + 1 ? std::atoi(text.c_str() + i + 1) : highest + 1;
+            highest = std::max(highest, n);
+            out += '?' + std::to_string(n);
+            i = j;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The statement that sums the kept groups for sql when they may be summed
+// as it runs, else counts as sql does; or empty.
 std::string decide(const KeptCountState& state, const std::string& sql)
 {
     size_t i = sizeof kPrefix - 1;
@@ -155,7 +218,9 @@ std::string decide(const KeptCountState& state, const std::string& sql)
     if (!rest.empty() && (rest.compare(0, at, kWhere) != 0 || rest.size() == at || isWordChar(rest[at]) ||
                           !testsOnly(rest.substr(at), kept->second)))
         return "";
-    return "SELECT COALESCE(SUM(n), 0) FROM " + std::string(kTablePrefix) + name + rest;
+    // A name of word characters only: safe between quotes.
+    return "SELECT CASE WHEN " + std::string(kDecides) + "('" + kept->first + "') THEN (SELECT COALESCE(SUM(n), 0) FROM main." +
+           kKeptPrefix + name + numbered(rest) + ") ELSE (" + numbered(sql) + ") END";
 }
 
 } // namespace
@@ -164,18 +229,12 @@ const std::string* keptCountSql(Connection& conn, const std::string& sql)
 {
     if (sql.compare(0, sizeof kPrefix - 1, kPrefix) != 0)
         return nullptr;
-    if (!conn.keptCounts)
-        conn.keptCounts.reset(new KeptCountState);
-    KeptCountState& state = *conn.keptCounts;
-    // Decisions hold for the schema they were made on: any change of it
-    // (another connection's too) decides every text anew.
-    const long long schema = schemaVersion(conn);
-    if (schema < 0)
+    // Decisions hold for the schemas they were made on: any change of them
+    // (another connection's too) decides every text anew. The statement
+    // decides again as it runs, in its own snapshot.
+    if (refresh(conn) != DB_OK)
         return nullptr;
-    if (schema != state.schema) {
-        state.decided.clear();
-        state.schema = readKept(conn, state.kept) == DB_OK ? schema : -1;
-    }
+    KeptCountState& state = *conn.keptCounts;
     auto it = state.decided.find(sql);
     if (it == state.decided.end()) {
         if (state.decided.size() >= kDecisionsKept)
@@ -183,51 +242,6 @@ const std::string* keptCountSql(Connection& conn, const std::string& sql)
         it = state.decided.emplace(sql, decide(state, sql)).first;
     }
     return it->second.empty() ? nullptr : &it->second;
-}
-
-namespace {
-
-std::string quotedName(const std::string& name)
-{
-    std::string q = "\"";
-    for (char c : name) {
-        if (c == '"')
-            q += c;
-        q += c;
-    }
-    return q + "\"";
-}
-
-} // namespace
-
-int strayKeptCounts(Connection& conn, std::vector<std::string>* recounts)
-{
-    recounts->clear();
-    KeptColumns kept;
-    int rc = readKept(conn, kept);
-    if (rc != DB_OK)
-        return rc;
-    for (const auto& entry : kept) {
-        std::string list;
-        for (const std::string& col : entry.second)
-            list += (list.empty() ? "" : ", ") + quotedName(col);
-        const std::string table = quotedName(kTablePrefix + entry.first), counted = quotedName(entry.first);
-        const std::string rows = "SELECT " + list + ", COUNT(*) FROM " + counted + " GROUP BY " + list;
-        // The rows are grouped once, then compared both ways.
-        const std::string differ = "WITH r AS MATERIALIZED (" + rows + "), k AS MATERIALIZED (SELECT " + list +
-                                   ", SUM(n) FROM " + table + " GROUP BY " + list +
-                                   " HAVING SUM(n) <> 0) SELECT EXISTS (SELECT * FROM k EXCEPT SELECT * FROM r) "
-                                   "OR EXISTS (SELECT * FROM r EXCEPT SELECT * FROM k)";
-        bool stray = false;
-        rc = readRows(conn, differ, [&](sqlite3_stmt* s) { stray = sqlite3_column_int(s, 0) != 0; });
-        if (rc == DB_STATEMENT)
-            continue; // rows that cannot be read (a view gone wrong): their counts fail as they would
-        if (rc != DB_OK)
-            return rc;
-        if (stray)
-            recounts->push_back("DELETE FROM " + table + "; INSERT INTO " + table + " (" + list + ", n) " + rows + ";");
-    }
-    return DB_OK;
 }
 
 } // namespace kmdb

@@ -133,10 +133,14 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
         m_process->release();
         m_process->yieldToOthers();
     }
-    if (m_checkpointWanted && warm && m_process->held() && canRunGroup(*warm)) {
-        m_checkpointWanted = false;
+    // What a writer does for all before it hands on: a checkpoint asked
+    // for, counts another program left wrong.
+    if (warm && (checkpointAsked() || keptCountsToMend()) && m_process->held() && canRunGroup(*warm)) {
         lock.unlock();
-        foldLog(*warm);
+        if (checkpointAsked())
+            foldLog(*warm);
+        if (keptCountsToMend())
+            mendKeptCounts(*warm);
         lock.lock();
     }
     // The lock stays with this owner (and the file lock with this process)
@@ -287,22 +291,11 @@ void WriterLock::release(uint64_t owner, Connection* warm)
 
 void WriterLock::checkpointSoon(Connection& conn)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_checkpointWanted = true;
-    if (m_count != 0 || !m_waiting.empty())
-        return; // run by the writer that lets go next
-    m_owner = conn.thread();
-    m_count = 1;
-    lock.unlock();
-    NoCancel hold;
-    {
-        // The file lock only when no other process holds it now: this
-        // thread's write is done, and it waits for nobody. Else the next
-        // writer that holds it runs the checkpoint as it lets go.
-        KeepLastError keep;
-        m_process->take(std::chrono::steady_clock::now());
-    }
-    release(conn.thread(), &conn);
+    // Run now when both locks are free at once: this thread's write is done,
+    // and it waits for nobody. Else the next writer that holds them runs it
+    // as it lets go.
+    if (tryAcquire(conn.thread()))
+        release(conn.thread(), &conn);
 }
 
 size_t WriterLock::inLine() const

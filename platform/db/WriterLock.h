@@ -105,7 +105,6 @@ private:
 
     mutable std::mutex m_mutex;
     uint64_t m_owner = 0;
-    bool m_checkpointWanted = false;
     int m_count = 0;
     std::deque<Waiter*> m_waiting; // first come first
     std::unique_ptr<ProcessLock> m_process;

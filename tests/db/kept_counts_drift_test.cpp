@@ -6,6 +6,7 @@
 // are gone is no longer summed.
 #include "support/DbFixture.h"
 #include "ChildProcess.h"
+#include "KeptCountsSupport.h"
 #include "LayerHelpers.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "platform/db/CascadeDelete.h"
@@ -21,118 +22,9 @@
 namespace {
 namespace kept_counts_drift {
 
-// Rows of a query on a plain connection of the test's own, "a|b" lines
-// joined by ";" (NULL as "NULL"); "error: ..." when it fails.
-std::string plainRows(const std::string& folder, const std::string& sql, const char* setUp = nullptr)
-{
-    sqlite3* db = nullptr;
-    std::string out;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        return "error: open";
-    if (setUp)
-        sqlite3_exec(db, setUp, nullptr, nullptr, nullptr);
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        rc = SQLITE_OK;
-        out += out.empty() ? "" : ";";
-        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-            const unsigned char* t = sqlite3_column_text(stmt, c);
-            out += (c ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
-        }
-    }
-    if (rc != SQLITE_DONE)
-        out = std::string("error: ") + sqlite3_errmsg(db);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return out;
-}
+using namespace kept_counts;
 
-// Writes on a plain connection: another program, without the layer's
-// connection settings (no recursive triggers, no foreign keys).
-std::string plainWrite(const std::string& folder, const std::string& sql)
-{
-    sqlite3* db = nullptr;
-    std::string error;
-    char* msg = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-        error = "open";
-    else if (sqlite3_exec(db, ("PRAGMA recursive_triggers = OFF; " + sql).c_str(), nullptr, nullptr, &msg) !=
-             SQLITE_OK)
-        error = msg ? msg : "exec";
-    sqlite3_free(msg);
-    sqlite3_close(db);
-    return error;
-}
-
-// The kept groups that differ from a fresh GROUP BY of the rows, as
-// "what|zorbit|state|opType|n" lines: "" when every count is right.
-std::string strayGroups(const std::string& folder)
-{
-    return plainRows(
-        folder,
-        "WITH kj AS (SELECT zorbitId, state, opType, SUM(n) FROM kmdb_count_JMJobInfo GROUP BY 1, 2, 3"
-        " HAVING SUM(n) <> 0),"
-        " rj AS (SELECT zorbitId, state, opType, COUNT(*) FROM JMJobInfo GROUP BY 1, 2, 3),"
-        " kb AS (SELECT state, SUM(n) FROM kmdb_count_RunningBackups GROUP BY 1 HAVING SUM(n) <> 0),"
-        " rb AS (SELECT state, COUNT(*) FROM RunningBackups GROUP BY 1)"
-        " SELECT 'JMJobInfo kept', * FROM (SELECT * FROM kj EXCEPT SELECT * FROM rj)"
-        " UNION ALL SELECT 'JMJobInfo rows', * FROM (SELECT * FROM rj EXCEPT SELECT * FROM kj)"
-        " UNION ALL SELECT 'RunningBackups kept', NULL, *, NULL FROM (SELECT * FROM kb EXCEPT SELECT * FROM rb)"
-        " UNION ALL SELECT 'RunningBackups rows', NULL, *, NULL FROM (SELECT * FROM rb EXCEPT SELECT * FROM kb)");
-}
-
-// COUNT(*) through the layer's row-count cursor (minus the code on failure).
-int layerCount(const char* from, const char* condition)
-{
-    JMGetRowCount c(nullptr);
-    c.setValues(from, condition);
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
-}
-
-const char kActive[] = "zorbitId = 2 AND state NOT IN (5,14,20)";
-const char kRunning[] = "state IN(1,3)";
-
-class KeptCountsDrift : public DbTest {
-protected:
-    void SetUp() override
-    {
-        DbTest::SetUp();
-        addJobs();
-    }
-    // Jobs of two zorbits in several states, most with a backup row, one
-    // with no state.
-    void addJobs()
-    {
-        const CountedJob jobs[] = {
-            {11, 2, 4, "1", true}, {12, 2, 4, "3", true},  {13, 2, 17, "1", false},   {14, 2, 33, "5", true},
-            {15, 3, 4, "1", true}, {16, 2, 0, "20", false}, {17, 2, 4, "NULL", true},
-        };
-        for (const auto& j : jobs)
-            for (const std::string& sql : countedJobRows(j))
-                exec(sql);
-    }
-    std::string stray() const { return strayGroups(m_folder); }
-    long long plainCount(const char* from, const char* condition) const
-    {
-        const std::string n = plainRows(m_folder, std::string("SELECT COUNT(*) FROM ") + from + " WHERE " + condition);
-        return n.empty() || !std::isdigit(static_cast<unsigned char>(n[0])) ? -1 : std::stoll(n);
-    }
-    // The layer's answers are the plain counts.
-    void expectTotalsAsCounted(const std::string& what) const
-    {
-        EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive)) << what;
-        EXPECT_EQ(plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << what;
-    }
-    void reopen()
-    {
-        kmdb::DatabaseOptions options;
-        options.folder = m_folder;
-        options.writerTimeoutMs = 5000;
-        ASSERT_EQ(0, kmdb::openDatabase(options));
-    }
-};
+class KeptCountsDrift : public KeptCountsTest {};
 
 // ---- whatever the layer runs ----
 

@@ -8,6 +8,10 @@
 //   db_child holdwatch <folder>
 //       as hold, but also lets go as soon as another process waits for the
 //       writer lock; prints "let go told" or "let go waited" before it commits.
+//   db_child lockfile <folder>
+//       takes the writer lock's file lock (byte 0 of writer.lock) as a
+//       writer of another process would, without opening the database;
+//       prints "locked" and holds it until its standard input closes.
 //   db_child loop <folder> <firstJob>
 //       commits job after job (live and history row together) until killed;
 //       prints "looping" once the first is committed.
@@ -340,6 +344,24 @@ int holdWatching(const char* folder)
     return tran.commitTran(false) == 0 ? 0 : 5;
 }
 
+int holdFileLock(const char* folder)
+{
+    const int lockFile = ::open((std::string(folder) + "/writer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (lockFile < 0 || ::fcntl(lockFile, F_SETLKW, &fl) != 0)
+        return 3;
+    std::printf("locked\n");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    return 0;
+}
+
 int openAndCount(const char* folder)
 {
     kmdb::DatabaseOptions options;
@@ -393,6 +415,8 @@ int main(int argc, char** argv)
         }
         return tran.commitTran(false) == 0 ? 0 : 5;
     }
+    if (mode == "lockfile" && argc == 3)
+        return holdFileLock(folder);
     if (mode == "holdwatch" && argc == 3)
         return holdWatching(folder);
     if (mode == "storm" && argc == 7)

@@ -1,0 +1,139 @@
+// Kept counts another program left wrong: found as the database opens,
+// answered by counting rows until a writer holding the writer lock has
+// counted them afresh, so that opening waits for no other process.
+#include "platform/db/KeptCounts.h"
+
+#include "platform/db/CachedStatement.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Errors.h"
+#include "platform/db/NoCancel.h"
+
+#include <atomic>
+#include <mutex>
+
+namespace kmdb {
+
+namespace {
+
+std::string quotedName(const std::string& name)
+{
+    std::string q = "\"";
+    for (char c : name) {
+        if (c == '"')
+            q += c;
+        q += c;
+    }
+    return q + "\"";
+}
+
+// A count known wrong, and the schema version from which it is right again
+// (0: not yet). The mend changes the schema's version in its transaction, so
+// a snapshot shows the mend exactly when its version is at least that one.
+struct Stray {
+    std::string name;
+    long long rightFrom = 0;
+};
+
+std::mutex g_mutex;
+std::vector<Stray> g_strays;
+uint64_t g_generation = 0;
+std::atomic<bool> g_anyStray{false};
+std::atomic<bool> g_toMend{false};
+
+} // namespace
+
+int strayKeptCounts(Connection& conn, std::vector<StrayCount>* strays)
+{
+    strays->clear();
+    KeptColumns kept;
+    int rc = readKept(conn, kept);
+    if (rc != DB_OK)
+        return rc;
+    for (const auto& entry : kept) {
+        std::string list;
+        for (const std::string& col : entry.second)
+            list += (list.empty() ? "" : ", ") + quotedName(col);
+        const std::string table = "main." + quotedName(kKeptPrefix + entry.first);
+        const std::string counted = "main." + quotedName(entry.first);
+        const std::string rows = "SELECT " + list + ", COUNT(*) FROM " + counted + " GROUP BY " + list;
+        // The rows are grouped once, then compared both ways.
+        const std::string differ = "WITH r AS MATERIALIZED (" + rows + "), k AS MATERIALIZED (SELECT " + list +
+                                   ", SUM(n) FROM " + table + " GROUP BY " + list +
+                                   " HAVING SUM(n) <> 0) SELECT EXISTS (SELECT * FROM k EXCEPT SELECT * FROM r) "
+                                   "OR EXISTS (SELECT * FROM r EXCEPT SELECT * FROM k)";
+        bool stray = false;
+        rc = readRows(conn, differ, {}, [&](sqlite3_stmt* s) { stray = sqlite3_column_int(s, 0) != 0; });
+        if (rc == DB_STATEMENT)
+            continue; // rows that cannot be read (a view gone wrong): their counts fail as they would
+        if (rc != DB_OK)
+            return rc;
+        if (stray)
+            strays->push_back(StrayCount{entry.first, "DELETE FROM " + table + "; INSERT INTO " + table + " (" + list +
+                                                          ", n) " + rows + ";"});
+    }
+    return DB_OK;
+}
+
+void rememberStrayCounts(std::vector<StrayCount> strays, uint64_t generation)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_strays.clear();
+    for (StrayCount& s : strays)
+        g_strays.push_back(Stray{std::move(s.name), 0});
+    g_generation = generation;
+    g_anyStray = !g_strays.empty();
+    g_toMend = !g_strays.empty();
+}
+
+bool keptCountSummable(const std::string& name, long long schema)
+{
+    if (!g_anyStray.load(std::memory_order_acquire))
+        return true;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (const Stray& s : g_strays)
+        if (s.name == name)
+            return s.rightFrom > 0 && schema >= s.rightFrom;
+    return true;
+}
+
+bool keptCountsToMend() { return g_toMend.load(std::memory_order_acquire); }
+
+int mendKeptCounts(Connection& conn)
+{
+    KeepLastError keep;
+    NoCancel hold;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_toMend || conn.generation() != g_generation)
+            return DB_OK;
+    }
+    // Counted afresh from the rows as they are now: another process may
+    // have mended some already.
+    int rc = conn.exec("BEGIN IMMEDIATE");
+    std::vector<StrayCount> strays;
+    if (rc == DB_OK)
+        rc = strayKeptCounts(conn, &strays);
+    for (size_t i = 0; rc == DB_OK && i < strays.size(); ++i)
+        rc = conn.exec(strays[i].recount.c_str());
+    if (rc == DB_OK)
+        rc = conn.exec("CREATE TABLE main.kmdb_counts_mended (x); DROP TABLE main.kmdb_counts_mended;");
+    long long version = -1;
+    if (rc == DB_OK)
+        rc = readRows(conn, "PRAGMA main.schema_version", {},
+                      [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    if (rc == DB_OK)
+        rc = conn.exec("COMMIT");
+    if (rc != DB_OK) {
+        if (!sqlite3_get_autocommit(conn.db()))
+            conn.exec("ROLLBACK");
+        return rc;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    for (Stray& s : g_strays)
+        if (s.rightFrom == 0)
+            s.rightFrom = version;
+    g_toMend = false;
+    return DB_OK;
+}
+
+} // namespace kmdb

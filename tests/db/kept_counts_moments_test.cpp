@@ -1,0 +1,131 @@
+// A kept count answers what SELECT COUNT(*) would on the same connection at
+// that moment: decided in the snapshot it is summed in, for the table the
+// connection sees, and right from the moment the database opens, also when
+// another program left the counts wrong and another process holds the
+// writer lock.
+#include "KeptCountsSupport.h"
+#include "ChildProcess.h"
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+namespace {
+namespace kept_counts_moments {
+
+using namespace kept_counts;
+
+class KeptCountsMoments : public KeptCountsTest {};
+
+// Another program drops a keeping trigger and multiplies the kept counts by
+// ten in one transaction, then puts both back in another, again and again,
+// while this thread counts: every count is the rows'.
+TEST_F(KeptCountsMoments, ACountIsDecidedInTheSnapshotItIsSummedIn)
+{
+    const std::string trigger =
+        plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'kmdb_count_JMJobInfo_delete'");
+    ASSERT_EQ(0u, trigger.find("CREATE TRIGGER")) << trigger;
+    const long long rows = plainCount("JMJobInfo", kActive);
+    ASSERT_EQ(rows, layerCount("JMJobInfo", kActive));
+    constexpr int kCycles = 200;
+    std::atomic<int> counted{0};
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread other([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            failure = "open";
+        sqlite3_busy_timeout(db, 60000);
+        while (counted.load() == 0 && failure.empty()) // the counts have begun
+            std::this_thread::yield();
+        const std::string drop = "BEGIN IMMEDIATE; DROP TRIGGER kmdb_count_JMJobInfo_delete; "
+                                 "UPDATE kmdb_count_JMJobInfo SET n = n * 10; COMMIT";
+        const std::string restore = "BEGIN IMMEDIATE; " + trigger + "; UPDATE kmdb_count_JMJobInfo SET n = n / 10; COMMIT";
+        for (int i = 0; i < kCycles && failure.empty(); ++i)
+            for (const std::string* sql : {&drop, &restore})
+                if (sqlite3_exec(db, sql->c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    failure = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        done = true;
+    });
+    int wrong = 0;
+    long long seen = rows;
+    while (!done.load()) {
+        const long long n = layerCount("JMJobInfo", kActive);
+        if (n != rows) {
+            ++wrong;
+            seen = n;
+        }
+        ++counted;
+    }
+    other.join();
+    ASSERT_EQ("", failure);
+    EXPECT_EQ(0, wrong) << "of " << counted.load() << " counts, one answered " << seen << " for " << rows << " rows";
+    EXPECT_EQ("", stray());
+}
+
+// Names resolve as the connection resolves them: a temporary table or view
+// hides main's, whether of the counted name or of the layer's own tables.
+TEST_F(KeptCountsMoments, ATemporaryObjectOfACountedNameIsCountedAsTheConnectionSeesIt)
+{
+    const long long rows = plainCount("JMJobInfo", kActive);
+    ASSERT_GT(rows, 0);
+    const struct {
+        const char* what;
+        const char* create;
+        const char* drop;
+        long long count;
+    } cases[] = {
+        {"a temporary view of the counted name", "CREATE TEMP VIEW JMJobInfo AS SELECT * FROM main.JMJobInfo WHERE 0",
+         "DROP VIEW temp.JMJobInfo", 0},
+        {"a temporary table of the counted name",
+         "CREATE TEMP TABLE JMJobInfo AS SELECT * FROM main.JMJobInfo UNION ALL SELECT * FROM main.JMJobInfo",
+         "DROP TABLE temp.JMJobInfo", 2 * rows},
+        {"a temporary table of the kept counts' name",
+         "CREATE TEMP TABLE kmdb_count_JMJobInfo AS SELECT zorbitId, state, opType, n * 10 AS n "
+         "FROM main.kmdb_count_JMJobInfo",
+         "DROP TABLE temp.kmdb_count_JMJobInfo", rows},
+        {"a temporary list of keeping triggers", "CREATE TEMP TABLE kmdb_kept_by AS SELECT * FROM main.kmdb_kept_by WHERE 0",
+         "DROP TABLE temp.kmdb_kept_by", rows},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(c.create);
+        EXPECT_EQ(c.count, layerCount("JMJobInfo", kActive));
+        exec(c.drop);
+        EXPECT_EQ(rows, layerCount("JMJobInfo", kActive));
+    }
+    exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
+    EXPECT_EQ(rows * 10, layerCount("JMJobInfo", kActive)) << "summed again once nothing hides them";
+}
+
+// Counts another program left wrong, and another process holding the writer
+// lock: the database opens at once and answers from the rows; the next
+// writer once the lock is free counts them afresh, and they are summed again.
+TEST_F(KeptCountsMoments, OpeningWithCountsLeftWrongWaitsForNoOtherProcess)
+{
+    kmdb::closeDatabase();
+    ASSERT_EQ("", plainWrite(m_folder, "UPDATE kmdb_count_JMJobInfo SET n = n + 1; "
+                                       "UPDATE kmdb_count_RunningBackups SET n = n + 2"));
+    ASSERT_NE("", stray());
+    Child holder = spawnChild({"lockfile", m_folder});
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ("locked", holder.readLine());
+    kmdb::DatabaseOptions options;
+    options.folder = m_folder;
+    options.writerTimeoutMs = 60000; // a wait for the holder would be the test's timeout
+    ASSERT_EQ(0, kmdb::openDatabase(options)) << DBtable::getErrorStr(0);
+    expectTotalsAsCounted("opened while another process holds the writer lock");
+    EXPECT_NE("", stray()) << "nothing was written while the lock was the holder's";
+    EXPECT_EQ(0, holder.wait()) << "held to the end";
+    ASSERT_EQ(0, insertJob(901)); // the next writer
+    EXPECT_EQ("", stray()) << "counted afresh by the next writer";
+    expectTotalsAsCounted("counted afresh");
+    exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
+    EXPECT_EQ(plainCount("JMJobInfo", kActive) * 10, layerCount("JMJobInfo", kActive)) << "summed again";
+}
+
+} // namespace kept_counts_moments
+} // namespace
