@@ -66,6 +66,40 @@ TEST_F(KeptCountsMoments, ACountIsDecidedInTheSnapshotItIsSummedIn)
     EXPECT_EQ("", stray());
 }
 
+// The same, at a chosen moment: the change commits after the count's
+// statement is prepared (the cursor opened) and before it runs (the first
+// fetch). The count is the rows' as the statement runs.
+TEST_F(KeptCountsMoments, AChangeCommittedBetweenPreparingAndRunningACountIsSeenByIt)
+{
+    const std::string trigger =
+        plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'kmdb_count_JMJobInfo_delete'");
+    const long long rows = plainCount("JMJobInfo", kActive);
+    const struct {
+        const char* what;
+        std::string change;
+        long long count;
+    } changes[] = {
+        {"a keeping trigger dropped, the counts made ten times the rows",
+         "DROP TRIGGER kmdb_count_JMJobInfo_delete; UPDATE kmdb_count_JMJobInfo SET n = n * 10", rows},
+        {"the trigger back, the counts right again", trigger + "; UPDATE kmdb_count_JMJobInfo SET n = n / 10", rows},
+        {"a job added (kept by the triggers)",
+         "INSERT INTO JMJobStats (jobId, zorbitId) VALUES (30, 2); "
+         "INSERT INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (30, 2, 4, 1)",
+         rows + 1},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        JMGetRowCount count(nullptr);
+        count.setValues("JMJobInfo", kActive);
+        ASSERT_EQ(0, count.openCursor());
+        ASSERT_EQ("", plainWrite(m_folder, "BEGIN IMMEDIATE; " + c.change + "; COMMIT"));
+        ASSERT_EQ(0, count.fetchCursor());
+        EXPECT_EQ(c.count, count.getDataPtr()->rowCount);
+        count.closeCursor();
+        EXPECT_EQ(c.count, layerCount("JMJobInfo", kActive));
+    }
+}
+
 // Names resolve as the connection resolves them: a temporary table or view
 // hides main's, whether of the counted name or of the layer's own tables.
 TEST_F(KeptCountsMoments, ATemporaryObjectOfACountedNameIsCountedAsTheConnectionSeesIt)
