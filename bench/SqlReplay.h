@@ -214,6 +214,11 @@ public:
                      nullptr, nullptr, nullptr);
         kmdb::registerSqlFunctions(m_db);
         kmdb::registerDbFunctions(m_db);
+        // A count of kept groups decides as it runs whether they may be
+        // summed (the library's own work); raw SQL knows they may.
+        sqlite3_create_function_v2(
+            m_db, "kmdb_kept_count", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+            [](sqlite3_context* c, int, sqlite3_value**) { sqlite3_result_int(c, 1); }, nullptr, nullptr, nullptr);
     }
     ~RawConnection()
     {
