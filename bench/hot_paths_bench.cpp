@@ -308,6 +308,9 @@ void BM_JobStarts(benchmark::State& state)
 // alone, and opening the database with the counts right and with counts
 // another program left wrong (checked, then counted afresh).
 double g_checkMs = 0, g_openMs = 0, g_openRecountMs = 0;
+// The two totals while their counts are known wrong and not yet counted
+// afresh (another process held the writer lock at opening): from the rows.
+double g_activeFromRowsUs = 0, g_backupsFromRowsUs = 0;
 
 double msSince(Clock::time_point start) { return std::chrono::duration<double, std::milli>(Clock::now() - start).count(); }
 
@@ -334,6 +337,24 @@ void measureOpening()
             (wrong ? recount : open).push_back(msSince(start));
         }
     }
+    kmdb::rememberStrayCounts({{"jmjobinfo", ""}, {"runningbackups", ""}}, 0);
+    std::vector<double> active, backups;
+    for (int round = 0; round < 7; ++round) {
+        auto start = Clock::now();
+        for (int i = 0; i < 20; ++i)
+            if (KMManageDBForJM().getTotalNumberOfJobsActiveJobs(true, true) <= 0)
+                replay::die("the active jobs could not be counted from the rows");
+        active.push_back(msSince(start) * 1000 / 20);
+        start = Clock::now();
+        unsigned long count = 0;
+        for (int i = 0; i < 20; ++i)
+            if (!KMManageDBForJM().GetRunningAndWaitingBackupCount(0, count) || count == 0)
+                replay::die("the backups could not be counted from the rows");
+        backups.push_back(msSince(start) * 1000 / 20);
+    }
+    kmdb::rememberStrayCounts({}, 0);
+    g_activeFromRowsUs = replay::median(active);
+    g_backupsFromRowsUs = replay::median(backups);
     g_checkMs = replay::median(check);
     g_openMs = replay::median(open);
     g_openRecountMs = replay::median(recount);
@@ -361,6 +382,9 @@ void printSummary()
     std::printf("\nOpening the database, kept counts: their check %.2f ms; opening with them right %.2f ms, "
                 "left wrong by another program %.2f ms (checked and counted afresh)\n",
                 g_checkMs, g_openMs, g_openRecountMs);
+    std::printf("Counts known wrong, answered from the rows until counted afresh: getTotalNumberOfJobsActiveJobs "
+                "%.0f us, GetRunningAndWaitingBackupCount %.0f us\n",
+                g_activeFromRowsUs, g_backupsFromRowsUs);
 }
 
 // A call recorded after one that is not: the connection's own set-up stays
