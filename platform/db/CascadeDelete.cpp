@@ -46,7 +46,7 @@ struct Graph {
 
 // Runs sql with its text values, calling row for every result row.
 template <class Row>
-int query(Connection& conn, const std::string& sql, const std::vector<std::string>& values, Row row)
+int cascadeQuery(Connection& conn, const std::string& sql, const std::vector<std::string>& values, Row row)
 {
     CachedStatement statement(conn, sql);
     int rc = statement.rc();
@@ -74,7 +74,8 @@ std::string text(sqlite3_stmt* stmt, int column)
 int loadGraph(Connection& conn, Graph& graph)
 {
     long long version = -1;
-    int rc = query(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    int rc =
+        cascadeQuery(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
     if (rc != DB_OK)
         return rc;
     if (graph.generation == conn.generation() && graph.schemaVersion == version)
@@ -83,24 +84,24 @@ int loadGraph(Connection& conn, Graph& graph)
     fresh.generation = conn.generation();
     fresh.schemaVersion = version;
     std::string last; // child and key id of the row before: a key's columns come in a run
-    rc = query(conn,
-               "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m"
-               " JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.on_delete = 'CASCADE'"
-               " ORDER BY m.name, f.id, f.seq",
-               {}, [&](sqlite3_stmt* s) {
-                   const std::string child = text(s, 0);
-                   const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
-                   std::vector<ChildKey>& keys = fresh.children[lower(text(s, 2))];
-                   if (tag != last || keys.empty())
-                       keys.push_back(ChildKey{child, {}});
-                   last = tag;
-                   keys.back().columns.emplace_back(text(s, 3),
-                                                    sqlite3_column_type(s, 4) == SQLITE_NULL ? "" : text(s, 4));
-               });
+    rc = cascadeQuery(conn,
+                      "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m"
+                      " JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.on_delete = 'CASCADE'"
+                      " ORDER BY m.name, f.id, f.seq",
+                      {}, [&](sqlite3_stmt* s) {
+                          const std::string child = text(s, 0);
+                          const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
+                          std::vector<ChildKey>& keys = fresh.children[lower(text(s, 2))];
+                          if (tag != last || keys.empty())
+                              keys.push_back(ChildKey{child, {}});
+                          last = tag;
+                          keys.back().columns.emplace_back(text(s, 3),
+                                                           sqlite3_column_type(s, 4) == SQLITE_NULL ? "" : text(s, 4));
+                      });
     if (rc != DB_OK)
         return rc;
-    rc = query(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
-               [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(text(s, 0))); });
+    rc = cascadeQuery(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
+                      [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(text(s, 0))); });
     if (rc != DB_OK)
         return rc;
     // A key that names no parent columns refers to the parent's primary key.
@@ -113,8 +114,8 @@ int loadGraph(Connection& conn, Graph& graph)
                     continue;
                 if (!asked) {
                     asked = true;
-                    rc = query(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", {entry.first},
-                               [&](sqlite3_stmt* s) { primary.push_back(text(s, 0)); });
+                    rc = cascadeQuery(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
+                                      {entry.first}, [&](sqlite3_stmt* s) { primary.push_back(text(s, 0)); });
                     if (rc != DB_OK)
                         return rc;
                 }
@@ -227,7 +228,8 @@ public:
                 " FROM " + keyTable(depth) + " AS k CROSS JOIN " + key.child + " AS c ON " + on;
             // Most child tables hold live jobs only, or nothing: no probe per key there.
             bool empty = true;
-            int rc = query(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {}, [&](sqlite3_stmt*) { empty = false; });
+            int rc = cascadeQuery(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {},
+                                  [&](sqlite3_stmt*) { empty = false; });
             if (rc != DB_OK)
                 return rc;
             if (empty)

@@ -25,7 +25,7 @@ thread_local std::unordered_map<std::string, Known> t_known;
 
 // Runs sql with ?1 = arg, calling row(stmt) for each row. False on a failure.
 template <class Row>
-bool query(Connection& conn, const std::string& sql, const std::string* arg, Row row)
+bool identityQuery(Connection& conn, const std::string& sql, const std::string* arg, Row row)
 {
     CachedStatement statement(conn, sql);
     sqlite3_stmt* stmt = statement.get();
@@ -60,8 +60,8 @@ std::string identityOf(Connection& conn, const std::string& table, const std::ve
     }
     std::string body;
     const std::string trigger = "kmdb_identity_" + table;
-    query(conn, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE", &trigger,
-          [&](sqlite3_stmt* s) { body = stmtText(s, 0); });
+    identityQuery(conn, "SELECT sql FROM sqlite_master WHERE type = 'trigger' AND name = ?1 COLLATE NOCASE", &trigger,
+                  [&](sqlite3_stmt* s) { body = stmtText(s, 0); });
     static const char kMark[] = "CASE WHEN NEW.";
     const char* at = strcasestr(body.c_str(), kMark);
     if (!at)
@@ -83,7 +83,8 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
         return false;
     NoCancel hold; // SQLite is never unwound through
     long long version = -1;
-    if (!query(*conn, "PRAGMA schema_version", nullptr, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }))
+    if (!identityQuery(*conn, "PRAGMA schema_version", nullptr,
+                       [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); }))
         return false;
     std::string key = table;
     for (char& c : key)
@@ -92,7 +93,7 @@ bool identityColumnsFromSchema(const std::string& table, std::vector<std::string
     if (known.conn != conn.get() || known.generation != conn->generation() || known.schemaVersion != version) {
         std::vector<std::string> columns;
         std::vector<int> keys;
-        if (!query(*conn, "SELECT name, pk FROM pragma_table_info(?1)", &table, [&](sqlite3_stmt* s) {
+        if (!identityQuery(*conn, "SELECT name, pk FROM pragma_table_info(?1)", &table, [&](sqlite3_stmt* s) {
                 if (sqlite3_column_int(s, 1) > 0)
                     keys.push_back(static_cast<int>(columns.size()));
                 columns.push_back(stmtText(s, 0));
