@@ -51,7 +51,7 @@ using kmobj::PropOwner;
 namespace {
 
 template <class Number>
-int number(PropOwner owner, unsigned long ownerId, const char* name, Number& value, void* tran)
+int nodeNumber(PropOwner owner, unsigned long ownerId, const char* name, Number& value, void* tran)
 {
     long long v = 0;
     const int rc = kmobj::getProp(owner, ownerId, name, v, tran);
@@ -64,12 +64,12 @@ int number(PropOwner owner, unsigned long ownerId, const char* name, Number& val
 
 int DistributedClusterInstance::getCoordinatorNode(unsigned long& clientId, void* tran)
 {
-    return number(PropOwner::Instance, getInstanceId(), nodeprop::kCoordinatorNode, clientId, tran);
+    return nodeNumber(PropOwner::Instance, getInstanceId(), nodeprop::kCoordinatorNode, clientId, tran);
 }
 
 int DistributedClusterInstance::getClusterType(App::DistributedClusterType& type, void* tran)
 {
-    return number(PropOwner::Instance, getInstanceId(), nodeprop::kDistributedClusterType, type, tran);
+    return nodeNumber(PropOwner::Instance, getInstanceId(), nodeprop::kDistributedClusterType, type, tran);
 }
 
 int DistributedClusterInstance::getDistributedBackupClusterTypeName(std::string& name, void* tran)
@@ -83,7 +83,7 @@ int DistributedClusterInstance::getDistributedBackupClusterTypeName(std::string&
 
 int HadoopAppsBackupSet::getHadoopAppType(int& type, void* tran)
 {
-    return number(PropOwner::BackupSet, getBackupSetId(), nodeprop::kHadoopAppType, type, tran);
+    return nodeNumber(PropOwner::BackupSet, getBackupSetId(), nodeprop::kHadoopAppType, type, tran);
 }
 
 int CloudAppsInstance::getProxyServers(std::string& xml, void* tran)
@@ -93,7 +93,7 @@ int CloudAppsInstance::getProxyServers(std::string& xml, void* tran)
 
 int CloudAppsInstance::getInstanceType(App::CloudAppsInstanceType& type, void* tran)
 {
-    return number(PropOwner::Instance, getInstanceId(), nodeprop::kCloudAppsInstanceType, type, tran);
+    return nodeNumber(PropOwner::Instance, getInstanceId(), nodeprop::kCloudAppsInstanceType, type, tran);
 }
 
 int CloudAppsInstance::getInstanceTypeName(std::string& name, void* tran)
@@ -107,7 +107,7 @@ int CloudAppsInstance::getInstanceTypeName(std::string& name, void* tran)
 
 int RDSInstance::getVSAInstanceId(unsigned long& instanceId, void* tran)
 {
-    const int rc = number(PropOwner::Instance, getInstanceId(), nodeprop::kRDSVSAInstanceId, instanceId, tran);
+    const int rc = nodeNumber(PropOwner::Instance, getInstanceId(), nodeprop::kRDSVSAInstanceId, instanceId, tran);
     if (rc != KM_PROP_NOT_FOUND)
         return rc;
     instanceId = 0;

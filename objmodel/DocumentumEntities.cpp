@@ -54,7 +54,7 @@ int content(unsigned long subclientId, const char* name, std::list<unsigned long
     return 0;
 }
 
-int number(unsigned long instanceId, const char* name, int& value, void* tran)
+int documentumNumber(unsigned long instanceId, const char* name, int& value, void* tran)
 {
     long long v = 0;
     const int rc = kmobj::getProp(PropOwner::Instance, instanceId, name, v, tran);
@@ -129,10 +129,10 @@ int DocumentumSubclient::getSAList(std::list<unsigned long>& ids, std::list<std:
 
 int DocumentumInstance::getDbType(int& type, void* tran)
 {
-    return number(getInstanceId(), exprop::kDctmDbType, type, tran);
+    return documentumNumber(getInstanceId(), exprop::kDctmDbType, type, tran);
 }
 
 int DocumentumInstance::getDbClientId(int& clientId, void* tran)
 {
-    return number(getInstanceId(), exprop::kDctmDbClientId, clientId, tran);
+    return documentumNumber(getInstanceId(), exprop::kDctmDbClientId, clientId, tran);
 }

@@ -30,7 +30,7 @@ int subclientSetting(unsigned long id, const char* name, Value& value, void* tra
 }
 
 template <class Number>
-int subclientNumber(unsigned long id, const char* name, Number& value, void* tran)
+int fileSystemNumber(unsigned long id, const char* name, Number& value, void* tran)
 {
     return kmobj::readNumberSetting(PropOwner::Subclient, id, name, value, tran);
 }
@@ -86,7 +86,7 @@ int Subclient::getBackupTime(int type, BackupRefTime& time, void* tran)
 
 int SubclientConf::getSRMDataCollectionOptions(unsigned long& options, void* tran)
 {
-    return subclientNumber(getSubclientId(), ap::kSRMDataCollection, options, tran);
+    return fileSystemNumber(getSubclientId(), ap::kSRMDataCollection, options, tran);
 }
 
 int SubclientConf::isMiningSubclient(bool& mining, void* tran)
@@ -96,12 +96,12 @@ int SubclientConf::isMiningSubclient(bool& mining, void* tran)
 
 int SubclientConf::getMiningSubClient(int& subclientId, void* tran)
 {
-    return subclientNumber(getSubclientId(), ap::kMiningSourceSubclient, subclientId, tran);
+    return fileSystemNumber(getSubclientId(), ap::kMiningSourceSubclient, subclientId, tran);
 }
 
 int SubclientConf::getMiningClient(int& clientId, void* tran)
 {
-    return subclientNumber(getSubclientId(), ap::kMiningClient, clientId, tran);
+    return fileSystemNumber(getSubclientId(), ap::kMiningClient, clientId, tran);
 }
 
 int SubclientConf::isProxyClientForMining(bool& usesProxy, void* tran)
@@ -111,7 +111,7 @@ int SubclientConf::isProxyClientForMining(bool& usesProxy, void* tran)
 
 int SubclientConf::getMiningProxyClient(int& clientId, void* tran)
 {
-    return subclientNumber(getSubclientId(), ap::kMiningProxyClient, clientId, tran);
+    return fileSystemNumber(getSubclientId(), ap::kMiningProxyClient, clientId, tran);
 }
 
 int SubclientConf::isSystemState(bool& systemState, void* tran)
@@ -141,7 +141,7 @@ int SubclientConf::getSRBootServerDir(std::string& dir, void* tran)
 
 int SubclientConf::getPrePostOption(unsigned long& option, void* tran)
 {
-    return subclientNumber(getSubclientId(), ap::kPrePostOption, option, tran);
+    return fileSystemNumber(getSubclientId(), ap::kPrePostOption, option, tran);
 }
 
 int SubclientConf::isSingleInstanceEnabled(bool& enabled, void* tran)

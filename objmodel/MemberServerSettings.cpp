@@ -60,7 +60,7 @@ int agentText(unsigned long clientId, unsigned long appType, const char* name, s
     return kmobj::getAgentProp(clientId, appType, name, value, nullptr, tran);
 }
 
-int subclientNumber(unsigned long subclientId, const char* name, unsigned long& value, void* tran)
+int memberServerNumber(unsigned long subclientId, const char* name, unsigned long& value, void* tran)
 {
     long long number = 0;
     const int rc = kmobj::getProp(PropOwner::Subclient, subclientId, name, number, tran);
@@ -267,7 +267,7 @@ int OracleBackpack::getDBArchiveConfigOptionsXML(std::string& xml, void* tran)
 
 int SubclientConf::getSharepointSqlClientId(unsigned long& clientId, void* tran)
 {
-    return subclientNumber(getSubclientId(), msprop::kSharePointSqlClientId, clientId, tran);
+    return memberServerNumber(getSubclientId(), msprop::kSharePointSqlClientId, clientId, tran);
 }
 
 int SubclientConf::getSharepointContentDBServerName(std::string& name, void* tran)
@@ -277,5 +277,5 @@ int SubclientConf::getSharepointContentDBServerName(std::string& name, void* tra
 
 int SubclientConf::getSharepointRBSClientId(unsigned long& clientId, void* tran)
 {
-    return subclientNumber(getSubclientId(), msprop::kSharePointRBSClientId, clientId, tran);
+    return memberServerNumber(getSubclientId(), msprop::kSharePointRBSClientId, clientId, tran);
 }

@@ -50,7 +50,7 @@ bool numberList(const std::string& text, char sep, std::vector<unsigned long lon
 
 // A stream count that is not configured is KM_PROP_NOT_FOUND (see
 // objmodel/StreamSettingNames.h).
-int count(unsigned long subclientId, const char* name, int& value, void* tran)
+int multiNodeStreamCount(unsigned long subclientId, const char* name, int& value, void* tran)
 {
     long long v = 0;
     const int rc = kmobj::getProp(PropOwner::Subclient, subclientId, name, v, tran);
@@ -89,17 +89,17 @@ int DocumentumSubclient::getDataThresholdBool(bool& set, void* tran)
 
 int DocumentumSubclient::getDataThreshold(int& streams, void* tran)
 {
-    return count(getSubclientId(), ss::kDctmDataThreshold, streams, tran);
+    return multiNodeStreamCount(getSubclientId(), ss::kDctmDataThreshold, streams, tran);
 }
 
 int DocumentumSubclient::getDataBkpStream(int& streams, void* tran)
 {
-    return count(getSubclientId(), ss::kDctmDataStreams, streams, tran);
+    return multiNodeStreamCount(getSubclientId(), ss::kDctmDataStreams, streams, tran);
 }
 
 int DocumentumSubclient::getLogBkpStream(int& streams, void* tran)
 {
-    return count(getSubclientId(), ss::kDctmLogStreams, streams, tran);
+    return multiNodeStreamCount(getSubclientId(), ss::kDctmLogStreams, streams, tran);
 }
 
 // ---- Oracle RAC ----

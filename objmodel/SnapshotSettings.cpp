@@ -14,7 +14,7 @@ using kmobj::PropOwner;
 namespace setting = kmobj::snapsetting;
 
 template <class Number>
-int subclientNumber(const Subclient& subclient, const char* name, Number& value, void* tran)
+int snapshotNumber(const Subclient& subclient, const char* name, Number& value, void* tran)
 {
     long long v = 0;
     const int rc =
@@ -27,7 +27,7 @@ int subclientNumber(const Subclient& subclient, const char* name, Number& value,
 int subclientSwitch(const Subclient& subclient, const char* name, bool& value, void* tran)
 {
     long long v = 0;
-    const int rc = subclientNumber(subclient, name, v, tran);
+    const int rc = snapshotNumber(subclient, name, v, tran);
     if (rc == 0)
         value = v != 0;
     return rc;
@@ -37,7 +37,7 @@ int subclientSwitch(const Subclient& subclient, const char* name, bool& value, v
 
 int Subclient::getSnapEngine(unsigned long& engine, void* tran)
 {
-    return subclientNumber(*this, setting::kSnapEngine, engine, tran);
+    return snapshotNumber(*this, setting::kSnapEngine, engine, tran);
 }
 
 int Subclient::getEnableSnapBackups(bool& enabled, void* tran)
@@ -52,12 +52,12 @@ int Subclient::getIsNetAppSnapToTapeProxyEnabled(bool& enabled, void* tran)
 
 int Subclient::getNetAppSnapToTapeProxyToUse(unsigned long& clientId, void* tran)
 {
-    return subclientNumber(*this, setting::kNetAppSnapToTapeProxy, clientId, tran);
+    return snapshotNumber(*this, setting::kNetAppSnapToTapeProxy, clientId, tran);
 }
 
 int Subclient::getSnapCopyToTapeProxyToUse(unsigned long& clientId, void* tran)
 {
-    return subclientNumber(*this, setting::kSnapCopyToTapeProxy, clientId, tran);
+    return snapshotNumber(*this, setting::kSnapCopyToTapeProxy, clientId, tran);
 }
 
 int Subclient::getSnapCopyToTapeUseSource(bool& useSource, void* tran)
@@ -72,7 +72,7 @@ int Subclient::getRmanSnapToTapeEnabled(bool& enabled, void* tran)
 
 int Subclient::getDDRRepSetId(unsigned long& repSetId, void* tran)
 {
-    return subclientNumber(*this, setting::kDDRRepSet, repSetId, tran);
+    return snapshotNumber(*this, setting::kDDRRepSet, repSetId, tran);
 }
 
 int Instance::getRmanSnapToTapeEnabled(bool& enabled, void* tran)

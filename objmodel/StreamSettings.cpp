@@ -20,7 +20,7 @@ namespace {
 
 // A count that is not configured is KM_PROP_NOT_FOUND: the callers keep
 // their own default then, which a stored 0 would not let them tell apart.
-int count(PropOwner owner, unsigned long id, const char* name, int& value, void* tran)
+int streamCount(PropOwner owner, unsigned long id, const char* name, int& value, void* tran)
 {
     long long v = 0;
     const int rc = kmobj::getProp(owner, id, name, v, tran);
@@ -31,7 +31,7 @@ int count(PropOwner owner, unsigned long id, const char* name, int& value, void*
 
 int subclientCount(unsigned long id, const char* name, int& value, void* tran)
 {
-    return count(PropOwner::Subclient, id, name, value, tran);
+    return streamCount(PropOwner::Subclient, id, name, value, tran);
 }
 
 }  // namespace
@@ -107,7 +107,7 @@ int InformixInstance::getInformixVersion(std::string& version, void* tran)
 
 int InformixInstance::getMaxBarStreams(int& streams, void* tran)
 {
-    return count(PropOwner::Instance, getInstanceId(), ss::kInformixMaxBarStreams, streams, tran);
+    return streamCount(PropOwner::Instance, getInstanceId(), ss::kInformixMaxBarStreams, streams, tran);
 }
 
 // ---- databases of the SQL agent ----

@@ -53,7 +53,7 @@ struct ThreadSlot {
 };
 thread_local ThreadSlot t_slot;
 
-int execOn(sqlite3* db, const std::string& sql, std::string* error)
+int execOnHandle(sqlite3* db, const std::string& sql, std::string* error)
 {
     char* msg = nullptr;
     const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg);
@@ -130,8 +130,8 @@ int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
     auto failed = [&](const char* step) {
         appendLastError(rc, std::string("moving history.db into main.db: ") + step);
         const std::string error = lastErrorDetail(rc);
-        execOn(db, "ROLLBACK", nullptr);
-        execOn(db, "DETACH DATABASE kmdb_old_history", nullptr);
+        execOnHandle(db, "ROLLBACK", nullptr);
+        execOnHandle(db, "DETACH DATABASE kmdb_old_history", nullptr);
         setLastError(rc, error);
         return rc;
     };
@@ -163,7 +163,7 @@ int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
             return failed("copy");
     if ((rc = conn.exec("COMMIT")) != DB_OK)
         return failed("commit");
-    execOn(db, "PRAGMA kmdb_old_history.wal_checkpoint(TRUNCATE); DETACH DATABASE kmdb_old_history", nullptr);
+    execOnHandle(db, "PRAGMA kmdb_old_history.wal_checkpoint(TRUNCATE); DETACH DATABASE kmdb_old_history", nullptr);
     if (std::rename(path.c_str(), (path + ".moved").c_str()) != 0) {
         setLastError(DB_STORAGE, "cannot rename history.db after moving its rows");
         return DB_STORAGE;
@@ -246,8 +246,8 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
             rc = conn.exec(kLayerTables);
         if (rc == DB_OK) {
             // Catalogues of an earlier layout lack the kind and the number.
-            execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
-            execOn(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
+            execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
+            execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
             rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
         }
         if (rc == DB_OK)
@@ -269,7 +269,7 @@ void applySetup(Connection& conn)
     }
     if (!sql.empty()) {
         std::string error;
-        if (execOn(conn.db(), sql, &error) != SQLITE_OK)
+        if (execOnHandle(conn.db(), sql, &error) != SQLITE_OK)
             setLastError(DB_STATEMENT, "connection setup failed: " + error);
     }
     conn.setupVersion = version;
@@ -434,7 +434,7 @@ int executeNative(const std::string& sql, std::string* error)
             return write.rc;
         // The failure is mapped before the lock goes on: the writes waiting
         // in line may run on this connection then.
-        const int src = execOn(conn->db(), sql, &msg);
+        const int src = execOnHandle(conn->db(), sql, &msg);
         if (src != SQLITE_OK) {
             code = conn->fail(src);
             setLastError(code, msg);

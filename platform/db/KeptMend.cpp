@@ -34,7 +34,7 @@ struct Stray {
     long long rightFrom = 0;
 };
 
-std::mutex g_mutex;
+std::mutex g_strayMutex;
 std::vector<Stray> g_strays;
 uint64_t g_generation = 0;
 std::atomic<bool> g_anyStray{false};
@@ -76,7 +76,7 @@ int strayKeptCounts(Connection& conn, std::vector<StrayCount>* strays)
 
 void rememberStrayCounts(std::vector<StrayCount> strays, uint64_t generation)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_strayMutex);
     g_strays.clear();
     for (StrayCount& s : strays)
         g_strays.push_back(Stray{std::move(s.name), 0});
@@ -89,7 +89,7 @@ bool keptCountSummable(const std::string& name, long long schema)
 {
     if (!g_anyStray.load(std::memory_order_acquire))
         return true;
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_strayMutex);
     for (const Stray& s : g_strays)
         if (s.name == name)
             return s.rightFrom > 0 && schema >= s.rightFrom;
@@ -103,7 +103,7 @@ int mendKeptCounts(Connection& conn)
     KeepLastError keep;
     NoCancel hold;
     {
-        std::lock_guard<std::mutex> lock(g_mutex);
+        std::lock_guard<std::mutex> lock(g_strayMutex);
         if (!g_toMend || conn.generation() != g_generation)
             return DB_OK;
     }
@@ -128,7 +128,7 @@ int mendKeptCounts(Connection& conn)
             conn.exec("ROLLBACK");
         return rc;
     }
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_strayMutex);
     for (Stray& s : g_strays)
         if (s.rightFrom == 0)
             s.rightFrom = version;

@@ -13,7 +13,7 @@ namespace kmdb {
 
 namespace {
 
-int execOn(Connection& conn, const std::string& sql)
+int execReadAhead(Connection& conn, const std::string& sql)
 {
     const int src = sqlite3_exec(conn.db(), sql.c_str(), nullptr, nullptr, nullptr);
     return src == SQLITE_OK ? DB_OK : conn.fail(src);
@@ -43,7 +43,7 @@ int startSpill(CursorState& c, const RowLayout& layout)
         cols += (i ? ", c" : "c") + std::to_string(i);
         params += (i ? ", ?" : "?") + std::to_string(i + 1);
     }
-    int rc = execOn(conn, "CREATE TEMP TABLE " + name + " (" + cols + ")");
+    int rc = execReadAhead(conn, "CREATE TEMP TABLE " + name + " (" + cols + ")");
     if (rc != DB_OK)
         return rc;
     c.spillTable = name;

@@ -13,8 +13,8 @@ NasRecorder& nasRecorder()
     return *r;
 }
 
-kmnas::NasCall call(const char* service, unsigned long id, const std::string& text,
-                    const std::string& request = std::string())
+kmnas::NasCall nasCall(const char* service, unsigned long id, const std::string& text,
+                       const std::string& request = std::string())
 {
     return kmnas::NasCall{service, id, text, request};
 }
@@ -31,30 +31,31 @@ std::vector<NasCall> recordedCalls() { return nasRecorder().calls(); }
 
 int NasUtil::isNASBackupRestartable(unsigned long clientId, const char* context)
 {
-    return nasRecorder().record(call("isNASBackupRestartable", clientId, context ? context : ""),
-                             [](const kmnas::NasScript& s) { return s.restartable; });
+    return nasRecorder().record(nasCall("isNASBackupRestartable", clientId, context ? context : ""),
+                                [](const kmnas::NasScript& s) { return s.restartable; });
 }
 
 int NasUtil::killSnapVaultTransfer(unsigned long clientId, std::string& context)
 {
-    return nasRecorder().record(call("killSnapVaultTransfer", clientId, context),
-                             [](const kmnas::NasScript& s) { return s.killResult; });
+    return nasRecorder().record(nasCall("killSnapVaultTransfer", clientId, context),
+                                [](const kmnas::NasScript& s) { return s.killResult; });
 }
 
 bool GetMAAssociatedWithFileServer(std::string& fileServer, unsigned long& mediaAgentId, bool)
 {
-    return nasRecorder().record(call("GetMAAssociatedWithFileServer", 0, fileServer), [&](const kmnas::NasScript& s) {
-        const auto found = s.fileServerMediaAgents.find(fileServer);
-        if (found == s.fileServerMediaAgents.end())
-            return false;
-        mediaAgentId = found->second;
-        return true;
-    });
+    return nasRecorder().record(nasCall("GetMAAssociatedWithFileServer", 0, fileServer),
+                                [&](const kmnas::NasScript& s) {
+                                    const auto found = s.fileServerMediaAgents.find(fileServer);
+                                    if (found == s.fileServerMediaAgents.end())
+                                        return false;
+                                    mediaAgentId = found->second;
+                                    return true;
+                                });
 }
 
 bool getOvuDataAccessNodes(const std::string& clientName, unsigned long kind, std::vector<unsigned long>& nodes, bool)
 {
-    return nasRecorder().record(call("getOvuDataAccessNodes", kind, clientName), [&](const kmnas::NasScript& s) {
+    return nasRecorder().record(nasCall("getOvuDataAccessNodes", kind, clientName), [&](const kmnas::NasScript& s) {
         const auto found = s.dataAccessNodes.find(clientName);
         if (found == s.dataAccessNodes.end())
             return false;
@@ -71,7 +72,7 @@ bool SendAndReceiveNASClientConfigMessage(unsigned long mediaAgentId, std::strin
 {
     reply.reset();
     return nasRecorder().record(
-        call("SendAndReceiveNASClientConfigMessage", mediaAgentId, std::to_string(replyType), request.serialize()),
+        nasCall("SendAndReceiveNASClientConfigMessage", mediaAgentId, std::to_string(replyType), request.serialize()),
         [&](const kmnas::NasScript& s) {
             if (mediaAgentId == 0) {
                 errorText = "no media agent to send to";
@@ -92,12 +93,12 @@ bool SendAndReceiveNASClientConfigMessage(unsigned long mediaAgentId, std::strin
 
 int MMNDMPHostInfoDB::getInfoByClientId(int clientId, MMNDMPHostInfo_t& info, DBtran*)
 {
-    return nasRecorder().record(call("getInfoByClientId", static_cast<unsigned long>(clientId), std::string()),
-                             [&](const kmnas::NasScript& s) {
-                                 const auto found = s.ndmpHosts.find(clientId);
-                                 if (found == s.ndmpHosts.end())
-                                     return static_cast<int>(DB_NO_DATA);
-                                 info = found->second;
-                                 return 0;
-                             });
+    return nasRecorder().record(nasCall("getInfoByClientId", static_cast<unsigned long>(clientId), std::string()),
+                                [&](const kmnas::NasScript& s) {
+                                    const auto found = s.ndmpHosts.find(clientId);
+                                    if (found == s.ndmpHosts.end())
+                                        return static_cast<int>(DB_NO_DATA);
+                                    info = found->second;
+                                    return 0;
+                                });
 }

@@ -2,7 +2,9 @@
 
 #include "platform/config/KMPlatformInfo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <chrono>
 #include <cstring>
@@ -33,18 +35,20 @@ int connectWithin(int fd, const sockaddr* addr, socklen_t len, std::chrono::stea
     if (errno != EINPROGRESS)
         return errno;
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
-                                                                                std::chrono::steady_clock::now());
-        if (left.count() <= 0)
+        // Only the clock says the time is up. poll waits whole milliseconds:
+        // rounded up, so that it does not wake just short of the deadline.
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
             return ETIMEDOUT;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now).count();
         pollfd p{fd, POLLOUT, 0};
-        const int n = ::poll(&p, 1, static_cast<int>(left.count()));
+        const int n = ::poll(&p, 1, static_cast<int>(std::min<long long>(left, INT_MAX)));
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
             return errno;
         if (n == 0)
-            return ETIMEDOUT;
+            continue;
         int error = 0;
         socklen_t size = sizeof error;
         if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)

@@ -14,8 +14,8 @@ JobCtrlRecorder& jobCtrlRecorder()
     return *r;
 }
 
-kmjobctrl::JobCtrlCall call(const char* action, const std::string& host, long long jobId,
-                            std::vector<long long> jobs = {}, long long argument = 0)
+kmjobctrl::JobCtrlCall jobCtrlCall(const char* action, const std::string& host, long long jobId,
+                                   std::vector<long long> jobs = {}, long long argument = 0)
 {
     return kmjobctrl::JobCtrlCall{action, host, jobId, std::move(jobs), argument};
 }
@@ -33,16 +33,17 @@ std::vector<JobCtrlCall> recordedCalls() { return jobCtrlRecorder().calls(); }
 bool KMJobCtrlGUIAPI::init(const char* hostName)
 {
     const std::string host = hostName ? hostName : "";
-    const bool connected = jobCtrlRecorder().record(call("init", host, 0), [&](const kmjobctrl::JobCtrlScript& s) {
-        return !host.empty() && s.initSucceeds && s.refusedHosts.count(host) == 0;
-    });
+    const bool connected =
+        jobCtrlRecorder().record(jobCtrlCall("init", host, 0), [&](const kmjobctrl::JobCtrlScript& s) {
+            return !host.empty() && s.initSucceeds && s.refusedHosts.count(host) == 0;
+        });
     m_host = connected ? host : std::string();
     return connected;
 }
 
 int KMJobCtrlGUIAPI::activate(long long jobId)
 {
-    jobCtrlRecorder().record(call("activate", m_host, jobId));
+    jobCtrlRecorder().record(jobCtrlCall("activate", m_host, jobId));
     return m_host.empty() ? -1 : 0;
 }
 
@@ -54,6 +55,6 @@ int KMJobCtrlGUIAPI::kill(long long argument) { return act("kill", argument); }
 
 int KMJobCtrlGUIAPI::act(const char* action, long long argument)
 {
-    jobCtrlRecorder().record(call(action, m_host, 0, m_jobs, argument));
+    jobCtrlRecorder().record(jobCtrlCall(action, m_host, 0, m_jobs, argument));
     return m_host.empty() ? -1 : 0;
 }

@@ -70,8 +70,9 @@ TEST_F(Processes, AWriterWaitsOneTimeoutInAllForAnotherProcess)
     EXPECT_EQ(DB_DEADLOCK, insertJob(7));
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     // One budget for both waits (the lock file, then SQLite's busy wait):
-    // the whole timeout, and not a second one on top.
-    EXPECT_GE(waited.count(), kTimeoutMs - 20);
+    // the whole timeout (the wait gives up only once the clock is past the
+    // deadline it set after start), and not a second one on top.
+    EXPECT_GE(waited.count(), kTimeoutMs);
     EXPECT_LT(waited.count(), 2 * kTimeoutMs);
     kmdb::setWriterTimeoutMs(60000);
     // The holder lets go once this thread's write has the process's turn

@@ -114,13 +114,5 @@ inline bool anyLineContains(const EvLogCapture& log, const std::string& part)
     return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
-// A fresh database whose local zorbit is 2, in both binding modes.
-class LiveJobTest : public DbModeTest {
-protected:
-    void SetUp() override
-    {
-        DbModeTest::SetUp();
-        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
-        ASSERT_EQ(kLocalZorbit, JMAppMgr::getDefaultZorbitID()) << "the local zorbit is read once per process";
-    }
-};
+// The live-job tests: the local-zorbit fixture as it is.
+class LiveJobTest : public LocalZorbitTest {};

@@ -28,7 +28,7 @@ protected:
         std::strcpy(copy, text);
         return copy;
     }
-    static int addBackupAttempt(int job, const Attempt& a, int zorbitId = kLocal)
+    static int addBackupAttempt(int job, const Attempt& a, int zorbitId = kLocalZorbit)
     {
         return addLive<JMBkpAttemptInfo>(job, [&](JMBkpAttemptInfo_t& r) {
             r.attemptNum = a.attempt;
@@ -72,7 +72,7 @@ TEST_P(Attempts, TheRestartStringTheDatabaseKeepsForTheJob)
     for (const auto& c : cases) {
         EvLogCapture capture;
         std::string text = "stale";
-        EXPECT_TRUE(db.getRestartStringForJobID(c.job, text, kLocal)) << "job " << c.job;
+        EXPECT_TRUE(db.getRestartStringForJobID(c.job, text, kLocalZorbit)) << "job " << c.job;
         EXPECT_EQ(c.text, text);
         ASSERT_EQ(1u, capture.size());
         EXPECT_EQ(3, capture.records()[0].level);
@@ -126,7 +126,7 @@ TEST_P(Attempts, APhaseRestartsFromItsNewestAttemptAfterTheIndexingFailure)
     EvLogCapture capture;
     for (const auto& c : cases) {
         std::string text = "stale";
-        EXPECT_EQ(c.found, db.getRestartStringFromAttemptInfo(c.job, text, c.phase, kLocal))
+        EXPECT_EQ(c.found, db.getRestartStringFromAttemptInfo(c.job, text, c.phase, kLocalZorbit))
             << "job " << c.job << " phase " << c.phase;
         EXPECT_EQ(c.text, text) << "job " << c.job << " phase " << c.phase;
     }
@@ -148,29 +148,30 @@ TEST_P(Attempts, ThePreviousPhaseStatusIsThatOfTheNewestAttemptOfAnotherPhase)
         int phase;
         bool found;
         int status;
-    } cases[] = {{1, 2, true, 9}, {1, 5, true, 4}, {1, 7, true, 4}, {2, 2, false, -1}, {2, 3, true, 7}, {3, 1, false, -1}};
+    } cases[] = {{1, 2, true, 9},   {1, 5, true, 4}, {1, 7, true, 4},
+                 {2, 2, false, -1}, {2, 3, true, 7}, {3, 1, false, -1}};
     EvLogCapture capture;
     for (const auto& c : cases) {
         KMJobStatus backup = static_cast<KMJobStatus>(-1);
         KMJobStatus admin = static_cast<KMJobStatus>(-1);
-        EXPECT_EQ(c.found, db.getPreviousAttemptPhaseStatusForBackup(c.job, c.phase, &backup, kLocal));
-        EXPECT_EQ(c.found, db.getPreviousAttemptPhaseStatusForAdmin(c.job, c.phase, &admin, kLocal));
+        EXPECT_EQ(c.found, db.getPreviousAttemptPhaseStatusForBackup(c.job, c.phase, &backup, kLocalZorbit));
+        EXPECT_EQ(c.found, db.getPreviousAttemptPhaseStatusForAdmin(c.job, c.phase, &admin, kLocalZorbit));
         EXPECT_EQ(c.status, backup) << "job " << c.job << " phase " << c.phase;
         EXPECT_EQ(c.status, admin) << "job " << c.job << " phase " << c.phase;
     }
-    EXPECT_TRUE(db.getPreviousAttemptPhaseStatusForBackup(1, 2, nullptr, kLocal));
+    EXPECT_TRUE(db.getPreviousAttemptPhaseStatusForBackup(1, 2, nullptr, kLocalZorbit));
     EXPECT_TRUE(capture.empty()) << "no row is no error";
 
     breakTable("JMBkpAttemptInfo");
     breakTable("JMAdminJobAttemptInfoTable");
-    EXPECT_FALSE(db.getPreviousAttemptPhaseStatusForBackup(1, 2, nullptr, kLocal));
+    EXPECT_FALSE(db.getPreviousAttemptPhaseStatusForBackup(1, 2, nullptr, kLocalZorbit));
     std::string error = DBtable::getErrorStr(DB_STATEMENT);  // names the table
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(lineOf("KMManageDBForJM::getPreviousAttemptPhaseStatusForBackup(), Failed on getOneRow call, Error "
                      "[%d], [%s].",
                      DB_STATEMENT, error.c_str()),
               capture.texts()[0]);
-    EXPECT_FALSE(db.getPreviousAttemptPhaseStatusForAdmin(1, 2, nullptr, kLocal));
+    EXPECT_FALSE(db.getPreviousAttemptPhaseStatusForAdmin(1, 2, nullptr, kLocalZorbit));
     error = DBtable::getErrorStr(DB_STATEMENT);
     ASSERT_EQ(2u, capture.size());
     EXPECT_EQ(lineOf("KMManageDBForJM::getPreviousAttemptPhaseStatusForAdmin(), Failed on getOneRow call, Error "
@@ -189,20 +190,20 @@ TEST_P(Attempts, TheLastAttemptOfABackup)
     int phase = -1;
     int attempt = -1;
     KMJobStatus status = static_cast<KMJobStatus>(-1);
-    EXPECT_TRUE(db.getLastAttemptForBackup(1, &phase, &attempt, &status, kLocal));
+    EXPECT_TRUE(db.getLastAttemptForBackup(1, &phase, &attempt, &status, kLocalZorbit));
     EXPECT_EQ(4, phase);
     EXPECT_EQ(2, attempt);
     EXPECT_EQ(5, status);
-    EXPECT_TRUE(db.getLastAttemptForBackup(1, nullptr, nullptr, nullptr, kLocal));
+    EXPECT_TRUE(db.getLastAttemptForBackup(1, nullptr, nullptr, nullptr, kLocalZorbit));
 
     EvLogCapture capture;
     phase = -1;
-    EXPECT_FALSE(db.getLastAttemptForBackup(2, &phase, nullptr, nullptr, kLocal));
+    EXPECT_FALSE(db.getLastAttemptForBackup(2, &phase, nullptr, nullptr, kLocalZorbit));
     EXPECT_FALSE(db.getLastAttemptForBackup(1, &phase, nullptr, nullptr, 0));
     EXPECT_EQ(-1, phase);
     EXPECT_TRUE(capture.empty());
     breakTable("JMBkpAttemptInfo");
-    EXPECT_FALSE(db.getLastAttemptForBackup(1, &phase, nullptr, nullptr, kLocal));
+    EXPECT_FALSE(db.getLastAttemptForBackup(1, &phase, nullptr, nullptr, kLocalZorbit));
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ("Database  ", capture.records()[0].tag);
     EXPECT_EQ(lineOf("KMManageDBForJM::getLastAttemptForBackup(), Failed on getOneRow call, Error [%d], [%s].",
@@ -237,8 +238,8 @@ TEST_P(Attempts, AJobIsActiveWhileItsMasterRowSaysSo)
         int job;
         bool found;
         bool active;
-    } cases[] = {{kLocal, 1, true, true}, {0, 1, true, true}, {kLocal, 2, true, false}, {7, 3, true, true},
-                 {0, 3, false, false},    {kLocal, 4, false, false}};
+    } cases[] = {{kLocalZorbit, 1, true, true}, {0, 1, true, true}, {kLocalZorbit, 2, true, false}, {7, 3, true, true},
+                 {0, 3, false, false},    {kLocalZorbit, 4, false, false}};
     EvLogCapture capture;
     for (const auto& c : cases) {
         bool active = !c.active;
@@ -256,7 +257,7 @@ TEST_P(Attempts, AJobIsActiveWhileItsMasterRowSaysSo)
         ASSERT_EQ(0, tran.startTran());
         JMJobStats t(&tran);
         t.getDataPtr()->jobId = 5;
-        t.getDataPtr()->zorbitId = kLocal;
+        t.getDataPtr()->zorbitId = kLocalZorbit;
         t.getDataPtr()->status = 1;
         ASSERT_EQ(0, t.rowInsert(true));
         bool active = false;
@@ -267,7 +268,7 @@ TEST_P(Attempts, AJobIsActiveWhileItsMasterRowSaysSo)
 
     breakTable("JMJobStats");
     bool active = false;
-    EXPECT_FALSE(KMManageDBForJM::isJobActive(99, kLocal, 0x100000001LL, active));
+    EXPECT_FALSE(KMManageDBForJM::isJobActive(99, kLocalZorbit, 0x100000001LL, active));
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(99, capture.records()[0].jobId);
     EXPECT_EQ(lineOf("KMManageDBForJM::isJobActive(), Failed get status of job [%lld], Error[%d] = [%s].",

@@ -24,7 +24,7 @@ protected:
     // The job's master row as stored, or null.
     static JMJobStats_t* master(JMJobStats& t, int job)
     {
-        t.setWhere("jobId = %d AND zorbitId = %d", job, kLocal);
+        t.setWhere("jobId = %d AND zorbitId = %d", job, kLocalZorbit);
         return getOneRow(&t, false, -1, 0) == 0 ? t.getDataPtr() : nullptr;
     }
     static int items(int job, int itemType)
@@ -54,17 +54,17 @@ TEST_P(JobInfoTexts, TheXmlOfAJobGoesThroughItsMasterRow)
     const std::string xml = "<job name='it''s'><note>a -- b; c</note></job>";
     EXPECT_TRUE(db.setXmlBlobForJob(1, xml, 0)) << "zorbit 0 is the local zorbit";
     std::string read = "before";
-    EXPECT_TRUE(db.getXmlBlobForJob(1, read, kLocal));
+    EXPECT_TRUE(db.getXmlBlobForJob(1, read, kLocalZorbit));
     EXPECT_EQ(xml, read);
     EXPECT_TRUE(db.getXmlBlobForJob(2, read, 0));
     EXPECT_EQ("", read) << "a null XML reads as empty";
 
     EvLogCapture capture;
     read = "before";
-    EXPECT_FALSE(db.getXmlBlobForJob(3, read, kLocal));
+    EXPECT_FALSE(db.getXmlBlobForJob(3, read, kLocalZorbit));
     EXPECT_EQ("before", read);
     EXPECT_TRUE(capture.empty());
-    EXPECT_FALSE(db.setXmlBlobForJob(3, xml, kLocal));
+    EXPECT_FALSE(db.setXmlBlobForJob(3, xml, kLocalZorbit));
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ("Error : Failed to update XML job info in DB. Proc return code [0], errorCode [1].", capture.texts()[0]);
 
@@ -74,7 +74,7 @@ TEST_P(JobInfoTexts, TheXmlOfAJobGoesThroughItsMasterRow)
         ASSERT_EQ(0, tran.startTran());
         JMJobStats t(&tran);
         t.getDataPtr()->jobId = 4;
-        t.getDataPtr()->zorbitId = kLocal;
+        t.getDataPtr()->zorbitId = kLocalZorbit;
         t.getDataPtr()->xmlJobInfo = ownedText("<x/>");
         ASSERT_EQ(0, t.rowInsert(true));
         EXPECT_TRUE(db.getXmlBlobForJob(4, read, 0, &tran));
@@ -87,16 +87,16 @@ TEST_P(JobInfoTexts, TheDescriptionGrowsAtItsFront)
 {
     ASSERT_EQ(0, addRow<JMJobStats>([](JMJobStats_t& r) {
                   r.jobId = 1;
-                  r.zorbitId = kLocal;
+                  r.zorbitId = kLocalZorbit;
                   r.status = 1;
                   r.opType = 14;
                   r.jobDescription = JobInfoTexts::ownedText("B");
                   r.xmlJobInfo = JobInfoTexts::ownedText("<kept/>");
               }));
     ASSERT_EQ(0, addMaster(2));
-    EXPECT_TRUE(db.setJobDescriptionForJobId(1, "A", kLocal));
+    EXPECT_TRUE(db.setJobDescriptionForJobId(1, "A", kLocalZorbit));
     EXPECT_TRUE(db.setJobDescriptionForJobId(1, "it's ", 0));
-    EXPECT_TRUE(db.setJobDescriptionForJobId(2, "A", kLocal));
+    EXPECT_TRUE(db.setJobDescriptionForJobId(2, "A", kLocalZorbit));
     JMJobStats t(nullptr);
     JMJobStats_t* r = master(t, 1);
     ASSERT_NE(nullptr, r);
@@ -108,15 +108,15 @@ TEST_P(JobInfoTexts, TheDescriptionGrowsAtItsFront)
     EXPECT_STREQ("A", master(t2, 2)->jobDescription);
 
     EvLogCapture capture;
-    EXPECT_FALSE(db.setJobDescriptionForJobId(3, "A", kLocal));
+    EXPECT_FALSE(db.setJobDescriptionForJobId(3, "A", kLocalZorbit));
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ("setJobDescriptionForJobId", capture.records()[0].tag);
     EXPECT_EQ(0, capture.records()[0].jobId);
     EXPECT_EQ("There is no job in [JMJobStats] for jobId[3], zorbitId[2].", capture.texts()[0]);
     kmdb::injectFault(kmdb::FaultKind::Update, "JMJobStats", DB_DEADLOCK);
-    EXPECT_FALSE(db.setJobDescriptionForJobId(1, "C", kLocal));
+    EXPECT_FALSE(db.setJobDescriptionForJobId(1, "C", kLocalZorbit));
     ASSERT_EQ(2u, capture.size());
-    EXPECT_EQ(lineOf("Could not update [JmJobStats] table for JobId[%d], zorbitId[%d], Error = [%s].", 1, kLocal,
+    EXPECT_EQ(lineOf("Could not update [JmJobStats] table for JobId[%d], zorbitId[%d], Error = [%s].", 1, kLocalZorbit,
                      DBtable::getErrorStr(DB_DEADLOCK).c_str()),
               capture.texts()[1]);
 }
@@ -125,19 +125,19 @@ TEST_P(JobInfoTexts, TheCurrentActivityIsTheJobsOption24)
 {
     ASSERT_EQ(0, addMaster(1));
     std::string activity = "before";
-    EXPECT_TRUE(db.getCurrentActivityForJob(1, kLocal, activity));
+    EXPECT_TRUE(db.getCurrentActivityForJob(1, kLocalZorbit, activity));
     EXPECT_EQ("before", activity) << "no option yet";
-    EXPECT_TRUE(db.updateCurrentActivityForJob(1, kLocal, "Scanning"));
-    EXPECT_TRUE(db.updateCurrentActivityForJob(1, kLocal, "Writing 'data'"));
-    EXPECT_TRUE(db.getCurrentActivityForJob(1, kLocal, activity));
+    EXPECT_TRUE(db.updateCurrentActivityForJob(1, kLocalZorbit, "Scanning"));
+    EXPECT_TRUE(db.updateCurrentActivityForJob(1, kLocalZorbit, "Writing 'data'"));
+    EXPECT_TRUE(db.getCurrentActivityForJob(1, kLocalZorbit, activity));
     EXPECT_EQ("Writing 'data'", activity) << "the update replaces the option";
     std::vector<std::string> names;
-    ASSERT_TRUE(db.getJobOptions(kLocal, 1, "Current Activity", nullptr, &names));
+    ASSERT_TRUE(db.getJobOptions(kLocalZorbit, 1, "Current Activity", nullptr, &names));
     EXPECT_EQ(1u, names.size());
 
     breakTable("JMJobOptions");
-    EXPECT_FALSE(db.getCurrentActivityForJob(1, kLocal, activity));
-    EXPECT_FALSE(db.updateCurrentActivityForJob(1, kLocal, "x"));
+    EXPECT_FALSE(db.getCurrentActivityForJob(1, kLocalZorbit, activity));
+    EXPECT_FALSE(db.updateCurrentActivityForJob(1, kLocalZorbit, "x"));
     EXPECT_EQ("Writing 'data'", activity);
 }
 
@@ -220,10 +220,10 @@ TEST_P(JobInfoTexts, NetworkProxyItemsAreClearedWhenTheJobHasOne)
     // of the type with other data; job 3 none.
     for (int job : {1, 2, 3})
         ASSERT_EQ(0, addMaster(job));
-    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 79, 0, 0, nullptr, nullptr, kLocal));
-    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 79, 3, 5, "proxy:8403", nullptr, kLocal));
-    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 36, 0, 7, nullptr, nullptr, kLocal));
-    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(2, 79, 0, 5, "proxy", nullptr, kLocal));
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 79, 0, 0, nullptr, nullptr, kLocalZorbit));
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 79, 3, 5, "proxy:8403", nullptr, kLocalZorbit));
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 36, 0, 7, nullptr, nullptr, kLocalZorbit));
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(2, 79, 0, 5, "proxy", nullptr, kLocalZorbit));
 
     EvLogCapture capture;
     db.clearJobNetworkInfo(1);
@@ -239,7 +239,7 @@ TEST_P(JobInfoTexts, NetworkProxyItemsAreClearedWhenTheJobHasOne)
     EXPECT_EQ(1, items(2, 79)) << "only a job with the proxy item itself is cleared";
     EXPECT_TRUE(capture.empty());
 
-    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(3, 79, 0, 0, nullptr, nullptr, kLocal));
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(3, 79, 0, 0, nullptr, nullptr, kLocalZorbit));
     exec("CREATE TRIGGER refuse_delete BEFORE DELETE ON JMMisc BEGIN SELECT RAISE(ABORT, 'injected'); END");
     db.clearJobNetworkInfo(3);
     EXPECT_EQ(1, items(3, 79));
@@ -271,18 +271,18 @@ TEST_P(JobInfoTexts, CommittingIsAnsweredOnlyWithTheCommitFeature)
         if (KMGlobalParam().set(KM_PARAM_ENABLE_COMMIT, 1) != 0)
             return "cannot set the option";
         EvLogCapture capture;
-        if (!db.isJobBeingCommitted(1, kLocal))
+        if (!db.isJobBeingCommitted(1, kLocalZorbit))
             return "job 1 is being committed";
         if (!hasLine(capture, "User Commit feature enabled."))
             return "the first read is logged";
-        if (db.isJobBeingCommitted(2, kLocal))
+        if (db.isJobBeingCommitted(2, kLocalZorbit))
             return "job 2 is not";
         capture.clear();
-        if (db.isJobBeingCommitted(3, kLocal))
+        if (db.isJobBeingCommitted(3, kLocalZorbit))
             return "job 3 has no row";
         if (capture.empty())
             return "a missing row is logged";
-        if (KMGlobalParam().set(KM_PARAM_ENABLE_COMMIT, 0) != 0 || !db.isJobBeingCommitted(1, kLocal))
+        if (KMGlobalParam().set(KM_PARAM_ENABLE_COMMIT, 0) != 0 || !db.isJobBeingCommitted(1, kLocalZorbit))
             return "the option is read once per process";
         return "";
     });
@@ -291,7 +291,7 @@ TEST_P(JobInfoTexts, CommittingIsAnsweredOnlyWithTheCommitFeature)
             return "cannot set the option";
         breakTable("JMJobInfo");  // not read at all
         EvLogCapture capture;
-        if (db.isJobBeingCommitted(1, kLocal))
+        if (db.isJobBeingCommitted(1, kLocalZorbit))
             return "no commit without the feature";
         if (!capture.empty())
             return "nothing is read or logged: " + capture.texts()[0];
@@ -299,9 +299,9 @@ TEST_P(JobInfoTexts, CommittingIsAnsweredOnlyWithTheCommitFeature)
     });
     EXPECT_IN_FRESH_PROCESS([&]() -> std::string {
         // No setting at all: the feature is off for the process.
-        if (db.isJobBeingCommitted(1, kLocal))
+        if (db.isJobBeingCommitted(1, kLocalZorbit))
             return "no setting, no commit";
-        if (KMGlobalParam().set(KM_PARAM_ENABLE_COMMIT, 1) != 0 || db.isJobBeingCommitted(1, kLocal))
+        if (KMGlobalParam().set(KM_PARAM_ENABLE_COMMIT, 1) != 0 || db.isJobBeingCommitted(1, kLocalZorbit))
             return "a failed first read holds for the process";
         return "";
     });

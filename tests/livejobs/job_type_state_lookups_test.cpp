@@ -51,7 +51,7 @@ TEST_P(JobTypeState, TheJobTypeIsTheOperationTypeRefinedBySubOperation)
         KMOpType type = static_cast<KMOpType>(-5);
         KMOpType raw = static_cast<KMOpType>(-5);
         KMOpType rawSub = static_cast<KMOpType>(-5);
-        EXPECT_TRUE(db.GetJobTypeForJobID(job, type, kLocal, &raw, &rawSub));
+        EXPECT_TRUE(db.GetJobTypeForJobID(job, type, kLocalZorbit, &raw, &rawSub));
         EXPECT_EQ(c.jobType, type) << c.opType << "/" << c.subOpType;
         EXPECT_EQ(c.opType, raw);
         EXPECT_EQ(c.subOpType, rawSub);
@@ -71,14 +71,14 @@ TEST_P(JobTypeState, TheJobTypeOfAMissingOrUnreadableMasterRow)
     EvLogCapture capture;
     type = static_cast<KMOpType>(-5);
     KMOpType raw = static_cast<KMOpType>(-5);
-    EXPECT_FALSE(db.GetJobTypeForJobID(9, type, kLocal, &raw, &raw));
-    EXPECT_FALSE(db.GetJobTypeForJobID(8, type, kLocal));
+    EXPECT_FALSE(db.GetJobTypeForJobID(9, type, kLocalZorbit, &raw, &raw));
+    EXPECT_FALSE(db.GetJobTypeForJobID(8, type, kLocalZorbit));
     EXPECT_EQ(-5, type);
     EXPECT_EQ(-5, raw);
     EXPECT_TRUE(capture.empty()) << "a missing master row is not logged";
 
     breakTable("JMJobStats");
-    EXPECT_FALSE(db.GetJobTypeForJobID(7, type, kLocal));
+    EXPECT_FALSE(db.GetJobTypeForJobID(7, type, kLocalZorbit));
     EXPECT_EQ(-5, type);
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ("Database  ", capture.records()[0].tag);
@@ -97,20 +97,20 @@ TEST_P(JobTypeState, StateAndPercentTellAMissingRowFromAnError)
     KMJobState state = static_cast<KMJobState>(-1);
     unsigned int percent = 7;
     int code = -1;
-    EXPECT_TRUE(db.GetJobStateForJobID(3, state, &code, kLocal));
+    EXPECT_TRUE(db.GetJobStateForJobID(3, state, &code, kLocalZorbit));
     EXPECT_EQ(17, state);
     EXPECT_EQ(0, code);
-    EXPECT_TRUE(db.GetPercentCompleteForJobID(3, percent, nullptr, kLocal));
+    EXPECT_TRUE(db.GetPercentCompleteForJobID(3, percent, nullptr, kLocalZorbit));
     EXPECT_EQ(42u, percent);
 
     EvLogCapture capture;
     EXPECT_FALSE(db.GetJobStateForJobID(3, state, &code, 0)) << "zorbit 0 is used as given";
     EXPECT_EQ(DB_NO_DATA, code);
-    EXPECT_FALSE(db.GetPercentCompleteForJobID(4, percent, &code, kLocal));
+    EXPECT_FALSE(db.GetPercentCompleteForJobID(4, percent, &code, kLocalZorbit));
     EXPECT_EQ(DB_NO_DATA, code);
     EXPECT_TRUE(capture.empty());
     kmdb::injectFault(kmdb::FaultKind::Read, "JMJobInfo", DB_DEADLOCK);
-    EXPECT_FALSE(db.GetJobStateForJobID(3, state, &code, kLocal));
+    EXPECT_FALSE(db.GetJobStateForJobID(3, state, &code, kLocalZorbit));
     EXPECT_EQ(DB_DEADLOCK, code);
     EXPECT_EQ(17, state);
     EXPECT_EQ(42u, percent);
@@ -129,7 +129,8 @@ TEST_P(JobTypeState, ACompletedStatusComesFromTheFirstHistoryThatHasTheJob)
         bool found;
         int status;
         int code;
-    } cases[] = {{1, true, 3, 0}, {2, true, 14, 0}, {3, true, 5, 0}, {4, false, 0, DB_NO_DATA}, {5, false, 0, DB_NO_DATA}};
+    } cases[] = {
+        {1, true, 3, 0}, {2, true, 14, 0}, {3, true, 5, 0}, {4, false, 0, DB_NO_DATA}, {5, false, 0, DB_NO_DATA}};
     EvLogCapture capture;
     for (const auto& c : cases) {
         KMJobStatus status = static_cast<KMJobStatus>(77);
@@ -183,7 +184,7 @@ TEST_P(JobTypeState, TheAgentTypeOfABackupOrRestoreJob)
     for (const auto& c : cases) {
         EvLogCapture capture;
         int type = -1;
-        EXPECT_EQ(c.found, db.GetAppTypeForJobID(c.job, type, kLocal)) << "job " << c.job;
+        EXPECT_EQ(c.found, db.GetAppTypeForJobID(c.job, type, kLocalZorbit)) << "job " << c.job;
         EXPECT_EQ(c.appType, type) << "job " << c.job;
         if (c.logged != nullptr)
             EXPECT_TRUE(hasLine(capture, c.logged)) << "job " << c.job;

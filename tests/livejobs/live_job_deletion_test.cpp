@@ -379,7 +379,9 @@ TEST_P(DeadlockRetry, TwoDeadlocksInARowFailWithTheDeadlockCode)
     EXPECT_FALSE(db.deleteJMJobStatsInfoFromDB(5, nullptr, kLocalZorbit));
     const auto waited = std::chrono::steady_clock::now() - start;
     busy.release();
-    EXPECT_GE(waited, std::chrono::milliseconds(2 * kWriterTimeoutMs - 50)) << "two full waits";
+    // Each wait gives up only once the clock is past its deadline, which it
+    // sets as it starts: two whole timeouts, however busy the machine.
+    EXPECT_GE(waited, std::chrono::milliseconds(2 * kWriterTimeoutMs)) << "two full waits";
     ASSERT_EQ(2u, log.size()) << ::testing::PrintToString(log.texts());
     EXPECT_EQ(deadlockText("deleteJMJobStatsInfoFromDB"), log.records()[0].text);
     EXPECT_EQ(deadlockFailure("JMJobStats"), log.records()[1].text);

@@ -47,8 +47,8 @@ protected:
     }
     static int addOption(int job, int attribute, long long value)
     {
-        return KMManageDBForJM().insertJobOptions(kLocal, job, static_cast<unsigned long>(attribute), "opt", value,
-                                                  nullptr, false, nullptr)
+        return KMManageDBForJM().insertJobOptions(kLocalZorbit, job, static_cast<unsigned long>(attribute), "opt",
+                                                  value, nullptr, false, nullptr)
                    ? 0
                    : -1;
     }
@@ -61,15 +61,15 @@ TEST_P(Clients, TheClientOfARestoreOrAnotherJob)
     ASSERT_EQ(0, addRestore(1, 2));
     ASSERT_EQ(0, addMaster(2, 3));
     unsigned long client = 0;
-    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocal, true));
+    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocalZorbit, true));
     EXPECT_EQ(21u, client);
-    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocal, false));
+    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocalZorbit, false));
     EXPECT_EQ(22u, client);
 
     EvLogCapture capture;
     client = 5;
-    EXPECT_FALSE(db.getClientIdForJob(2, client, nullptr, kLocal, false));
-    EXPECT_FALSE(db.getClientIdForJob(3, client, nullptr, kLocal, false)) << "no master row";
+    EXPECT_FALSE(db.getClientIdForJob(2, client, nullptr, kLocalZorbit, false));
+    EXPECT_FALSE(db.getClientIdForJob(3, client, nullptr, kLocalZorbit, false)) << "no master row";
     EXPECT_EQ(5u, client);
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ("KMManageDBForJM::getClientIdForJob(), The api is not supported for this job type.", capture.texts()[0]);
@@ -100,14 +100,14 @@ TEST_P(Clients, TheClientOfABackupIsItsApplicationsClient)
 
     const unsigned long expected = static_cast<unsigned long>(clientId);
     unsigned long client = 0;
-    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocal, false));
+    EXPECT_TRUE(db.getClientIdForJob(1, client, nullptr, kLocalZorbit, false));
     EXPECT_EQ(expected, client);
     client = 0;
     EXPECT_EQ(1, ::getClientIdForJob(1, &client, nullptr));
     EXPECT_EQ(expected, client);
     client = 5;
-    EXPECT_FALSE(db.getClientIdForJob(2, client, nullptr, kLocal, false)) << "an unknown application";
-    EXPECT_FALSE(db.getClientIdForJob(3, client, nullptr, kLocal, false)) << "no backup row";
+    EXPECT_FALSE(db.getClientIdForJob(2, client, nullptr, kLocalZorbit, false)) << "an unknown application";
+    EXPECT_FALSE(db.getClientIdForJob(3, client, nullptr, kLocalZorbit, false)) << "no backup row";
     EXPECT_EQ(5u, client);
 }
 
@@ -167,7 +167,7 @@ TEST_P(Clients, TheControlNodeOfADatabaseJob)
         EvMessageContainer message;
         message.SetMessageID(1, true);
         unsigned long control = 0, source = 0, appType = 0;
-        EXPECT_EQ(c.found, db.getSourceClientForFetchingRMANLog(c.job, control, source, appType, kLocal, message))
+        EXPECT_EQ(c.found, db.getSourceClientForFetchingRMANLog(c.job, control, source, appType, kLocalZorbit, message))
             << "job " << c.job;
         EXPECT_EQ(c.appType, appType) << "job " << c.job;
         EXPECT_EQ(c.messageId, message.GetMessageID()) << "job " << c.job;
@@ -228,9 +228,9 @@ TEST_P(Clients, ThePlainFunctionsForwardAndAnswerOneOrZero)
                   std::strcpy(r.mediaAgentName, "ma");
               }));
     std::string agent;
-    EXPECT_EQ(1, ::GetMAInUseForBackupJob(8, &agent, kLocal));
+    EXPECT_EQ(1, ::GetMAInUseForBackupJob(8, &agent, kLocalZorbit));
     EXPECT_EQ("ma", agent);
-    EXPECT_EQ(0, ::GetMAInUseForBackupJob(9, &agent, kLocal));
+    EXPECT_EQ(0, ::GetMAInUseForBackupJob(9, &agent, kLocalZorbit));
 }
 
 }  // namespace

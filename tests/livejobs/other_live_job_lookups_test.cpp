@@ -27,15 +27,15 @@ TEST_P(OtherLookups, TheRunningAndCompletedBackupRows)
 
     int appId = -1;
     long long size = -1;
-    EXPECT_EQ(0, db.GetAppIDForRunningBackupJob(1, appId, kLocal));
+    EXPECT_EQ(0, db.GetAppIDForRunningBackupJob(1, appId, kLocalZorbit));
     EXPECT_EQ(40, appId);
-    EXPECT_EQ(0, db.GetBackupSizeForRunningBackupJob(1, kLocal, size));
+    EXPECT_EQ(0, db.GetBackupSizeForRunningBackupJob(1, kLocalZorbit, size));
     EXPECT_EQ(7000000000LL, size);
     long long files = -1;
     long long appSize = -1;
     EXPECT_TRUE(db.getFileCountForBackupJob(0, 2, files)) << "zorbit 0 is the local zorbit";
     EXPECT_EQ(12, files);
-    EXPECT_TRUE(db.getAppSizeForBackupJob(kLocal, 2, appSize));
+    EXPECT_TRUE(db.getAppSizeForBackupJob(kLocalZorbit, 2, appSize));
     EXPECT_EQ(9000000000LL, appSize);
 
     EvLogCapture capture;
@@ -43,15 +43,15 @@ TEST_P(OtherLookups, TheRunningAndCompletedBackupRows)
     size = -1;
     files = -1;
     EXPECT_EQ(DB_NO_DATA, db.GetAppIDForRunningBackupJob(1, appId, 0)) << "zorbit 0 is used as given";
-    EXPECT_EQ(DB_NO_DATA, db.GetBackupSizeForRunningBackupJob(2, kLocal, size));
-    EXPECT_FALSE(db.getFileCountForBackupJob(kLocal, 1, files));
-    EXPECT_FALSE(db.getAppSizeForBackupJob(kLocal, 1, appSize));
+    EXPECT_EQ(DB_NO_DATA, db.GetBackupSizeForRunningBackupJob(2, kLocalZorbit, size));
+    EXPECT_FALSE(db.getFileCountForBackupJob(kLocalZorbit, 1, files));
+    EXPECT_FALSE(db.getAppSizeForBackupJob(kLocalZorbit, 1, appSize));
     EXPECT_EQ(-1, appId);
     EXPECT_EQ(-1, size);
     EXPECT_EQ(-1, files);
     EXPECT_TRUE(capture.empty());
     kmdb::injectFault(kmdb::FaultKind::Read, "JMBkpJobInfo", DB_DEADLOCK);
-    EXPECT_EQ(DB_DEADLOCK, db.GetAppIDForRunningBackupJob(1, appId, kLocal));
+    EXPECT_EQ(DB_DEADLOCK, db.GetAppIDForRunningBackupJob(1, appId, kLocalZorbit));
 }
 
 TEST_P(OtherLookups, TheLastIncrementalBeforeASyntheticFull)
@@ -72,21 +72,21 @@ TEST_P(OtherLookups, TheLastIncrementalBeforeASyntheticFull)
                       s.bkpLevel = r.level;
                       s.status = r.status;
                       s.servStartDate = r.start;
-                  }, r.job == 32 ? 5 : kLocal));
+                  }, r.job == 32 ? 5 : kLocalZorbit));
     EXPECT_EQ(1200, db.getLastIncrJobStartTimeForSynthFullJob(1, 40, 0, nullptr));
-    EXPECT_EQ(0, db.getLastIncrJobStartTimeForSynthFullJob(1, 41, kLocal, nullptr)) << "only a synthetic full";
-    EXPECT_EQ(0, db.getLastIncrJobStartTimeForSynthFullJob(1, 42, kLocal, nullptr)) << "another zorbit";
+    EXPECT_EQ(0, db.getLastIncrJobStartTimeForSynthFullJob(1, 41, kLocalZorbit, nullptr)) << "only a synthetic full";
+    EXPECT_EQ(0, db.getLastIncrJobStartTimeForSynthFullJob(1, 42, kLocalZorbit, nullptr)) << "another zorbit";
     EXPECT_EQ(3200, db.getLastIncrJobStartTimeForSynthFullJob(1, 42, 5, nullptr));
     {
         DBtran tran;
         ASSERT_EQ(0, tran.startTran());
-        EXPECT_EQ(1200, db.getLastIncrJobStartTimeForSynthFullJob(1, 40, kLocal, &tran));
+        EXPECT_EQ(1200, db.getLastIncrJobStartTimeForSynthFullJob(1, 40, kLocalZorbit, &tran));
         tran.rollbackTran();
     }
 
     EvLogCapture capture;
     breakTable("JMBkpStats");
-    EXPECT_EQ(-1, db.getLastIncrJobStartTimeForSynthFullJob(1, 40, kLocal, nullptr));
+    EXPECT_EQ(-1, db.getLastIncrJobStartTimeForSynthFullJob(1, 40, kLocalZorbit, nullptr));
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(lineOf("KMManageDBForJM::getLastIncrJobStartTimeForSynthFullJob(), Failed to get last incremental "
                      "time for synth full, Error [%d] = [%s].",
@@ -112,7 +112,11 @@ TEST_P(OtherLookups, TheLastSoftwareUpdateJobEndedBeforeAGivenStart)
         long before;
         unsigned long zorbit;
         long end;
-    } cases[] = {{800, kLocal, 500}, {350, kLocal, 500}, {2000, kLocal, 1000}, {100, kLocal, 0}, {800, 0, 0}};
+    } cases[] = {{800, kLocalZorbit, 500},
+                 {350, kLocalZorbit, 500},
+                 {2000, kLocalZorbit, 1000},
+                 {100, kLocalZorbit, 0},
+                 {800, 0, 0}};
     for (const auto& c : cases) {
         long end = -1;
         EXPECT_TRUE(db.getLastFerlinUpdateJobEndTime(1, c.before, end, c.zorbit)) << "before " << c.before;
@@ -121,7 +125,7 @@ TEST_P(OtherLookups, TheLastSoftwareUpdateJobEndedBeforeAGivenStart)
     EvLogCapture capture;
     breakTable("JMAdminJobStatsTable");
     long end = -1;
-    EXPECT_FALSE(db.getLastFerlinUpdateJobEndTime(1, 800, end, kLocal));
+    EXPECT_FALSE(db.getLastFerlinUpdateJobEndTime(1, 800, end, kLocalZorbit));
     EXPECT_EQ(-1, end);
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(lineOf("KMManageDBForJM::getLastFerlinUpdateJobEndTime(), Failed to get one row, Error [%d] = [%s].",
@@ -134,17 +138,17 @@ TEST_P(OtherLookups, TheBackupLevelFromHistoryOrTheRunningRow)
     ASSERT_EQ(0, addLive<JMBkpJobInfo>(1, [](JMBkpJobInfo_t& r) { r.bkpLevel = 2; }));
     ASSERT_EQ(0, addHistory<JMBkpStats>(1, [](JMBkpStats_t& r) { r.bkpLevel = 64; }));
     KMBkpLevel level = static_cast<KMBkpLevel>(-1);
-    EXPECT_TRUE(db.GetBackupLevelForJobID(1, level, kLocal, true));
+    EXPECT_TRUE(db.GetBackupLevelForJobID(1, level, kLocalZorbit, true));
     EXPECT_EQ(64, level);
-    EXPECT_TRUE(db.GetBackupLevelForJobID(1, level, kLocal, false));
+    EXPECT_TRUE(db.GetBackupLevelForJobID(1, level, kLocalZorbit, false));
     EXPECT_EQ(2, level);
 
     EvLogCapture capture;
     level = static_cast<KMBkpLevel>(-1);
-    EXPECT_FALSE(db.GetBackupLevelForJobID(2, level, kLocal, true));
+    EXPECT_FALSE(db.GetBackupLevelForJobID(2, level, kLocalZorbit, true));
     EXPECT_EQ(0, level) << "a failure answers level 0";
     level = static_cast<KMBkpLevel>(-1);
-    EXPECT_FALSE(db.GetBackupLevelForJobID(2, level, kLocal, false));
+    EXPECT_FALSE(db.GetBackupLevelForJobID(2, level, kLocalZorbit, false));
     EXPECT_EQ(0, level);
     ASSERT_EQ(2u, capture.size());
     EXPECT_EQ("Failed to retrieve backup level for JobId [2] from history table. Error code [100]", capture.texts()[0]);
@@ -169,24 +173,25 @@ TEST_P(OtherLookups, WhetherAJobStartsOnNewMedia)
         bool found;
         bool after;
     } cases[] = {
-        {1, 4, false, true, true},   {1, 22, false, true, true},  {2, 14, true, true, false},
-        {3, 13, false, true, true},  {3, 74, false, true, true},  {4, 74, true, true, true},
-        {4, 74, false, true, false}, {1, 5, true, false, true},   {3, 3, false, false, false},
+        {1, 4, false, true, true},   {1, 22, false, true, true}, {2, 14, true, true, false},
+        {3, 13, false, true, true},  {3, 74, false, true, true}, {4, 74, true, true, true},
+        {4, 74, false, true, false}, {1, 5, true, false, true},  {3, 3, false, false, false},
         {9, 4, true, false, false},  {9, 74, true, false, true},
     };
     for (const auto& c : cases) {
         bool flag = c.before;
-        EXPECT_EQ(c.found, db.GetStartNewMediaFlagForJob(c.job, static_cast<KMOpType>(c.opType), flag, nullptr, kLocal))
+        EXPECT_EQ(c.found,
+                  db.GetStartNewMediaFlagForJob(c.job, static_cast<KMOpType>(c.opType), flag, nullptr, kLocalZorbit))
             << "job " << c.job << " type " << c.opType;
         EXPECT_EQ(c.after, flag) << "job " << c.job << " type " << c.opType;
     }
 
     unsigned long workFlow = 0;
-    EXPECT_TRUE(db.GetWorkFlowId(3, &workFlow, nullptr, kLocal));
+    EXPECT_TRUE(db.GetWorkFlowId(3, &workFlow, nullptr, kLocalZorbit));
     EXPECT_EQ(77u, workFlow);
-    EXPECT_TRUE(db.GetWorkFlowId(3, nullptr, nullptr, kLocal));
+    EXPECT_TRUE(db.GetWorkFlowId(3, nullptr, nullptr, kLocalZorbit));
     EvLogCapture capture;
-    EXPECT_FALSE(db.GetWorkFlowId(9, &workFlow, nullptr, kLocal));
+    EXPECT_FALSE(db.GetWorkFlowId(9, &workFlow, nullptr, kLocalZorbit));
     EXPECT_EQ(77u, workFlow);
     EXPECT_FALSE(capture.empty()) << "a missing administrative row is logged";
 }
@@ -245,12 +250,12 @@ TEST_P(OtherLookups, JobInfoFieldsAndStartTimes)
     int value = -1;
     EXPECT_TRUE(db.getInitFromForJobID(1, value));
     EXPECT_EQ(3, value);
-    EXPECT_TRUE(db.getCurrentPhaseForJobId(1, value, kLocal));
+    EXPECT_TRUE(db.getCurrentPhaseForJobId(1, value, kLocalZorbit));
     EXPECT_EQ(5, value);
     EXPECT_TRUE(db.getCurrentPhaseForJobId(2, value, 6));
     EXPECT_EQ(7, value);
     long start = -1;
-    EXPECT_TRUE(db.getJobStartTime(1, start, kLocal));
+    EXPECT_TRUE(db.getJobStartTime(1, start, kLocalZorbit));
     EXPECT_EQ(123456, start);
     EXPECT_TRUE(db.getStartTimeCompletedVmBkpJob(3, 3, 0, start, nullptr));
     EXPECT_EQ(654321, start);
@@ -258,14 +263,14 @@ TEST_P(OtherLookups, JobInfoFieldsAndStartTimes)
     EvLogCapture capture;
     value = -1;
     EXPECT_FALSE(db.getInitFromForJobID(2, value)) << "the local zorbit only";
-    EXPECT_FALSE(db.getCurrentPhaseForJobId(3, value, kLocal));
+    EXPECT_FALSE(db.getCurrentPhaseForJobId(3, value, kLocalZorbit));
     EXPECT_EQ(-1, value);
     EXPECT_TRUE(capture.empty());
     start = -1;
-    EXPECT_FALSE(db.getJobStartTime(3, start, kLocal));
+    EXPECT_FALSE(db.getJobStartTime(3, start, kLocalZorbit));
     EXPECT_EQ(0, start) << "written even without a row";
     start = -1;
-    EXPECT_FALSE(db.getStartTimeCompletedVmBkpJob(1, 55, kLocal, start, nullptr));
+    EXPECT_FALSE(db.getStartTimeCompletedVmBkpJob(1, 55, kLocalZorbit, start, nullptr));
     EXPECT_EQ(0, start);
     EXPECT_EQ(2u, capture.size()) << "both log a missing row";
 }
@@ -275,20 +280,20 @@ TEST_P(OtherLookups, TheOperationTypesOfTheMasterRow)
     ASSERT_EQ(0, addMaster(1, 4, 136));
     KMOpType op = static_cast<KMOpType>(-1);
     KMOpType sub = static_cast<KMOpType>(-1);
-    EXPECT_TRUE(db.getOptypesForJob(50, 1, &op, &sub, kLocal));
+    EXPECT_TRUE(db.getOptypesForJob(50, 1, &op, &sub, kLocalZorbit));
     EXPECT_EQ(4, op);
     EXPECT_EQ(136, sub);
     EXPECT_TRUE(db.getOptypesForJob(50, 1, nullptr, &sub, 0)) << "zorbit 0 is the local zorbit";
 
     EvLogCapture capture;
     op = static_cast<KMOpType>(-1);
-    EXPECT_TRUE(db.getOptypesForJob(50, 2, &op, nullptr, kLocal));
+    EXPECT_TRUE(db.getOptypesForJob(50, 2, &op, nullptr, kLocalZorbit));
     EXPECT_EQ(-1, op);
     ASSERT_EQ(1u, capture.size());
     EXPECT_EQ(50, capture.records()[0].jobId);
     EXPECT_EQ("Job not [2] found in JMJobStats table, unable to get optypes.", capture.texts()[0]);
     breakTable("JMJobStats");
-    EXPECT_FALSE(db.getOptypesForJob(50, 1, &op, nullptr, kLocal));
+    EXPECT_FALSE(db.getOptypesForJob(50, 1, &op, nullptr, kLocalZorbit));
     EXPECT_EQ(-1, op);
     EXPECT_TRUE(hasLine(capture, lineOf("Failed to check jobId [%lld] and zorbitId [%ld] from JMJobStats. Error [%d]. ",
                                         1LL, 2L, DB_STATEMENT)));

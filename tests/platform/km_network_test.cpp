@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
 #include <string>
 
 using ::testing::HasSubstr;
@@ -45,4 +47,24 @@ TEST(KmNetwork, AttachOpensAndRefuses)
     EXPECT_THAT(net.getErrorString(), HasSubstr("127.0.0.1:"));
     EXPECT_NE(0, net.Attach_RemotePort("no-such-host.invalid", port, "central", 5, timedOut));
     EXPECT_FALSE(net.isAttached());
+}
+
+TEST(KmNetwork, AConnectionThatWaitsGivesUpNoSoonerThanItsTime)
+{
+    // Neither opened nor refused: the attach waits out its second and gives
+    // up only then. Whatever the rounding of its waits, the clock read after
+    // it is past a deadline read before it.
+    FullListener full;
+    ASSERT_NE(0, full.port());
+    const CSessionPort port(static_cast<unsigned short>(full.port()), 0);
+    CKmNetwork net;
+    bool timedOut = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    EXPECT_EQ(ETIMEDOUT, net.Attach_RemotePort("127.0.0.1", port, "central", 1, timedOut));
+    const auto after = std::chrono::steady_clock::now();
+    EXPECT_TRUE(timedOut);
+    EXPECT_FALSE(net.isAttached());
+    EXPECT_GE(after, deadline) << "gave up "
+                               << std::chrono::duration<double, std::micro>(deadline - after).count()
+                               << " us early";
 }

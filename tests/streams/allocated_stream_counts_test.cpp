@@ -13,8 +13,8 @@ DB_MODES(AdminStreamCounts);
 TEST_P(AdminStreamCounts, AdministrativeStreamCounts)
 {
     ASSERT_EQ(0, addLive<JMAdminJobInfoTable>(1, [](JMAdminJobInfoTable_t&) {}));
-    EXPECT_TRUE(db.updateAdminStreams(1, 4, 3, kLocal));
-    EXPECT_FALSE(db.updateAdminStreams(2, 4, 3, kLocal)) << "no row is a failure here";
+    EXPECT_TRUE(db.updateAdminStreams(1, 4, 3, kLocalZorbit));
+    EXPECT_FALSE(db.updateAdminStreams(2, 4, 3, kLocalZorbit)) << "no row is a failure here";
     EXPECT_FALSE(db.updateAdminStreams(1, 4, 3, 0));
     JMAdminJobInfoTable t(nullptr);
     t.setWhere("jobId = 1");

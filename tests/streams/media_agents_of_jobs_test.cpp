@@ -248,15 +248,15 @@ TEST_P(MediaAgentInUse, TheMediaAgentOfARunningBackup)
               }));
     ASSERT_EQ(0, addLive<JMBkpJobInfo>(2, [](JMBkpJobInfo_t&) {}));
     std::string name = "before";
-    EXPECT_TRUE(db.GetMAInUseForBackupJob(1, name, kLocal));
+    EXPECT_TRUE(db.GetMAInUseForBackupJob(1, name, kLocalZorbit));
     EXPECT_EQ("ma1", name);
-    EXPECT_TRUE(db.GetMAInUseForBackupJob(2, name, kLocal));
+    EXPECT_TRUE(db.GetMAInUseForBackupJob(2, name, kLocalZorbit));
     EXPECT_EQ("", name);
     name = "before";
     EvLogCapture capture;
-    EXPECT_FALSE(db.GetMAInUseForBackupJob(3, name, kLocal));
+    EXPECT_FALSE(db.GetMAInUseForBackupJob(3, name, kLocalZorbit));
     breakTable("JMBkpJobInfo");
-    EXPECT_FALSE(db.GetMAInUseForBackupJob(1, name, kLocal));
+    EXPECT_FALSE(db.GetMAInUseForBackupJob(1, name, kLocalZorbit));
     EXPECT_EQ("before", name);
     EXPECT_TRUE(capture.empty()) << "silent";
 }
@@ -349,7 +349,8 @@ TEST_P(ReservationReadsFailingPartWay, TheJobsOfAnAgentReadPartWay)
     const std::vector<JobManager::RunningJobInfo> jobs = response.getMessageListAs<JobManager::RunningJobInfo>(1);
     ASSERT_EQ(1u, jobs.size());
     EXPECT_EQ(7, jobs[0].getint64(1));
-    EXPECT_NE(nullptr, findLine(log, "Failed to get Information of running jobs that reserved [ma-one]")) << allLines(log);
+    EXPECT_NE(nullptr, findLine(log, "Failed to get Information of running jobs that reserved [ma-one]"))
+        << allLines(log);
     EXPECT_EQ(1u, log.size()) << allLines(log);
 
     std::list<long long> ids{1};

@@ -56,9 +56,11 @@ private:
     int m_startCode = -1;
 };
 
-// Watches the writer lock's line from a thread of its own while it lives:
-// whether a thread of this process waited in it meanwhile, however briefly
-// the watch itself got to run.
+// Watches the writer lock's line from a thread of its own while it lives,
+// looking about once a millisecond: whether a thread of this process stood
+// in it at one of those looks. A wait between two looks goes unseen; one
+// that lasts a writer timeout, as the waits it is meant for do, is seen
+// however busy the machine.
 class LineWatch {
 public:
     LineWatch()

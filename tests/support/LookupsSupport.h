@@ -1,15 +1,12 @@
 #pragma once
-// The live-lookup tests: a fresh database per test in both binding modes,
-// with the local zorbit configured as 2, and the rows they share.
-#include "support/DbFixture.h"
+// The live-lookup tests: the local-zorbit fixture with a facade of the
+// database and a way to break a table, and the rows they share.
+#include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
-#include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
-#include "platform/config/KMPlatformInfo.h"
 #include "platform/log/EvLogCapture.h"
-#include "platform/settings/KMGlobalParam.h"
 
 #include <gtest/gtest.h>
 
@@ -17,17 +14,8 @@
 #include <string>
 #include <vector>
 
-constexpr int kLocal = 2;
-
-class LookupsTest : public DbModeTest {
+class LookupsTest : public LocalZorbitTest {
 protected:
-    void SetUp() override
-    {
-        DbModeTest::SetUp();
-        // The process keeps the first read of the local zorbit.
-        ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KMPI_CENTRAL_SERVER_KEY, KMPI_ZORBIT_ID), "2"));
-        ASSERT_EQ(kLocal, JMAppMgr::getDefaultZorbitID());
-    }
     // Every later statement on the table fails.
     void breakTable(const std::string& table) { exec("DROP TABLE " + table); }
 
@@ -36,7 +24,7 @@ protected:
 
 
 // The job's master row.
-inline int addMaster(int jobId, int opType = 4, int subOpType = 0, int status = 1, int zorbitId = kLocal)
+inline int addMaster(int jobId, int opType = 4, int subOpType = 0, int status = 1, int zorbitId = kLocalZorbit)
 {
     return addRow<JMJobStats>([&](JMJobStats_t& r) {
         r.jobId = jobId;
@@ -50,7 +38,7 @@ inline int addMaster(int jobId, int opType = 4, int subOpType = 0, int status = 
 // A row that hangs on the job's master row (history rows, job options,
 // items): the master row is made first when missing.
 template <class Table, class Fill>
-int addHistory(int jobId, Fill fill, int zorbitId = kLocal)
+int addHistory(int jobId, Fill fill, int zorbitId = kLocalZorbit)
 {
     const int master = addMaster(jobId, 4, 0, 1, zorbitId);
     if (master != 0 && master != DB_DUP_PRIMARY)
@@ -66,7 +54,7 @@ int addHistory(int jobId, Fill fill, int zorbitId = kLocal)
 // administrative rows, attempts, control rows): both parents are made first
 // when missing.
 template <class Table, class Fill>
-int addLive(int jobId, Fill fill, int zorbitId = kLocal)
+int addLive(int jobId, Fill fill, int zorbitId = kLocalZorbit)
 {
     const int info = addHistory<JMJobInfo>(jobId, [](JMJobInfo_t&) {}, zorbitId);
     if (info != 0 && info != DB_DUP_PRIMARY)
@@ -80,11 +68,11 @@ int addLive(int jobId, Fill fill, int zorbitId = kLocal)
 
 // The job's JMJobInfo row, filled further by fill(row).
 template <class Fill>
-int addJobInfo(int jobId, Fill fill, int zorbitId = kLocal)
+int addJobInfo(int jobId, Fill fill, int zorbitId = kLocalZorbit)
 {
     return addHistory<JMJobInfo>(jobId, fill, zorbitId);
 }
-inline int addJobInfo(int jobId, int state = 1, int zorbitId = kLocal)
+inline int addJobInfo(int jobId, int state = 1, int zorbitId = kLocalZorbit)
 {
     return addJobInfo(jobId, [&](JMJobInfo_t& r) { r.state = state; }, zorbitId);
 }

@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <vector>
+
 // A listening socket on the loopback: connections to it succeed; once
 // closed, its port refuses them.
 class Listener {
@@ -33,4 +35,33 @@ public:
 private:
     int m_fd = -1;
     int m_port = 0;
+};
+
+// A listener whose backlog is full of connections nobody accepts: the system
+// drops a further connection's first packet and retries it for over a
+// minute, so a connection to it neither opens nor is refused, it waits.
+class FullListener : public Listener {
+public:
+    FullListener()
+    {
+        for (int i = 0; i < 64 && port() != 0; ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            sockaddr_in a{};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            a.sin_port = htons(static_cast<uint16_t>(port()));
+            ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+            m_held.push_back(fd);
+        }
+    }
+    FullListener(const FullListener&) = delete;
+    FullListener& operator=(const FullListener&) = delete;
+    ~FullListener()
+    {
+        for (int fd : m_held)
+            ::close(fd);
+    }
+
+private:
+    std::vector<int> m_held;
 };

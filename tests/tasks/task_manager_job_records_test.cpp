@@ -129,9 +129,10 @@ TEST_P(TaskManagerRecords, ATaskLeadsToTheJobOfItsNewestRequest)
 
 TEST_P(TaskManagerRecords, EverySubTaskOfATaskIsListed)
 {
-    exec("INSERT INTO TM_SubTask (subTaskId, subTaskName, taskId, subTaskType, operationType, flags, subTaskOrder, "
-         "deleted, uninstalled, defaultTask) VALUES (3, 'a', 100, 2, 2, 0, 0, 0, 0, 0), (1, 'b', 100, 2, 2, 0, 0, 1, 0, "
-         "0), (2, 'c', 200, 2, 2, 0, 0, 0, 0, 0), (4, 'd', 100, 2, 2, 0, 0, 0, 1, 0)");
+    exec(
+        "INSERT INTO TM_SubTask (subTaskId, subTaskName, taskId, subTaskType, operationType, flags, subTaskOrder, "
+        "deleted, uninstalled, defaultTask) VALUES (3, 'a', 100, 2, 2, 0, 0, 0, 0, 0), (1, 'b', 100, 2, 2, 0, 0, 1, 0, "
+        "0), (2, 'c', 200, 2, 2, 0, 0, 0, 0, 0), (4, 'd', 100, 2, 2, 0, 0, 0, 1, 0)");
     std::vector<unsigned long> ids{99};
     EXPECT_EQ(0, db.getSubTaskListForTaskID(100, ids));
     EXPECT_EQ((std::vector<unsigned long>{99, 1, 3, 4}), ids);
@@ -333,11 +334,11 @@ TEST_P(JobTaskAndCategory, TheTaskOfAJobAndItsCategory)
     for (const auto& c : cases) {
         ASSERT_EQ(0, addMaster(++job, c.opType, c.subOpType));
         KMJobCategory category = static_cast<KMJobCategory>(0);
-        EXPECT_TRUE(db.GetJobCategory(job, category, nullptr, kLocal));
+        EXPECT_TRUE(db.GetJobCategory(job, category, nullptr, kLocalZorbit));
         EXPECT_EQ(c.category, category) << c.opType << "/" << c.subOpType;
     }
     KMJobCategory category = static_cast<KMJobCategory>(9);
-    EXPECT_FALSE(db.GetJobCategory(99, category, nullptr, kLocal));
+    EXPECT_FALSE(db.GetJobCategory(99, category, nullptr, kLocalZorbit));
     EXPECT_EQ(9, category);
 }
 

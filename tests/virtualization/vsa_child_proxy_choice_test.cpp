@@ -2,6 +2,7 @@
 // the operating-system fit and the connectivity check against real sockets
 // on the loopback address.
 #include "VSAProxiesSupport.h"
+#include "support/LoopbackListener.h"
 
 #include "objmodel/KMNetCheck.h"
 #include "platform/net/KmNetwork.h"
@@ -189,19 +190,7 @@ TEST_P(VSAChildProxy, ACheckCostsAtMostTheConfiguredTime)
     // up after the configured second. Without that limit the connection
     // would wait out the system's retries, over a minute.
     ASSERT_EQ(0, KMGlobalParam().set(kmpiSettingName(KM_NETWORK_KEY, KM_NETCHECK_TIMEOUT), "1"));
-    vsp::Loopback listening;
-    // A backlog filled up by connections nobody accepts makes the next
-    // connection wait rather than fail.
-    std::vector<int> held;
-    for (int i = 0; i < 64; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        a.sin_port = htons(static_cast<uint16_t>(listening.port()));
-        ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        held.push_back(fd);
-    }
+    FullListener listening;
     vsp::reachAt(4, listening.port());
     CKMNetCheckAPI check;
     const auto start = std::chrono::steady_clock::now();
@@ -209,9 +198,8 @@ TEST_P(VSAChildProxy, ACheckCostsAtMostTheConfiguredTime)
                                                      vsp::mangledAt(listening.port()), KM_NETCHECK_CLIENT, 0, nullptr,
                                                      nullptr);
     const auto took = std::chrono::steady_clock::now() - start;
-    for (int fd : held)
-        ::close(fd);
     EXPECT_EQ(ETIMEDOUT, rc) << "the connection waited until the check gave up";
+    // It gives up only once the clock is past its deadline, set after start.
     EXPECT_GE(took, std::chrono::seconds(1));
     // Far above the second, however busy the machine; far below the minute
     // and more the system's retries take.

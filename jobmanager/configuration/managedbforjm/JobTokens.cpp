@@ -38,7 +38,7 @@ bool startsWith(const char* client, const std::string& job)
 
 // Secrets go to the log with all but their first few characters hidden.
 constexpr size_t kShownChars = 3;
-std::string masked(const std::string& text)
+std::string maskedSecret(const std::string& text)
 {
     if (text.size() <= kShownChars)
         return std::string(text.size(), '*');
@@ -52,10 +52,10 @@ std::string maskedIdentifier(const std::string& text)
     for (int field = 0; field < 4; ++field) {
         position = text.find(':', position);
         if (position == std::string::npos)
-            return masked(text);
+            return maskedSecret(text);
         ++position;
     }
-    return text.substr(0, position) + masked(text.substr(position));
+    return text.substr(0, position) + maskedSecret(text.substr(position));
 }
 
 std::string formatText(const char* fmt, int clientValue, int jobValue)

@@ -20,7 +20,7 @@ constexpr size_t kHostNameSize = 256;
 using CanUserSeeAllFn = int (*)(unsigned long long, unsigned long long);
 
 // Enough of a credential to tell two apart in a log, never enough to use it.
-std::string masked(const char* secret)
+std::string maskedCredential(const char* secret)
 {
     const size_t length = secret ? std::strlen(secret) : 0;
     if (length <= 8)
@@ -40,7 +40,7 @@ bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& user
         m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Invalid FSDK token passed");
         return false;
     }
-    const std::string shownToken = masked(token);
+    const std::string shownToken = maskedCredential(token);
     m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() Received FSDK Token [%s]",
                      shownToken.c_str());
 
@@ -64,7 +64,7 @@ bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& user
     }
 
     const std::string guid(contents.sessionGuid, strnlen(contents.sessionGuid, sizeof contents.sessionGuid));
-    const std::string shownGuid = masked(guid.c_str());
+    const std::string shownGuid = maskedCredential(guid.c_str());
     m_event.DebugJob(5, kDbTag, 0, "KMManageDBForJM::ValidateFSDKTokenAndGetUserID() GUID is [%s]", shownGuid.c_str());
 
     if (!GetUserIdFromSessionGUID(guid, userId) || userId == 0) {
@@ -84,7 +84,7 @@ bool KMManageDBForJM::GetUserIdFromSessionGUID(std::string sessionGuid, int& use
     FSDK_GetSessionInfo proc(nullptr);
     proc.setValues(sessionGuid.c_str(), 1, "");
     const int rc = getOneRow(&proc, false, -1, 0);
-    const std::string shownGuid = masked(sessionGuid.c_str());
+    const std::string shownGuid = maskedCredential(sessionGuid.c_str());
     if (rc != 0) {
         m_event.DebugJob(kDbTag, 0,
                          "KMManageDBForJM::GetUserIdFromSessionGUID() DB error [%d] occurred while extracting UserID "

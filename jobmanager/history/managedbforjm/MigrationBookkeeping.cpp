@@ -13,7 +13,7 @@ constexpr const char* kCleanUpTag = "cleanUpZMBookKeepingTables";
 // Deletes the job's rows of one table: 0 when done or nothing matched, else
 // the database code.
 template <class Table>
-int deleteJobRows(long long jobId, DBtran* tran)
+int deleteMigratedRows(long long jobId, DBtran* tran)
 {
     Table table(tran);
     table.setWhere("jobid = %d", static_cast<int>(jobId));
@@ -25,19 +25,19 @@ int deleteJobRows(long long jobId, DBtran* tran)
 
 bool KMManageDBForJM::cleanUpZMBookKeepingTables(long long jobId, KMOpType, DBtran* tran)
 {
-    int rc = deleteJobRows<ZMCaptureEntities>(jobId, tran);
+    int rc = deleteMigratedRows<ZMCaptureEntities>(jobId, tran);
     if (rc != 0) {
         m_event.Error(kCleanUpTag, " Error. Failed to cleanup ZM book keeping tables[ZMCaptureEntities]. Error [%d]",
                       rc);
         return false;
     }
-    rc = deleteJobRows<HLX_SubclientTrackingInfo>(jobId, tran);
+    rc = deleteMigratedRows<HLX_SubclientTrackingInfo>(jobId, tran);
     if (rc != 0) {
         m_event.Error(kCleanUpTag,
                       " Error. Failed to cleanup ZM book keeping tables[HLX_SubclientTrackingInfo]. Error [%d]", rc);
         return false;
     }
-    rc = deleteJobRows<ZMMergeDumpFiles>(jobId, tran);
+    rc = deleteMigratedRows<ZMMergeDumpFiles>(jobId, tran);
     if (rc != 0) {
         m_event.Error(kCleanUpTag, " Error. Failed to cleanup ZM book keeping tables[ZMMergeDumpFiles]. Error [%d]",
                       rc);

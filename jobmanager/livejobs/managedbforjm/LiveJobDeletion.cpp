@@ -54,7 +54,7 @@ bool reportDelete(EvEvent& event, int rc, long long jobId, const TableDelete& wh
 
 // Deletes the job's rows of one table, selected by job and zorbit.
 template <class Table>
-int deleteJobRows(EvEvent& event, DBtran* tran, long long jobId, unsigned long zorbitId, const TableDelete& what)
+int deleteLiveJobRows(EvEvent& event, DBtran* tran, long long jobId, unsigned long zorbitId, const TableDelete& what)
 {
     Table table(tran);
     table.setWhere("jobId = %ld AND zorbitId = %ld", lowJobId(jobId), static_cast<long>(zorbitId));
@@ -64,7 +64,7 @@ int deleteJobRows(EvEvent& event, DBtran* tran, long long jobId, unsigned long z
 template <class Table>
 bool deleteJobTable(EvEvent& event, DBtran* tran, long long jobId, unsigned long zorbitId, const TableDelete& what)
 {
-    return reportDelete(event, deleteJobRows<Table>(event, tran, jobId, zorbitId, what), jobId, what);
+    return reportDelete(event, deleteLiveJobRows<Table>(event, tran, jobId, zorbitId, what), jobId, what);
 }
 
 unsigned long localZorbitWhenZero(unsigned long zorbitId)
@@ -165,7 +165,7 @@ bool KMManageDBForJM::deleteBkpAttemptInfoFromDB(long long jobId, DBtran* tran, 
 
 bool KMManageDBForJM::deleteBkpStreamInfoFromDB(long long jobId, DBtran* tran, unsigned long zorbitId)
 {
-    const int rc = deleteJobRows<JMJobStreams>(m_event, tran, jobId, zorbitId, kJobStreams);
+    const int rc = deleteLiveJobRows<JMJobStreams>(m_event, tran, jobId, zorbitId, kJobStreams);
     if (rc == 0)
         m_event.DebugJob(3, kDbTag, jobId, "[JMJobStreams] deleted for bkp job ID [%d] and zorbitId [%lu].",
                          static_cast<int>(lowJobId(jobId)), zorbitId);

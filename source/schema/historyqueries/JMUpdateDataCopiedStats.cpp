@@ -94,7 +94,7 @@ bool parseFigures(const std::string& text, std::vector<CopyFigures>& out)
 using kmnative::integer;
 using kmnative::text;
 
-int answer(kmdb::NativeCall& call, int errorCode)
+int answerDataCopied(kmdb::NativeCall& call, int errorCode)
 {
     call.rows.push_back({integer(errorCode)});
     return DB_OK;
@@ -146,9 +146,9 @@ int updateDataCopiedStats(kmdb::NativeCall& call)
         return DB_BAD_INPUT;
     std::vector<CopyFigures> figures;
     if (!parseFigures(stats->kind == kmdb::SqlLiteral::Null ? std::string() : stats->text, figures))
-        return answer(call, 1);
+        return answerDataCopied(call, 1);
     if (figures.empty())
-        return answer(call, 0);
+        return answerDataCopied(call, 0);
 
     std::vector<kmdb::LiteralRow> rows;
     const int rc = call.query("SELECT COUNT(*) FROM JMJobStats WHERE jobId = @jobId AND zorbitId = 2",
@@ -156,13 +156,13 @@ int updateDataCopiedStats(kmdb::NativeCall& call)
     if (rc != DB_OK)
         return rc;
     if (rows.empty() || rows[0].empty() || rows[0][0].i == 0)
-        return answer(call, 2);
+        return answerDataCopied(call, 2);
     for (const CopyFigures& f : figures) {
         const int applied = applyFigures(call, *job, f);
         if (applied != DB_OK)
             return applied;
     }
-    return answer(call, 0);
+    return answerDataCopied(call, 0);
 }
 
 } // namespace

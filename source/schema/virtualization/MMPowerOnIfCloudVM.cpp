@@ -29,7 +29,7 @@ long long number(const kmdb::SqlLiteral& v)
     return v.kind == kmdb::SqlLiteral::Integer ? v.i : static_cast<long long>(v.d);
 }
 
-int answer(kmdb::NativeCall& call, long long code)
+int answerPowerOn(kmdb::NativeCall& call, long long code)
 {
     call.rows.push_back({kmnative::integer(code)});
     return DB_OK;
@@ -48,7 +48,7 @@ int powerOnIfCloudVM(kmdb::NativeCall& call)
     if (rc != DB_OK)
         return rc;
     if (rows.empty())
-        return answer(call, kPowerOnFailed);
+        return answerPowerOn(call, kPowerOnFailed);
 
     rows.clear();
     rc = call.query("SELECT attrVal FROM APP_ClientProp WITH (NOLOCK) WHERE componentNameId = @clientId "
@@ -58,7 +58,7 @@ int powerOnIfCloudVM(kmdb::NativeCall& call)
         return rc;
     const bool cloud = !rows.empty() && !rows[0].empty() && number(rows[0][0]) != 0;
     if (!cloud)
-        return answer(call, kNotCloudVM);
+        return answerPowerOn(call, kNotCloudVM);
 
     const kmdb::SqlLiteral now = kmnative::integer(static_cast<long long>(std::time(nullptr)));
     rc = call.query("UPDATE APP_ClientProp SET modified = @now WHERE componentNameId = @clientId "
@@ -71,7 +71,7 @@ int powerOnIfCloudVM(kmdb::NativeCall& call)
                     {{"@clientId", client}, {"@now", now}});
     if (rc != DB_OK)
         return rc;
-    return answer(call, kSubmitted);
+    return answerPowerOn(call, kSubmitted);
 }
 
 }  // namespace
