@@ -28,8 +28,11 @@ std::atomic<int> g_markFrom{0};
 // The last checkpoint left frames that readers held: the log is not written
 // to disk ahead of the next one, which may find nothing more to fold.
 std::atomic<bool> g_heldBack{false};
-// One of this process's threads has asked for a checkpoint not yet run.
-std::atomic<bool> g_asked{false};
+// This process's checkpoint request, one at a time: a thread is writing the
+// log to disk ahead of it (Preparing), then it waits for the writer lock
+// (Due); the checkpoint run ends it.
+enum Request { None, Preparing, Due };
+std::atomic<int> g_request{None};
 std::atomic<int> g_frames{0};
 std::atomic<long long> g_tried{0};
 std::atomic<long long> g_whole{0};
@@ -46,7 +49,7 @@ int afterCommit(void* p, sqlite3*, const char* schema, int frames)
         g_heldBack.store(false, std::memory_order_relaxed);
         from = 0;
     }
-    if (frames - from >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))
+    if (frames - from >= kCheckpointFrames && g_request.load(std::memory_order_relaxed) == None)
         static_cast<Connection*>(p)->checkpointDue = true;
     return SQLITE_OK;
 }
@@ -91,10 +94,10 @@ void foldLog(Connection& conn)
         g_markFrom.store(g_frames.load(std::memory_order_relaxed), std::memory_order_relaxed);
         g_heldBack.store(true, std::memory_order_relaxed);
     }
-    g_asked.store(false);
+    g_request.store(None);
 }
 
-bool checkpointAsked() { return g_asked.load(); }
+bool checkpointAsked() { return g_request.load() == Due; }
 
 void foldAndCutLog(const std::string& path)
 {
@@ -115,7 +118,7 @@ void forgetLog()
 {
     g_markFrom.store(0);
     g_heldBack.store(false);
-    g_asked.store(false);
+    g_request.store(None);
     g_frames.store(0);
 }
 
@@ -133,7 +136,8 @@ void Connection::checkpointIfDue()
     if (!checkpointDue || txDepth > 0 || !m_db || sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_NONE)
         return;
     checkpointDue = false;
-    if (g_asked.exchange(true))
+    int none = None;
+    if (!g_request.compare_exchange_strong(none, Preparing))
         return; // another thread has asked already
     NoCancel hold;
     // The log to disk first, behind no lock: the checkpoint then syncs only
@@ -141,6 +145,7 @@ void Connection::checkpointIfDue()
     // SQLite's checkpoint syncs the log itself when it has frames to fold.
     if (!g_heldBack.load(std::memory_order_relaxed))
         syncLog(m_db);
+    g_request.store(Due);
     writerLock().checkpointSoon(*this);
 }
 

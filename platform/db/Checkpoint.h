@@ -20,7 +20,8 @@ void watchLog(Connection& conn);
 // Folds the log in on conn, a connection with nothing open whose thread holds
 // the writer lock. Leaves the thread's last error as it was.
 void foldLog(Connection& conn);
-// A thread has asked for a checkpoint not yet run (cleared by foldLog).
+// A checkpoint waits for the writer lock: its log is on disk (cleared by
+// foldLog).
 bool checkpointAsked();
 // Folds the log of the database at path in and cuts the file to nothing,
 // as far as no reader of any process still uses it; by a thread that holds
