@@ -48,7 +48,8 @@ struct Graph {
 int loadGraph(Connection& conn, Graph& graph)
 {
     long long version = -1;
-    int rc = readRows(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
+    int rc =
+        readRows(conn, "PRAGMA schema_version", {}, [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
     if (rc != DB_OK)
         return rc;
     if (graph.generation == conn.generation() && graph.schemaVersion == version)
@@ -58,23 +59,23 @@ int loadGraph(Connection& conn, Graph& graph)
     fresh.schemaVersion = version;
     std::string last; // child and key id of the row before: a key's columns come in a run
     rc = readRows(conn,
-               "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m"
-               " JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.on_delete = 'CASCADE'"
-               " ORDER BY m.name, f.id, f.seq",
-               {}, [&](sqlite3_stmt* s) {
-                   const std::string child = columnString(s, 0);
-                   const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
-                   std::vector<ChildKey>& keys = fresh.children[lower(columnString(s, 2))];
-                   if (tag != last || keys.empty())
-                       keys.push_back(ChildKey{child, {}});
-                   last = tag;
-                   keys.back().columns.emplace_back(columnString(s, 3),
-                                                    sqlite3_column_type(s, 4) == SQLITE_NULL ? "" : columnString(s, 4));
-               });
+                  "SELECT m.name, f.id, f.\"table\", f.\"from\", f.\"to\" FROM sqlite_master m"
+                  " JOIN pragma_foreign_key_list(m.name) f WHERE m.type = 'table' AND f.on_delete = 'CASCADE'"
+                  " ORDER BY m.name, f.id, f.seq",
+                  {}, [&](sqlite3_stmt* s) {
+                      const std::string child = columnString(s, 0);
+                      const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
+                      std::vector<ChildKey>& keys = fresh.children[lower(columnString(s, 2))];
+                      if (tag != last || keys.empty())
+                          keys.push_back(ChildKey{child, {}});
+                      last = tag;
+                      const bool toPrimaryKey = sqlite3_column_type(s, 4) == SQLITE_NULL;
+                      keys.back().columns.emplace_back(columnString(s, 3), toPrimaryKey ? "" : columnString(s, 4));
+                  });
     if (rc != DB_OK)
         return rc;
     rc = readRows(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
-               [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(columnString(s, 0))); });
+                  [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(columnString(s, 0))); });
     if (rc != DB_OK)
         return rc;
     // A key that names no parent columns refers to the parent's primary key.
@@ -87,8 +88,8 @@ int loadGraph(Connection& conn, Graph& graph)
                     continue;
                 if (!asked) {
                     asked = true;
-                    rc = readRows(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk", {entry.first},
-                               [&](sqlite3_stmt* s) { primary.push_back(columnString(s, 0)); });
+                    rc = readRows(conn, "SELECT name FROM pragma_table_info(?1) WHERE pk > 0 ORDER BY pk",
+                                  {entry.first}, [&](sqlite3_stmt* s) { primary.push_back(columnString(s, 0)); });
                     if (rc != DB_OK)
                         return rc;
                 }
@@ -201,7 +202,8 @@ public:
                 " FROM " + keyTable(depth) + " AS k CROSS JOIN " + key.child + " AS c ON " + on;
             // Most child tables hold live jobs only, or nothing: no probe per key there.
             bool empty = true;
-            int rc = readRows(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {}, [&](sqlite3_stmt*) { empty = false; });
+            int rc =
+                readRows(m_conn, "SELECT 1 FROM " + key.child + " LIMIT 1", {}, [&](sqlite3_stmt*) { empty = false; });
             if (rc != DB_OK)
                 return rc;
             if (empty)

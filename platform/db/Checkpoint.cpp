@@ -146,7 +146,7 @@ void Connection::checkpointIfDue()
     if (!g_heldBack.load(std::memory_order_relaxed))
         syncLog(m_db);
     g_request.store(Due);
-    writerLock().checkpointSoon(*this);
+    writerLock().upkeepSoon(*this);
 }
 
 } // namespace kmdb

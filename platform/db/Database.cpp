@@ -373,10 +373,8 @@ int openDatabase(const DatabaseOptions& options)
     // writer lock is free at once, else by the next writer that lets go of
     // it; until then they are answered from the rows.
     std::shared_ptr<Connection> own;
-    if (mend && (own = threadConnection(&rc)) && writerLock().tryAcquire(own->thread())) {
-        mendKeptCounts(*own);
-        writerLock().release(own->thread());
-    }
+    if (mend && (own = threadConnection(&rc)))
+        writerLock().upkeepSoon(*own);
     return DB_OK;
 }
 

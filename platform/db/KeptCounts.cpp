@@ -218,9 +218,11 @@ std::string decide(const KeptCountState& state, const std::string& sql)
     if (!rest.empty() && (rest.compare(0, at, kWhere) != 0 || rest.size() == at || isWordChar(rest[at]) ||
                           !testsOnly(rest.substr(at), kept->second)))
         return "";
-    // A name of word characters only: safe between quotes.
-    return "SELECT CASE WHEN " + std::string(kDecides) + "('" + kept->first + "') THEN (SELECT COALESCE(SUM(n), 0) FROM main." +
-           kKeptPrefix + name + numbered(rest) + ") ELSE (" + numbered(sql) + ") END";
+    // The condition twice, binding the same values; a name of word
+    // characters only, safe between quotes.
+    const std::string where = numbered(rest);
+    return "SELECT CASE WHEN " + std::string(kDecides) + "('" + kept->first + "') THEN (SELECT COALESCE(SUM(n), 0) " +
+           "FROM main." + kKeptPrefix + name + where + ") ELSE (" + kPrefix + name + where + ") END";
 }
 
 } // namespace

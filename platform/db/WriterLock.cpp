@@ -289,11 +289,10 @@ void WriterLock::release(uint64_t owner, Connection* warm)
     passOn(lock, warm);
 }
 
-void WriterLock::checkpointSoon(Connection& conn)
+void WriterLock::upkeepSoon(Connection& conn)
 {
-    // Run now when both locks are free at once: this thread's write is done,
-    // and it waits for nobody. Else the next writer that holds them runs it
-    // as it lets go.
+    // Run now when both locks are free at once, waiting for nobody; else by
+    // the next writer that holds them, as it lets go.
     if (tryAcquire(conn.thread()))
         release(conn.thread(), &conn);
 }

@@ -69,11 +69,12 @@ public:
     // Lets go. With warm, the owner's connection with nothing open on it,
     // the single-statement writes at the head of the line run on it first.
     void release(uint64_t owner, Connection* warm = nullptr);
-    // A checkpoint behind the lock, never waited for: run now on conn (its
+    // What a writer does for all behind the lock (a checkpoint asked for,
+    // kept counts to count afresh), never waited for: run now on conn (its
     // thread holds nothing) when the lock is free and no other process
     // holds the file lock, else by the next writer that lets go holding
     // both, on its own connection, before it hands on.
-    void checkpointSoon(Connection& conn);
+    void upkeepSoon(Connection& conn);
     bool heldBy(uint64_t owner) const;
     // The lock file of the open database; taken from the next first-level
     // acquisition on (an empty path: this process only).

@@ -104,6 +104,11 @@ protected:
                 exec(sql);
     }
     std::string stray() const { return strayGroups(m_folder); }
+    // The text that makes the trigger keeping JMJobInfo's count on deletes.
+    std::string deleteTriggerSql() const
+    {
+        return plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'kmdb_count_JMJobInfo_delete'");
+    }
     long long plainCount(const char* from, const char* condition) const
     {
         const std::string n = plainRows(m_folder, std::string("SELECT COUNT(*) FROM ") + from + " WHERE " + condition);

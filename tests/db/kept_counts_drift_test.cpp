@@ -156,8 +156,7 @@ TEST_F(KeptCountsDrift, EveryWriteLeavesTheCountsAsTheRowsAre)
 // from the rows; the layer's next opening counts them afresh.
 TEST_F(KeptCountsDrift, AFileAnotherProgramLeftWrongIsCountedAfreshWhenOpened)
 {
-    const std::string dropped = plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = "
-                                                    "'kmdb_count_JMJobInfo_delete'");
+    const std::string dropped = deleteTriggerSql();
     const struct {
         const char* what;
         std::string sql;

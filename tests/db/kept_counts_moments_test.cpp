@@ -24,8 +24,7 @@ class KeptCountsMoments : public KeptCountsTest {};
 // while this thread counts: every count is the rows'.
 TEST_F(KeptCountsMoments, ACountIsDecidedInTheSnapshotItIsSummedIn)
 {
-    const std::string trigger =
-        plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'kmdb_count_JMJobInfo_delete'");
+    const std::string trigger = deleteTriggerSql();
     ASSERT_EQ(0u, trigger.find("CREATE TRIGGER")) << trigger;
     const long long rows = plainCount("JMJobInfo", kActive);
     ASSERT_EQ(rows, layerCount("JMJobInfo", kActive));
@@ -71,8 +70,7 @@ TEST_F(KeptCountsMoments, ACountIsDecidedInTheSnapshotItIsSummedIn)
 // fetch). The count is the rows' as the statement runs.
 TEST_F(KeptCountsMoments, AChangeCommittedBetweenPreparingAndRunningACountIsSeenByIt)
 {
-    const std::string trigger =
-        plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'kmdb_count_JMJobInfo_delete'");
+    const std::string trigger = deleteTriggerSql();
     const long long rows = plainCount("JMJobInfo", kActive);
     const struct {
         const char* what;
