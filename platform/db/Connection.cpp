@@ -69,13 +69,13 @@ void Connection::close()
     // must not unwind.
     NoCancel hold;
     runRequests();
-    if (txDepth > 0) {
-        // The thread ends inside a transaction: undo it and free the writer.
+    // The thread ends inside a transaction: undo it (unless SQLite has) and
+    // free the writer.
+    if ((txDepth > 0 || nativeWriter) && !sqlite3_get_autocommit(m_db))
         exec("ROLLBACK");
+    if (txDepth > 0)
         abortLevels();
-    }
     if (nativeWriter) {
-        exec("ROLLBACK");
         nativeWriter = false;
         writerLock().release(m_thread);
     }
@@ -202,7 +202,37 @@ int Connection::fail(int sqliteRc)
     const int code = mapSqliteResult(sqliteRc, m_db);
     if (!transactionIntact())
         appendLastError(code, "the database rolled the transaction back");
+    else
+        settle();
     return code;
+}
+
+void Connection::settle()
+{
+    if (!m_db)
+        return;
+    if (txDepth > 0) {
+        transactionIntact();
+        return;
+    }
+    if (!sqlite3_get_autocommit(m_db))
+        return;
+    if (nativeOpen) {
+        nativeOpen = false;
+        nativeRolledBack = true;
+    }
+    if (nativeWriter) {
+        nativeWriter = false;
+        writerLock().release(m_thread);
+    }
+}
+
+int Connection::refuseRolledBackNative() const
+{
+    if (!nativeRolledBack || txDepth > 0)
+        return DB_OK;
+    setLastError(DB_MISUSE, "the transaction begun as plain SQL was rolled back: its ROLLBACK or COMMIT ends it");
+    return DB_MISUSE;
 }
 
 bool Connection::transactionIntact()
@@ -299,7 +329,7 @@ int Connection::ensureWriter()
     return DB_OK;
 }
 
-WriteScope::WriteScope(Connection& conn, bool writes)
+WriteScope::WriteScope(Connection& conn, bool writes, bool endsRolledBack)
 {
     if (!writes)
         return;
@@ -307,6 +337,8 @@ WriteScope::WriteScope(Connection& conn, bool writes)
         rc = conn.ensureWriter();
         return;
     }
+    if (!endsRolledBack && (rc = conn.refuseRolledBackNative()) != DB_OK)
+        return;
     const SteadyTime deadline = writerDeadline();
     rc = writerLock().acquire(conn.thread(), deadline);
     if (rc != DB_OK)

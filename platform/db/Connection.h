@@ -74,6 +74,13 @@ public:
     int fail(int sqliteRc);
     // False when SQLite has ended the open transaction behind our back.
     bool transactionIntact();
+    // After a statement: the transaction levels and the writer lock follow
+    // what SQLite did, whoever ended the transaction (a ROLLBACK raised or
+    // resolved by a conflict, a full disk). Run by fail() and after writes.
+    void settle();
+    // 1003 while a transaction begun as plain SQL was rolled back under its
+    // thread and not yet ended by it (below), else 0.
+    int refuseRolledBackNative() const;
     bool wasAborted(uint64_t tranId) const;
     void forgetAborted(uint64_t tranId);
 
@@ -102,6 +109,14 @@ public:
     // lock stays with it too, or its own COMMIT would wait behind a writer
     // that waits for it.
     bool nativeWriter = false;
+    // A transaction begun as plain SQL is open, as the last statement of
+    // executeNative left it.
+    bool nativeOpen = false;
+    // That transaction was rolled back under its thread: by SQLite itself,
+    // or because the database closed. As with a DBtran, nothing meant for it
+    // runs on its own: the thread's writes get 1003 until its own ROLLBACK
+    // (0) or COMMIT (1003) ends it.
+    bool nativeRolledBack = false;
     // Lets go of the writer lock taken for one write outside a DBtran (held
     // on while a transaction begun as plain SQL has written; let go with the
     // hold it kept once that ends), with this connection warm for the writes
@@ -174,7 +189,10 @@ std::shared_ptr<Connection> currentThreadConnection(int* rc);
 // statement (rows changed, SQLite's error) is read from conn before that.
 class WriteScope {
 public:
-    WriteScope(Connection& conn, bool writes = true);
+    // Refuses with 1003 a write on a thread whose transaction begun as plain
+    // SQL was rolled back under it, unless endsRolledBack (executeNative,
+    // whose ROLLBACK or COMMIT ends it, refuses the rest itself).
+    WriteScope(Connection& conn, bool writes = true, bool endsRolledBack = false);
     ~WriteScope();
     WriteScope(const WriteScope&) = delete;
     WriteScope& operator=(const WriteScope&) = delete;

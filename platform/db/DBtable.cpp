@@ -217,7 +217,7 @@ int DBtable::runWrite(const std::string& sql, int firstLiteral, const void* lite
         rc = conn->ensureWriter(); // held by the transaction, or taken now by one begun as a read
         if (rc == DB_OK)
             work.run(*conn);
-    } else {
+    } else if ((rc = conn->refuseRolledBackNative()) == DB_OK) {
         const kmdb::SteadyTime deadline = kmdb::writerDeadline();
         conn->busyDeadline = deadline;
         rc = kmdb::writerLock().runBehind(*conn, deadline, work);

@@ -52,6 +52,18 @@ struct ThreadSlot {
     }
 };
 thread_local ThreadSlot t_slot;
+// A transaction begun as plain SQL was open on the thread's connection when
+// it was dropped (the database closed): its thread's next connection refuses
+// its writes until the thread ends that transaction.
+thread_local bool t_nativeRolledBack = false;
+
+void dropThreadConnection()
+{
+    const Connection* c = t_slot.conn.get();
+    if (c && c->db() && c->txDepth == 0 && (c->nativeRolledBack || !sqlite3_get_autocommit(c->db())))
+        t_nativeRolledBack = true;
+    t_slot.conn.reset();
+}
 
 int execOnHandle(sqlite3* db, const std::string& sql, std::string* error)
 {
@@ -301,7 +313,7 @@ std::shared_ptr<Connection> threadConnection(int* rc)
         return t_slot.conn;
     }
     // A connection of an earlier opening stays with a transaction still on it.
-    t_slot.conn.reset();
+    dropThreadConnection();
     DatabaseOptions options;
     {
         std::lock_guard<std::mutex> lock(e.mutex);
@@ -321,6 +333,8 @@ std::shared_ptr<Connection> threadConnection(int* rc)
         return nullptr;
     }
     applySetup(*conn);
+    conn->nativeRolledBack = t_nativeRolledBack;
+    t_nativeRolledBack = false;
     t_slot.conn = conn;
     return conn;
 }
@@ -393,7 +407,7 @@ void closeDatabase()
     }
     // Other threads close their own connections when they next reach the
     // layer or end; a statement still running on one finishes on the old file.
-    t_slot.conn.reset();
+    dropThreadConnection();
     // Fold the log into the database file and cut it to nothing, behind the
     // writer lock when it is free at once: a writer of this process or
     // another is not waited for, and a reader still on the log keeps it. The
@@ -416,31 +430,6 @@ DatabaseOptions databaseOptions()
 {
     std::lock_guard<std::mutex> lock(env().mutex);
     return env().options;
-}
-
-int executeNative(const std::string& sql, std::string* error)
-{
-    int rc = DB_OK;
-    std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return rc;
-    std::string msg;
-    int code = DB_OK;
-    {
-        WriteScope write(*conn);
-        if (write.rc != DB_OK)
-            return write.rc;
-        // The failure is mapped before the lock goes on: the writes waiting
-        // in line may run on this connection then.
-        const int src = execOnHandle(conn->db(), sql, &msg);
-        if (src != SQLITE_OK) {
-            code = conn->fail(src);
-            setLastError(code, msg);
-        }
-    }
-    if (code != DB_OK && error)
-        *error = msg;
-    return code;
 }
 
 } // namespace kmdb

@@ -5,32 +5,76 @@
 namespace kmdb {
 
 namespace {
-thread_local int t_lastCode = 0;
-thread_local std::string t_lastDetail;
+// The thread's last error lives on the heap behind plain thread-locals,
+// which stay readable until the thread is gone: a connection closed by a
+// destructor at the thread's end (its rollback failing, say) may record an
+// error after the owner below has run, and then records nothing.
+struct LastError {
+    int code = 0;
+    std::string detail;
+};
+thread_local LastError* t_last = nullptr;
+thread_local bool t_ended = false;
+struct LastErrorOwner {
+    bool armed = false;
+    ~LastErrorOwner()
+    {
+        delete t_last;
+        t_last = nullptr;
+        t_ended = true;
+    }
+};
+thread_local LastErrorOwner t_owner;
+
+LastError* last()
+{
+    if (!t_last && !t_ended) {
+        t_owner.armed = true; // its destructor frees the error at the thread's end
+        t_last = new LastError;
+    }
+    return t_last;
+}
 } // namespace
 
 void setLastError(int code, const std::string& detail)
 {
-    t_lastCode = code;
-    t_lastDetail = detail;
+    if (LastError* e = last()) {
+        e->code = code;
+        e->detail = detail;
+    }
 }
 
 void appendLastError(int code, const std::string& more)
 {
-    if (t_lastCode != code)
+    LastError* e = last();
+    if (!e)
+        return;
+    if (e->code != code)
         setLastError(code, more);
     else
-        t_lastDetail += t_lastDetail.empty() ? more : "; " + more;
+        e->detail += e->detail.empty() ? more : "; " + more;
 }
 
-std::string lastErrorDetail(int code) { return code == t_lastCode ? t_lastDetail : std::string(); }
+std::string lastErrorDetail(int code)
+{
+    const LastError* e = last();
+    return e && code == e->code ? e->detail : std::string();
+}
 
-KeepLastError::KeepLastError() : m_code(t_lastCode), m_detail(t_lastDetail) {}
+KeepLastError::KeepLastError()
+{
+    if (const LastError* e = last()) {
+        m_code = e->code;
+        m_detail = e->detail;
+    }
+}
 
 KeepLastError::~KeepLastError()
 {
-    t_lastCode = m_code;
-    t_lastDetail.swap(m_detail);
+    if (LastError* e = last()) {
+        e->code = m_code;
+        e->detail.swap(m_detail);
+    }
 }
 
 int mapSqliteResult(int rc, sqlite3* db)

@@ -28,7 +28,7 @@ public:
     KeepLastError& operator=(const KeepLastError&) = delete;
 
 private:
-    int m_code;
+    int m_code = 0;
     std::string m_detail;
 };
 

@@ -45,6 +45,8 @@ int Connection::beginLevel(uint64_t tranId, bool readOnly)
     runRequests();
     transactionIntact();
     int rc;
+    if (txDepth == 0 && (rc = refuseRolledBackNative()) != DB_OK)
+        return rc;
     if (txDepth == 0 && readOnly) {
         // Reads wait for no writer: the lock is taken at the first write.
         rc = execOne("BEGIN DEFERRED");

@@ -134,13 +134,18 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
         m_process->yieldToOthers();
     }
     // What a writer does for all before it hands on: a checkpoint asked
-    // for, counts another program left wrong.
+    // for, counts another program left wrong. Tried once: a program beside
+    // the layer that holds SQLite's write lock is not waited for, and the
+    // next writer tries again.
     if (warm && (checkpointAsked() || keptCountsToMend()) && m_process->held() && canRunGroup(*warm)) {
         lock.unlock();
+        const SteadyTime busyDeadline = warm->busyDeadline;
+        warm->busyDeadline = std::chrono::steady_clock::now();
         if (checkpointAsked())
             foldLog(*warm);
         if (keptCountsToMend())
             mendKeptCounts(*warm);
+        warm->busyDeadline = busyDeadline;
         lock.lock();
     }
     // The lock stays with this owner (and the file lock with this process)
@@ -251,6 +256,7 @@ int WriterLock::runBehind(Connection& conn, SteadyTime deadline, Work& work)
             lock.unlock();
             NoCancel hold;
             work.run(conn); // the lock is this thread's already
+            conn.settle();  // the hold of a transaction SQLite ended goes with it
             return DB_OK;
         }
         if (m_count != 0 || !m_waiting.empty()) {
