@@ -22,10 +22,10 @@ namespace kmdb {
 
 namespace {
 
-constexpr int kMaxDepth = 8;    // a job row's children have children, no deeper
+constexpr int kMaxCascadeDepth = 8;    // a job row's children have children, no deeper
 constexpr size_t kMaxKeyColumns = 8;
 
-std::string lower(std::string s)
+std::string lowerName(std::string s)
 {
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -65,7 +65,7 @@ int loadGraph(Connection& conn, Graph& graph)
                   {}, [&](sqlite3_stmt* s) {
                       const std::string child = columnString(s, 0);
                       const std::string tag = child + "#" + std::to_string(sqlite3_column_int(s, 1));
-                      std::vector<ChildKey>& keys = fresh.children[lower(columnString(s, 2))];
+                      std::vector<ChildKey>& keys = fresh.children[lowerName(columnString(s, 2))];
                       if (tag != last || keys.empty())
                           keys.push_back(ChildKey{child, {}});
                       last = tag;
@@ -75,7 +75,7 @@ int loadGraph(Connection& conn, Graph& graph)
     if (rc != DB_OK)
         return rc;
     rc = readRows(conn, "SELECT name FROM sqlite_master WHERE type = 'table'", {},
-                  [&](sqlite3_stmt* s) { fresh.tables.push_back(lower(columnString(s, 0))); });
+                  [&](sqlite3_stmt* s) { fresh.tables.push_back(lowerName(columnString(s, 0))); });
     if (rc != DB_OK)
         return rc;
     // A key that names no parent columns refers to the parent's primary key.
@@ -128,7 +128,7 @@ public:
 
     const std::vector<ChildKey>* childrenOf(const std::string& table) const
     {
-        auto it = m_graph.children.find(lower(table));
+        auto it = m_graph.children.find(lowerName(table));
         return it == m_graph.children.end() || it->second.empty() ? nullptr : &it->second;
     }
 
@@ -139,8 +139,8 @@ public:
         if (const auto* kids = childrenOf(table))
             for (const ChildKey& k : *kids)
                 for (const auto& c : k.columns)
-                    if (std::find(cols.begin(), cols.end(), lower(c.second)) == cols.end())
-                        cols.push_back(lower(c.second));
+                    if (std::find(cols.begin(), cols.end(), lowerName(c.second)) == cols.end())
+                        cols.push_back(lowerName(c.second));
         return cols;
     }
 
@@ -187,7 +187,7 @@ public:
         const auto* kids = childrenOf(parent);
         if (!kids)
             return DB_OK;
-        if (depth + 1 >= kMaxDepth) {
+        if (depth + 1 >= kMaxCascadeDepth) {
             setLastError(DB_MISUSE, "cascading foreign keys nest too deep under " + parent);
             return DB_MISUSE;
         }
@@ -195,7 +195,8 @@ public:
         for (const ChildKey& key : *kids) {
             std::string on;
             for (const auto& c : key.columns) {
-                const size_t at = std::find(parentCols.begin(), parentCols.end(), lower(c.second)) - parentCols.begin();
+                const size_t at =
+                    std::find(parentCols.begin(), parentCols.end(), lowerName(c.second)) - parentCols.begin();
                 on += std::string(on.empty() ? "" : " AND ") + "c." + c.first + " = k.v" + std::to_string(at + 1);
             }
             const std::string from =
@@ -282,7 +283,7 @@ int deleteWithCascades(Connection& conn, const std::string& adaptedDelete, const
         return -1;
     const std::string target = adaptedDelete.substr(kDelete.size());
     std::string table = target.substr(0, target.find_first_of(" \t\n"));
-    if (lower(table).compare(0, 5, "main.") == 0)
+    if (lowerName(table).compare(0, 5, "main.") == 0)
         table.erase(0, 5);
     std::shared_ptr<const Graph> graph;
     int rc = currentGraph(conn, graph);
@@ -290,7 +291,7 @@ int deleteWithCascades(Connection& conn, const std::string& adaptedDelete, const
         return rc;
     // With foreign keys off, a delete on a table not recognised here would
     // leave its children behind: refuse it.
-    if (std::find(graph->tables.begin(), graph->tables.end(), lower(table)) == graph->tables.end()) {
+    if (std::find(graph->tables.begin(), graph->tables.end(), lowerName(table)) == graph->tables.end()) {
         setLastError(DB_MISUSE, "set-based cascades cannot tell the table of: " + adaptedDelete);
         return DB_MISUSE;
     }

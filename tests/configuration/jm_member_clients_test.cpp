@@ -15,6 +15,8 @@ using namespace cfg;
 static_assert(std::has_virtual_destructor<JMMemberClients>::value, "deleted through base pointers");
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace jm_member_clients {
 
 constexpr int kJob = 501;
 
@@ -60,8 +62,6 @@ std::string sharePointItem(const std::string& path)
     item.setstring(8, 26, path, 233964484, 13379646);
     return item.serialize();
 }
-
-}  // namespace
 
 class MemberClientsTest : public ConfigTest {
 protected:
@@ -271,3 +271,6 @@ TEST_P(FarmMembersTest, OtherClientsAreNotFarms)
     EXPECT_EQ(kJob, line->jobId);
     EXPECT_EQ("(none)", storedText());
 }
+
+}  // namespace jm_member_clients
+}  // namespace

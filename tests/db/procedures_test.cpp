@@ -51,7 +51,7 @@ int nativeXml(kmdb::NativeCall& call)
 
 // The XML body answers to a number of its own: a real procedure's number
 // would leave the call to whichever of the two the catalogue lists first.
-const bool registered = kmdb::registerNativeProcedure("KMTestNative", "@count, @text", nativeRows, true) &&
+const bool catalogued = kmdb::registerNativeProcedure("KMTestNative", "@count, @text", nativeRows, true) &&
                         kmdb::registerNativeProcedure("KMTestNativeXml", "@request", nativeXml, false, 0x7E570001);
 
 } // namespace
@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Modes, Procedures, ::testing::Values(1, 0), modeName);
 
 TEST_P(Procedures, ANativeBodyYieldsItsRows)
 {
-    ASSERT_TRUE(registered);
+    ASSERT_TRUE(catalogued);
     KMTestNative p(nullptr);
     p.setValues(3, "it's");
     int state = 0, rows = 0;

@@ -7,6 +7,8 @@
 #include <string>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace agent_stream_counts {
 
 namespace ss = kmobj::streamsetting;
 
@@ -252,4 +254,5 @@ TEST_P(AgentStreamCounts, RbsStreamsLogAFailedGetterInBraces)
     EXPECT_EQ("getNumStreamsForRBS", capture.records()[0].tag);
 }
 
+}  // namespace agent_stream_counts
 }  // namespace

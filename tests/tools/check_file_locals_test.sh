@@ -66,6 +66,30 @@ plant refused 'two files of one test program' \
       tests/planted/planted_one_test.cpp $'namespace {\nconstexpr int kJob = 5;\n}\nTEST(PlantedOne, Runs) { EXPECT_EQ(5, kJob); }' \
       tests/planted/sub/planted_two_test.cpp $'constexpr long long kJob = 6;\nTEST(PlantedTwo, Runs) { EXPECT_EQ(6, kJob); }' kJob
 
+# A name is found from every namespace within its own: a call in kmdb
+# binds to the kmdb helper of another file, not to the global one beside it.
+plant refused 'a helper in kmdb and one at global scope called from kmdb' \
+      platform/db/PlantedOne.cpp $'namespace kmdb {\nnamespace {\nint planted(int v) { return v; }\n}\n}' \
+      platform/db/PlantedTwo.cpp $'namespace {\nlong planted(long v) { return v; }\n}\nnamespace kmdb {\nlong twice(long v) { return planted(v) * 2; }\n}' \
+      'kmdb::planted planted'
+plant refused 'a static helper at global scope and one two namespaces in' \
+      platform/db/PlantedOne.cpp $'static int planted(long v)\n{\n    return v;\n}' \
+      platform/db/tsql/PlantedTwo.cpp $'namespace kmdb::tsql {\nnamespace {\nint planted(int v) { return v; }\n}\n}' \
+      'planted kmdb::tsql::planted'
+plant refused 'a constant and an alias in kmdb and in a namespace within it' \
+      source/PlantedOne.cpp $'namespace kmdb {\nnamespace {\nconstexpr int kPlanted = 1;\nusing Rows = std::vector<int>;\n}\n}' \
+      source/PlantedTwo.cpp $'namespace kmdb {\nnamespace schema {\nnamespace {\nconstexpr int kPlanted = 2;\nusing Rows = std::vector<long>;\n}\n}\n}' \
+      'kmdb::kPlanted kmdb::schema::kPlanted kmdb::Rows kmdb::schema::Rows'
+plant refused 'a global constant of one test file and one in a namespace of another' \
+      tests/planted/planted_one_test.cpp $'namespace {\nconstexpr int kJob = 5;\n}\nTEST(PlantedOne, Runs) { EXPECT_EQ(5, kJob); }' \
+      tests/planted/planted_two_test.cpp $'namespace planted_two {\nnamespace {\nconstexpr int kJob = 6;\n}\nTEST(PlantedTwo, Runs) { EXPECT_EQ(6, kJob); }\n}' \
+      'kJob planted_two::kJob'
+# A qualified type is no member definition: the name after it is the file's.
+plant refused 'constants of qualified types beside definitions of members' \
+      objmodel/PlantedOne.cpp $'const int A::kLimit = 5;\nstatic const Foo::Bar planted = Foo::Bar();\nconst int kLimit = 5;' \
+      objmodel/PlantedTwo.cpp $'const int B::kLimit = 7;\nconst Foo::Bar* const planted = nullptr;\nnamespace {\nconst int kLimit = 7;\n}' \
+      'planted kLimit'
+
 # What only looks alike passes.
 plant passes 'one helper in two libraries' \
       platform/PlantedOne.cpp "$helper" objmodel/PlantedTwo.cpp "$helper"
@@ -82,6 +106,17 @@ plant passes 'names in comments, strings and raw strings' \
 plant passes 'names in namespaces named after their test files' \
       tests/planted/planted_one_test.cpp $'namespace planted_one_test {\nconstexpr int kJob = 5;\nint planted(int v) { return v; }\n}' \
       tests/planted/planted_two_test.cpp $'namespace planted_two_test {\nnamespace {\nconstexpr int kJob = 6;\nint planted(long v) { return v; }\n}\n}'
+# Static members defined out of class are the classes' own names.
+plant passes 'static members of classes of their own, defined out of class' \
+      platform/db/PlantedOne.cpp $'namespace kmdb {\nconst int A::kLimit = 5;\nconstexpr char X::kName[];\ntemplate <class T>\nconst int H<T>::value = sizeof(T);\n}' \
+      platform/db/PlantedTwo.cpp $'namespace kmdb {\nconst int B::kLimit = 7, B::kFloor = 1;\nconstexpr char Y::kName[];\ntemplate <class T, int N>\nconst int G<T, N>::value = N;\n}\nconst std::string kmdb::C::kLimit = "none";'
+# Sibling namespaces do not see each other, whatever their names share.
+plant passes 'names in sibling namespaces, one name the start of the other' \
+      platform/db/PlantedOne.cpp $'namespace kmdb::one {\nnamespace {\nint planted(int v) { return v; }\n}\n}\nnamespace km {\nnamespace {\nconstexpr int kPlanted = 1;\n}\n}' \
+      platform/db/PlantedTwo.cpp $'namespace kmdb {\nnamespace two {\nnamespace {\nint planted(long v) { return v; }\n}\n}\nnamespace {\nconstexpr int kPlanted = 2;\n}\n}'
+plant passes 'one alias to one type, at global scope and in kmdb' \
+      platform/PlantedOne.cpp $'namespace {\nusing Rows = std::vector<int>;\n}' \
+      platform/PlantedTwo.cpp $'namespace kmdb {\nnamespace {\nusing Rows = std::vector<int>;\n}\n}'
 # A pointer to const is not const itself: the library's name (two are the
 # linker's to refuse); so is an inline variable.
 plant passes 'one alias to one type, overloads in one file, variables with linkage' \

@@ -10,6 +10,8 @@
 #include "platform/msg/Messages.h"
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace client_install_checks {
 
 using namespace upd;
 
@@ -143,4 +145,5 @@ TEST_P(InstallChecks, TheInstallationStatusOfAListOfClients)
         << allLines(capture);
 }
 
+}  // namespace client_install_checks
 }  // namespace

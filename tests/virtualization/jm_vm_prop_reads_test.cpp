@@ -13,6 +13,8 @@
 #include <cstdio>
 
 namespace {
+// Names of this file's own: test programs build several files as one unit.
+namespace jm_vm_prop_reads {
 
 using namespace vmt;
 
@@ -395,4 +397,5 @@ TEST_P(VMPropertyPlans, TheStatusRulesReadOneJobThroughAnIndex)
             EXPECT_FALSE(line.rfind("SCAN ", 0) == 0 && line.rfind("SCAN json_each", 0) != 0) << text << "\n" << line;
 }
 
+}  // namespace jm_vm_prop_reads
 }  // namespace

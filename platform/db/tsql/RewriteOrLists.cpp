@@ -13,13 +13,13 @@ namespace {
 
 bool isNameToken(const Token& x) { return (x.type == Tok::Word && x.kw == KW_NONE) || x.type == Tok::QuotedIdent; }
 
-struct Operand {
+struct OrOperand {
     size_t column = 0, columnEnd = 0; // the column's tokens
     size_t value = 0, valueEnd = 0;   // the number, with its sign
 };
 
 // [(...] column = [-]integer [)...] at k; the index after it, or npos.
-size_t readOperand(const std::vector<Token>& t, size_t k, size_t end, Operand& op)
+size_t readOperand(const std::vector<Token>& t, size_t k, size_t end, OrOperand& op)
 {
     size_t opens = 0;
     while (k < end && isPunct(t[k], "(")) {
@@ -48,7 +48,7 @@ size_t readOperand(const std::vector<Token>& t, size_t k, size_t end, Operand& o
     return k;
 }
 
-bool sameColumn(const std::vector<Token>& t, const Operand& a, const Operand& b)
+bool sameColumn(const std::vector<Token>& t, const OrOperand& a, const OrOperand& b)
 {
     if (a.columnEnd - a.column != b.columnEnd - b.column)
         return false;
@@ -60,12 +60,12 @@ bool sameColumn(const std::vector<Token>& t, const Operand& a, const Operand& b)
 
 // The chain starting at `from`: its operands and where it ends; empty when
 // what is there is not such a chain.
-std::vector<Operand> readChain(const std::vector<Token>& t, size_t from, size_t end, size_t& after)
+std::vector<OrOperand> readChain(const std::vector<Token>& t, size_t from, size_t end, size_t& after)
 {
-    std::vector<Operand> ops;
+    std::vector<OrOperand> ops;
     size_t k = from;
     for (;;) {
-        Operand op;
+        OrOperand op;
         k = readOperand(t, k, end, op);
         if (k == std::string::npos || (!ops.empty() && !sameColumn(t, ops.front(), op)))
             return {};
@@ -92,7 +92,7 @@ bool endsCondition(const std::vector<Token>& t, size_t k)
     }
 }
 
-void replaceChain(std::vector<Token>& t, size_t from, size_t to, const std::vector<Operand>& ops)
+void replaceChain(std::vector<Token>& t, size_t from, size_t to, const std::vector<OrOperand>& ops)
 {
     std::vector<Token> list(t.begin() + static_cast<long>(ops.front().column),
                             t.begin() + static_cast<long>(ops.front().columnEnd));
@@ -123,7 +123,7 @@ bool collapseOrLists(std::vector<Token>& t, size_t minTerms)
         if (close == std::string::npos)
             continue;
         size_t after = 0;
-        const std::vector<Operand> ops = readChain(t, i + 1, close, after);
+        const std::vector<OrOperand> ops = readChain(t, i + 1, close, after);
         if (ops.size() < minTerms || (group ? after != close : !endsCondition(t, after)))
             continue;
         replaceChain(t, i + 1, after, ops);

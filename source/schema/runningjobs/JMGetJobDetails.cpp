@@ -33,7 +33,7 @@ namespace {
 using kmnative::integer;
 using kmnative::text;
 
-constexpr long long kLocalZorbit = 2;
+constexpr long long kDetailsLocalZorbit = 2;
 
 // The attribute as a whole number; false when absent or not one.
 bool numberAttribute(const pugi::xml_node& node, const char* name, long long& out)
@@ -51,7 +51,7 @@ bool numberAttribute(const pugi::xml_node& node, const char* name, long long& ou
     return true;
 }
 
-int refuse(const std::string& why)
+int refuseDetails(const std::string& why)
 {
     kmdb::setLastError(DB_BAD_INPUT, "JMGetJobDetails: " + why);
     return DB_BAD_INPUT;
@@ -63,23 +63,23 @@ int jobDetails(kmdb::NativeCall& call)
 {
     const kmdb::SqlLiteral* input = call.input("@request");
     if (input == nullptr || input->kind != kmdb::SqlLiteral::Text)
-        return refuse("no request");
+        return refuseDetails("no request");
     pugi::xml_document request;
     // The default flags leave document type declarations out of the tree
     // and expand no entity they declare.
     if (!request.load_string(input->text.c_str(), pugi::parse_default))
-        return refuse("the request is not XML");
+        return refuseDetails("the request is not XML");
     const pugi::xml_node root = request.document_element();
     if (std::string(root.name()) != "JobManager_JobDetailsReq")
-        return refuse("not a job-details request");
+        return refuseDetails("not a job-details request");
     long long jobId = 0;
     if (!numberAttribute(root, "jobId", jobId))
-        return refuse("the request names no job");
+        return refuseDetails("the request names no job");
     long long zorbitId = 0;
     if (root.attribute("zorbitId") && !numberAttribute(root, "zorbitId", zorbitId))
-        return refuse("the zorbit is not a number");
+        return refuseDetails("the zorbit is not a number");
     if (zorbitId == 0)
-        zorbitId = kLocalZorbit;
+        zorbitId = kDetailsLocalZorbit;
 
     std::vector<kmdb::LiteralRow> rows;
     const int rc = call.query(

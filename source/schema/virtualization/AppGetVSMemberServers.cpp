@@ -28,7 +28,7 @@
 namespace {
 
 constexpr long long kInstanceEntity = 5;
-constexpr long long kSubclientEntity = 7;
+constexpr long long kMemberSubclientEntity = 7;
 
 using Args = std::vector<std::pair<std::string, kmdb::SqlLiteral>>;
 
@@ -78,7 +78,7 @@ int vsMemberServers(kmdb::NativeCall& call)
         return DB_BAD_INPUT;
     const WXMessageBase* entity = request.findMessage(1);
     const long long type = entity ? entity->getint64(0) : 0;
-    if (type != kSubclientEntity && type != kInstanceEntity)
+    if (type != kMemberSubclientEntity && type != kInstanceEntity)
         return DB_BAD_INPUT;
 
     App::GetVSMemberServersResponse answer;
@@ -93,9 +93,9 @@ int vsMemberServers(kmdb::NativeCall& call)
         rc = members(call, "JMVSMemberServer", "m.jobId = @jobId",
                      {{"@jobId", kmnative::integer(request.getint64(3))}}, found);
         if (rc == DB_OK && found.empty()) {
-            rc = levelMembers(call, kSubclientEntity, subclient, found);
+            rc = levelMembers(call, kMemberSubclientEntity, subclient, found);
             if (rc == DB_OK && !found.empty())
-                answer.setint64(3, 3, kSubclientEntity);
+                answer.setint64(3, 3, kMemberSubclientEntity);
         }
         if (rc == DB_OK && found.empty()) {
             std::vector<kmdb::LiteralRow> rows;

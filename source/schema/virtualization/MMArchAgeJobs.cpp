@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr long long kNumber = 182145919;
+constexpr long long kAgeJobsNumber = 182145919;
 constexpr long long kUnknownSubclient = 2;
 
 int ageJobs(kmdb::NativeCall& call)
@@ -49,4 +49,5 @@ int ageJobs(kmdb::NativeCall& call)
 
 }  // namespace
 
-bool kmdb_native_MMArchAgeJobs = kmdb::registerNativeProcedure("MMArchAgeJobs", "@request", ageJobs, true, kNumber);
+bool kmdb_native_MMArchAgeJobs =
+    kmdb::registerNativeProcedure("MMArchAgeJobs", "@request", ageJobs, true, kAgeJobsNumber);

@@ -22,7 +22,7 @@ constexpr long long kPowerOnFailed = 66503;
 constexpr long long kNotCloudVM = 0;
 
 // A number whichever way it came: bound typed, or in a text list or column.
-long long number(const kmdb::SqlLiteral& v)
+long long powerOnNumber(const kmdb::SqlLiteral& v)
 {
     if (v.kind == kmdb::SqlLiteral::Text)
         return std::strtoll(v.text.c_str(), nullptr, 10);
@@ -40,7 +40,7 @@ int powerOnIfCloudVM(kmdb::NativeCall& call)
     const kmdb::SqlLiteral* input = call.input("@clientId");
     if (!input || input->kind == kmdb::SqlLiteral::Null)
         return DB_BAD_INPUT;
-    const kmdb::SqlLiteral client = kmnative::integer(number(*input));
+    const kmdb::SqlLiteral client = kmnative::integer(powerOnNumber(*input));
 
     std::vector<kmdb::LiteralRow> rows;
     int rc = call.query("SELECT id FROM APP_Client WITH (NOLOCK) WHERE id = @clientId", {{"@clientId", client}},
@@ -56,7 +56,7 @@ int powerOnIfCloudVM(kmdb::NativeCall& call)
                     {{"@clientId", client}}, &rows);
     if (rc != DB_OK)
         return rc;
-    const bool cloud = !rows.empty() && !rows[0].empty() && number(rows[0][0]) != 0;
+    const bool cloud = !rows.empty() && !rows[0].empty() && powerOnNumber(rows[0][0]) != 0;
     if (!cloud)
         return answerPowerOn(call, kNotCloudVM);
 
