@@ -55,7 +55,7 @@ Control controlOf(const char* sql)
     return next == "TO" ? Control::None : Control::Rollback;
 }
 
-int refuse(const char* why)
+int refuseControl(const char* why)
 {
     setLastError(DB_MISUSE, why);
     return DB_MISUSE;
@@ -68,7 +68,7 @@ int checkControl(Connection& conn, sqlite3_stmt* stmt, Control control, bool* sk
 {
     *skip = false;
     if (conn.txDepth > 0 && control != Control::None)
-        return refuse("a transaction a DBtran opened is ended by its commitTran or rollbackTran, not by plain SQL");
+        return refuseControl("a DBtran's transaction is ended by its commitTran or rollbackTran, not by plain SQL");
     if (!conn.nativeRolledBack)
         return DB_OK;
     if (control == Control::Rollback) {
@@ -78,7 +78,7 @@ int checkControl(Connection& conn, sqlite3_stmt* stmt, Control control, bool* sk
     }
     if (control == Control::Commit) {
         conn.nativeRolledBack = false;
-        return refuse("the transaction begun as plain SQL was rolled back: nothing of it was committed");
+        return refuseControl("the transaction begun as plain SQL was rolled back: nothing of it was committed");
     }
     if (control == Control::Begin || !sqlite3_stmt_readonly(stmt))
         return conn.refuseRolledBackNative();
