@@ -262,6 +262,10 @@ TEST_F(NativeTransactions, ADBtranOutlivingItsThreadEndsCleanlyWithIt)
         std::thread([&] {
             ASSERT_EQ(0, tran->startTran());
             ASSERT_EQ(0, insertItem(1, "its", "x", tran.get()));
+            // A failed write: the thread keeps its error text, shorter than
+            // the one a failed rollback would leave.
+            kmdb::injectFault(kmdb::FaultKind::Insert, "KMTestItem", DB_STATEMENT);
+            EXPECT_EQ(DB_STATEMENT, insertItem(2, "failed", "x", tran.get()));
             if (endedBehind) {
                 int rc = 0;
                 std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
