@@ -120,6 +120,16 @@ protected:
         EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive)) << what;
         EXPECT_EQ(plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << what;
     }
+    // The next writer counts afresh what was left wrong, and the counts
+    // are summed again.
+    void expectCountedAfreshByTheNextWriter()
+    {
+        ASSERT_EQ(0, insertJob(901));
+        EXPECT_EQ("", stray()) << "counted afresh by the next writer";
+        expectTotalsAsCounted("counted afresh");
+        exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
+        EXPECT_EQ(plainCount("JMJobInfo", kActive) * 10, layerCount("JMJobInfo", kActive)) << "summed again";
+    }
     void reopen()
     {
         kmdb::DatabaseOptions options;

@@ -152,11 +152,7 @@ TEST_F(KeptCountsMoments, OpeningWithCountsLeftWrongWaitsForNoOtherProcess)
     expectTotalsAsCounted("opened while another process holds the writer lock");
     EXPECT_NE("", stray()) << "nothing was written while the lock was the holder's";
     EXPECT_EQ(0, holder.wait()) << "held to the end";
-    ASSERT_EQ(0, insertJob(901)); // the next writer
-    EXPECT_EQ("", stray()) << "counted afresh by the next writer";
-    expectTotalsAsCounted("counted afresh");
-    exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
-    EXPECT_EQ(plainCount("JMJobInfo", kActive) * 10, layerCount("JMJobInfo", kActive)) << "summed again";
+    expectCountedAfreshByTheNextWriter();
 }
 
 } // namespace kept_counts_moments

@@ -87,11 +87,7 @@ TEST_F(KeptCountsUpkeep, OpeningBesideAnotherProgramsWriteTransactionWaitsForNon
     expectTotalsAsCounted("opened beside another program's write transaction");
     EXPECT_TRUE(other.letGo()) << "the other program had to give up";
     EXPECT_NE("", stray()) << "nothing was written while the other program held SQLite's lock";
-    ASSERT_EQ(0, insertJob(901)); // the next writer
-    EXPECT_EQ("", stray()) << "counted afresh by the next writer";
-    expectTotalsAsCounted("counted afresh");
-    exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
-    EXPECT_EQ(plainCount("JMJobInfo", kActive) * 10, layerCount("JMJobInfo", kActive)) << "summed again";
+    expectCountedAfreshByTheNextWriter();
 }
 
 } // namespace kept_counts_upkeep

@@ -3,8 +3,7 @@
 // it and its thread's writes are refused until that thread ends it; when the
 // database closes under it, the same; a DBtran's transaction is ended only
 // by the DBtran. A thread that ends in any of these states ends cleanly.
-#include "support/DbFixture.h"
-#include "LayerHelpers.h"
+#include "KeptCountsSupport.h"
 #include "platform/db/Connection.h"
 
 #include <sqlite3.h>
@@ -17,22 +16,6 @@
 
 namespace {
 namespace native_transactions {
-
-// The item table's own text, read on a plain connection.
-std::string itemTableSql(const std::string& folder)
-{
-    sqlite3* db = nullptr;
-    std::string sql;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_master WHERE name = 'KMTestItem'", -1, &stmt, nullptr);
-        if (stmt && sqlite3_step(stmt) == SQLITE_ROW)
-            sql = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return sql;
-}
 
 void run(const std::string& sql)
 {
@@ -87,7 +70,8 @@ TEST_F(NativeTransactions, ATransactionSQLiteEndsLetsGoOfTheLockAndStaysEnded)
          [] { return 0; }, [] { return insertItem(2, "boom"); }, DB_CONSTRAINT},
         {"ON CONFLICT ROLLBACK",
          [](const std::string& folder) {
-             std::string sql = itemTableSql(folder);
+             std::string sql =
+                 kept_counts::plainRows(folder, "SELECT sql FROM sqlite_master WHERE name = 'KMTestItem'");
              const size_t key = sql.find(')', sql.find("PRIMARY KEY ("));
              ASSERT_NE(std::string::npos, key) << sql;
              sql.insert(key + 1, " ON CONFLICT ROLLBACK");
