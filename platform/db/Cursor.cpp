@@ -255,12 +255,17 @@ int DBtable::stepSource()
     CursorState& c = *m_cursor;
     if (!c.stmt)
         return DB_NO_DATA;
-    const int src = sqlite3_step(c.stmt);
-    if (src == SQLITE_ROW) {
+    int rc;
+    if (c.runner) {
+        rc = c.runner->stepResult(&c.stmt, &c.key); // a count may answer in another form
+    } else {
+        const int src = sqlite3_step(c.stmt);
+        rc = src == SQLITE_ROW ? DB_OK : src == SQLITE_DONE ? DB_NO_DATA : c.conn->fail(src);
+    }
+    if (rc == DB_OK) {
         ++c.rowsRead;
         return DB_OK;
     }
-    const int rc = src == SQLITE_DONE ? DB_NO_DATA : c.conn->fail(src);
     giveBack(c);
     return rc;
 }

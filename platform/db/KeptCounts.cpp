@@ -227,9 +227,11 @@ std::string decide(const KeptCountState& state, const std::string& sql)
 
 } // namespace
 
+bool isCount(const std::string& sql) { return sql.compare(0, sizeof kPrefix - 1, kPrefix) == 0; }
+
 const std::string* keptCountSql(Connection& conn, const std::string& sql)
 {
-    if (sql.compare(0, sizeof kPrefix - 1, kPrefix) != 0)
+    if (!isCount(sql))
         return nullptr;
     // Decisions hold for the schemas they were made on: any change of them
     // (another connection's too) decides every text anew. The statement

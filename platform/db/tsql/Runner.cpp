@@ -2,11 +2,13 @@
 
 #include "platform/db/KeptCounts.h"
 
+#include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RowCodec.h"
 
 #include <algorithm>
 #include <cctype>
+#include <optional>
 
 namespace kmdb::tsql {
 
@@ -196,7 +198,7 @@ int Runner::step(const Node& n, sqlite3_stmt** rows, std::string* key)
     case Node::Query:
         if (rows && !m_resultGiven) {
             m_resultGiven = true;
-            return prepare(n.sql, origin(n.sql, 0), rows, key);
+            return prepare(n.sql, origin(n.sql, 0), rows, key, &m_result);
         }
         return drain(n.sql, nullptr);
     case Node::Dml:
@@ -220,8 +222,10 @@ const AdaptedSql& Runner::adapted(const std::string& tsql, const void* from, Ada
     return t_adapted.emplace(k, scratch).first->second;
 }
 
-// Prepares one statement with its literals and the variables it names bound.
-int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** stmt, std::string* key)
+// Prepares one statement with its literals and the variables it names bound;
+// a count in its plain form when asked.
+int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** stmt, std::string* key,
+                    Prepared* what, bool plain)
 {
     *stmt = nullptr;
     AdaptedSql scratch;
@@ -229,7 +233,9 @@ int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** st
     if (!a.error.empty())
         return statementError(a.error);
     // A count the schema keeps is summed from its groups.
-    const std::string* kept = keptCountSql(*m_conn, a.sql);
+    const std::string* kept = plain ? nullptr : keptCountSql(*m_conn, a.sql);
+    if (what)
+        *what = Prepared{&tsql, from, kept != nullptr};
     const std::string& sql = kept ? *kept : a.sql;
     int rc = m_conn->checkout(sql, stmt);
     if (rc != DB_OK)
@@ -265,6 +271,63 @@ int Runner::prepare(const std::string& tsql, const void* from, sqlite3_stmt** st
     if (key)
         *key = sql;
     return DB_OK;
+}
+
+int Runner::stepResult(sqlite3_stmt** rows, std::string* key)
+{
+    const Prepared what = m_result;
+    m_result = Prepared();
+    return firstStep(what, rows, key);
+}
+
+int Runner::firstStep(const Prepared& what, sqlite3_stmt** stmt, std::string* key)
+{
+    const int src = sqlite3_step(*stmt);
+    if (src == SQLITE_ROW)
+        return DB_OK;
+    if (src == SQLITE_DONE)
+        return DB_NO_DATA;
+    return what.tsql && (what.kept || isCount(*key)) ? countAgain(what, src, stmt, key) : m_conn->fail(src);
+}
+
+// A count whose statement failed as another program changed the schema.
+// SQLite prepares a statement again as the schema now is, but gives up after
+// a few rounds (SQLITE_MAX_SCHEMA_RETRY, each reading the whole schema) when
+// it changes faster: the statement runs again in a snapshot held open, so
+// the schema it is prepared on is the one it runs on. A kept form whose table
+// is gone cannot be prepared at all, and one may fail to decide: the plain
+// form answers, as SELECT COUNT(*) would, its failure included.
+int Runner::countAgain(const Prepared& what, int src, sqlite3_stmt** stmt, std::string* key)
+{
+    static const std::string kSnapshot = "PRAGMA main.schema_version";
+    std::optional<CachedStatement> snapshot; // let go as this returns
+    bool plain = !what.kept;
+    for (;;) {
+        const int primary = src & 0xff;
+        if (primary == SQLITE_SCHEMA && !snapshot) {
+            snapshot.emplace(*m_conn, kSnapshot);
+            if (snapshot->rc() != DB_OK)
+                return snapshot->rc();
+            const int held = sqlite3_step(snapshot->get());
+            if (held != SQLITE_ROW)
+                return m_conn->fail(held);
+            sqlite3_reset(*stmt);
+        } else if (!plain && (primary == SQLITE_ERROR || primary == SQLITE_SCHEMA)) {
+            plain = true;
+            m_conn->checkin(*key, *stmt);
+            const int rc = prepare(*what.tsql, what.origin, stmt, key, nullptr, true);
+            if (rc != DB_OK)
+                return rc;
+        } else {
+            // The error is read before the snapshot is let go, which resets it.
+            return m_conn->fail(src);
+        }
+        src = sqlite3_step(*stmt);
+        if (src == SQLITE_ROW)
+            return DB_OK;
+        if (src == SQLITE_DONE)
+            return DB_NO_DATA;
+    }
 }
 
 int Runner::evaluate(const std::string& expr, const void* from, SqlLiteral& value)
@@ -303,12 +366,12 @@ int Runner::drain(const std::string& tsql, const Node* assignTo)
 {
     sqlite3_stmt* stmt = nullptr;
     std::string key;
-    int rc = prepare(tsql, origin(tsql, 0), &stmt, &key);
+    Prepared what;
+    int rc = prepare(tsql, origin(tsql, 0), &stmt, &key, &what);
     if (rc != DB_OK)
         return rc;
     long long count = 0;
-    int src;
-    while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
+    for (rc = firstStep(what, &stmt, &key); rc == DB_OK; rc = nextStep(stmt)) {
         ++count;
         if (!assignTo)
             continue;
@@ -319,11 +382,15 @@ int Runner::drain(const std::string& tsql, const Node* assignTo)
         if (rc != DB_OK)
             break;
     }
-    if (rc == DB_OK && src != SQLITE_DONE)
-        rc = m_conn->fail(src);
     m_conn->checkin(key, stmt);
     m_rowcount = count;
-    return rc;
+    return rc == DB_NO_DATA ? DB_OK : rc;
+}
+
+int Runner::nextStep(sqlite3_stmt* stmt)
+{
+    const int src = sqlite3_step(stmt);
+    return src == SQLITE_ROW ? DB_OK : src == SQLITE_DONE ? DB_NO_DATA : m_conn->fail(src);
 }
 
 int Runner::runDml(const Node& n)

@@ -34,6 +34,10 @@ public:
     // text in the statement cache in *key), or null when the batch yields
     // none; else a result code with the thread's error text set.
     int start(sqlite3_stmt** rows, std::string* key);
+    // Steps the statement start gave (it may swap *rows and *key for
+    // another): 0 on a row, DB_NO_DATA at the end, else a result code with
+    // the thread's error text set.
+    int stepResult(sqlite3_stmt** rows, std::string* key);
     // Runs the rest once the result's rows are read (rowsRead of them) or
     // the cursor is closed, and ends the unit. 0 or a result code.
     int finish(long long rowsRead);
@@ -47,13 +51,24 @@ private:
         const std::vector<Node>* list;
         size_t next;
     };
+    // What a statement was prepared from, should it have to be prepared
+    // again in its plain form.
+    struct Prepared {
+        const std::string* tsql = nullptr;
+        const void* origin = nullptr;
+        bool kept = false; // a count's kept form in its stead
+    };
 
     int run(sqlite3_stmt** rows, std::string* key);
     int step(const Node& n, sqlite3_stmt** rows, std::string* key);
     // `origin` names the program's text the statement is made of, and how
     // (see Runner.cpp): the adapted form is kept under it.
     const AdaptedSql& adapted(const std::string& tsql, const void* origin, AdaptedSql& scratch);
-    int prepare(const std::string& tsql, const void* origin, sqlite3_stmt** stmt, std::string* key);
+    int prepare(const std::string& tsql, const void* origin, sqlite3_stmt** stmt, std::string* key,
+                Prepared* what = nullptr, bool plain = false);
+    int firstStep(const Prepared& what, sqlite3_stmt** stmt, std::string* key);
+    int countAgain(const Prepared& what, int src, sqlite3_stmt** stmt, std::string* key);
+    int nextStep(sqlite3_stmt* stmt);
     int evaluate(const std::string& expr, const void* origin, SqlLiteral& value);
     int assign(const std::string& name, SqlLiteral value);
     int runDml(const Node& n);
@@ -71,6 +86,7 @@ private:
     uint64_t m_unitId = 0;     // the level the batch opened, when it writes
     int m_unitLevel = 0;
     bool m_resultGiven = false;
+    Prepared m_result; // until its first step
     bool m_finished = false;
 };
 
