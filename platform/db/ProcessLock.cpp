@@ -84,6 +84,9 @@ bool ProcessLock::othersWaitTheirTurn()
     if (!m_locked)
         return false;
     const SteadyTime now = Clock::now();
+    // A turn counts from when this process last waited for the lock or left
+    // it to others, not from its last take: a thread that lets go and takes
+    // it again between short transactions would never reach one.
     if (now - m_since < kTurn || now - m_lastProbe < kProbeEvery)
         return false;
     m_lastProbe = now;
@@ -129,13 +132,15 @@ int ProcessLock::take(SteadyTime deadline)
             return DB_STORAGE;
         }
     }
-    bool waiting = false;
+    bool waiting = false, waited = false, leave = true;
     auto pause = std::chrono::microseconds(100);
     int rc;
-    for (;;) {
+    for (;; waited = true) {
         const SteadyTime now = Clock::now();
-        // Just let go for a process that waits: leave it the free lock.
-        const bool leave = now - yieldedAt < kLeave && probe(F_WRLCK, kWaitingByte) && !probe(F_WRLCK, kWriterByte);
+        // Just let go for a process that waits: leave it the free lock until
+        // it has taken it. Not after: when it lets go in turn, this process
+        // waits for it, and the two would only leave the lock to each other.
+        leave = leave && now - yieldedAt < kLeave && probe(F_WRLCK, kWaitingByte) && !probe(F_WRLCK, kWriterByte);
         if (!leave && setLock(F_WRLCK, kWriterByte)) {
             rc = DB_OK;
             break;
@@ -160,7 +165,12 @@ int ProcessLock::take(SteadyTime deadline)
     if (rc == DB_OK) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_locked = m_held = true;
-        m_since = Clock::now();
+        // Found free at once and not left to others since: the same turn.
+        if (waited || yieldedAt >= m_since)
+            m_since = Clock::now();
+        // Got after waiting: the moment left to others is over; this turn runs whole.
+        if (waited)
+            m_yieldedAt = SteadyTime{};
     }
     return rc;
 }

@@ -2,10 +2,10 @@
 // The writer lock between processes: a POSIX record lock on byte 0 of
 // writer.lock in the database folder. A process whose thread waits for it
 // also holds a shared lock on byte 1, so the process that writes can see
-// that others wait: after a turn of a few milliseconds it lets go instead of
-// handing the lock to its own next writer, and its next writer leaves the
-// free lock to the waiting process for a moment. Used by WriterLock, by the
-// one thread that holds the in-process lock.
+// that others wait: after a turn of a few milliseconds it lets go, whether
+// its next writer is another thread or the same one, and that writer leaves
+// the free lock to the waiting process for a moment. Used by WriterLock, by
+// the one thread that holds the in-process lock.
 #include "platform/db/WriterLock.h"
 
 #include <mutex>
@@ -23,11 +23,12 @@ public:
     void release();
     // The process holds the lock (or there is no lock file).
     bool held() const;
-    // The lock has been held for a turn and another process waits for it:
-    // let go rather than hand it on within this process.
+    // This process has had its turn and another waits for the lock: let go,
+    // rather than hand it on within this process or take it again. Cheap
+    // when no other waits: a clock read, a probe at most every millisecond.
     bool othersWaitTheirTurn();
-    // This process let go for others: its next take() leaves them the lock
-    // while they still wait for it, for a moment.
+    // This process let go for others: its next take() leaves them the free
+    // lock until one of them has taken it, for a moment at most.
     void yieldToOthers();
 
 private:
@@ -41,7 +42,7 @@ private:
     int m_fd = -1;
     bool m_locked = false;
     bool m_held = false;
-    SteadyTime m_since{};       // taken then, and held since
+    SteadyTime m_since{};       // the turn's start: the lock last waited for or left to others
     SteadyTime m_lastProbe{};
     SteadyTime m_yieldedAt{};
 };

@@ -128,8 +128,11 @@ void WriterLock::leave(std::unique_lock<std::mutex>& lock, Waiter& me)
 void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
 {
     // Another process that waits gets its turn: this one lets go of the file
-    // lock rather than handing it on.
-    if (!m_waiting.empty() && m_process->othersWaitTheirTurn()) {
+    // lock rather than handing it on, and its next writer, of this thread or
+    // another, leaves it the free lock. Were that only with writers in line,
+    // a thread writing back to back would take it again before the other
+    // looked.
+    if (m_process->othersWaitTheirTurn()) {
         m_process->release();
         m_process->yieldToOthers();
     }

@@ -15,6 +15,11 @@
 //   db_child loop <folder> <firstJob>
 //       commits job after job (live and history row together) until killed;
 //       prints "looping" once the first is committed.
+//   db_child busy <folder> <firstJob> <threads> <pauseMs>
+//       commits job after job from <threads> threads, each transaction kept
+//       open <pauseMs> ms before its commit (0: none), until its standard
+//       input closes; prints "busy" once one is committed and "committed N
+//       errors E" at the end. Thread t writes jobs from <firstJob> + t * 10^7.
 //   db_child storm <folder> <firstJob> <threads> <ms> <timeoutMs>
 //       opens the folder (creating it when it is new) and writes from
 //       <threads> threads for <ms>, and on until one write of the process
@@ -79,13 +84,16 @@ int writeJob(int job, DBtran* tran)
     return hist.rowInsert(true);
 }
 
-int commitJob(int job)
+// A job's transaction, kept open pauseMs before its commit.
+int commitJob(int job, int pauseMs = 0)
 {
     DBtran tran;
     int rc = tran.startTran();
     if (rc != 0)
         return rc;
     rc = writeJob(job, &tran);
+    if (rc == 0 && pauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (rc != 0) {
         tran.rollbackTran();
         return rc;
@@ -344,6 +352,41 @@ int holdWatching(const char* folder)
     return tran.commitTran(false) == 0 ? 0 : 5;
 }
 
+int busy(const char* folder, int first, int threads, int pauseMs)
+{
+    if (openFolder(folder, 60000) != 0)
+        return 3;
+    std::atomic<bool> stop{false};
+    std::atomic<int> committed{0}, errors{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            for (int job = first + t * 10000000; !stop; ++job) {
+                const int rc = commitJob(job, pauseMs);
+                if (rc == 0) {
+                    ++committed;
+                } else {
+                    ++errors;
+                    std::fprintf(stderr, "job %d: %d %s\n", job, rc, DBtable::getErrorStr(rc).c_str());
+                }
+            }
+        });
+    while (committed == 0 && errors == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::printf("busy\n");
+    std::fflush(stdout);
+    char c;
+    while (::read(0, &c, 1) > 0) {
+    }
+    stop = true;
+    for (std::thread& w : workers)
+        w.join();
+    std::printf("committed %d errors %d\n", committed.load(), errors.load());
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return 0;
+}
+
 int holdFileLock(const char* folder)
 {
     const int lockFile = ::open((std::string(folder) + "/writer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -429,6 +472,8 @@ int main(int argc, char** argv)
         return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "counts" && argc == 3)
         return openAndCount(folder);
+    if (mode == "busy" && argc == 6)
+        return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "loop" && argc == 4) {
         if (openFolder(folder, 30000) != 0)
             return 3;
