@@ -6,8 +6,12 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <cctype>
+#include <functional>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace kept_counts {
 
@@ -70,6 +74,43 @@ inline std::string strayGroups(const std::string& folder)
         " UNION ALL SELECT 'JMJobInfo rows', * FROM (SELECT * FROM rj EXCEPT SELECT * FROM kj)"
         " UNION ALL SELECT 'RunningBackups kept', NULL, *, NULL FROM (SELECT * FROM kb EXCEPT SELECT * FROM rb)"
         " UNION ALL SELECT 'RunningBackups rows', NULL, *, NULL FROM (SELECT * FROM rb EXCEPT SELECT * FROM kb)");
+}
+
+// Another program changes the file again and again while this thread
+// counts: the texts run in turn on a plain connection, each in one call,
+// `cycles` times over from the first count on; `count` runs until they are
+// done, given how many counts went before. SQLite's message when a text
+// failed, else "".
+struct CountedBeside {
+    std::string failure;
+    int counts = 0;
+};
+inline CountedBeside countBesideChanges(const std::string& folder, const std::vector<std::string>& texts,
+                                        int cycles, const std::function<void(int counted)>& count)
+{
+    std::atomic<int> counted{0};
+    std::atomic<bool> done{false};
+    std::string failure;
+    std::thread other([&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            failure = "open";
+        sqlite3_busy_timeout(db, 60000);
+        while (counted.load() == 0 && failure.empty()) // the counts have begun
+            std::this_thread::yield();
+        for (int i = 0; i < cycles && failure.empty(); ++i)
+            for (const std::string& sql : texts)
+                if (failure.empty() && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                    failure = sqlite3_errmsg(db);
+        sqlite3_close(db);
+        done = true;
+    });
+    while (!done.load()) {
+        count(counted.load());
+        ++counted;
+    }
+    other.join();
+    return {failure, counted.load()};
 }
 
 // COUNT(*) through the layer's row-count cursor (minus the code on failure).

@@ -8,9 +8,8 @@
 
 #include <sqlite3.h>
 
-#include <atomic>
 #include <string>
-#include <thread>
+#include <vector>
 
 namespace {
 namespace kept_counts_moments {
@@ -29,39 +28,20 @@ TEST_F(KeptCountsMoments, ACountIsDecidedInTheSnapshotItIsSummedIn)
     const long long rows = plainCount("JMJobInfo", kActive);
     ASSERT_EQ(rows, layerCount("JMJobInfo", kActive));
     constexpr int kCycles = 200;
-    std::atomic<int> counted{0};
-    std::atomic<bool> done{false};
-    std::string failure;
-    std::thread other([&] {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            failure = "open";
-        sqlite3_busy_timeout(db, 60000);
-        while (counted.load() == 0 && failure.empty()) // the counts have begun
-            std::this_thread::yield();
-        const std::string drop = "BEGIN IMMEDIATE; DROP TRIGGER kmdb_count_JMJobInfo_delete; "
-                                 "UPDATE kmdb_count_JMJobInfo SET n = n * 10; COMMIT";
-        const std::string restore = "BEGIN IMMEDIATE; " + trigger + "; UPDATE kmdb_count_JMJobInfo SET n = n / 10; COMMIT";
-        for (int i = 0; i < kCycles && failure.empty(); ++i)
-            for (const std::string* sql : {&drop, &restore})
-                if (sqlite3_exec(db, sql->c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                    failure = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        done = true;
-    });
+    const std::vector<std::string> changes = {
+        "BEGIN IMMEDIATE; DROP TRIGGER kmdb_count_JMJobInfo_delete; UPDATE kmdb_count_JMJobInfo SET n = n * 10; COMMIT",
+        "BEGIN IMMEDIATE; " + trigger + "; UPDATE kmdb_count_JMJobInfo SET n = n / 10; COMMIT"};
     int wrong = 0;
     long long seen = rows;
-    while (!done.load()) {
+    const CountedBeside run = countBesideChanges(m_folder, changes, kCycles, [&](int) {
         const long long n = layerCount("JMJobInfo", kActive);
         if (n != rows) {
             ++wrong;
             seen = n;
         }
-        ++counted;
-    }
-    other.join();
-    ASSERT_EQ("", failure);
-    EXPECT_EQ(0, wrong) << "of " << counted.load() << " counts, one answered " << seen << " for " << rows << " rows";
+    });
+    ASSERT_EQ("", run.failure);
+    EXPECT_EQ(0, wrong) << "of " << run.counts << " counts, one answered " << seen << " for " << rows << " rows";
     EXPECT_EQ("", stray());
 }
 

@@ -10,10 +10,8 @@
 #include <sqlite3.h>
 #include <strings.h>
 
-#include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -228,39 +226,21 @@ TEST_F(KeptCountsSchema, ACountOutlastsSchemaChangesAsFastAsItIsPreparedAgain)
 TEST_F(KeptCountsSchema, CountsBesideAnotherProgramsSchemaChangesAnswerTheRows)
 {
     const long long rows = plainCount("JMJobInfo", kActive);
-    const std::vector<SchemaChange> changes = schemaChanges();
     constexpr int kCycles = 100;
-    std::atomic<int> counted{0};
-    std::atomic<bool> done{false};
-    std::string failure;
-    std::thread other([&] {
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
-            failure = "open";
-        sqlite3_busy_timeout(db, 60000);
-        while (counted.load() == 0 && failure.empty()) // the counts have begun
-            std::this_thread::yield();
-        for (int i = 0; i < kCycles && failure.empty(); ++i)
-            for (const SchemaChange& c : changes)
-                for (const std::string* sql : {&c.make, &c.undo})
-                    if (sqlite3_exec(db, ("BEGIN IMMEDIATE; " + *sql + "; COMMIT").c_str(), nullptr, nullptr,
-                                     nullptr) != SQLITE_OK)
-                        failure = sqlite3_errmsg(db);
-        sqlite3_close(db);
-        done = true;
-    });
+    std::vector<std::string> texts;
+    for (const SchemaChange& c : schemaChanges())
+        for (const std::string* sql : {&c.make, &c.undo})
+            texts.push_back("BEGIN IMMEDIATE; " + *sql + "; COMMIT");
     int wrong = 0;
     std::string seen;
-    while (!done.load()) {
-        const bool batch = counted.load() % 2;
+    const CountedBeside run = countBesideChanges(m_folder, texts, kCycles, [&](int counted) {
+        const bool batch = counted % 2;
         const long long n = batch ? batchCount(kActive) : layerCount("JMJobInfo", kActive);
         if (n != rows && wrong++ == 0)
             seen = std::to_string(n) + (n < 0 ? ": " + DBtable::getErrorStr(static_cast<int>(-n)) : "");
-        ++counted;
-    }
-    other.join();
-    ASSERT_EQ("", failure);
-    EXPECT_EQ(0, wrong) << "of " << counted.load() << " counts; the first answered " << seen << " for " << rows;
+    });
+    ASSERT_EQ("", run.failure);
+    EXPECT_EQ(0, wrong) << "of " << run.counts << " counts; the first answered " << seen << " for " << rows;
     EXPECT_EQ("", stray());
 }
 
