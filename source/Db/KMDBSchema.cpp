@@ -17,7 +17,6 @@
 #include "KMDBNativeProcedures.inc"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <set>
 
