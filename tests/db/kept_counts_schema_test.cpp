@@ -248,8 +248,11 @@ TEST_F(KeptCountsSchema, CountsBesideAnotherProgramsSchemaChangesAnswerTheRows)
 // Another program makes the counted view again with a filter, then puts a
 // table of one row in its place, then makes the view again as it was, and
 // running backups are written meanwhile: each count answers the rows as they
-// are then, without a reopen. The triggers on the tables beneath kept the
-// counts all along, so they are summed again once the view is back.
+// are then, without a reopen, before and after the schema is installed again
+// (as a process that starts then does: the view stays as the other program
+// left it, and so does the record of the view the count was kept for). The
+// triggers on the tables beneath kept the counts all along, so they are
+// summed again once the view is back.
 TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
 {
     const std::string view = plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'RunningBackups'");
@@ -275,8 +278,14 @@ TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
         for (const std::string& sql : countedJobRows({++job, 2, 4, "1", true}))
             exec(sql);
         EXPECT_EQ(step.running, plainCount("RunningBackups", kRunning));
-        for (const char* condition : {kRunning, "state = 3", "state IS NULL"})
-            EXPECT_EQ(plainCount("RunningBackups", condition), layerCount("RunningBackups", condition)) << condition;
+        for (const bool installed : {false, true}) {
+            std::string error;
+            if (installed)
+                ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+            for (const char* condition : {kRunning, "state = 3", "state IS NULL"})
+                EXPECT_EQ(plainCount("RunningBackups", condition), layerCount("RunningBackups", condition))
+                    << condition << (installed ? ", installed again" : "");
+        }
     }
     exec("UPDATE kmdb_count_RunningBackups SET n = n * 10");
     EXPECT_EQ(10 * plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << "summed again";
