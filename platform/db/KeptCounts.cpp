@@ -91,14 +91,19 @@ void registerKeptCounts(Connection& conn)
 // A count is kept while the table or view it counts exists in main, no
 // temporary one of that name hides it, and every trigger kmdb_kept_by lists
 // for it (one at least) exists: a table made again, or a trigger dropped,
-// leaves a count no trigger keeps.
+// leaves a count no trigger keeps. A view's triggers are on the tables
+// beneath it, so a view's count is kept only while the view is the one
+// kmdb_kept_view records for it, stored as SQLite stores it; a table in its
+// place, or a view made again otherwise, leaves the count unused.
 int readKept(Connection& conn, KeptColumns& kept)
 {
     kept.clear();
-    static const std::string registry =
-        "SELECT 1 FROM main.sqlite_master WHERE type = 'table' AND name = 'kmdb_kept_by'";
-    bool listed = false;
-    int rc = readRows(conn, registry, {}, [&](sqlite3_stmt*) { listed = true; });
+    static const std::string registries = "SELECT lower(name) FROM main.sqlite_master WHERE type = 'table' AND "
+                                          "lower(name) IN ('kmdb_kept_by', 'kmdb_kept_view')";
+    bool listed = false, views = false;
+    int rc = readRows(conn, registries, {}, [&](sqlite3_stmt* s) {
+        (columnString(s, 0) == "kmdb_kept_by" ? listed : views) = true;
+    });
     if (rc != DB_OK || !listed)
         return rc;
     static const std::string keepers =
@@ -109,15 +114,21 @@ int readKept(Connection& conn, KeptColumns& kept)
     if (rc != DB_OK)
         return rc;
     static const std::string counted = "substr(m.name, " + std::to_string(sizeof kKeptPrefix) + ")";
-    static const std::string columns =
-        "SELECT lower(m.name), lower(p.name) FROM main.sqlite_master m JOIN pragma_table_info(m.name, 'main') p "
-        "WHERE m.type = 'table' AND m.name LIKE 'kmdb\\_count\\_%' ESCAPE '\\' AND p.name <> 'n' "
-        "AND EXISTS (SELECT 1 FROM main.sqlite_master o WHERE o.type IN ('table', 'view') AND o.name = " +
-        counted +
-        " COLLATE NOCASE) AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master o WHERE o.type IN ('table', 'view') "
-        "AND o.name = " +
-        counted + " COLLATE NOCASE) ORDER BY m.name, p.cid";
-    return readRows(conn, columns, {}, [&](sqlite3_stmt* s) {
+    auto columns = [](const std::string& what) {
+        return "SELECT lower(m.name), lower(p.name) FROM main.sqlite_master m JOIN pragma_table_info(m.name, 'main') p "
+               "WHERE m.type = 'table' AND m.name LIKE 'kmdb\\_count\\_%' ESCAPE '\\' AND p.name <> 'n' "
+               "AND EXISTS (SELECT 1 FROM main.sqlite_master o WHERE o.name = " +
+               counted + " COLLATE NOCASE AND " + what +
+               ") AND NOT EXISTS (SELECT 1 FROM temp.sqlite_master o WHERE o.type IN ('table', 'view') "
+               "AND o.name = " +
+               counted + " COLLATE NOCASE) ORDER BY m.name, p.cid";
+    };
+    static const std::string tables = columns("o.type = 'table'");
+    static const std::string tablesAndViews = columns(
+        "CASE o.type WHEN 'table' THEN NOT EXISTS (SELECT 1 FROM main.kmdb_kept_view v WHERE v.kept = m.name "
+        "COLLATE NOCASE) WHEN 'view' THEN EXISTS (SELECT 1 FROM main.kmdb_kept_view v WHERE v.kept = m.name "
+        "COLLATE NOCASE AND v.definition = o.sql) ELSE 0 END");
+    return readRows(conn, views ? tablesAndViews : tables, {}, [&](sqlite3_stmt* s) {
         const std::string table = columnString(s, 0);
         if (whole.count(table))
             kept[table.substr(sizeof kKeptPrefix - 1)].push_back(columnString(s, 1));

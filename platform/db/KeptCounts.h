@@ -25,8 +25,9 @@ inline constexpr char kKeptPrefix[] = "kmdb_count_";
 // no counts or the condition tests anything else. The statement decides
 // again as it runs, in its own snapshot: it sums the kept groups while X as
 // the connection names it (a temporary table or view first) is main's, X and
-// every trigger the table kmdb_kept_by lists for kmdb_count_X exist, and its
-// counts are not known to be wrong (below); else it counts X's rows. It
+// every trigger the table kmdb_kept_by lists for kmdb_count_X exist, X is a
+// table, or the view kmdb_kept_view records for kmdb_count_X, and its counts
+// are not known to be wrong (below); else it counts X's rows. It
 // names kmdb_count_X, so it cannot be prepared again once that is gone: sql,
 // bound as it was, answers then.
 const std::string* keptCountSql(Connection& conn, const std::string& sql);

@@ -1,6 +1,7 @@
 #include "Db/KMDBSchema.h"
 
 #include "Db/KMDBFamily.h"
+#include "KMDBSchemaStamp.h"
 #include "platform/db/Database.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/Connection.h"
@@ -16,7 +17,6 @@
 #include "KMDBNativeProcedures.inc"
 
 #include <algorithm>
-#include <cstdint>
 #include <cstring>
 #include <set>
 
@@ -292,48 +292,15 @@ std::string procedureSql()
 
 namespace {
 
-// What installSchema would leave behind, as one number kept in the file's
-// user_version: the texts it runs, the extra columns, and how many objects
-// and rows it makes there are (a dropped table or a removed procedure
-// changes the count). 0 is a file never installed.
-int schemaStamp(const std::string& texts, long long objects, long long procedures, long long counters)
+// The procedure rows procedureSql writes, by name.
+std::vector<std::string> procedureNames()
 {
-    uint32_t h = 2166136261u;
-    auto mix = [&h](const void* data, size_t n) {
-        for (size_t i = 0; i < n; ++i)
-            h = (h ^ static_cast<const unsigned char*>(data)[i]) * 16777619u;
-    };
-    // Lines in order, not as given: processes of other programs register
-    // the same families and procedures in another order.
-    std::vector<std::string> lines;
-    for (size_t at = 0; at < texts.size();) {
-        const size_t end = std::min(texts.find('\n', at), texts.size());
-        lines.emplace_back(texts, at, end - at);
-        at = end + 1;
-    }
-    for (const FamilyInfo& f : families())
-        if (f.extraColumns)
-            lines.emplace_back(std::string(f.objectName) + ":" + f.extraColumns);
-    std::sort(lines.begin(), lines.end());
-    for (const std::string& line : lines)
-        mix(line.c_str(), line.size() + 1);
-    for (long long n : {objects, procedures, counters})
-        mix(&n, sizeof n);
-    return h == 0 ? 1 : static_cast<int>(h);
-}
-
-// The stamp the file's present schema makes, and the one it keeps; reads
-// only. 0, or the read's result code (a table missing, for instance).
-int readStamps(const std::string& texts, int* present, int* kept)
-{
-    // The job id counter's row is the one row the schema seeds.
-    static const std::string sql =
-        "SELECT (SELECT COUNT(*) FROM main.sqlite_master), (SELECT COUNT(*) FROM main.KMDBProcedure),"
-        " (SELECT COUNT(*) FROM main.TM_JobIdCounter), (SELECT user_version FROM pragma_user_version)";
-    return serviceRead("sqlite_master", sql, {}, [&](const ServiceRow& row) {
-        *present = schemaStamp(texts, row.integer(0), row.integer(1), row.integer(2));
-        *kept = static_cast<int>(row.integer(3));
-    });
+    std::vector<std::string> names;
+    for (const ProcedureFile* p = kProcedureFiles; p->name; ++p)
+        names.emplace_back(p->name);
+    for (const NativeEntry& e : nativeProcedures())
+        names.push_back(e.name);
+    return names;
 }
 
 } // namespace
@@ -345,11 +312,12 @@ int installSchema(std::string* error)
 #include "KMDBInventedSchema.inc"
         ;
     const std::string procedures = procedureSql();
-    const std::string texts = persistent + invented + procedures;
+    const std::string ddl = persistent + invented;
+    const SchemaMade made{ddl + procedures, objectsNamed(ddl), procedureNames()};
     // A file that has this schema already needs no write, so a process that
     // starts while another writes at length is not held up here.
     int present = 0, kept = 0;
-    if (readStamps(texts, &present, &kept) == DB_OK && present == kept)
+    if (readStamps(made, &present, &kept) == DB_OK && present == kept)
         return DB_OK;
     // All or nothing: a failure half-way leaves the schema as it was.
     DBtran tran;
@@ -362,7 +330,7 @@ int installSchema(std::string* error)
         rc = executeNative(invented, error);
     if (rc == DB_OK)
         rc = executeNative(procedures, error);
-    if (rc == DB_OK && (rc = readStamps(texts, &present, &kept)) != DB_OK && error)
+    if (rc == DB_OK && (rc = readStamps(made, &present, &kept)) != DB_OK && error)
         *error = DBtable::getErrorStr(rc);
     if (rc == DB_OK)
         rc = executeNative("PRAGMA main.user_version = " + std::to_string(present), error);

@@ -3,6 +3,7 @@
 // changed again and again while it counts, leave the count answering the
 // rows, as SELECT COUNT(*) on that connection would; a count that cannot be
 // counted reports why, as SELECT COUNT(*) would.
+#include "ChildProcess.h"
 #include "KeptCountsSupport.h"
 #include "platform/db/Connection.h"
 #include "platform/db/FaultSeam.h"
@@ -242,6 +243,52 @@ TEST_F(KeptCountsSchema, CountsBesideAnotherProgramsSchemaChangesAnswerTheRows)
     ASSERT_EQ("", run.failure);
     EXPECT_EQ(0, wrong) << "of " << run.counts << " counts; the first answered " << seen << " for " << rows;
     EXPECT_EQ("", stray());
+}
+
+// Another program makes the counted view again with a filter, then puts a
+// table of one row in its place, then makes the view again as it was, and
+// running backups are written meanwhile: each count answers the rows as they
+// are then, without a reopen, before and after the schema is installed again
+// (as a process that starts then does: the view stays as the other program
+// left it, and so does the record of the view the count was kept for). The
+// triggers on the tables beneath kept the counts all along, so they are
+// summed again once the view is back.
+TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
+{
+    const std::string view = plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'RunningBackups'");
+    ASSERT_EQ(0u, view.find("CREATE VIEW RunningBackups AS")) << view;
+    const struct {
+        const char* what;
+        std::string change;
+        long long running; // kRunning's rows then
+    } steps[] = {
+        {"made again with a filter", "DROP VIEW RunningBackups; " + view + " WHERE j.jobId <= 12", 2},
+        {"a table of one row in its place",
+         "DROP VIEW RunningBackups; CREATE TABLE RunningBackups (state INTEGER); INSERT INTO RunningBackups VALUES (1)",
+         1},
+        {"made again as it was", "DROP TABLE RunningBackups; " + view, 6},
+    };
+    int job = 20;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        Child other = spawnChild({"plain", m_folder, step.change});
+        ASSERT_GT(other.pid, 0);
+        ASSERT_EQ("ran", other.readLine());
+        ASSERT_EQ(0, other.wait());
+        for (const std::string& sql : countedJobRows({++job, 2, 4, "1", true}))
+            exec(sql);
+        EXPECT_EQ(step.running, plainCount("RunningBackups", kRunning));
+        for (const bool installed : {false, true}) {
+            std::string error;
+            if (installed)
+                ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+            for (const char* condition : {kRunning, "state = 3", "state IS NULL"})
+                EXPECT_EQ(plainCount("RunningBackups", condition), layerCount("RunningBackups", condition))
+                    << condition << (installed ? ", installed again" : "");
+        }
+    }
+    exec("UPDATE kmdb_count_RunningBackups SET n = n * 10");
+    EXPECT_EQ(10 * plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << "summed again";
 }
 
 } // namespace kept_counts_schema

@@ -5,13 +5,16 @@
 -- runs none of it), and by the database layer when it opens a file whose
 -- counts differ from the rows. GetRunningAndWaitingBackupCount relies on it:
 -- the database layer answers a COUNT(*) of the view whose condition tests only
--- the state by summing the groups it selects, while the view and every trigger
--- listed for it in kmdb_kept_by exist. A pair is counted while both its rows
--- exist: whichever of the two goes first takes it off, and the other then
--- finds it gone. A job's delete cascades to its backup row before the job's
--- AFTER DELETE triggers run, so the job takes its pair off before; a REPLACE
--- that removes a row fires these delete triggers too, since the layer's
--- connections turn recursive triggers on.
+-- the state by summing the groups it selects, while every trigger listed for
+-- it in kmdb_kept_by exists and the view is the one kmdb_kept_view records:
+-- the view as it was when its count was first kept (a view another program
+-- made again with a filter, or a table in its place, is counted row by row).
+-- A pair is counted while both its rows exist: whichever of the two goes
+-- first takes it off, and the other then finds it gone. A job's delete
+-- cascades to its backup row before the job's AFTER DELETE triggers run, so
+-- the job takes its pair off before; a REPLACE that removes a row fires these
+-- delete triggers too, since the layer's connections turn recursive triggers
+-- on.
 CREATE TABLE IF NOT EXISTS kmdb_count_RunningBackups (state INTEGER, n INTEGER NOT NULL);
 CREATE INDEX IF NOT EXISTS kmdb_count_RunningBackups_groups ON kmdb_count_RunningBackups (state);
 CREATE TRIGGER IF NOT EXISTS kmdb_count_RunningBackups_backup_insert AFTER INSERT ON JMBkpJobInfo
@@ -77,6 +80,9 @@ INSERT INTO kmdb_kept_by (kept, trigger) VALUES
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_insert'),
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_delete'),
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_update');
+CREATE TABLE IF NOT EXISTS kmdb_kept_view (kept TEXT PRIMARY KEY COLLATE NOCASE, definition TEXT NOT NULL);
+INSERT OR IGNORE INTO kmdb_kept_view (kept, definition)
+    SELECT 'kmdb_count_RunningBackups', sql FROM sqlite_master WHERE type = 'view' AND name = 'RunningBackups';
 DELETE FROM kmdb_count_RunningBackups;
 INSERT INTO kmdb_count_RunningBackups SELECT j.state, COUNT(*) FROM JMBkpJobInfo b
     JOIN JMJobInfo j ON j.jobId = b.jobId AND j.zorbitId = b.zorbitId GROUP BY j.state;

@@ -2,9 +2,11 @@
 //   db_child write <folder> <firstJob> <count> <timeoutMs>
 //       commits <count> jobs, each a transaction writing a live row and its
 //       history row; prints "committed N deadlocks D errors E" at the end.
-//   db_child hold <folder>
+//   db_child hold <folder> [open]
 //       opens a transaction, prints "holding", keeps it until its standard
-//       input closes, commits.
+//       input closes, commits. With "open" it opens the folder without
+//       installing the schema, as a process that started before the host
+//       added objects of its own.
 //   db_child holdwatch <folder>
 //       as hold, but also lets go as soon as another process waits for the
 //       writer lock; prints "let go told" or "let go waited" before it commits.
@@ -41,6 +43,9 @@
 //       open on them), prints "open <count>", waits until its standard input
 //       closes; then reads again (in that transaction), writes one job,
 //       counts the jobs and prints "after <again> <rc> <count>".
+//   db_child plain <folder> <sql>
+//       runs <sql> on a plain SQLite connection (another program, without
+//       the layer); prints "ran" or "failed <SQLite's message>".
 //   db_child counts <folder>
 //       opens the folder (installing nothing) and prints "counts <rc>
 //       <active> <backups>": the code of that, the local zorbit's active jobs
@@ -51,6 +56,8 @@
 #include "platform/db/DBtable.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "platform/db/Database.h"
+
+#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -101,13 +108,13 @@ int commitJob(int job, int pauseMs = 0)
     return tran.commitTran(false);
 }
 
-int openFolder(const char* folder, int timeoutMs)
+int openFolder(const char* folder, int timeoutMs, bool install = true)
 {
     kmdb::DatabaseOptions options;
     options.folder = folder;
     options.writerTimeoutMs = timeoutMs;
     int rc = kmdb::openDatabase(options);
-    if (rc == 0)
+    if (rc == 0 && install)
         rc = kmdb::installSchema();
     if (rc != 0)
         std::fprintf(stderr, "open: %d %s\n", rc, DBtable::getErrorStr(rc).c_str());
@@ -417,6 +424,23 @@ int openAndCount(const char* folder)
     return rc == 0 ? 0 : 3;
 }
 
+int runPlain(const char* folder, const char* sql)
+{
+    sqlite3* db = nullptr;
+    char* message = nullptr;
+    int rc = sqlite3_open_v2((std::string(folder) + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_exec(db, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK)
+        std::printf("ran\n");
+    else
+        std::printf("failed %s\n", message ? message : sqlite3_errmsg(db));
+    std::fflush(stdout);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? 0 : 7;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -445,8 +469,8 @@ int main(int argc, char** argv)
         kmdb::closeDatabase();
         return 0;
     }
-    if (mode == "hold" && argc == 3) {
-        if (openFolder(folder, 30000) != 0)
+    if (mode == "hold" && (argc == 3 || (argc == 4 && std::strcmp(argv[3], "open") == 0))) {
+        if (openFolder(folder, 30000, argc == 3) != 0)
             return 3;
         DBtran tran;
         if (tran.startTran() != 0 || writeJob(1, &tran) != 0)
@@ -472,6 +496,8 @@ int main(int argc, char** argv)
         return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "counts" && argc == 3)
         return openAndCount(folder);
+    if (mode == "plain" && argc == 4)
+        return runPlain(folder, argv[3]);
     if (mode == "busy" && argc == 6)
         return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "loop" && argc == 4) {

@@ -1,0 +1,162 @@
+#include "KMDBSchemaStamp.h"
+
+#include "Db/KMDBFamily.h"
+#include "platform/db/ServiceQuery.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+namespace kmdb {
+
+namespace {
+
+std::string lowerCase(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
+
+// The words of SQL text and its dots, as they stand; quoted texts and
+// comments left out, a quoted name kept as a word.
+std::vector<std::string_view> ddlWords(std::string_view sql)
+{
+    std::vector<std::string_view> words;
+    const size_t n = sql.size();
+    auto past = [n](size_t end, size_t length) { return end == std::string_view::npos ? n : end + length; };
+    for (size_t i = 0; i < n;) {
+        const char c = sql[i];
+        if (sql.compare(i, 2, "--") == 0) {
+            i = past(sql.find('\n', i), 1);
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            i = past(sql.find("*/", i + 2), 2);
+        } else if (c == '\'') {
+            i = past(sql.find('\'', i + 1), 1);
+        } else if (c == '"' || c == '[' || c == '`') {
+            const size_t end = std::min(sql.find(c == '[' ? ']' : c, i + 1), n);
+            words.push_back(sql.substr(i + 1, end - i - 1));
+            i = past(end, 1);
+        } else if (isNameChar(c)) {
+            size_t j = i;
+            while (j < n && isNameChar(sql[j]))
+                ++j;
+            words.push_back(sql.substr(i, j - i));
+            i = j;
+        } else {
+            if (c == '.')
+                words.push_back(sql.substr(i, 1));
+            ++i;
+        }
+    }
+    return words;
+}
+
+bool sameWord(std::string_view word, const char* lower)
+{
+    size_t i = 0;
+    for (; i < word.size() && lower[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i])
+            return false;
+    return i == word.size() && !lower[i];
+}
+
+// Text split at sep.
+std::vector<std::string> pieces(const std::string& text, char sep)
+{
+    std::vector<std::string> out;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find(sep, at), text.size());
+        out.emplace_back(text, at, end - at);
+        at = end + 1;
+    }
+    return out;
+}
+
+// What installSchema would leave behind, as one number kept in the file's
+// user_version: the texts it runs, the extra columns, the definitions of its
+// objects as the file has them, and how many of its procedure rows and job
+// id counter rows there are (a dropped index or a removed procedure changes
+// it). 0 is a file never installed.
+int schemaStamp(const std::string& texts, std::vector<std::string> definitions, long long procedures,
+                long long counters)
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](const void* data, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            h = (h ^ static_cast<const unsigned char*>(data)[i]) * 16777619u;
+    };
+    // Lines in order, not as given: processes of other programs register
+    // the same families and procedures in another order.
+    std::vector<std::string> lines = pieces(texts, '\n');
+    for (const FamilyInfo& f : families())
+        if (f.extraColumns)
+            lines.emplace_back(std::string(f.objectName) + ":" + f.extraColumns);
+    std::sort(lines.begin(), lines.end());
+    std::sort(definitions.begin(), definitions.end());
+    for (const std::vector<std::string>* part : {&lines, &definitions})
+        for (const std::string& line : *part)
+            mix(line.c_str(), line.size() + 1);
+    for (long long n : {procedures, counters})
+        mix(&n, sizeof n);
+    return h == 0 ? 1 : static_cast<int>(h);
+}
+
+} // namespace
+
+std::vector<std::string> objectsNamed(const std::string& ddl)
+{
+    const std::vector<std::string_view> w = ddlWords(ddl);
+    auto is = [&w](size_t i, const char* lower) { return i < w.size() && sameWord(w[i], lower); };
+    std::vector<std::string> names;
+    for (size_t i = 0; i < w.size(); ++i) {
+        if (!is(i, "create") && !is(i, "drop"))
+            continue;
+        size_t j = i + 1;
+        while (is(j, "unique") || is(j, "temp") || is(j, "temporary"))
+            ++j;
+        if (!is(j, "table") && !is(j, "index") && !is(j, "trigger") && !is(j, "view"))
+            continue;
+        if (is(++j, "if"))
+            j += is(j + 1, "not") ? 3 : 2;
+        if (is(j + 1, "."))
+            j += 2; // main.name
+        if (j < w.size())
+            names.push_back(lowerCase(std::string(w[j])));
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    return names;
+}
+
+int readStamps(const SchemaMade& made, int* present, int* kept)
+{
+    // Every object's definition and every procedure's name, kept to the
+    // layer's own below. Their sum is a read of one row; the job id
+    // counter's row is the one row the schema seeds.
+    static const std::string sql =
+        "SELECT (SELECT group_concat(lower(name) || char(31) || type || char(31) || IFNULL(sql, ''), char(30))"
+        " FROM main.sqlite_master), (SELECT group_concat(lower(name), char(30)) FROM main.KMDBProcedure),"
+        " (SELECT COUNT(*) FROM main.TM_JobIdCounter), (SELECT user_version FROM pragma_user_version)";
+    const std::unordered_set<std::string> objects(made.objects.begin(), made.objects.end());
+    std::unordered_set<std::string> procedures;
+    for (const std::string& name : made.procedures)
+        procedures.insert(lowerCase(name));
+    return serviceRead("sqlite_master", sql, {}, [&](const ServiceRow& row) {
+        std::vector<std::string> definitions;
+        for (std::string& d : pieces(row.text(0), '\x1e'))
+            if (objects.count(d.substr(0, d.find('\x1f'))))
+                definitions.push_back(std::move(d));
+        long long ours = 0;
+        for (const std::string& name : pieces(row.text(1), '\x1e'))
+            ours += procedures.count(name);
+        *present = schemaStamp(made.texts, std::move(definitions), ours, row.integer(2));
+        *kept = static_cast<int>(row.integer(3));
+    });
+}
+
+} // namespace kmdb
