@@ -1,10 +1,14 @@
-// A table object's statement parts (its WHERE condition, an UPDATE's SET
-// list, an ORDER BY) run whole or not at all: a part that ends the statement
-// or comments out the rest is refused with 1004 before anything runs.
+// A table object's statement parts (its WHERE condition and each piece of
+// it, an UPDATE's SET list, an ORDER BY, a cursor's bare arguments) run whole
+// or not at all: each is checked alone, and one that ends the statement,
+// comments out the rest or leaves a quote or bracket open is refused with
+// 1004 before anything runs; so is a text value holding a NUL.
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
 #include "Db/KMDBRows.h"
+#include "platform/db/TSqlAdapter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,220 @@ TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
     t.setWhere("itemKey = 1");
     EXPECT_EQ(DB_BAD_INPUT, t.rowUpdate("name = 'x'%c, note = 'y'", 0)) << "a SET list holding a NUL";
     EXPECT_EQ(before, names());
+}
+
+// Each part stands alone: a quote, bracket or comment one part opens is not
+// closed by the next, however the joined text would pair them up.
+TEST_F(StatementParts, AQuoteBracketOrCommentOpenedInOnePartIsRefused)
+{
+    const struct {
+        const char* how;
+        int (*run)(); // the statement's code
+        const char* why;
+    } cases[] = {
+        {"a quote from the condition into the SET list",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("' OR 1=1");
+             return t.rowUpdate("name = '");
+         },
+         "must close every quote"},
+        {"a quote across two pieces of the condition",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 1 AND name = 'x");
+             t.setCatWhere(" AND ", "' OR itemKey > 0");
+             return t.rowDelete();
+         },
+         "must close every quote"},
+        {"a quote from the condition into the ORDER BY",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 3 AND name <> '");
+             t.setOrderBy("' OR 1 = 1");
+             return getOneRow(&t, false, -1, 0);
+         },
+         "must close every quote"},
+        {"a quote across two pieces of a count's condition",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("name = 'x");
+             t.setCatWhere(" OR ", "' = '' OR 1 = 1");
+             int code = -1;
+             t.getRowsInTable(&code, false);
+             return code;
+         },
+         "must close every quote"},
+        {"a bracket across two pieces of the condition",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 1 OR [name");
+             t.setCatWhere(" ", "] = 'one'");
+             return t.rowDelete();
+         },
+         "and bracket it opens: itemKey = 1 OR [name"},
+        {"a bracket from the condition into the ORDER BY",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("[name");
+             t.setOrderBy("] = 'x'");
+             return getOneRow(&t, false, -1, 0);
+         },
+         "and bracket it opens"},
+        {"a comment from the SET list into the condition",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("*/ OR 1 = 1");
+             return t.rowUpdate("name = 'x' /*");
+         },
+         "may not end the statement"},
+        {"a comment across two pieces of the condition",
+         [] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 1 /*");
+             t.setCatWhere(" AND ", "*/ OR 1 = 1");
+             return t.rowDelete();
+         },
+         "may not end the statement"},
+        {"a cursor's condition that ends its statement",
+         [] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, "one", "1 = 1; DELETE FROM KMTestItem --");
+             const int rc = t.openCursor();
+             t.closeCursor();
+             return rc;
+         },
+         "may not end the statement"},
+        {"a cursor's condition that comments out the rest of its template",
+         [] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, "one", "1 = 0 UNION SELECT 99, 'x' --");
+             const int rc = t.openCursor();
+             t.closeCursor();
+             return rc;
+         },
+         "may not end the statement"},
+        {"a cursor's condition that opens a quote",
+         [] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, "one", "itemKey > 0 OR name = '");
+             const int rc = t.openCursor();
+             t.closeCursor();
+             return rc;
+         },
+         "must close every quote"},
+    };
+    const std::string before = names();
+    for (const auto& c : cases) {
+        EXPECT_EQ(DB_BAD_INPUT, c.run()) << c.how;
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        EXPECT_NE(std::string::npos, text.find(c.why)) << c.how << ": " << text;
+        EXPECT_EQ(before, names()) << c.how;
+    }
+    // A later condition replaces a refused one whole.
+    KMTestItem t(nullptr);
+    t.setWhere("name = 'x");
+    t.setWhere("itemKey = 1");
+    EXPECT_EQ(0, getOneRow(&t, false, -1, 0));
+}
+
+// Pieces that close what they open run joined as they always did.
+TEST_F(StatementParts, PiecesThatAreWholeRunJoined)
+{
+    KMTestItem t(nullptr);
+    t.setWhere("name = 'it''s;--'");
+    t.setCatWhere(" OR ", "[name] = 'one'");
+    t.setCatWhere(" OR ", "itemKey = 9 /* none; -- */");
+    int code = -1;
+    EXPECT_EQ(2, t.getRowsInTable(&code, false));
+    EXPECT_EQ(0, code);
+    KMTestNamed named(nullptr);
+    named.setValues(5, "a;b--c/*", "name <> 'x;y' AND [itemKey] > 0");
+    ASSERT_EQ(0, named.openCursor());
+    ASSERT_EQ(0, named.fetchCursor());
+    EXPECT_EQ(2, named.getDataPtr()->itemKey);
+    named.closeCursor();
+}
+
+// A text value with a NUL inside, escaped into a literal or handed whole to
+// a cursor or procedure, is refused with 1004: it never runs cut at the NUL.
+TEST_F(StatementParts, AValueHoldingANulIsRefusedWhereverItGoes)
+{
+    exec("INSERT INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', '@id, @big, @text, @ntext',"
+         " 'SET NOCOUNT ON SELECT @id, @big, @text, @ntext SET NOCOUNT OFF')");
+    const std::string value = std::string("one") + '\0' + "' OR 1 = 1";
+    const std::string escaped = kmdb::escapeSqlText(value);
+    const struct {
+        const char* how;
+        std::function<int()> run;
+        const char* why;
+    } cases[] = {
+        {"a condition's literal",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("name = '%s'", escaped.c_str());
+             return getOneRow(&t, false, -1, 0);
+         },
+         "holding a NUL"},
+        {"a piece of a condition",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey > 0");
+             t.setCatWhere(" AND ", "name = N'%s'", escaped.c_str());
+             return t.rowDelete();
+         },
+         "holding a NUL"},
+        {"a SET list's literal",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 1");
+             return t.rowUpdate("note = '%s'", escaped.c_str());
+         },
+         "holding a NUL"},
+        {"a cursor's quoted argument",
+         [&] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, value, "1 = 1");
+             return t.openCursor();
+         },
+         "holding a NUL"},
+        {"a cursor's bare argument",
+         [&] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, "one", std::string("1 = 1") + '\0' + " OR 1 = 1");
+             return t.openCursor();
+         },
+         "may not end the statement"},
+        {"a procedure's input, typed",
+         [&] {
+             DBtable::b_newDBBase = 1;
+             KMTestEcho t(nullptr);
+             t.setValues(1, 2, value, "n");
+             return t.openCursor();
+         },
+         "holding a NUL"},
+        {"a procedure's input, in the text list",
+         [&] {
+             DBtable::b_newDBBase = 0;
+             KMTestEcho t(nullptr);
+             t.setValues(1, 2, "t", value);
+             return t.openCursor();
+         },
+         "holding a NUL"},
+    };
+    const std::string before = names();
+    for (const auto& c : cases) {
+        EXPECT_EQ(DB_BAD_INPUT, c.run()) << c.how;
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        EXPECT_NE(std::string::npos, text.find(c.why)) << c.how << ": " << text;
+        EXPECT_NE(std::string::npos, text.find("\\0")) << c.how << ": " << text;
+        EXPECT_EQ(before, names()) << c.how;
+    }
+    // Without the NUL the same texts run.
+    KMTestEcho echo(nullptr);
+    echo.setValues(1, 2, "one' OR 1 = 1", "x");
+    ASSERT_EQ(0, getOneRow(&echo, false, -1, 0));
+    EXPECT_STREQ("one' OR 1 = 1", echo.getDataPtr()->o_text);
 }
 
 // The same characters in quotes, brackets, a closed comment or arithmetic are
