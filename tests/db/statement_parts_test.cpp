@@ -142,109 +142,66 @@ TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
 // closed by the next, however the joined text would pair them up.
 TEST_F(StatementParts, AQuoteBracketOrCommentOpenedInOnePartIsRefused)
 {
+    // The condition, a piece setCatWhere adds (its joiner in it), the ORDER
+    // BY, and the statement: u update (set), d delete, r read, c count, n a
+    // cursor with the condition as its bare argument.
     const struct {
         const char* how;
-        int (*run)(); // the statement's code
+        const char* where;
+        const char* piece;
+        const char* order;
+        char statement;
+        const char* set;
         const char* why;
     } cases[] = {
-        {"a quote from the condition into the SET list",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("' OR 1=1");
-             return t.rowUpdate("name = '");
-         },
+        {"a quote from the condition into the SET list", "' OR 1=1", nullptr, nullptr, 'u', "name = '",
          "must close every quote"},
-        {"a quote across two pieces of the condition",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("itemKey = 1 AND name = 'x");
-             t.setCatWhere(" AND ", "' OR itemKey > 0");
-             return t.rowDelete();
-         },
+        {"a quote across two pieces of the condition", "itemKey = 1 AND name = 'x", " AND ' OR itemKey > 0", nullptr,
+         'd', nullptr, "must close every quote"},
+        {"a quote from the condition into the ORDER BY", "itemKey = 3 AND name <> '", nullptr, "' OR 1 = 1", 'r',
+         nullptr, "must close every quote"},
+        {"a quote across two pieces of a count's condition", "name = 'x", " OR ' = '' OR 1 = 1", nullptr, 'c', nullptr,
          "must close every quote"},
-        {"a quote from the condition into the ORDER BY",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("itemKey = 3 AND name <> '");
-             t.setOrderBy("' OR 1 = 1");
-             return getOneRow(&t, false, -1, 0);
-         },
-         "must close every quote"},
-        {"a quote across two pieces of a count's condition",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("name = 'x");
-             t.setCatWhere(" OR ", "' = '' OR 1 = 1");
-             int code = -1;
-             t.getRowsInTable(&code, false);
-             return code;
-         },
-         "must close every quote"},
-        {"a bracket across two pieces of the condition",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("itemKey = 1 OR [name");
-             t.setCatWhere(" ", "] = 'one'");
-             return t.rowDelete();
-         },
+        {"a bracket across two pieces of the condition", "itemKey = 1 OR [name", " ] = 'one'", nullptr, 'd', nullptr,
          "and bracket it opens: itemKey = 1 OR [name"},
-        {"a bracket from the condition into the ORDER BY",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("[name");
-             t.setOrderBy("] = 'x'");
-             return getOneRow(&t, false, -1, 0);
-         },
+        {"a bracket from the condition into the ORDER BY", "[name", nullptr, "] = 'x'", 'r', nullptr,
          "and bracket it opens"},
-        {"a comment from the SET list into the condition",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("*/ OR 1 = 1");
-             return t.rowUpdate("name = 'x' /*");
-         },
+        {"a comment from the SET list into the condition", "*/ OR 1 = 1", nullptr, nullptr, 'u', "name = 'x' /*",
          "may not end the statement"},
-        {"a comment across two pieces of the condition",
-         [] {
-             KMTestItem t(nullptr);
-             t.setWhere("itemKey = 1 /*");
-             t.setCatWhere(" AND ", "*/ OR 1 = 1");
-             return t.rowDelete();
-         },
+        {"a comment across two pieces of the condition", "itemKey = 1 /*", " AND */ OR 1 = 1", nullptr, 'd', nullptr,
          "may not end the statement"},
-        {"a cursor's condition that ends its statement",
-         [] {
-             KMTestNamed t(nullptr);
-             t.setValues(5, "one", "1 = 1; DELETE FROM KMTestItem --");
-             const int rc = t.openCursor();
-             t.closeCursor();
-             return rc;
-         },
-         "may not end the statement"},
-        {"a cursor's condition that comments out the rest of its template",
-         [] {
-             KMTestNamed t(nullptr);
-             t.setValues(5, "one", "1 = 0 UNION SELECT 99, 'x' --");
-             const int rc = t.openCursor();
-             t.closeCursor();
-             return rc;
-         },
-         "may not end the statement"},
-        {"a cursor's condition that opens a quote",
-         [] {
-             KMTestNamed t(nullptr);
-             t.setValues(5, "one", "itemKey > 0 OR name = '");
-             const int rc = t.openCursor();
-             t.closeCursor();
-             return rc;
-         },
+        {"a cursor's condition that ends its statement", "1 = 1; DELETE FROM KMTestItem --", nullptr, nullptr, 'n',
+         nullptr, "may not end the statement"},
+        {"a cursor's condition that comments out the rest of its template", "1 = 0 UNION SELECT 99, 'x' --", nullptr,
+         nullptr, 'n', nullptr, "may not end the statement"},
+        {"a cursor's condition that opens a quote", "itemKey > 0 OR name = '", nullptr, nullptr, 'n', nullptr,
          "must close every quote"},
     };
     const std::string before = names();
     for (const auto& c : cases) {
-        EXPECT_EQ(DB_BAD_INPUT, c.run()) << c.how;
+        SCOPED_TRACE(c.how);
+        KMTestItem t(nullptr);
+        KMTestNamed named(nullptr);
+        t.setWhere("%s", c.where);
+        if (c.piece)
+            t.setCatWhere(nullptr, "%s", c.piece);
+        if (c.order)
+            t.setOrderBy(c.order);
+        int code = -1;
+        switch (c.statement) {
+        case 'u': code = t.rowUpdate("%s", c.set); break;
+        case 'd': code = t.rowDelete(); break;
+        case 'r': code = getOneRow(&t, false, -1, 0); break;
+        case 'c': t.getRowsInTable(&code, false); break;
+        default:
+            named.setValues(5, "one", c.where);
+            code = named.openCursor();
+            named.closeCursor();
+        }
+        EXPECT_EQ(DB_BAD_INPUT, code);
         const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
-        EXPECT_NE(std::string::npos, text.find(c.why)) << c.how << ": " << text;
-        EXPECT_EQ(before, names()) << c.how;
+        EXPECT_NE(std::string::npos, text.find(c.why)) << text;
+        EXPECT_EQ(before, names());
     }
     // A later condition replaces a refused one whole.
     KMTestItem t(nullptr);
@@ -291,6 +248,13 @@ TEST_F(StatementParts, AValueHoldingANulIsRefusedWhereverItGoes)
              return getOneRow(&t, false, -1, 0);
          },
          "holding a NUL"},
+        {"a literal holding the two bytes of its own",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("name = 'one%s'", kmdb::kCutValueMark);
+             return getOneRow(&t, false, -1, 0);
+         },
+         "holding a NUL"},
         {"a piece of a condition",
          [&] {
              KMTestItem t(nullptr);
@@ -320,20 +284,17 @@ TEST_F(StatementParts, AValueHoldingANulIsRefusedWhereverItGoes)
              return t.openCursor();
          },
          "may not end the statement"},
-        {"a procedure's input, typed",
+        {"a procedure's inputs, typed and in the text list",
          [&] {
-             DBtable::b_newDBBase = 1;
-             KMTestEcho t(nullptr);
-             t.setValues(1, 2, value, "n");
-             return t.openCursor();
-         },
-         "holding a NUL"},
-        {"a procedure's input, in the text list",
-         [&] {
-             DBtable::b_newDBBase = 0;
-             KMTestEcho t(nullptr);
-             t.setValues(1, 2, "t", value);
-             return t.openCursor();
+             int code = DB_BAD_INPUT;
+             for (int typed : {1, 0}) {
+                 DBtable::b_newDBBase = typed;
+                 KMTestEcho t(nullptr);
+                 t.setValues(1, 2, value, value);
+                 const int rc = t.openCursor();
+                 code = rc == DB_BAD_INPUT ? code : rc;
+             }
+             return code;
          },
          "holding a NUL"},
     };
