@@ -33,7 +33,7 @@ struct BenchBatch_def : KMDBFamilyDefaults {
     static constexpr const char* cursorTemplate = "%s";
 };
 KMDB_SCHEMA_CLASS(BenchBatch);
-class BenchBatch : public KMDBCursor<BenchBatch_def, BenchBatch_t2, kmdb::CurSql> {
+class BenchBatch : public KMDBCursor<BenchBatch_def, BenchBatch_t2, kmdb::CurBatch> {
 public:
     using KMDBCursor::KMDBCursor;
 };

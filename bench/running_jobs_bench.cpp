@@ -50,7 +50,7 @@ void setUpDatabase()
 int list(const std::string& live, int top, const std::string& completed)
 {
     JMGetRunningBackupJobs c(nullptr);
-    c.setValues(0, live.c_str(), top, completed.c_str());
+    c.setValues(0, live, top, completed);
     int state = 0, rows = 0, rc;
     while ((rc = getNextRow(&c, &state, -1, 0)) == 0)
         ++rows;

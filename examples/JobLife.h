@@ -49,7 +49,7 @@ inline int countRows(const char* table, const std::string& condition)
 {
     JMGetRowCount count(nullptr);
     count.setIsolationType(4);
-    count.setValues(table, condition.c_str());
+    count.setValues(table, condition);
     const int rc = getOneRow(&count, false, -1, 0);
     return rc == 0 ? count.getDataPtr()->rowCount : -rc;
 }

@@ -31,7 +31,7 @@ int entityExists(PropOwner owner, unsigned long id, void* tran)
 {
     JMGetRowCount count(static_cast<DBtran*>(tran));
     const std::string condition = "id = " + std::to_string(static_cast<int>(id));
-    count.setValues(entityTable(owner), condition.c_str());
+    count.setValues(entityTable(owner), condition);
     count.setIsolationType(4);
     const int rc = getOneRow(&count, false, -1, 0);
     if (rc != 0)

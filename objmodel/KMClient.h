@@ -21,6 +21,9 @@ public:
     // the platform's and not used here. The id is looked up at the first call
     // that needs it; a name that names no client makes those calls answer 100.
     KMClient(const char* name, bool longName, int);
+    // The same with every byte of the name: one holding a NUL names no client
+    // (the lookup is refused, 1004), rather than the client of its first part.
+    KMClient(const std::string& name, bool longName, int);
     // The client of a name that may be its host name or its client name
     // (name type 2; a client name wins over another client's host name).
     KMClient(const std::string& name, KMNameType type, unsigned long, void*);

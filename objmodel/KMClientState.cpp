@@ -31,8 +31,10 @@ int readAssociation(unsigned long clientId, AppTeskDriveWebserverAssociation& vi
 
 }  // namespace
 
-KMClient::KMClient(const char* name, bool longName, int) : m_clientId(0), m_name(name ? name : ""), m_byName(true),
-                                                          m_longName(longName)
+KMClient::KMClient(const char* name, bool longName, int) : KMClient(std::string(name ? name : ""), longName, 0) {}
+
+KMClient::KMClient(const std::string& name, bool longName, int) : m_clientId(0), m_name(name), m_byName(true),
+                                                                 m_longName(longName)
 {
 }
 

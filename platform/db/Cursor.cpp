@@ -42,9 +42,9 @@ int DBtable::openTableCursor()
     if (!conn)
         return fail(rc);
     kmdb::TableReadMemo& m = readMemo();
-    buildTail(m.tail, true);
-    if (const int refused = refuseCutShort(m.tail))
+    if (const int refused = refuseParts(true))
         return refused;
+    buildTail(m.tail, true);
     // A read of the shape read last time reuses its text and statement; one
     // of a shape the thread has read before, through another object, its
     // connection's plan.
@@ -167,9 +167,16 @@ int DBtable::openProcedureCursor()
         return rc;
     std::vector<SqlLiteral> inputs;
     if (!m_boundInputs.empty()) {
-        for (const auto& v : m_boundInputs)
+        for (const auto& v : m_boundInputs) {
             inputs.push_back(kmdb::literalOf(*v));
+            // Refused as the text list refuses it, whichever way it is bound.
+            if (inputs.back().kind == SqlLiteral::Text)
+                if (const int refused = refuseCutValue(inputs.back().text))
+                    return refused;
+        }
     } else if (!m_valuesText.empty()) {
+        if (const int refused = refuseCutValue(m_valuesText))
+            return refused;
         std::string error;
         if (!kmdb::parseValueList(m_valuesText, inputs, error)) {
             kmdb::setLastError(DB_BAD_INPUT, error);
@@ -219,6 +226,10 @@ int DBtable::runNative(const kmdb::ProcedureDef& def, std::shared_ptr<Connection
 
 int DBtable::openBatchCursor(const std::string& batch)
 {
+    if (m_pastedFault != kmdb::PartFault::None)
+        return refusePart(m_pastedFault, m_pastedRefused.c_str(), m_pastedRefused.size());
+    if (const int refused = refuseCutValue(batch))
+        return refused;
     int rc = DB_OK;
     std::shared_ptr<Connection> conn = connection(&rc);
     if (!conn)

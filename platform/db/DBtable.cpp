@@ -16,6 +16,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <unordered_map>
@@ -69,6 +70,8 @@ int DBtable::setWhere(const char* format, ...)
         va_end(args);
     }
     replaceWhere(text);
+    m_whereFault = kmdb::PartFault::None;
+    checkWherePiece(0);
     return DB_OK;
 }
 
@@ -85,11 +88,26 @@ int DBtable::setCatWhere(const char* conjunction, const char* format, ...)
         return DB_OK;
     if (m_whereLength != 0 && conjunction)
         text = conjunction + text;
+    const size_t from = m_whereLength;
     replaceWhere(std::string(m_whereText, m_whereLength) + text);
+    checkWherePiece(from);
     return DB_OK;
 }
 
-void DBtable::setOrderBy(const char* text) { m_orderBy = text ? text : ""; }
+void DBtable::checkWherePiece(size_t from)
+{
+    if (m_whereFault != kmdb::PartFault::None)
+        return;
+    m_whereFault = kmdb::statementPartFault(m_whereText + from, m_whereLength - from);
+    m_whereFaultFrom = from;
+    m_whereFaultTo = m_whereLength;
+}
+
+void DBtable::setOrderBy(const char* text)
+{
+    m_orderBy = text ? text : "";
+    m_orderFault = kmdb::statementPartFault(m_orderBy.c_str(), m_orderBy.size());
+}
 void DBtable::setTop(int rows) { m_top = rows > 0 ? rows : 0; }
 
 std::shared_ptr<Connection> DBtable::connection(int* rc)
@@ -120,17 +138,64 @@ void DBtable::buildTail(std::string& tail, bool withOrder) const
     }
 }
 
-int DBtable::refuseCutShort(const std::string& text)
+int DBtable::refuseParts(bool withOrder, const std::string* set) const
 {
-    if (!kmdb::cutsStatementShort(text))
-        return DB_OK;
+    if (m_whereFault != kmdb::PartFault::None)
+        return refusePart(m_whereFault, m_whereText + m_whereFaultFrom, m_whereFaultTo - m_whereFaultFrom);
+    if (withOrder && m_orderFault != kmdb::PartFault::None)
+        return refusePart(m_orderFault, m_orderBy.c_str(), m_orderBy.size());
+    if (set)
+        if (const kmdb::PartFault fault = kmdb::statementPartFault(set->c_str(), set->size());
+            fault != kmdb::PartFault::None)
+            return refusePart(fault, set->c_str(), set->size());
+    return DB_OK;
+}
+
+int DBtable::refusePart(kmdb::PartFault fault, const char* text, size_t size)
+{
+    // A NUL, and the mark a value's NUL left, shown as \0, not ending the text.
     constexpr size_t kShown = 200;
-    std::string shown = text.substr(0, kShown);
-    for (size_t at = shown.find('\0'); at != std::string::npos; at = shown.find('\0', at + 2))
-        shown.replace(at, 1, "\\0"); // a NUL shown, not ending the text
-    kmdb::setLastError(DB_BAD_INPUT, "a statement part may not end the statement or comment out the rest: " +
-                                         shown + (text.size() > kShown ? "..." : ""));
+    std::string shown;
+    for (size_t i = 0; i < std::min(size, kShown); ++i) {
+        const bool mark = text[i] == kmdb::kCutValueMark[0] && i + 1 < size && text[i + 1] == kmdb::kCutValueMark[1];
+        if (text[i] == '\0' || mark)
+            shown += "\\0";
+        else
+            shown += text[i];
+        i += mark ? 1 : 0;
+    }
+    if (size > kShown)
+        shown += "...";
+    const char* why = fault == kmdb::PartFault::Unclosed
+                          ? "a statement part must close every quote and bracket it opens: "
+                      : fault == kmdb::PartFault::CutValue
+                          ? "a text value holding a NUL cannot be put into a statement: "
+                          : "a statement part may not end the statement or comment out the rest: ";
+    kmdb::setLastError(DB_BAD_INPUT, why + shown);
     return DB_BAD_INPUT;
+}
+
+int DBtable::refuseCutValue(const std::string& text)
+{
+    const size_t at = kmdb::cutValueAt(text);
+    if (at == std::string::npos)
+        return DB_OK;
+    const size_t from = at > 40 ? at - 40 : 0;
+    return refusePart(kmdb::PartFault::CutValue, text.c_str() + from, text.size() - from);
+}
+
+void DBtable::checkPastedParts(std::initializer_list<std::pair<const char*, size_t>> parts)
+{
+    m_pastedFault = kmdb::PartFault::None;
+    for (const auto& part : parts) {
+        if (!part.first)
+            continue;
+        m_pastedFault = kmdb::statementPartFault(part.first, part.second);
+        if (m_pastedFault != kmdb::PartFault::None) {
+            m_pastedRefused.assign(part.first, part.second);
+            return;
+        }
+    }
 }
 
 std::string DBtable::tailClauses(bool withOrder) const
@@ -299,9 +364,9 @@ int DBtable::rowUpdate()
     const int n = row.columns;
     kmdb::AdaptOptions options;
     options.firstParameter = n + 1;
-    const std::string tail = tailClauses(false);
-    if (const int refused = refuseCutShort(tail))
+    if (const int refused = refuseParts(false))
         return refused;
+    const std::string tail = tailClauses(false);
     AdaptedSql where = kmdb::adaptTSql(tail, options);
     if (!where.error.empty()) {
         kmdb::setLastError(DB_STATEMENT, where.error);
@@ -325,6 +390,8 @@ int DBtable::rowUpdate(const char* format, ...)
     va_start(args, format);
     const std::string set = vformat(format, args);
     va_end(args);
+    if (const int refused = refuseParts(false, &set))
+        return refused;
     AdaptedSql scratch;
     const std::string* sql = nullptr;
     const std::vector<SqlLiteral>* literals = nullptr;
@@ -360,12 +427,12 @@ long long DBtable::getRowsInTable(int* code, bool)
             *code = fault;
         return 0;
     }
-    const std::string text = "SELECT COUNT(*) FROM " + m_tableName + tailClauses(false);
-    if (const int refused = refuseCutShort(text)) {
+    if (const int refused = refuseParts(false)) {
         if (code)
             *code = refused;
         return 0;
     }
+    const std::string text = "SELECT COUNT(*) FROM " + m_tableName + tailClauses(false);
     AdaptedSql a = kmdb::adaptTSql(text);
     int rc = DB_OK;
     long long count = 0;
@@ -466,6 +533,8 @@ int DBtable::CallDBsprintf(char* buffer, size_t size, const char* format, ...)
         m_whereText = m_whereBuffer.data();
         m_whereSize = m_whereBuffer.size();
         m_whereLength = n < 0 ? 0 : static_cast<size_t>(n);
+        m_whereFault = kmdb::PartFault::None;
+        checkWherePiece(0);
         return n;
     }
     const std::string text = vformat(format, args);

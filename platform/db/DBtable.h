@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DBtran;
@@ -18,6 +20,7 @@ class KMDBDataTypeBase;
 struct sqlite3_stmt;
 
 namespace kmdb {
+enum class PartFault : unsigned char;
 class Connection;
 struct CursorState;
 struct TableReadMemo;
@@ -165,6 +168,11 @@ protected:
     size_t m_whereSize;
     KMSimpleDBConnObject* m_conn;
 
+    // A cursor's bare SQL arguments (a condition, a table name), each a
+    // statement part of its batch: checked alone as the template is filled,
+    // and a fault refused by the next open.
+    void checkPastedParts(std::initializer_list<std::pair<const char*, size_t>> parts);
+
 private:
     friend int getOneRow(DBtable*, bool, int, int);
     std::shared_ptr<kmdb::Connection> connection(int* rc);
@@ -191,9 +199,17 @@ private:
     int fetchAhead();
     void replaceWhere(const std::string& text);
     std::string tailClauses(bool withOrder) const;
-    // 0, or DB_BAD_INPUT with the thread's error text when text, built from
-    // this object's statement parts, would end its statement early.
-    static int refuseCutShort(const std::string& text);
+    // 0, or DB_BAD_INPUT with the thread's error text when a statement part
+    // of this object is not whole on its own: a piece of its condition, its
+    // ORDER BY (withOrder), set (an UPDATE's SET list) when given.
+    int refuseParts(bool withOrder, const std::string* set = nullptr) const;
+    static int refusePart(kmdb::PartFault fault, const char* text, size_t size);
+    // The same for a whole batch or input text holding a value's NUL, shown
+    // from a little before it.
+    static int refuseCutValue(const std::string& text);
+    // The condition's text from `from` on (the whole of it, or the piece
+    // setCatWhere added) checked as a part, unless an earlier piece failed.
+    void checkWherePiece(size_t from);
 
     int m_selector;
     int m_isolation = 0;
@@ -203,6 +219,15 @@ private:
     // The condition's formatted length: a NUL it holds (a %c of 0) is part
     // of it, so that the statement holds it too and is refused.
     size_t m_whereLength = 0;
+    // The first piece of the condition (setWhere's, or one setCatWhere
+    // added) that is not whole on its own: its fault and where it stands in
+    // the condition. Pieces are checked as they are set, the rest per statement.
+    kmdb::PartFault m_whereFault{};
+    size_t m_whereFaultFrom = 0;
+    size_t m_whereFaultTo = 0;
+    kmdb::PartFault m_orderFault{};
+    kmdb::PartFault m_pastedFault{};
+    std::string m_pastedRefused; // the cursor argument that failed
     std::string m_valuesText;
     std::string m_queryText;
     size_t m_valuesReserved = 0;

@@ -40,13 +40,25 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = Adap
 // schema (an INSERT without a column list depends on its table's columns).
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool& textOnly);
 
-// Whether a text built from statement parts (a WHERE condition, a SET list,
-// an ORDER BY) ends its statement with ';' or comments out what follows
-// ('--', or a '/*' never closed), outside quotes and brackets, or holds a NUL
-// anywhere (SQLite reads no further). Such a text is refused, never run cut
-// short: a second statement or a commented-out condition would change what
-// the statement does.
-bool cutsStatementShort(const std::string& text);
+// What keeps a statement part (a WHERE condition or one piece of it, an
+// UPDATE's SET list, an ORDER BY, a bare fragment a cursor's batch is filled
+// with) from standing whole in its statement, judged on the part alone:
+// EndsStatement, a ';' or '--' outside quotes and brackets, a '/*' never
+// closed, or a NUL anywhere (SQLite reads no further); Unclosed, a quote or
+// bracket it opens and does not close (its close would be another part's);
+// CutValue, a text value that held a NUL (kCutValueMark). Such a part is
+// refused, never run: a second statement, a commented-out condition or a
+// literal running on into the next part would change what the statement
+// does. text holds size bytes and a NUL after them.
+enum class PartFault : unsigned char { None, EndsStatement, Unclosed, CutValue };
+PartFault statementPartFault(const char* text, size_t size);
+
+// escapeSqlText writes a NUL of its text as these two bytes, which are never
+// valid UTF-8, so that formatting with %s does not end the text there, and
+// the layer refuses whatever statement holds them.
+constexpr char kCutValueMark[] = "\xC0\x80";
+// Where a statement text holds a NUL or kCutValueMark first, or npos.
+size_t cutValueAt(const std::string& text);
 
 // The shape of a text: its literals replaced by markers and pulled out, in
 // order. Texts of one shape adapt alike, with the literals bound in order
@@ -77,7 +89,8 @@ std::vector<std::string> splitTSqlBatch(const std::string& batch);
 // numbers, 'text', N'text' and NULL separated by commas.
 bool parseValueList(const std::string& text, std::vector<SqlLiteral>& values, std::string& error);
 
-// Doubles single quotes, for text pasted between quotes in SQL.
+// Doubles single quotes, for text pasted between quotes in SQL; a NUL
+// becomes kCutValueMark, so that the text is refused rather than cut.
 std::string escapeSqlText(const std::string& text);
 
 } // namespace kmdb

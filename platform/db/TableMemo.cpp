@@ -68,7 +68,7 @@ std::unique_ptr<CursorState> DBtable::takeCursor()
 int DBtable::adaptWrite(const std::string& text, const std::string*& sql, const std::vector<SqlLiteral>*& literals,
                         AdaptedSql& scratch)
 {
-    if (const int refused = refuseCutShort(text))
+    if (const int refused = refuseParts(false))
         return refused;
     kmdb::TableReadMemo& m = readMemo();
     const bool shaped = kmdb::shapeOf(text, m.writeShape, m.writeLiterals);

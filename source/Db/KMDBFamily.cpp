@@ -19,9 +19,9 @@ KMDBDataTypeBase* newColumnValue(char group)
     }
 }
 
-EscapedText InText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }
-EscapedText InNText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }
-EscapedText CurText::pass(const char* s) { return EscapedText{escapeSqlText(orEmpty(s))}; }
+EscapedText InText::pass(TextArg s) { return EscapedText{escapeSqlText(s.str())}; }
+EscapedText InNText::pass(TextArg s) { return EscapedText{escapeSqlText(s.str())}; }
+EscapedText CurText::pass(TextArg s) { return EscapedText{escapeSqlText(s.str())}; }
 
 namespace {
 std::mutex& registryMutex()

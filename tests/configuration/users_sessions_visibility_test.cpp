@@ -196,6 +196,10 @@ TEST_P(SessionsTest, SessionGuidsAreLookedUpAsValues)
             EXPECT_TRUE(capture.empty()) << allLines(capture);
         }
     }
+    // One holding a NUL names no session, not the session of its first part.
+    int userId = 99;
+    EXPECT_FALSE(db.GetUserIdFromSessionGUID(std::string(kGoodGuid) + '\0' + "x", userId));
+    EXPECT_EQ(99, userId);
 }
 
 TEST_P(SessionsTest, TheSessionProcedureAnswersTheSessionAndItsUser)

@@ -179,7 +179,7 @@ struct KMTestBatch_def : KMDBFamilyDefaults {
     static constexpr const char* cursorTemplate = "%s";
 };
 KMDB_SCHEMA_CLASS(KMTestBatch);
-class KMTestBatch : public KMDBCursor<KMTestBatch_def, KMTestBatch_t2, kmdb::CurSql> {
+class KMTestBatch : public KMDBCursor<KMTestBatch_def, KMTestBatch_t2, kmdb::CurBatch> {
 public:
     using KMDBCursor::KMDBCursor;
 };

@@ -1,10 +1,14 @@
-// A table object's statement parts (its WHERE condition, an UPDATE's SET
-// list, an ORDER BY) run whole or not at all: a part that ends the statement
-// or comments out the rest is refused with 1004 before anything runs.
+// A table object's statement parts (its WHERE condition and each piece of
+// it, an UPDATE's SET list, an ORDER BY, a cursor's bare arguments) run whole
+// or not at all: each is checked alone, and one that ends the statement,
+// comments out the rest or leaves a quote or bracket open is refused with
+// 1004 before anything runs; so is a text value holding a NUL.
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
 #include "Db/KMDBRows.h"
+#include "platform/db/TSqlAdapter.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -132,6 +136,181 @@ TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
     t.setWhere("itemKey = 1");
     EXPECT_EQ(DB_BAD_INPUT, t.rowUpdate("name = 'x'%c, note = 'y'", 0)) << "a SET list holding a NUL";
     EXPECT_EQ(before, names());
+}
+
+// Each part stands alone: a quote, bracket or comment one part opens is not
+// closed by the next, however the joined text would pair them up.
+TEST_F(StatementParts, AQuoteBracketOrCommentOpenedInOnePartIsRefused)
+{
+    // The condition, a piece setCatWhere adds (its joiner in it), the ORDER
+    // BY, and the statement: u update (set), d delete, r read, c count, n a
+    // cursor with the condition as its bare argument.
+    const struct {
+        const char* how;
+        const char* where;
+        const char* piece;
+        const char* order;
+        char statement;
+        const char* set;
+        const char* why;
+    } cases[] = {
+        {"a quote from the condition into the SET list", "' OR 1=1", nullptr, nullptr, 'u', "name = '",
+         "must close every quote"},
+        {"a quote across two pieces of the condition", "itemKey = 1 AND name = 'x", " AND ' OR itemKey > 0", nullptr,
+         'd', nullptr, "must close every quote"},
+        {"a quote from the condition into the ORDER BY", "itemKey = 3 AND name <> '", nullptr, "' OR 1 = 1", 'r',
+         nullptr, "must close every quote"},
+        {"a quote across two pieces of a count's condition", "name = 'x", " OR ' = '' OR 1 = 1", nullptr, 'c', nullptr,
+         "must close every quote"},
+        {"a bracket across two pieces of the condition", "itemKey = 1 OR [name", " ] = 'one'", nullptr, 'd', nullptr,
+         "and bracket it opens: itemKey = 1 OR [name"},
+        {"a bracket from the condition into the ORDER BY", "[name", nullptr, "] = 'x'", 'r', nullptr,
+         "and bracket it opens"},
+        {"a comment from the SET list into the condition", "*/ OR 1 = 1", nullptr, nullptr, 'u', "name = 'x' /*",
+         "may not end the statement"},
+        {"a comment across two pieces of the condition", "itemKey = 1 /*", " AND */ OR 1 = 1", nullptr, 'd', nullptr,
+         "may not end the statement"},
+        {"a cursor's condition that ends its statement", "1 = 1; DELETE FROM KMTestItem --", nullptr, nullptr, 'n',
+         nullptr, "may not end the statement"},
+        {"a cursor's condition that comments out the rest of its template", "1 = 0 UNION SELECT 99, 'x' --", nullptr,
+         nullptr, 'n', nullptr, "may not end the statement"},
+        {"a cursor's condition that opens a quote", "itemKey > 0 OR name = '", nullptr, nullptr, 'n', nullptr,
+         "must close every quote"},
+    };
+    const std::string before = names();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        KMTestItem t(nullptr);
+        KMTestNamed named(nullptr);
+        t.setWhere("%s", c.where);
+        if (c.piece)
+            t.setCatWhere(nullptr, "%s", c.piece);
+        if (c.order)
+            t.setOrderBy(c.order);
+        int code = -1;
+        switch (c.statement) {
+        case 'u': code = t.rowUpdate("%s", c.set); break;
+        case 'd': code = t.rowDelete(); break;
+        case 'r': code = getOneRow(&t, false, -1, 0); break;
+        case 'c': t.getRowsInTable(&code, false); break;
+        default:
+            named.setValues(5, "one", c.where);
+            code = named.openCursor();
+            named.closeCursor();
+        }
+        EXPECT_EQ(DB_BAD_INPUT, code);
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        EXPECT_NE(std::string::npos, text.find(c.why)) << text;
+        EXPECT_EQ(before, names());
+    }
+    // A later condition replaces a refused one whole.
+    KMTestItem t(nullptr);
+    t.setWhere("name = 'x");
+    t.setWhere("itemKey = 1");
+    EXPECT_EQ(0, getOneRow(&t, false, -1, 0));
+}
+
+// Pieces that close what they open run joined as they always did.
+TEST_F(StatementParts, PiecesThatAreWholeRunJoined)
+{
+    KMTestItem t(nullptr);
+    t.setWhere("name = 'it''s;--'");
+    t.setCatWhere(" OR ", "[name] = 'one'");
+    t.setCatWhere(" OR ", "itemKey = 9 /* none; -- */");
+    int code = -1;
+    EXPECT_EQ(2, t.getRowsInTable(&code, false));
+    EXPECT_EQ(0, code);
+    KMTestNamed named(nullptr);
+    named.setValues(5, "a;b--c/*", "name <> 'x;y' AND [itemKey] > 0");
+    ASSERT_EQ(0, named.openCursor());
+    ASSERT_EQ(0, named.fetchCursor());
+    EXPECT_EQ(2, named.getDataPtr()->itemKey);
+    named.closeCursor();
+}
+
+// A text value with a NUL inside, escaped into a literal or handed whole to
+// a cursor or procedure, is refused with 1004: it never runs cut at the NUL.
+TEST_F(StatementParts, AValueHoldingANulIsRefusedWhereverItGoes)
+{
+    exec("INSERT INTO KMDBProcedure (name, params, body) VALUES ('KMTestEcho', '@id, @big, @text, @ntext',"
+         " 'SET NOCOUNT ON SELECT @id, @big, @text, @ntext SET NOCOUNT OFF')");
+    const std::string value = std::string("one") + '\0' + "' OR 1 = 1";
+    const std::string escaped = kmdb::escapeSqlText(value);
+    const struct {
+        const char* how;
+        std::function<int()> run;
+        const char* why;
+    } cases[] = {
+        {"a condition's literal",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("name = '%s'", escaped.c_str());
+             return getOneRow(&t, false, -1, 0);
+         },
+         "holding a NUL"},
+        {"a literal holding the two bytes of its own",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("name = 'one%s'", kmdb::kCutValueMark);
+             return getOneRow(&t, false, -1, 0);
+         },
+         "holding a NUL"},
+        {"a piece of a condition",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey > 0");
+             t.setCatWhere(" AND ", "name = N'%s'", escaped.c_str());
+             return t.rowDelete();
+         },
+         "holding a NUL"},
+        {"a SET list's literal",
+         [&] {
+             KMTestItem t(nullptr);
+             t.setWhere("itemKey = 1");
+             return t.rowUpdate("note = '%s'", escaped.c_str());
+         },
+         "holding a NUL"},
+        {"a cursor's quoted argument",
+         [&] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, value, "1 = 1");
+             return t.openCursor();
+         },
+         "holding a NUL"},
+        {"a cursor's bare argument",
+         [&] {
+             KMTestNamed t(nullptr);
+             t.setValues(5, "one", std::string("1 = 1") + '\0' + " OR 1 = 1");
+             return t.openCursor();
+         },
+         "may not end the statement"},
+        {"a procedure's inputs, typed and in the text list",
+         [&] {
+             int code = DB_BAD_INPUT;
+             for (int typed : {1, 0}) {
+                 DBtable::b_newDBBase = typed;
+                 KMTestEcho t(nullptr);
+                 t.setValues(1, 2, value, value);
+                 const int rc = t.openCursor();
+                 code = rc == DB_BAD_INPUT ? code : rc;
+             }
+             return code;
+         },
+         "holding a NUL"},
+    };
+    const std::string before = names();
+    for (const auto& c : cases) {
+        EXPECT_EQ(DB_BAD_INPUT, c.run()) << c.how;
+        const std::string text = DBtable::getErrorStr(DB_BAD_INPUT);
+        EXPECT_NE(std::string::npos, text.find(c.why)) << c.how << ": " << text;
+        EXPECT_NE(std::string::npos, text.find("\\0")) << c.how << ": " << text;
+        EXPECT_EQ(before, names()) << c.how;
+    }
+    // Without the NUL the same texts run.
+    KMTestEcho echo(nullptr);
+    echo.setValues(1, 2, "one' OR 1 = 1", "x");
+    ASSERT_EQ(0, getOneRow(&echo, false, -1, 0));
+    EXPECT_STREQ("one' OR 1 = 1", echo.getDataPtr()->o_text);
 }
 
 // The same characters in quotes, brackets, a closed comment or arithmetic are

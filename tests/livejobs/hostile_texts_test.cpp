@@ -7,6 +7,7 @@
 #include "jobmanager/dependencies/jmfailurereasonutils/JMFailureReasonUtils.h"
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -161,6 +162,56 @@ TEST_P(HostileTexts, ConditionAndFormatTextsNeverReachOtherRows)
     EXPECT_EQ(0, db.getOneRowFromJMJobControlInfoTable(1, kLocalZorbit, nullptr, "machineName <> 'a;b--c/*'"));
     EXPECT_EQ(0, db.updateJobInfoTable(3, "opUsername", "opUsername = 'x;--y'", 0, kLocalZorbit));
     EXPECT_EQ(1, countRows("JMJobInfo", "opUsername = 'x;--y'"));
+}
+
+// A text holding a NUL, given whole: each operation answers its failure; no
+// row is read as another's, and nothing is stored or matched cut at the NUL.
+TEST_P(HostileTexts, ATextHoldingANulIsRefusedNeverCut)
+{
+    exec("INSERT INTO UMUsers (id, name, login, email) VALUES (1, 'admin', 'admin', 'admin@corp.example')");
+    exec("INSERT INTO APP_Client (id, name, net_hostname) VALUES (7, 'prod', 'prod.example')");
+    ASSERT_EQ(0, db.insertOneRowInJMMiscTable(1, 30, 0, 4, "secret", nullptr, kLocalZorbit));
+    ASSERT_TRUE(db.insertAllocationRequestInfo(1, "key", "data"));
+    const auto nul = [](const char* head, const char* tail) { return std::string(head) + '\0' + tail; };
+    const std::string host = nul("prod.example", ".attacker.net");
+    JMAppMgr app;
+    const struct {
+        const char* what;
+        std::function<bool()> refused;
+    } calls[] = {
+        {"a login", [&] { long id = 0; return !app.fillUserId(nul("admin", "-not-a-user"), id) && id != 1; }},
+        {"a host name and ports", [&] { return app.getClientIdFromHostNameAndPorts(host, 0, 0) == 0; }},
+        {"a long name", [&] { unsigned long id = 0; return !app.getClientIdFromLongName(host, id) && id == 0; }},
+        {"a media agent's name", [&] { return !db.AddMediaAgentForJob(1, nul("prod", "x"), kLocalZorbit, nullptr); }},
+        {"a misc item's text",
+         [&] { return !db.isExistInJMMiscTable(1, 30, 4, nul("secret", "other"), nullptr, kLocalZorbit); }},
+        {"a restart string", [&] { return !db.setRestartStringForJobId(1, nul("keep", "rest"), kLocalZorbit); }},
+        {"a job description", [&] { return !db.setJobDescriptionForJobId(1, nul("desc", "rest"), kLocalZorbit); }},
+        {"a current activity", [&] { return !db.updateCurrentActivityForJob(1, kLocalZorbit, nul("act", "rest")); }},
+        {"an instance entry",
+         [&] { return !db.updateMultiOracleJobStatus(1, kLocalZorbit, nul("inst", "rest"), 1, nullptr); }},
+        {"a store's text", [&] { return !db.updateSIDBStoreInfo(1, 5, nul("store", "rest"), nullptr, kLocalZorbit); }},
+        {"an allocation request", [&] { return !db.insertAllocationRequestInfo(1, "other", nul("data", "rest")); }},
+        {"an allocation request's key", [&] { return !db.deleteAllocationRequestInfo(1, nul("key", "rest")); }},
+    };
+    const int misc = countRows("JMMisc"), options = countRows("JMJobOptions");
+    for (const auto& c : calls) {
+        EXPECT_TRUE(c.refused()) << c.what;
+        EXPECT_EQ(m_before, fingerprint()) << c.what;
+        EXPECT_EQ(misc, countRows("JMMisc")) << c.what;
+        EXPECT_EQ(options, countRows("JMJobOptions")) << c.what;
+    }
+    EXPECT_EQ(0, countRows("JMJobInfo", "restartString LIKE 'keep%'"));
+    EXPECT_EQ(0, countRows("JMJobStats", "jobDescription LIKE 'desc%'"));
+    EXPECT_EQ(1, countRows("JMMisc", "data = 'key:data'"));
+    // Without the NUL the same calls find and store as before.
+    long user = 0;
+    EXPECT_TRUE(app.fillUserId("admin", user));
+    EXPECT_EQ(1, user);
+    EXPECT_EQ(7, app.getClientIdFromHostNameAndPorts("prod.example", 0, 0));
+    EXPECT_TRUE(db.isExistInJMMiscTable(1, 30, 4, "secret", nullptr, kLocalZorbit));
+    EXPECT_TRUE(db.setRestartStringForJobId(1, "keep", kLocalZorbit));
+    EXPECT_EQ(1, countRows("JMJobInfo", "restartString = 'keep'"));
 }
 
 TEST_P(HostileTexts, SavedMessageTextsComeBackAsTheyWere)

@@ -90,7 +90,7 @@ bool JMAppMgr::getShortNameFromLongName(const std::string& longName, std::string
         shortName.clear();
         return false;
     }
-    KMClient client(longName.c_str(), true, 0);
+    KMClient client(longName, true, 0);
     if (client.getShortName(shortName, nullptr) == 0)
         return true;
     shortName = longName;
@@ -112,7 +112,7 @@ bool JMAppMgr::getClientDisplayNameFromLongName(const std::string& longName, std
         displayName.clear();
         return false;
     }
-    KMClient client(longName.c_str(), true, 0);
+    KMClient client(longName, true, 0);
     if (client.getDisplayName(displayName, nullptr) == 0)
         return true;
     displayName = longName;
@@ -123,12 +123,12 @@ bool JMAppMgr::getClientIdFromLongName(const std::string& longName, unsigned lon
 {
     if (longName.empty())
         return false;
-    return KMClient(longName.c_str(), true, 0).getClientId(clientId, nullptr) == 0;
+    return KMClient(longName, true, 0).getClientId(clientId, nullptr) == 0;
 }
 
 void JMAppMgr::getMangledMachineName(std::string longName, std::string& mangled)
 {
-    KMClient client(longName.c_str(), true, 0);
+    KMClient client(longName, true, 0);
     std::string dropped;
     client.getShortName(dropped, nullptr);
     if (client.getNetworkHostnameMangled(mangled, nullptr) != 0)

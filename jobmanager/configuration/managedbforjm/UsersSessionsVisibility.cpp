@@ -82,7 +82,7 @@ bool KMManageDBForJM::ValidateFSDKTokenAndGetUserID(const char* token, int& user
 bool KMManageDBForJM::GetUserIdFromSessionGUID(std::string sessionGuid, int& userId)
 {
     FSDK_GetSessionInfo proc(nullptr);
-    proc.setValues(sessionGuid.c_str(), 1, "");
+    proc.setValues(sessionGuid, 1, "");
     const int rc = getOneRow(&proc, false, -1, 0);
     const std::string shownGuid = maskedCredential(sessionGuid.c_str());
     if (rc != 0) {

@@ -94,8 +94,7 @@ void JMJobDependency::addDependency(long long jobId, long long* dependsOnJobIds,
     const std::string name = cutChars(clientName, kClientNameChars);
     for (long long awaited : toAdd) {
         trigger.setValues(needsLiveJob(code) ? 1 : 0, code, duplicateTrigger ? 1 : 0, isVolatile ? 1 : 0,
-                          description.c_str(), static_cast<int>(jobKey(awaited)), static_cast<int>(clientId),
-                          name.c_str());
+                          description, static_cast<int>(jobKey(awaited)), static_cast<int>(clientId), name);
         // Closing finishes the batch; a batch that fails there made no trigger.
         int rc = getOneRow(&trigger, false, -1, 0);
         if (rc != 0) {
@@ -312,7 +311,7 @@ void JMJobDependency::deleteAllTriggers()
 bool JMJobDependency::initialize()
 {
     CleanupJMDependencies cleanup(nullptr);
-    cleanup.setValues(std::to_string(static_cast<int>(JMDEP_JOB)).c_str());
+    cleanup.setValues(std::to_string(static_cast<int>(JMDEP_JOB)));
     // The batch's statements after its row run as the cursor closes.
     kmdb::ReadEnd end;
     const int rc = kmdb::readFirstRow(cleanup, &end);

@@ -255,7 +255,7 @@ bool KMManageDBForJM::deleteRstHistory(unsigned long zorbitId, unsigned long bkp
     }
     const std::string where = "JMJobStats.zorbitId = " + std::to_string(static_cast<long>(zorbitId)) + filter;
     JMDeleteJMJobStats cursor(tran);
-    cursor.setValues(where.c_str());
+    cursor.setValues(where);
     int rc = getOneRow(&cursor, false, -1, 0);
     if (rc == DB_DEADLOCK) {
         m_event.DebugJob(kDbTag, 0, "KMManageDBForJM::deleteRstHistory(). Deadlock occurred. Retrying the query.");

@@ -306,7 +306,7 @@ int JMDataCopiedStats::getArchiveDataProcessed(std::vector<JobManager::ArchCopyI
 int JMDataCopiedStats::addDataProcessed(long long jobId, std::string text, unsigned long zorbitId)
 {
     JMUpdateDataCopiedStats procedure(nullptr);
-    procedure.setValues(static_cast<int>(jobId), text.c_str());
+    procedure.setValues(static_cast<int>(jobId), text);
     const int rc = getOneRow(&procedure, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
         const std::string error = DBtable::getErrorStr(rc);

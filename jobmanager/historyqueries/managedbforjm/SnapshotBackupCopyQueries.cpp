@@ -63,7 +63,7 @@ int KMManageDBForJM::getSCCompletedJobs(JobManager::GetNextCompletedJobsReq& req
     std::string text;
     request.serialize(text, false);
     JMGetSCCompletedJobs procedure(nullptr);
-    procedure.setValues(text.c_str());
+    procedure.setValues(text);
 
     // Entries of earlier calls stay; a run joins only an entry made here.
     std::vector<WXMessageBase> entries = response.getMessageList(1);

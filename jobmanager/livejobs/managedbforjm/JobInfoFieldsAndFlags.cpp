@@ -229,7 +229,7 @@ bool KMManageDBForJM::setXmlBlobForJob(long long jobId, std::string xml, int zor
     if (zorbitId == 0)
         zorbitId = JMAppMgr::getDefaultZorbitID();
     JMUpdateXMLJobInfo proc(nullptr);
-    proc.setValues(static_cast<int>(jobId), zorbitId, xml.c_str());
+    proc.setValues(static_cast<int>(jobId), zorbitId, xml);
     const int rc = getOneRow(&proc, false, -1, 0);
     const int errorCode = rc == 0 ? proc.getDataPtr()->errorCode : 0;
     if (rc != 0 || errorCode != 0) {
@@ -242,6 +242,8 @@ bool KMManageDBForJM::setXmlBlobForJob(long long jobId, std::string xml, int zor
 
 bool KMManageDBForJM::setJobDescriptionForJobId(long long jobId, std::string text, int zorbitId)
 {
+    if (text.find('\0') != std::string::npos)
+        return false; // the row holds a C text: a NUL would cut it short there
     if (zorbitId == 0)
         zorbitId = JMAppMgr::getDefaultZorbitID();
     const char* tag = "setJobDescriptionForJobId";
@@ -276,6 +278,8 @@ bool KMManageDBForJM::setJobDescriptionForJobId(long long jobId, std::string tex
 
 bool KMManageDBForJM::updateCurrentActivityForJob(long long jobId, int zorbitId, std::string activity)
 {
+    if (activity.find('\0') != std::string::npos)
+        return false; // the row holds a C text: a NUL would cut it short there
     return insertJobOptions(static_cast<unsigned long>(static_cast<long>(zorbitId)), jobId, 24, "Current Activity", 0,
                             activity.c_str(), true, nullptr);
 }

@@ -129,7 +129,7 @@ bool KMManageDBForJM::isExistInJMMiscTable(long long jobId, int itemType, int in
                    lowJobId(jobId), zorbit(zorbitId), itemType, static_cast<long>(intData));
     else
         t.setWhere("jobId = %ld AND zorbitId = %ld AND itemType = %d AND intData = %ld AND data = '%s'", lowJobId(jobId),
-                   zorbit(zorbitId), itemType, static_cast<long>(intData), quoted(data.c_str()).c_str());
+                   zorbit(zorbitId), itemType, static_cast<long>(intData), kmdb::escapeSqlText(data).c_str());
     t.setTop(1);
     if (tran == nullptr)
         t.setIsolationType(4);

@@ -28,7 +28,7 @@ bool KMManageDBForJM::isBackupJobRunningForAppType(KMAppType appType, bool* dbEr
         const ListQuery q = backupListQuery(0, 0, static_cast<unsigned long>(static_cast<int>(appType)), 0, 0, 0,
                                             static_cast<unsigned long>(getDefaultZorbitID()));
         JMGetRunningBackupJobs cursor(nullptr);
-        cursor.setValues(0, q.live.c_str(), q.top, q.completed.c_str());
+        cursor.setValues(0, q.live, q.top, q.completed);
         cursor.setTop(1);
         queried = readList(
             m_event, cursor, [&running](const JMGetRunningBackupJobs_t&) { running = true; }, kBackupListTag, 0,
@@ -47,7 +47,7 @@ bool KMManageDBForJM::isRestoreJobRunningForAppType(KMAppType appType, bool* dbE
         const ListQuery q =
             restoreListQuery(0, 0, static_cast<unsigned long>(static_cast<int>(appType)), 0, 0, zorbitId);
         JMGetRunningRestoreJobs cursor(nullptr);
-        cursor.setValues(0, q.live.c_str(), q.top, q.completed.c_str());
+        cursor.setValues(0, q.live, q.top, q.completed);
         cursor.setTop(1);  // as for backups: one row answers
         queried = readList(
             m_event, cursor, [&running](const JMGetRunningRestoreJobs_t&) { running = true; }, kRestoreListTag, 0,
@@ -65,7 +65,7 @@ bool KMManageDBForJM::isAdminJobRunningForAppType(KMAppType appType, bool* dbErr
     if (appType > kLastAgentType) {
         const ListQuery q = adminListQuery(0, zorbitId);
         JMGetRunningAdminJobs cursor(nullptr);
-        cursor.setValues(0, q.live.c_str(), q.top, q.completed.c_str());
+        cursor.setValues(0, q.live, q.top, q.completed);
         queried = readList(
             m_event, cursor,
             [&running, appType](const JMGetRunningAdminJobs_t& job) { running = running || job.appType == appType; },

@@ -151,7 +151,7 @@ bool KMManageDBForJM::areBackupsRunningForClient(unsigned long clientId, KMAppTy
     }
     JMGetBackupJobInfo cursor(nullptr);
     cursor.setIsolationType(4);
-    cursor.setValues(condition.c_str());
+    cursor.setValues(condition);
     JMAppMgr appMgr;
     bool proxied = false;
     const int rc = kmdb::forEachRow(cursor, [&](const JMGetBackupJobInfo_t& row) {

@@ -50,7 +50,7 @@ long KMManageDBForJM::GetJobInfo(std::string& xml)
     JMGetJobDetailsSproc details("GetJobInfo", nullptr);
     JobManager::GenericResp response;
 
-    details.getCursor()->setValues(xml.c_str());
+    details.getCursor()->setValues(xml);
     xml.clear();
     long result = details.getXMLFromCursor(xml, nullptr, false, true);
     if (result != 0) {

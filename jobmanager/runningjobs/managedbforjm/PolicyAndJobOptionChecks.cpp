@@ -12,7 +12,7 @@ bool KMManageDBForJM::getNoOfJobsRunningForJobOption(KMOpType opType, long long 
                                                      bool ignoreSuspendedJobs, int& count)
 {
     JMCountRunningJobsForJobOption proc(nullptr);
-    proc.setValues(static_cast<int>(static_cast<unsigned int>(attributeId)), static_cast<int>(opType), value.c_str(),
+    proc.setValues(static_cast<int>(static_cast<unsigned int>(attributeId)), static_cast<int>(opType), value,
                    ignoreSuspendedJobs ? 1 : 0);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc == 0) {

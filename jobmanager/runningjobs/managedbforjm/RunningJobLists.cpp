@@ -12,7 +12,7 @@ bool KMManageDBForJM::GetRunningBackupJobs(std::vector<JMGetRunningBackupJobs_t>
     using namespace runningjobs;
     const ListQuery q = backupListQuery(jobId, clientId, appType, instanceId, backupSetId, subclientId, zorbitId);
     JMGetRunningBackupJobs cursor(nullptr);
-    cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());
+    cursor.setValues(localeId, q.live, q.top, q.completed);
     return readList(
         m_event, cursor, [&jobs](const JMGetRunningBackupJobs_t& row) { jobs.push_back(row); }, kBackupListTag,
         jobId, "JMGetRunningBackupJobs");
@@ -26,7 +26,7 @@ bool KMManageDBForJM::GetRunningRestoreJobs(std::vector<JMGetRunningRestoreJobs_
     using namespace runningjobs;
     const ListQuery q = restoreListQuery(jobId, srcClientId, appType, instanceId, backupSetId, zorbitId);
     JMGetRunningRestoreJobs cursor(nullptr);
-    cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());
+    cursor.setValues(localeId, q.live, q.top, q.completed);
     return readList(
         m_event, cursor, [&jobs](const JMGetRunningRestoreJobs_t& row) { jobs.push_back(row); }, kRestoreListTag,
         jobId, "JMGetRunningRestoreJobs");
@@ -38,7 +38,7 @@ bool KMManageDBForJM::GetRunningAdminJobs(std::vector<JMGetRunningAdminJobs_t>& 
     using namespace runningjobs;
     const ListQuery q = adminListQuery(jobId, zorbitId);
     JMGetRunningAdminJobs cursor(nullptr);
-    cursor.setValues(localeId, q.live.c_str(), q.top, q.completed.c_str());
+    cursor.setValues(localeId, q.live, q.top, q.completed);
     return readList(
         m_event, cursor, [&jobs](const JMGetRunningAdminJobs_t& row) { jobs.push_back(row); }, kAdminListTag, jobId,
         "JMGetRunningAdminJobs");

@@ -118,7 +118,7 @@ bool KMManageDBForJM::areAdminJobsRunningForArchGroupCopy(unsigned long, unsigne
 {
     running = false;
     JMAreAdminJobsRunningForArchGroupCopy proc(tran);
-    proc.setValues(static_cast<int>(inArchGroupCopyID), bIgnoreSuspendedJobs ? 1 : 0, opType.c_str());
+    proc.setValues(static_cast<int>(inArchGroupCopyID), bIgnoreSuspendedJobs ? 1 : 0, opType);
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
         m_event.debug("Failed to execute database query KMManageDBForJM::areAdminJobsRunningForArchGroupCopy("

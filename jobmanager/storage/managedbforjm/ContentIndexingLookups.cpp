@@ -197,7 +197,7 @@ long KMManageDBForJM::GetMAWithTheIndexCache(std::string& xml)
     const char* tag = "GetMAWithTheIndexCache";
     JMGetMAWithIndexCacheSproc wrapper(tag, nullptr);
     // Bound as typed, or pasted between quotes by the database layer, which escapes it.
-    wrapper.getCursor()->setValues(xml.c_str());
+    wrapper.getCursor()->setValues(xml);
     xml.clear();
     const int rc = wrapper.getXMLFromCursor(xml, nullptr, false, true);
     if (rc != 0) {

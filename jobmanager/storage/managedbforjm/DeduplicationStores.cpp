@@ -79,6 +79,8 @@ bool KMManageDBForJM::doesMANeedDDBBackup(const int& maClientId, DBtran* tran, l
 bool KMManageDBForJM::updateSIDBStoreInfo(long long jobId, int storeId, std::string storeText, DBtran* tran,
                                           unsigned long zorbitId)
 {
+    if (storeText.find('\0') != std::string::npos)
+        return false; // a new row holds a C text: a NUL would cut it short there
     JMMisc item(tran);
     item.setWhere("jobId = %ld AND zorbitId = %ld AND itemType = %d", static_cast<long>(static_cast<int>(jobId)),
                   static_cast<long>(zorbitId), kStoreItemType);

@@ -61,7 +61,7 @@ int KMManageDBForJM::getIdxServerInfo(long long jobId, const std::string& backup
     std::string requestText = "<App_GetIdxDbInfoForBSetReq/>";
     request.serialize(requestText, false);
 
-    sproc.getCursor()->setValues(requestText.c_str());
+    sproc.getCursor()->setValues(requestText);
     std::string reply;
     const long rc = sproc.getXMLFromCursor(reply, nullptr, false, true);
     if (rc != 0) {

@@ -139,7 +139,7 @@ bool JMAppMgr::initStreamsForExchangeDAG(unsigned long subclientId, unsigned lon
     for (const std::string& name : members) {
         // A member whose client cannot be found gets no row under another's id.
         unsigned long memberId = 0;
-        const bool found = KMClient(name.c_str(), true, 0).getClientId(memberId, nullptr) == 0;
+        const bool found = KMClient(name, true, 0).getClientId(memberId, nullptr) == 0;
         if (!found || !db.addOracleRACStreamInfo(jobId, instanceId, memberId, 1, 0, tran, zorbitId)) {
             m_event.Error(tag, "Error. Failed to initialize stream info for Exchange 14 DAG");
             return false;

@@ -65,6 +65,8 @@ std::string likeLiteral(const std::string& key)
 bool KMManageDBForJM::insertAllocationRequestInfo(long long jobId, std::string requestKey, std::string requestData)
 {
     const std::string text = requestKey + ":" + requestData;
+    if (text.find('\0') != std::string::npos)
+        return false; // a new row holds a C text: a NUL would cut it short there
     if (requestKey.size() + requestData.size() > kMaxRequestParts) {
         m_event.DebugJob(kDbTag, jobId,
                          "Failed to save the pending resource allocation request: its two parts hold %zu characters, "

@@ -53,7 +53,7 @@ int KMManageDBForJM::getRunningJobsForMa(const std::string& mediaAgentName,
                                          JobManager::GetRunningJobsForMaResp& response)
 {
     JMGetRunningJobsForMa procedure(nullptr);
-    procedure.setValues(mediaAgentName.c_str());
+    procedure.setValues(mediaAgentName);
     const int rc = kmdb::forEachRow(procedure, [&](const JMGetRunningJobsForMa_t& row) {
         JobManager::RunningJobInfo job;
         job.setint64(1, 1, row.o_jobId);
@@ -143,7 +143,7 @@ bool KMManageDBForJM::AddMediaAgentForJob(long long jobId, std::string mediaAgen
     const jm::ReadTran lookups(nullptr, DB_HINT_READ_ALONE);
 
     unsigned long clientId = 0;
-    KMClient client(name, false, 0);
+    KMClient client(mediaAgentName, false, 0);
     client.getClientId(clientId, lookups.get());
     if (clientId == 0) {
         m_event.DebugJob(kDbTag, jobId, "Failed to get client id for Media agent [%s]", name);

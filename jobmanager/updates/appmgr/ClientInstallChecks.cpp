@@ -69,7 +69,7 @@ bool JMAppMgr::getClientsForPackage(long long jobId, int packageId, std::vector<
                          serialized);
         return false;
     }
-    proc.getCursor()->setValues(requestText.c_str());
+    proc.getCursor()->setValues(requestText);
     std::string answerText, error;
     const int rc = proc.getXMLFromCursor(answerText, &error, false, true);
     if (rc != 0) {

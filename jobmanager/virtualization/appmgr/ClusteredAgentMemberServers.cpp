@@ -186,7 +186,7 @@ int JMAppMgr::getExchangeSinglexMemberServers(unsigned long firstId, unsigned lo
         return kLookupFailure;
     }
     AppGetExchangeMemberClientsSproc proc("getExchangeSinglexMemberServers", tran);
-    proc.getCursor()->setValues(requestXml.c_str());
+    proc.getCursor()->setValues(requestXml);
     std::string answerXml, error;
     rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {

@@ -77,7 +77,7 @@ bool instanceMembers(EvEvent& log, long long jobId, unsigned long instanceId, co
     }
     log.DebugJob(5, kAppMgrTag, jobId, "Input to GetVSMemberServersProc:[%s]", requestXml.c_str());
     AppGetVSMemberServersSproc proc(callerTag, nullptr);
-    proc.getCursor()->setValues(requestXml.c_str());
+    proc.getCursor()->setValues(requestXml);
     std::string answerXml, error;
     const int rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {

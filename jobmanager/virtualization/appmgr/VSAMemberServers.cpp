@@ -56,7 +56,7 @@ bool JMAppMgr::getVSMemberServers(long long jobId, const KMApplication& app, KMA
     m_event.DebugLvl(8, kMembersTag, "Input to GetVSMemberServersProc:[%s]", requestXml.c_str());
 
     AppGetVSMemberServersSproc proc(kMembersTag, nullptr);
-    proc.getCursor()->setValues(requestXml.c_str());
+    proc.getCursor()->setValues(requestXml);
     std::string answerXml, error;
     const int rc = proc.getXMLFromCursor(answerXml, &error, false, true);
     if (rc != 0) {

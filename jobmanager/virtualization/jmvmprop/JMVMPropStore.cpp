@@ -125,7 +125,7 @@ long long JMVMProp::insertProperty(JMAddVmProp& proc, const std::string& name, c
                           "APP_VMProp::getOneRow(), VM property [%s] for ZorbitID [%d] VM client ID [%d] does not "
                           "exist. Adding a new one",
                           name.c_str(), m_zorbitId, m_vmClientId);
-    proc.setValues(m_jobId, m_zorbitId, m_vmClientId, name.c_str(), kAttrTypeText, value.c_str(), m_clientJobId);
+    proc.setValues(m_jobId, m_zorbitId, m_vmClientId, name, kAttrTypeText, value, m_clientJobId);
     // The procedure's errorCode is not examined: a failed insert fails the call.
     const int rc = getOneRow(&proc, false, -1, 0);
     if (rc != 0)

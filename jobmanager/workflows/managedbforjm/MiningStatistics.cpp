@@ -38,7 +38,7 @@ int KMManageDBForJM::getMiningJobDetails(JobManager::ForeginJobsReq& request, Jo
     m_event.DebugJob(5, tag, jobId, "ForeginJobsReq is :%s", requestText.c_str());
 
     JMGetForeginJobsForMining procedure(nullptr);
-    procedure.setValues(requestText.c_str());
+    procedure.setValues(requestText);
     rc = getOneRow(&procedure, false, -1, 0);
     if (rc != 0 && rc != DB_NO_DATA) {
         m_event.DebugJob(tag, jobId, "Failed to get foreign jobs from DB. Error [%d] = %s", rc,

@@ -136,6 +136,10 @@ std::string escapeSqlText(const std::string& text)
     std::string out;
     out.reserve(text.size() + 2);
     for (char c : text) {
+        if (c == '\0') {
+            out += kCutValueMark;
+            continue;
+        }
         out += c;
         if (c == '\'')
             out += '\'';

@@ -7,7 +7,7 @@ namespace kmdb {
 namespace {
 
 // The index just past the quote that closes the one at i (a doubled closing
-// character stands for itself), or n when none does.
+// character stands for itself), or npos when none does.
 size_t pastQuoted(const char* p, size_t n, size_t i, char close)
 {
     for (size_t j = i + 1; j < n; ++j) {
@@ -19,41 +19,47 @@ size_t pastQuoted(const char* p, size_t n, size_t i, char close)
         }
         return j + 1;
     }
-    return n;
+    return std::string::npos;
 }
+
+bool holdsMark(const char* p, size_t n) { return memmem(p, n, kCutValueMark, sizeof kCutValueMark - 1) != nullptr; }
 
 } // namespace
 
-bool cutsStatementShort(const std::string& text)
+PartFault statementPartFault(const char* p, size_t n)
 {
-    const char* p = text.c_str();
-    // Nearly every text has none of the three (nor a NUL): one library scan
+    // Nearly every part has none of these (nor a NUL): one library scan
     // says so.
-    const size_t n = text.size();
-    const size_t plain = std::strcspn(p, ";-/");
-    if (plain == n)
-        return false;
+    const size_t plain = std::strcspn(p, ";-/'\"[" "\xC0");
+    if (plain >= n)
+        return PartFault::None;
     // SQLite reads a statement up to its first NUL: quoted or not, what
     // follows would never be seen.
     if (std::memchr(p + plain, '\0', n - plain))
-        return true;
-    for (size_t i = 0; i < n;) {
+        return PartFault::EndsStatement;
+    if (holdsMark(p + plain, n - plain))
+        return PartFault::CutValue;
+    for (size_t i = plain; i < n;) {
         switch (p[i]) {
-        case '\'': i = pastQuoted(p, n, i, '\''); break;
-        case '"': i = pastQuoted(p, n, i, '"'); break;
-        case '[': i = pastQuoted(p, n, i, ']'); break;
-        case ';': return true;
+        case '\'':
+        case '"':
+        case '[':
+            i = pastQuoted(p, n, i, p[i] == '[' ? ']' : p[i]);
+            if (i == std::string::npos)
+                return PartFault::Unclosed;
+            break;
+        case ';': return PartFault::EndsStatement;
         case '-':
             if (i + 1 < n && p[i + 1] == '-')
-                return true;
+                return PartFault::EndsStatement;
             ++i;
             break;
         case '/':
             if (i + 1 < n && p[i + 1] == '*') {
-                const char* end = std::strstr(p + i + 2, "*/");
+                const void* end = memmem(p + i + 2, n - i - 2, "*/", 2);
                 if (!end)
-                    return true;
-                i = static_cast<size_t>(end - p) + 2;
+                    return PartFault::EndsStatement;
+                i = static_cast<size_t>(static_cast<const char*>(end) - p) + 2;
                 break;
             }
             ++i;
@@ -61,7 +67,16 @@ bool cutsStatementShort(const std::string& text)
         default: ++i;
         }
     }
-    return false;
+    return PartFault::None;
+}
+
+size_t cutValueAt(const std::string& text)
+{
+    const char* p = text.data();
+    const void* nul = std::memchr(p, '\0', text.size());
+    const size_t end = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : text.size();
+    const void* mark = memmem(p, end, kCutValueMark, sizeof kCutValueMark - 1);
+    return mark ? static_cast<size_t>(static_cast<const char*>(mark) - p) : nul ? end : std::string::npos;
 }
 
 } // namespace kmdb

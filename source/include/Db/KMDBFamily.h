@@ -516,6 +516,7 @@ public:
     {
         const size_t size = 2 * (std::strlen(Def::cursorTemplate) + (Arg::reserve(args) + ... + 0));
         this->querySizeCheck(size, false);
+        this->checkPastedParts({kmdb::pastedPart<Arg>(args)...});
         this->CallDBsprintfWrapper(Def::cursorTemplate, kmdb::unwrap(Arg::pass(args))...);
     }
 
