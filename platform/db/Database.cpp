@@ -99,6 +99,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     auto conn = std::make_shared<Connection>(db, generation, o.statementCacheSize);
     watchLog(*conn);
     watchStatements(db);
+    watchNativeStatements(*conn);
     registerSqlFunctions(db);
     registerDbFunctions(db);
     registerKeptCounts(*conn);
