@@ -188,6 +188,12 @@ std::shared_ptr<Connection> threadConnection(int* rc);
 // other threads left to it: for lookups made in the middle of a statement.
 std::shared_ptr<Connection> currentThreadConnection(int* rc);
 
+// For a call that runs on a connection it kept (a cursor's fetch): once the
+// database has been closed under the thread's connection, lets go of it as
+// the thread's next statement would, ending its transaction begun as plain
+// SQL (rolled back, the writer lock freed) whatever still holds it.
+void leaveClosedOpening();
+
 // The layer's authorizer on conn's handle, put there as it opens
 // (NativeSql.cpp): executeNative reads what each statement does from it.
 void watchNativeStatements(Connection& conn);
