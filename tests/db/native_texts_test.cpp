@@ -25,16 +25,24 @@ protected:
     }
 };
 
-// Inside a DBtran each text is refused with 1003 and nothing of it stays:
-// the DBtran is still open, nobody else sees its row, and its own commit or
-// rollback then does what it says. Before, a control statement after an
-// empty statement or a comment was taken for none and ran (";COMMIT"
-// committed the DBtran's row at once), and the statements before a refused
-// one stayed in the DBtran.
+// A DBtran's transaction is ended by the DBtran: inside it each text is
+// refused with 1003 and nothing of it stays: the DBtran is still open,
+// nobody else sees its row, and its own commit or rollback then does what it
+// says. Before, a plain COMMIT committed its rows and the DBtran's commit
+// then reported them rolled back; later, a control statement after an empty
+// statement or a comment was taken for none and ran (";COMMIT" committed
+// the DBtran's row at once), and the statements before a refused one stayed
+// in the DBtran.
 TEST_F(NativeTexts, ControlInsideADBtranIsRefusedHoweverTheTextLaysItOut)
 {
     const std::string own = kOwnRow;
-    const std::string refused[] = {";COMMIT",
+    const std::string refused[] = {"COMMIT",
+                                   "END TRANSACTION",
+                                   "rollback",
+                                   "ROLLBACK TRANSACTION",
+                                   "BEGIN IMMEDIATE",
+                                   " /* a note */ -- and another\n commit",
+                                   ";COMMIT",
                                    "\n;\nEND",
                                    "/* c */ ; ROLLBACK",
                                    ";;BEGIN",
@@ -91,9 +99,10 @@ TEST_F(NativeTexts, ATransactionSQLiteRolledBackIsEndedHoweverLaidOut)
     }
 }
 
-// The caller's own savepoints nest inside a DBtran across calls: opened in
-// one text, rolled back to or released in a later one, beside texts that
-// were refused (whose own savepoints and rows went with them).
+// The caller's own savepoints nest inside a DBtran, within a text and across
+// calls: opened in one text, rolled back to or released in a later one,
+// beside texts that were refused (whose own savepoints and rows went with
+// them, and which ended none of the caller's).
 TEST_F(NativeTexts, TheCallersSavepointsLiveAcrossCallsInsideADBtran)
 {
     const auto insert = [](int key) {
@@ -102,6 +111,7 @@ TEST_F(NativeTexts, TheCallersSavepointsLiveAcrossCallsInsideADBtran)
     DBtran tran;
     ASSERT_EQ(0, tran.startTran());
     ASSERT_EQ(0, insertItem(1, "mine", "x", &tran));
+    exec("SAVEPOINT mine; " + insert(5) + "; ROLLBACK TO mine; RELEASE mine");
     exec("SAVEPOINT outer_sp; " + insert(10));
     exec(insert(11));
     EXPECT_EQ(DB_MISUSE, kmdb::executeNative("SAVEPOINT refused_sp; " + insert(12) + "; COMMIT"));

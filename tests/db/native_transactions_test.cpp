@@ -1,8 +1,8 @@
 // A transaction begun as plain SQL (executeNative("BEGIN")) is the caller's
 // as a DBtran is: when SQLite ends it by itself, the writer lock goes with
 // it and its thread's writes are refused until that thread ends it; when the
-// database closes under it, the same; a DBtran's transaction is ended only
-// by the DBtran. A thread that ends in any of these states ends cleanly.
+// database closes under it, the same. A thread that ends in any of these
+// states ends cleanly.
 #include "KeptCountsSupport.h"
 #include "platform/db/Connection.h"
 
@@ -262,38 +262,6 @@ TEST_F(NativeTransactions, AReopenUnderATransactionFreesTheLockWithACursorOpen)
             EXPECT_EQ(0, insertItem(201, "later")) << "nobody holds the lock";
         }
     }
-}
-
-// A DBtran's transaction is ended by the DBtran: plain transaction control
-// inside it is refused and changes nothing. Before, a plain COMMIT committed
-// its rows, and the DBtran's commit then reported them rolled back.
-TEST_F(NativeTransactions, PlainTransactionControlInsideADBtranIsRefused)
-{
-    const char* const refused[] = {"COMMIT", "END TRANSACTION", "rollback", "ROLLBACK TRANSACTION",
-                                   "BEGIN IMMEDIATE", " /* a note */ -- and another\n commit",
-                                   "INSERT INTO KMTestItem (itemKey, name) VALUES (2, 'in it'); COMMIT"};
-    for (const char* sql : refused) {
-        SCOPED_TRACE(sql);
-        openFresh();
-        DBtran tran;
-        ASSERT_EQ(0, tran.startTran());
-        ASSERT_EQ(0, insertItem(1, "mine", "x", &tran));
-        EXPECT_EQ(DB_MISUSE, kmdb::executeNative(sql));
-        EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("commitTran"));
-        EXPECT_TRUE(tran.isActive());
-        EXPECT_EQ(0, insertItem(3, "after", "x", &tran));
-        EXPECT_EQ(0, tran.rollbackTran());
-        EXPECT_EQ(0, countItems()) << "the DBtran's rollback undoes all it wrote";
-    }
-    // Savepoints of the caller's own nest inside it.
-    DBtran tran;
-    ASSERT_EQ(0, tran.startTran());
-    EXPECT_EQ(0, kmdb::executeNative("SAVEPOINT mine; INSERT INTO KMTestItem (itemKey, name) VALUES (5, 'sp'); "
-                                     "ROLLBACK TO mine; RELEASE mine"));
-    EXPECT_EQ(0, insertItem(6, "kept", "x", &tran));
-    EXPECT_EQ(0, tran.commitTran(false));
-    EXPECT_EQ(0, countItems("itemKey = 5"));
-    EXPECT_EQ(1, countItems("itemKey = 6"));
 }
 
 // A DBtran outlives the thread that started it: the thread's end rolls it
