@@ -21,7 +21,7 @@ struct Parsed {
     Control control = Control::None;
     SavepointOp savepoint = SavepointOp::None;
     std::string name; // the savepoint's
-    bool writes = false; // inserts, updates or deletes rows
+    bool writes = false; // inserts, updates or deletes rows of tables
 };
 
 // The statement executeNative is preparing on this thread, if any: only
@@ -37,8 +37,9 @@ int authorizeNative(void* arg, int action, const char* a, const char* b, const c
             p->savepoint = a[0] == 'B' ? SavepointOp::Open : a[0] == 'R' && a[1] == 'E' ? SavepointOp::Release
                                                                                      : SavepointOp::RollbackTo;
             p->name = b;
-        } else if (action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) {
-            p->writes = true;
+        } else if ((action == SQLITE_INSERT || action == SQLITE_UPDATE || action == SQLITE_DELETE) && a &&
+                   sqlite3_strnicmp(a, "sqlite_", 7) != 0) {
+            p->writes = true; // not the schema's own rows, which CREATE and DROP write whole or not at all
         }
     }
     const Connection& conn = *static_cast<const Connection*>(arg);
@@ -90,6 +91,12 @@ bool controlAhead(sqlite3* db, const char* from)
 // layer's stays open too (releasing it would release the caller's), and a
 // RELEASE or ROLLBACK TO of one opened before the text ends the layer's, so
 // the rest of the text is checked for transaction control before it runs.
+// One name serves every text: SQLite finds the newest savepoint of a name,
+// and one an earlier text left open is older.
+const std::string kTextSavepoint = "SAVEPOINT kmdb_native_text";
+const std::string kTextRelease = "RELEASE kmdb_native_text";
+const std::string kTextUndo = "ROLLBACK TO kmdb_native_text";
+
 class TextCover {
 public:
     explicit TextCover(Connection& conn) : m_conn(conn), m_on(conn.txDepth > 0) {}
@@ -110,12 +117,10 @@ public:
                 return refuse();
             return DB_OK;
         }
-        if (!m_name.empty() || (sqlite3_stmt_readonly(stmt) && parsed.savepoint == SavepointOp::None))
+        if (m_open || (sqlite3_stmt_readonly(stmt) && parsed.savepoint == SavepointOp::None))
             return DB_OK;
-        const std::string name = "kmdb_native_text_" + std::to_string(++t_texts);
-        const int rc = m_conn.exec(("SAVEPOINT " + name).c_str());
-        if (rc == DB_OK)
-            m_name = name;
+        const int rc = m_conn.execOne(kTextSavepoint);
+        m_open = rc == DB_OK;
         return rc;
     }
     // After a savepoint statement ran.
@@ -129,7 +134,7 @@ public:
         }
         const size_t at = innerAt(parsed.name);
         if (at == m_inner.size()) { // released or cancelled with one opened before the text
-            m_name.clear();
+            m_open = false;
             m_inner.clear();
         } else {
             m_inner.resize(parsed.savepoint == SavepointOp::Release ? at : at + 1);
@@ -140,11 +145,11 @@ public:
     void end()
     {
         if (open() && m_inner.empty())
-            m_conn.exec(("RELEASE " + m_name).c_str());
+            m_conn.execOne(kTextRelease);
     }
 
 private:
-    bool open() const { return !m_name.empty() && m_conn.txDepth > 0 && !sqlite3_get_autocommit(m_conn.db()); }
+    bool open() const { return m_open && m_conn.txDepth > 0 && !sqlite3_get_autocommit(m_conn.db()); }
     size_t innerAt(const std::string& name) const
     {
         for (size_t i = m_inner.size(); i-- > 0;)
@@ -161,22 +166,21 @@ private:
     {
         const int code = refuseInsideDBtran();
         const std::string why = lastErrorDetail(code);
-        if (open())
-            m_conn.exec(("ROLLBACK TO " + m_name + "; RELEASE " + m_name).c_str());
-        m_name.clear();
+        if (open()) {
+            m_conn.execOne(kTextUndo);
+            m_conn.execOne(kTextRelease);
+        }
+        m_open = false;
         m_inner.clear();
         setLastError(code, why);
         return code;
     }
 
-    static thread_local uint64_t t_texts; // names the layer's savepoints apart
     Connection& m_conn;
     const bool m_on;
-    std::string m_name; // the layer's savepoint, while open
+    bool m_open = false; // the layer's savepoint
     std::vector<std::string> m_inner; // the caller's opened inside it, oldest first
 };
-
-thread_local uint64_t TextCover::t_texts = 0;
 
 // Whether stmt may run now outside a DBtran; else its refusal (1003). A
 // ROLLBACK or COMMIT ends a transaction that was rolled back under the
