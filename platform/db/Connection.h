@@ -38,6 +38,9 @@ struct ReadPlan {
     bool kept = false;            // still among the connection's plans
 };
 
+// SQLite's authorizer callback (sqlite3_set_authorizer).
+using Authorizer = int (*)(void*, int, const char*, const char*, const char*, const char*);
+
 class Connection {
 public:
     Connection(sqlite3* db, uint64_t generation, unsigned cacheSize);
@@ -148,6 +151,10 @@ public:
     // Temporary tables of read-ahead cursors still to drop.
     std::vector<std::string> spillGarbage;
     uint64_t nextSpill = 1;
+    // An authorizer of the caller's own, asked after the layer's
+    // (setAuthorizer below).
+    Authorizer authorizer = nullptr;
+    void* authorizerArg = nullptr;
 
 private:
     friend int busyHandler(void*, int);
@@ -180,6 +187,20 @@ std::shared_ptr<Connection> threadConnection(int* rc);
 // The thread's connection as it is, without opening one or running what
 // other threads left to it: for lookups made in the middle of a statement.
 std::shared_ptr<Connection> currentThreadConnection(int* rc);
+
+// For a call that runs on a connection it kept (a cursor's fetch): once the
+// database has been closed under the thread's connection, lets go of it as
+// the thread's next statement would, ending its transaction begun as plain
+// SQL (rolled back, the writer lock freed) whatever still holds it.
+void leaveClosedOpening();
+
+// The layer's authorizer on conn's handle, put there as it opens
+// (NativeSql.cpp): executeNative reads what each statement does from it.
+void watchNativeStatements(Connection& conn);
+// Has SQLite also ask fn (null: none) as statements are prepared on conn,
+// after the layer's own authorizer, which sqlite3_set_authorizer would put
+// out.
+void setAuthorizer(Connection& conn, Authorizer fn, void* arg);
 
 // Holds the writer lock for a write made outside a transaction (a transaction
 // holds it already, or takes it here when it began as a read), and holds off

@@ -284,6 +284,7 @@ int DBtable::stepSource()
 int DBtable::fetchCursor(bool)
 {
     kmdb::NoCancel hold; // SQLite is never unwound through
+    kmdb::leaveClosedOpening();
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
@@ -345,6 +346,7 @@ int DBtable::fetchXml(std::string& out)
 int DBtable::closeCursor()
 {
     kmdb::NoCancel hold; // SQLite is never unwound through
+    kmdb::leaveClosedOpening();
     if (!m_cursor)
         return DB_OK;
     CursorState& c = *m_cursor;

@@ -59,9 +59,17 @@ thread_local bool t_nativeRolledBack = false;
 
 void dropThreadConnection()
 {
-    const Connection* c = t_slot.conn.get();
-    if (c && c->db() && c->txDepth == 0 && (c->nativeRolledBack || !sqlite3_get_autocommit(c->db())))
+    Connection* c = t_slot.conn.get();
+    if (c && c->db() && c->txDepth == 0 && (c->nativeRolledBack || !sqlite3_get_autocommit(c->db()))) {
         t_nativeRolledBack = true;
+        // The transaction ends here, on its own thread, with the writer lock,
+        // whatever still holds the connection (a cursor, a table object's
+        // last read): reads still open on it go on or fail at their next step.
+        NoCancel hold;
+        if (!sqlite3_get_autocommit(c->db()))
+            c->exec("ROLLBACK");
+        c->settle();
+    }
     t_slot.conn.reset();
 }
 
@@ -99,6 +107,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     auto conn = std::make_shared<Connection>(db, generation, o.statementCacheSize);
     watchLog(*conn);
     watchStatements(db);
+    watchNativeStatements(*conn);
     registerSqlFunctions(db);
     registerDbFunctions(db);
     registerKeptCounts(*conn);
@@ -288,6 +297,12 @@ void applySetup(Connection& conn)
 }
 
 } // namespace
+
+void leaveClosedOpening()
+{
+    if (t_slot.conn && t_slot.conn->generation() != env().generation.load(std::memory_order_acquire))
+        dropThreadConnection();
+}
 
 int writerTimeoutMs() { return env().writerTimeoutMs.load(); }
 size_t cursorMemoryBytes() { return env().cursorMemoryBytes.load(); }

@@ -157,7 +157,7 @@ public:
         if (m_layer && sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
             // A file of the test's own: its changes need not reach the disk.
             sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
-            sqlite3_set_authorizer(m_layer->db(), &ChangeAsPrepared::onPrepare, this);
+            kmdb::setAuthorizer(*m_layer, &ChangeAsPrepared::onPrepare, this);
         } else {
             failure = "open";
         }
@@ -165,7 +165,7 @@ public:
     ~ChangeAsPrepared()
     {
         if (m_layer)
-            sqlite3_set_authorizer(m_layer->db(), nullptr, nullptr);
+            kmdb::setAuthorizer(*m_layer, nullptr, nullptr);
         sqlite3_close(m_db);
     }
     ChangeAsPrepared(const ChangeAsPrepared&) = delete;

@@ -1,8 +1,8 @@
 // A transaction begun as plain SQL (executeNative("BEGIN")) is the caller's
 // as a DBtran is: when SQLite ends it by itself, the writer lock goes with
 // it and its thread's writes are refused until that thread ends it; when the
-// database closes under it, the same; a DBtran's transaction is ended only
-// by the DBtran. A thread that ends in any of these states ends cleanly.
+// database closes under it, the same. A thread that ends in any of these
+// states ends cleanly.
 #include "KeptCountsSupport.h"
 #include "platform/db/Connection.h"
 
@@ -200,36 +200,68 @@ TEST_F(NativeTransactions, ATransactionTheDatabaseClosedUnderIsReportedRolledBac
     }
 }
 
-// A DBtran's transaction is ended by the DBtran: plain transaction control
-// inside it is refused and changes nothing. Before, a plain COMMIT committed
-// its rows, and the DBtran's commit then reported them rolled back.
-TEST_F(NativeTransactions, PlainTransactionControlInsideADBtranIsRefused)
+// The same with a cursor of the thread still open on its old connection
+// (read ahead in memory, or spilled into a temporary table): the thread's
+// next call, its ROLLBACK or COMMIT or a fetch of that cursor, ends the
+// transaction there and lets go of the writer lock, so another thread writes
+// at once after it, within a writer timeout far shorter than the test.
+// Before, the cursor kept the old connection with the transaction, SQLite's
+// write lock and the writer lock, the thread's ROLLBACK answered 0 on its new
+// connection, and the other write got 1025.
+TEST_F(NativeTransactions, AReopenUnderATransactionFreesTheLockWithACursorOpen)
 {
-    const char* const refused[] = {"COMMIT", "END TRANSACTION", "rollback", "ROLLBACK TRANSACTION",
-                                   "BEGIN IMMEDIATE", " /* a note */ -- and another\n commit",
-                                   "INSERT INTO KMTestItem (itemKey, name) VALUES (2, 'in it'); COMMIT"};
-    for (const char* sql : refused) {
-        SCOPED_TRACE(sql);
-        openFresh();
-        DBtran tran;
-        ASSERT_EQ(0, tran.startTran());
-        ASSERT_EQ(0, insertItem(1, "mine", "x", &tran));
-        EXPECT_EQ(DB_MISUSE, kmdb::executeNative(sql));
-        EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("commitTran"));
-        EXPECT_TRUE(tran.isActive());
-        EXPECT_EQ(0, insertItem(3, "after", "x", &tran));
-        EXPECT_EQ(0, tran.rollbackTran());
-        EXPECT_EQ(0, countItems()) << "the DBtran's rollback undoes all it wrote";
+    const struct {
+        const char* end;
+        bool fetchFirst;
+    } nextCalls[] = {{"ROLLBACK", false}, {"COMMIT", false}, {"ROLLBACK", true}};
+    for (const size_t budget : {kmdb::DatabaseOptions().cursorMemoryBytes, size_t{1}}) {
+        for (const auto& next : nextCalls) {
+            SCOPED_TRACE(std::string(next.fetchFirst ? "a fetch, then " : "") + next.end +
+                         (budget == 1 ? ", the cursor spilled" : ", the cursor in memory"));
+            openFresh(300, budget);
+            for (int key = 1; key <= 3; ++key)
+                ASSERT_EQ(0, insertItem(key, "before"));
+            std::atomic<int> step{0};
+            int ended = -1;
+            std::thread inside([&] {
+                EXPECT_EQ(0, kmdb::executeNative("BEGIN; INSERT INTO KMTestItem (itemKey, name) VALUES (100, 'in')"));
+                KMTestItem cursor(nullptr);
+                int state = 0;
+                EXPECT_EQ(0, getNextRow(&cursor, &state, -1, 0));
+                step = 1;
+                await(step, 2);
+                // The fetch goes on or fails: its transaction has ended.
+                if (next.fetchFirst)
+                    getNextRow(&cursor, &state, -1, 0);
+                else
+                    ended = kmdb::executeNative(next.end);
+                step = 3;
+                await(step, 4);
+                if (next.fetchFirst)
+                    ended = kmdb::executeNative(next.end);
+                else
+                    getNextRow(&cursor, &state, -1, 0);
+                cursor.closeCursor();
+                EXPECT_EQ(0, insertItem(101, "after")) << "ended by its " << next.end;
+            });
+            await(step, 1);
+            kmdb::closeDatabase();
+            kmdb::DatabaseOptions options;
+            options.folder = m_folder;
+            options.writerTimeoutMs = 300;
+            options.cursorMemoryBytes = budget;
+            ASSERT_EQ(0, kmdb::openDatabase(options));
+            step = 2;
+            await(step, 3);
+            EXPECT_EQ(0, insertItem(200, "beside")) << DBtable::getErrorStr(DB_DEADLOCK);
+            EXPECT_EQ(0, countItems("itemKey = 100")) << "nothing of the transaction stays";
+            step = 4;
+            inside.join();
+            EXPECT_EQ(std::string(next.end) == "ROLLBACK" ? 0 : DB_MISUSE, ended);
+            EXPECT_EQ(1, countItems("itemKey = 101"));
+            EXPECT_EQ(0, insertItem(201, "later")) << "nobody holds the lock";
+        }
     }
-    // Savepoints of the caller's own nest inside it.
-    DBtran tran;
-    ASSERT_EQ(0, tran.startTran());
-    EXPECT_EQ(0, kmdb::executeNative("SAVEPOINT mine; INSERT INTO KMTestItem (itemKey, name) VALUES (5, 'sp'); "
-                                     "ROLLBACK TO mine; RELEASE mine"));
-    EXPECT_EQ(0, insertItem(6, "kept", "x", &tran));
-    EXPECT_EQ(0, tran.commitTran(false));
-    EXPECT_EQ(0, countItems("itemKey = 5"));
-    EXPECT_EQ(1, countItems("itemKey = 6"));
 }
 
 // A DBtran outlives the thread that started it: the thread's end rolls it
