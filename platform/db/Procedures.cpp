@@ -129,7 +129,7 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
         rc = write.rc;
         std::optional<StatementUnit> unit; // a write that fails leaves nothing
         if (rc == DB_OK && writes)
-            rc = unit.emplace(conn).rc();
+            rc = unit.emplace(conn, stmt).rc();
         while (rc == DB_OK && (src = sqlite3_step(stmt)) == SQLITE_ROW)
             if (out) {
                 LiteralRow row;

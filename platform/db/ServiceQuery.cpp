@@ -99,7 +99,7 @@ int serviceWrite(FaultKind kind, const char* object, const std::string& sql, con
         WriteScope write(*b.conn);
         if (write.rc != DB_OK)
             return write.rc;
-        StatementUnit unit(*b.conn);
+        StatementUnit unit(*b.conn, b.stmt);
         if ((rc = unit.rc()) != DB_OK)
             return rc;
         const int src = sqlite3_step(b.stmt);

@@ -33,7 +33,7 @@ int StatementWork::bind(sqlite3_stmt* stmt, const Binding& binding)
 
 void StatementWork::step(Connection& conn, sqlite3_stmt* stmt, sqlite3_stmt* serialStmt)
 {
-    StatementUnit unit(conn); // a failure leaves none of the statement's changes
+    StatementUnit unit(conn, stmt); // a failure leaves none of the statement's changes
     if ((rc = unit.rc()) == DB_OK) {
         int src = sqlite3_step(stmt);
         if (src == SQLITE_DONE || src == SQLITE_ROW) {

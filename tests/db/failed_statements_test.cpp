@@ -4,6 +4,7 @@
 // in a procedure body or a batch. SQLite itself keeps the rows a statement
 // changed before an OR FAIL conflict or a trigger's RAISE(FAIL) stopped it.
 #include "support/DbFixture.h"
+#include "support/RowCount.h"
 #include "LayerHelpers.h"
 #include "platform/db/App_ExecuteSP.h"
 #include "platform/db/Procedures.h"
@@ -109,10 +110,11 @@ protected:
     }
 
     // Runs write inside a DBtran that wrote item 30 first, then commits it:
-    // write's code. The DBtran's own row stays.
-    static int insideDBtran(const std::function<int(DBtran*)>& write)
+    // write's code. The DBtran's own row stays. isolation 4: begun as a read.
+    static int insideDBtran(const std::function<int(DBtran*)>& write, int isolation = 0)
     {
         DBtran tran;
+        tran.setIsolationType(isolation);
         EXPECT_EQ(0, tran.startTran());
         EXPECT_EQ(0, insertItem(30, "own row", "x", &tran));
         const int rc = write(&tran);
@@ -143,6 +145,8 @@ TEST_F(FailedStatements, AFailingWriteLeavesNoneOfItsRowsWhereverItRuns)
     } cases[] = {
         {"a table object's write alone", [] { return tableObjectWrite(); }, DB_CONSTRAINT},
         {"a table object's write in a DBtran", [] { return insideDBtran(tableObjectWrite); }, DB_CONSTRAINT},
+        {"a table object's write in a DBtran begun as a read",
+         [] { return insideDBtran([](DBtran* t) { return tableObjectWrite(t); }, 4); }, DB_CONSTRAINT},
         {"a table object's write in a transaction begun as plain SQL",
          [] { return insideNativeBegin([] { return tableObjectWrite(); }); }, DB_CONSTRAINT},
         {"a table object's write run by the writer ahead, alone",
@@ -187,6 +191,55 @@ TEST_F(FailedStatements, AProcedureBodyGoesOnWithoutTheFailedStatementsRows)
         EXPECT_EQ(1, countItems("itemKey = 40")) << "the body went on";
         restore();
     }
+}
+
+// Inside a transaction the layer looks for what could stop a statement
+// part-way in the schema the statement runs on: a trigger another
+// connection adds, a temporary trigger of the thread's own, a table whose
+// key is declared ON CONFLICT FAIL.
+TEST_F(FailedStatements, WhatTheSchemaComesToHoldIsSeenByTheNextStatement)
+{
+    exec("DROP TRIGGER failed_statements_tenth");
+    const std::string refuse = "TRIGGER failed_statements_tenth BEFORE UPDATE OF note ON KMTestItem "
+                               "WHEN OLD.itemKey = 10 BEGIN SELECT RAISE(FAIL, 'the tenth item refuses'); END";
+    {
+        DBtran tran; // the statement and what the schema holds, known without the trigger
+        ASSERT_EQ(0, tran.startTran());
+        EXPECT_EQ(0, tableObjectWrite(&tran));
+        EXPECT_EQ(0, tran.rollbackTran());
+    }
+    std::thread other([&] { exec("CREATE " + refuse); });
+    other.join();
+    EXPECT_EQ(DB_CONSTRAINT, insideDBtran(tableObjectWrite)) << "a trigger another connection added";
+    EXPECT_EQ(0, changed());
+    restore();
+
+    exec("DROP TRIGGER failed_statements_tenth");
+    exec("CREATE TEMP " + refuse);
+    EXPECT_EQ(DB_CONSTRAINT, insideDBtran(tableObjectWrite)) << "a temporary trigger";
+    EXPECT_EQ(0, changed());
+    restore();
+    exec("DROP TRIGGER temp.failed_statements_tenth");
+
+    exec("CREATE TABLE failed_statements_keys (k INTEGER PRIMARY KEY, u INTEGER UNIQUE ON CONFLICT FAIL)");
+    exec("INSERT INTO failed_statements_keys SELECT itemKey, itemKey FROM KMTestItem WHERE itemKey <= 20");
+    exec("INSERT INTO failed_statements_keys VALUES (110, 110)");
+    EXPECT_EQ(DB_DUP_UNIQUE, insideDBtran([](DBtran*) {
+                  return serviceWrite("UPDATE failed_statements_keys SET u = u + 100 WHERE k <= 20");
+              })) << "a key declared ON CONFLICT FAIL";
+    EXPECT_EQ(0, countRows("failed_statements_keys", "u BETWEEN 101 AND 109"));
+    restore();
+    exec("DROP TABLE failed_statements_keys");
+
+    exec("ATTACH DATABASE '" + m_folder + "/attached.db' AS failed_statements_other");
+    exec("CREATE TABLE failed_statements_other.rows (k INTEGER PRIMARY KEY, n INTEGER)");
+    exec("INSERT INTO failed_statements_other.rows SELECT itemKey, 0 FROM KMTestItem WHERE itemKey <= 20");
+    exec("CREATE TRIGGER failed_statements_other.tenth BEFORE UPDATE ON rows WHEN OLD.k = 10 "
+         "BEGIN SELECT RAISE(FAIL, 'the tenth row refuses'); END");
+    EXPECT_EQ(DB_CONSTRAINT, insideDBtran([](DBtran*) {
+                  return serviceWrite("UPDATE failed_statements_other.rows SET n = 1");
+              })) << "a trigger of an attached database";
+    EXPECT_EQ(0, countRows("failed_statements_other.rows", "n = 1"));
 }
 
 // Run in a group, a failing write undoes only itself: the write beside it
