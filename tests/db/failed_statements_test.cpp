@@ -7,6 +7,7 @@
 #include "support/RowCount.h"
 #include "LayerHelpers.h"
 #include "platform/db/App_ExecuteSP.h"
+#include "platform/db/CascadeDelete.h"
 #include "platform/db/Procedures.h"
 #include "platform/db/ServiceQuery.h"
 
@@ -110,16 +111,27 @@ protected:
     }
 
     // Runs write inside a DBtran that wrote item 30 first, then commits it:
-    // write's code. The DBtran's own row stays. isolation 4: begun as a read.
-    static int insideDBtran(const std::function<int(DBtran*)>& write, int isolation = 0)
+    // write's code. The DBtran's own row stays.
+    static int insideDBtran(const std::function<int(DBtran*)>& write)
     {
         DBtran tran;
-        tran.setIsolationType(isolation);
         EXPECT_EQ(0, tran.startTran());
         EXPECT_EQ(0, insertItem(30, "own row", "x", &tran));
         const int rc = write(&tran);
         EXPECT_EQ(0, tran.commitTran(false));
         EXPECT_EQ(1, countItems("itemKey = 30")) << "the transaction's own row";
+        return rc;
+    }
+
+    // Runs write as the first statement of a DBtran begun as a read, then
+    // commits it: write's code.
+    static int firstInReadDBtran(const std::function<int(DBtran*)>& write)
+    {
+        DBtran tran;
+        tran.setIsolationType(4);
+        EXPECT_EQ(0, tran.startTran());
+        const int rc = write(&tran);
+        EXPECT_EQ(0, tran.commitTran(false));
         return rc;
     }
 
@@ -145,15 +157,15 @@ TEST_F(FailedStatements, AFailingWriteLeavesNoneOfItsRowsWhereverItRuns)
     } cases[] = {
         {"a table object's write alone", [] { return tableObjectWrite(); }, DB_CONSTRAINT},
         {"a table object's write in a DBtran", [] { return insideDBtran(tableObjectWrite); }, DB_CONSTRAINT},
-        {"a table object's write in a DBtran begun as a read",
-         [] { return insideDBtran([](DBtran* t) { return tableObjectWrite(t); }, 4); }, DB_CONSTRAINT},
+        {"a table object's write first in a DBtran begun as a read",
+         [] { return firstInReadDBtran(tableObjectWrite); }, DB_CONSTRAINT},
         {"a table object's write in a transaction begun as plain SQL",
          [] { return insideNativeBegin([] { return tableObjectWrite(); }); }, DB_CONSTRAINT},
         {"a table object's write run by the writer ahead, alone",
          [] { return queuedBehind([] { return tableObjectWrite(); }); }, DB_CONSTRAINT},
         {"a service's write alone", [] { return serviceWrite(kChangeNotes); }, DB_CONSTRAINT},
-        {"a service's write in a DBtran", [] { return insideDBtran([](DBtran*) { return serviceWrite(kChangeNotes); }); },
-         DB_CONSTRAINT},
+        {"a service's write in a DBtran",
+         [] { return insideDBtran([](DBtran*) { return serviceWrite(kChangeNotes); }); }, DB_CONSTRAINT},
         {"a service's write run by the writer ahead",
          [] { return queuedBehind([] { return serviceWrite(kChangeNotes); }); }, DB_CONSTRAINT},
         {"a service's OR FAIL write alone", [] { return serviceWrite(kMoveKeys); }, DB_DUP_PRIMARY},
@@ -191,6 +203,25 @@ TEST_F(FailedStatements, AProcedureBodyGoesOnWithoutTheFailedStatementsRows)
         EXPECT_EQ(1, countItems("itemKey = 40")) << "the body went on";
         restore();
     }
+}
+
+// A set-based cascade is one unit: the children it removed come back too.
+TEST_F(FailedStatements, ASetBasedCascadeThatFailsLeavesEveryTableAsItWas)
+{
+    for (const char* table : {"JMJobStats", "JMJobInfo"})
+        exec(std::string("WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 20) INSERT INTO ") +
+             table + " (jobId, zorbitId) SELECT k, 2 FROM n");
+    exec("CREATE TRIGGER failed_statements_job BEFORE DELETE ON JMJobStats WHEN OLD.jobId = 10 "
+         "BEGIN SELECT RAISE(FAIL, 'the tenth job stays'); END");
+    {
+        kmdb::SetBasedCascades cascades;
+        ASSERT_TRUE(cascades.active());
+        JMJobStats t(nullptr);
+        t.setWhere("jobId <= 20 AND zorbitId = 2");
+        EXPECT_EQ(DB_CONSTRAINT, t.rowDelete());
+    }
+    EXPECT_EQ(20, countRows("JMJobStats"));
+    EXPECT_EQ(20, countRows("JMJobInfo"));
 }
 
 // Inside a transaction the layer looks for what could stop a statement
