@@ -64,7 +64,7 @@ void runGroup(Connection& conn, WriterLock::Work* const* works, size_t count)
     }
     for (size_t i = 0; i < count; ++i) {
         WriterLock::Work& w = *works[i];
-        w.run(conn); // in a savepoint of its own, which a failure undoes
+        w.run(conn); // a write that fails undoes itself alone
         if (w.rc != DB_OK && sqlite3_get_autocommit(conn.db())) {
             // SQLite ended the transaction: nothing of the group stays.
             rc = w.rc;
