@@ -5,6 +5,7 @@
 
 #include "platform/db/CachedStatement.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/StatementUnit.h"
 #include "platform/db/TSqlAdapter.h"
 
 #include <sqlite3.h>
@@ -307,7 +308,8 @@ int deleteWithCascades(Connection& conn, const std::string& adaptedDelete, const
     if (write.rc != DB_OK)
         return write.rc;
     // One unit, as the single statement it stands for.
-    if ((rc = walk.run("SAVEPOINT kmdb_cascade")) != DB_OK)
+    StatementUnit unit(conn);
+    if ((rc = unit.rc()) != DB_OK)
         return rc;
     int deleted = 0;
     rc = walk.prepareKeys(0);
@@ -324,15 +326,9 @@ int deleteWithCascades(Connection& conn, const std::string& adaptedDelete, const
     if (rc == DB_OK)
         rc = walk.run("DELETE FROM " + table + " WHERE rowid IN (SELECT rid FROM " + keyTable(0) + ")", nullptr,
                       &deleted);
-    if (rc == DB_OK) {
+    if (rc == DB_OK)
         walk.clear();
-        rc = walk.run("RELEASE kmdb_cascade");
-    } else if (conn.transactionIntact() && !sqlite3_get_autocommit(conn.db())) {
-        const std::string error = lastErrorDetail(rc);
-        walk.run("ROLLBACK TO kmdb_cascade");
-        walk.run("RELEASE kmdb_cascade");
-        setLastError(rc, error);
-    }
+    rc = unit.end(rc);
     if (rc == DB_OK && deleted == 0)
         return DB_NO_DATA;
     return rc;

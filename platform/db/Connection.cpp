@@ -84,6 +84,7 @@ void Connection::close()
             sqlite3_finalize(s);
     m_cache.clear();
     dropPlans();
+    schemaStops.forget();
     sqlite3_close_v2(m_db);
     m_db = nullptr;
 }

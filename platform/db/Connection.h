@@ -5,6 +5,7 @@
 #include "platform/db/Errors.h"
 #include "platform/db/KeptCounts.h"
 #include "platform/db/NoCancel.h"
+#include "platform/db/StatementUnit.h"
 #include "platform/db/WriterLock.h"
 
 #include <sqlite3.h>
@@ -148,6 +149,8 @@ public:
     void checkpointIfDue();
     // The counts the schema keeps, as this connection knows them.
     KeptCountStatePtr keptCounts;
+    // Whether the schemas can stop a statement part-way (StatementUnit).
+    SchemaStops schemaStops;
     // Temporary tables of read-ahead cursors still to drop.
     std::vector<std::string> spillGarbage;
     uint64_t nextSpill = 1;

@@ -2,9 +2,11 @@
 
 #include "platform/db/CachedStatement.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/StatementUnit.h"
 #include "platform/db/tsql/Runner.h"
 
 #include <mutex>
+#include <optional>
 #include <strings.h>
 #include <unordered_map>
 
@@ -122,8 +124,12 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
                 break;
             }
     if (src == SQLITE_OK) {
-        WriteScope write(conn, !sqlite3_stmt_readonly(stmt));
+        const bool writes = !sqlite3_stmt_readonly(stmt);
+        WriteScope write(conn, writes);
         rc = write.rc;
+        std::optional<StatementUnit> unit; // a write that fails leaves nothing
+        if (rc == DB_OK && writes)
+            rc = unit.emplace(conn, stmt).rc();
         while (rc == DB_OK && (src = sqlite3_step(stmt)) == SQLITE_ROW)
             if (out) {
                 LiteralRow row;
@@ -133,6 +139,9 @@ int NativeCall::query(const std::string& tsql, const std::vector<std::pair<std::
             }
         if (rc == DB_OK && src != SQLITE_DONE)
             rc = conn.fail(src);
+        statement.release();
+        if (unit)
+            rc = unit->end(rc);
     } else {
         rc = conn.fail(src);
     }

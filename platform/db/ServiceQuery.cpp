@@ -3,6 +3,7 @@
 #include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/StatementUnit.h"
 
 #include <optional>
 
@@ -98,13 +99,18 @@ int serviceWrite(FaultKind kind, const char* object, const std::string& sql, con
         WriteScope write(*b.conn);
         if (write.rc != DB_OK)
             return write.rc;
+        StatementUnit unit(*b.conn, b.stmt);
+        if ((rc = unit.rc()) != DB_OK)
+            return rc;
         const int src = sqlite3_step(b.stmt);
         // Read before the lock goes on: the writes waiting in line may run
         // on this connection then, and its changes and error become theirs.
-        if (src != SQLITE_DONE)
-            rc = b.conn->fail(src);
-        else
-            rc = sqlite3_changes(b.conn->db()) == 0 ? DB_NO_DATA : DB_OK;
+        rc = src != SQLITE_DONE ? b.conn->fail(src) : DB_OK;
+        const bool changed = sqlite3_changes(b.conn->db()) != 0;
+        b.cached->release();
+        rc = unit.end(rc);
+        if (rc == DB_OK && !changed)
+            rc = DB_NO_DATA;
     }
     return rc;
 }

@@ -1,6 +1,7 @@
 #include "platform/db/StatementWork.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/StatementUnit.h"
 
 namespace kmdb {
 
@@ -32,24 +33,27 @@ int StatementWork::bind(sqlite3_stmt* stmt, const Binding& binding)
 
 void StatementWork::step(Connection& conn, sqlite3_stmt* stmt, sqlite3_stmt* serialStmt)
 {
-    int src = sqlite3_step(stmt);
-    if (src == SQLITE_DONE || src == SQLITE_ROW) {
-        changes = sqlite3_changes(conn.db());
-        if (serialStmt) {
-            src = sqlite3_step(serialStmt);
-            if (src == SQLITE_ROW)
-                serial = sqlite3_column_int64(serialStmt, 0);
+    StatementUnit unit(conn, stmt); // a failure leaves none of the statement's changes
+    if ((rc = unit.rc()) == DB_OK) {
+        int src = sqlite3_step(stmt);
+        if (src == SQLITE_DONE || src == SQLITE_ROW) {
+            changes = sqlite3_changes(conn.db());
+            if (serialStmt) {
+                src = sqlite3_step(serialStmt);
+                if (src == SQLITE_ROW)
+                    serial = sqlite3_column_int64(serialStmt, 0);
+            }
         }
-    }
-    if (src != SQLITE_DONE && src != SQLITE_ROW) {
-        rc = conn.fail(src);
-        detail = lastErrorDetail(rc);
+        if (src != SQLITE_DONE && src != SQLITE_ROW)
+            rc = conn.fail(src);
     }
     // Reset at once: a statement left on its row keeps a read open, and the
     // connection could not run the writes waiting in line.
     sqlite3_reset(stmt);
     if (serialStmt)
         sqlite3_reset(serialStmt);
+    if ((rc = unit.end(rc)) != DB_OK)
+        detail = lastErrorDetail(rc);
 }
 
 void StatementWork::run(Connection& conn)

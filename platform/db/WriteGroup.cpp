@@ -11,9 +11,6 @@ namespace kmdb {
 namespace {
 
 const std::string kBegin = "BEGIN IMMEDIATE";
-const std::string kSavepoint = "SAVEPOINT kmdb_group";
-const std::string kUndoOne = "ROLLBACK TO kmdb_group";
-const std::string kReleaseOne = "RELEASE kmdb_group";
 const std::string kCommit = "COMMIT";
 const std::string kRollback = "ROLLBACK";
 
@@ -66,20 +63,14 @@ void runGroup(Connection& conn, WriterLock::Work* const* works, size_t count)
         return;
     }
     for (size_t i = 0; i < count; ++i) {
-        if ((rc = control(conn, kSavepoint, &detail)) != DB_OK)
-            break;
         WriterLock::Work& w = *works[i];
-        w.run(conn);
+        w.run(conn); // a write that fails undoes itself alone
         if (w.rc != DB_OK && sqlite3_get_autocommit(conn.db())) {
             // SQLite ended the transaction: nothing of the group stays.
             rc = w.rc;
             detail = w.detail + "; the database rolled back the writes run with it";
             break;
         }
-        if (w.rc != DB_OK && (rc = control(conn, kUndoOne, &detail)) != DB_OK)
-            break;
-        if ((rc = control(conn, kReleaseOne, &detail)) != DB_OK)
-            break;
     }
     if (rc == DB_OK && (rc = takeFault(FaultKind::GroupCommit, nullptr)) != DB_OK)
         detail = lastErrorDetail(rc);

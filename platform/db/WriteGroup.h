@@ -2,10 +2,10 @@
 // Group commit: the writer that lets go of the lock runs the single-statement
 // writes waiting at the head of the line on its own connection, whose page
 // cache is current, as one transaction with one commit. Each write keeps its
-// own result: a write that fails is undone alone (its savepoint) and only its
-// caller hears of it; when the group fails as a whole (its commit, or SQLite
-// rolling it back), every caller of the group gets that failure and none of
-// them a success.
+// own result: a write that fails is undone alone (StatementUnit.h) and only
+// its caller hears of it; when the group fails as a whole (its commit, or
+// SQLite rolling it back), every caller of the group gets that failure and
+// none of them a success.
 #include "platform/db/WriterLock.h"
 
 #include <cstddef>

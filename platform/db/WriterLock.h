@@ -38,7 +38,8 @@ public:
     class Work {
     public:
         // Runs the write on conn: the asking thread's own connection, or the
-        // connection of the writer running it. Sets rc and detail.
+        // connection of the writer running it. Sets rc and detail; a write
+        // that fails leaves none of its changes (StatementUnit.h).
         virtual void run(Connection& conn) = 0;
         // Whether it may run on conn, another thread's connection.
         virtual bool fits(const Connection& conn) const = 0;
