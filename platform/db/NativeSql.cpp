@@ -6,6 +6,7 @@
 // it, as the connection's authorizer sees it while the statement is prepared.
 #include "platform/db/Connection.h"
 #include "platform/db/Database.h"
+#include "platform/db/StatementUnit.h"
 
 #include <vector>
 
@@ -215,34 +216,19 @@ int stepAll(Connection& conn, sqlite3_stmt* stmt, std::string* msg)
     return conn.fail(src);
 }
 
-const std::string kStatementSavepoint = "SAVEPOINT kmdb_native_statement";
-const std::string kStatementRelease = "RELEASE kmdb_native_statement";
-const std::string kStatementUndo = "ROLLBACK TO kmdb_native_statement";
-
-// A write statement runs in a savepoint of its own, so that one failing
-// part-way leaves none of its changes (SQLite keeps those made before a
-// FAIL, and commits them outside a transaction); outside a transaction the
-// savepoint is the statement's own transaction.
+// A write statement runs as a unit of its own (StatementUnit), so that one
+// failing part-way leaves none of its changes: SQLite keeps those made
+// before a FAIL, and commits them outside a transaction.
 int stepWrite(Connection& conn, sqlite3_stmt* stmt, std::string* msg)
 {
-    sqlite3* db = conn.db();
-    const bool alone = sqlite3_get_autocommit(db) != 0;
-    int code = conn.execOne(kStatementSavepoint);
-    if (code != DB_OK) {
-        *msg = lastErrorDetail(code);
-        return code;
+    StatementUnit unit(conn, stmt);
+    if (unit.rc() != DB_OK) {
+        *msg = lastErrorDetail(unit.rc());
+        return unit.rc();
     }
-    code = stepAll(conn, stmt, msg);
-    if (code == DB_OK && (code = conn.execOne(kStatementRelease)) == DB_OK)
-        return DB_OK;
-    if (msg->empty())
+    const int code = unit.end(stepAll(conn, stmt, msg));
+    if (code != DB_OK && msg->empty())
         *msg = lastErrorDetail(code); // the commit failed
-    if (!sqlite3_get_autocommit(db)) { // else SQLite rolled the transaction back
-        conn.execOne(kStatementUndo);
-        conn.execOne(kStatementRelease);
-        if (alone && !sqlite3_get_autocommit(db))
-            conn.exec("ROLLBACK");
-    }
     return code;
 }
 
