@@ -41,6 +41,13 @@
 //       open on them), prints "open <count>", waits until its standard input
 //       closes; then reads again (in that transaction), writes one job,
 //       counts the jobs and prints "after <again> <rc> <count>".
+//   db_child pages <folder> <group> <threads> <pauseMs> <commits>
+//       commits <commits> transactions from each of <threads> threads, back
+//       to back: each rewrites 30 rows of about 3 KB of the table pad_rows
+//       (about 30 pages; thread t's rows are group <group> * 10 + t, made
+//       first) and is kept open <pauseMs> ms before its commit. Prints
+//       "committed N errors E tried T whole W": the checkpoints this
+//       process tried and folded whole.
 //   db_child counts <folder>
 //       opens the folder (installing nothing) and prints "counts <rc>
 //       <active> <backups>": the code of that, the local zorbit's active jobs
@@ -51,6 +58,7 @@
 #include "platform/db/DBtable.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "platform/db/Database.h"
+#include "platform/db/Checkpoint.h"
 
 #include <atomic>
 #include <chrono>
@@ -387,6 +395,59 @@ int busy(const char* folder, int first, int threads, int pauseMs)
     return 0;
 }
 
+// One of pages' transactions: the thread's rows written afresh.
+int rewritePages(int group, int pauseMs)
+{
+    DBtran tran;
+    int rc = tran.startTran();
+    if (rc != 0)
+        return rc;
+    rc = kmdb::executeNative("UPDATE pad_rows SET v = randomblob(3000) WHERE grp = " + std::to_string(group));
+    if (rc == 0 && pauseMs > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
+    if (rc != 0) {
+        tran.rollbackTran();
+        return rc;
+    }
+    return tran.commitTran(false);
+}
+
+int pages(const char* folder, int group, int threads, int pauseMs, int commits)
+{
+    if (openFolder(folder, 60000) != 0)
+        return 3;
+    std::atomic<int> committed{0}, errors{0};
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+        workers.emplace_back([&, t] {
+            const int mine = group * 10 + t;
+            if (kmdb::executeNative("CREATE TABLE IF NOT EXISTS pad_rows (grp INTEGER, k INTEGER, v BLOB, "
+                                    "PRIMARY KEY (grp, k)); INSERT OR IGNORE INTO pad_rows WITH RECURSIVE "
+                                    "n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 30) SELECT " +
+                                    std::to_string(mine) + ", k, NULL FROM n") != 0) {
+                ++errors;
+                return;
+            }
+            for (int n = 0; n < commits; ++n) {
+                const int rc = rewritePages(mine, pauseMs);
+                if (rc == 0) {
+                    ++committed;
+                } else {
+                    ++errors;
+                    std::fprintf(stderr, "pages %d: %d %s\n", mine, rc, DBtable::getErrorStr(rc).c_str());
+                }
+            }
+        });
+    for (std::thread& w : workers)
+        w.join();
+    const kmdb::CheckpointCounts counts = kmdb::checkpointCounts();
+    std::printf("committed %d errors %d tried %lld whole %lld\n", committed.load(), errors.load(), counts.tried,
+                counts.whole);
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return 0;
+}
+
 int holdFileLock(const char* folder)
 {
     const int lockFile = ::open((std::string(folder) + "/writer.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -472,6 +533,8 @@ int main(int argc, char** argv)
         return openAndRead(folder, std::atoi(argv[3]));
     if (mode == "counts" && argc == 3)
         return openAndCount(folder);
+    if (mode == "pages" && argc == 7)
+        return pages(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "busy" && argc == 6)
         return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "loop" && argc == 4) {
