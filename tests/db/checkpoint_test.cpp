@@ -224,6 +224,48 @@ TEST_F(Checkpoints, ClosingWaitsForNoOtherProcessAndTheLogIsCutAtTheNextClose)
     expectCutAtTheNextClose(options, m_folder, 301);
 }
 
+// The writer lock held by a thread of the test's own, with no connection:
+// let go when told, or, watching, as soon as a writer waits in line behind
+// it, or after a minute.
+class LockHolder {
+public:
+    explicit LockHolder(bool watching)
+        : m_thread([this, watching] {
+              kmdb::WriterLock& lock = kmdb::writerLock();
+              const uint64_t me = kmdb::currentThreadToken();
+              const bool held = lock.acquire(me, kmdb::writerDeadline()) == 0;
+              m_holding.set_value(held ? me : 0);
+              if (!held)
+                  return;
+              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+              while (!m_told && !(watching && lock.inLine() > 0) && std::chrono::steady_clock::now() < giveUp)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              m_how = m_told ? "told" : watching && lock.inLine() > 0 ? "waited" : "gave up";
+              lock.release(me);
+          })
+    {
+        m_token = m_holding.get_future().get();
+    }
+    ~LockHolder() { letGo(); }
+    // The holder's token, 0 when it could not take the lock.
+    uint64_t token() const { return m_token; }
+    // Tells it to let go: how it did.
+    std::string letGo()
+    {
+        m_told = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_how;
+    }
+
+private:
+    std::promise<uint64_t> m_holding;
+    uint64_t m_token = 0;
+    std::atomic<bool> m_told{false};
+    std::string m_how;
+    std::thread m_thread;
+};
+
 // The same with the writer lock held by another thread of this process:
 // closing does not wait in line behind it.
 TEST_F(Checkpoints, ClosingWaitsForNoOtherThread)
@@ -232,26 +274,10 @@ TEST_F(Checkpoints, ClosingWaitsForNoOtherThread)
     for (int job = 1001; job <= 1300; ++job)
         ASSERT_EQ(0, insertJob(job));
     const kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    std::promise<int> holding;
-    std::promise<std::string> letGo;
-    std::atomic<bool> told{false};
-    std::thread holder([&] {
-        kmdb::WriterLock& lock = kmdb::writerLock();
-        const uint64_t me = kmdb::currentThreadToken();
-        const int rc = lock.acquire(me, kmdb::writerDeadline());
-        holding.set_value(rc);
-        if (rc != 0)
-            return;
-        while (!told && lock.inLine() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        letGo.set_value(told ? "told" : "waited");
-        lock.release(me);
-    });
-    ASSERT_EQ(0, holding.get_future().get());
+    LockHolder holder(true);
+    ASSERT_NE(0u, holder.token());
     kmdb::closeDatabase();
-    told = true;
-    EXPECT_EQ("told", letGo.get_future().get()) << "closing waited in line";
-    holder.join();
+    EXPECT_EQ("told", holder.letGo()) << "closing waited in line";
     EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
     expectCutAtTheNextClose(options, m_folder, 300);
 }
@@ -276,9 +302,18 @@ bool triedSince(const kmdb::CheckpointCounts& before)
     return true;
 }
 
-// Commits bulkInsert(first) while it reads, so that the checkpoint that
-// commit passes the mark for is asked for only as the thread's next read
-// transaction ends: on the thread's signal go, which the thread's future
+// Until one writer (the upkeep thread) waits in line; false after a minute.
+bool upkeepInLine()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (kmdb::writerLock().inLine() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kmdb::writerLock().inLine() == 1;
+}
+
+// Commits bulkInsert(first) while it reads a row (one under 10 must be
+// there), so that the checkpoint that commit passes the mark for is asked
+// for only as the thread's next read transaction ends: on go, whose future
 // answers with that end's code.
 class ReadingWriter {
 public:
@@ -341,33 +376,42 @@ TEST_F(Checkpoints, TheCheckpointACommitAsksForRunsOnAThreadOfItsOwn)
     ASSERT_EQ(0, writer.written());
     const kmdb::CheckpointCounts asked = kmdb::checkpointCounts();
     ASSERT_GE(asked.frames, kmdb::kCheckpointFrames);
-    kmdb::WriterLock& lock = kmdb::writerLock();
-    std::promise<uint64_t> holding;
-    std::promise<void> letGo;
-    std::thread holder([&] {
-        const uint64_t token = kmdb::currentThreadToken();
-        holding.set_value(lock.acquire(token, kmdb::writerDeadline()) == 0 ? token : 0);
-        letGo.get_future().wait();
-        lock.release(token);
-    });
-    const uint64_t holderToken = holding.get_future().get();
-    ASSERT_NE(0u, holderToken);
+    LockHolder holder(false);
+    ASSERT_NE(0u, holder.token());
     std::future<int> returned = writer.go();
     EXPECT_EQ(std::future_status::ready, returned.wait_for(std::chrono::seconds(60)))
         << "the caller waited for the checkpoint";
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (lock.inLine() == 0 && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(1u, lock.inLine()) << "the checkpoint waits in line";
+    EXPECT_TRUE(upkeepInLine()) << "the checkpoint waits in line";
     EXPECT_EQ(asked.tried, kmdb::checkpointCounts().tried) << "nothing was folded without the lock";
-    letGo.set_value();
-    holder.join();
+    EXPECT_EQ("told", holder.letGo());
     EXPECT_TRUE(triedSince(asked)) << "the checkpoint follows the holder";
     const kmdb::CheckpointCounts after = kmdb::checkpointCounts();
     EXPECT_EQ(asked.whole + 1, after.whole);
     EXPECT_NE(me, after.foldedBy);
-    EXPECT_NE(holderToken, after.foldedBy);
+    EXPECT_NE(holder.token(), after.foldedBy);
     EXPECT_EQ(0, returned.get());
+    EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// Closing while the upkeep thread waits in line for a checkpoint behind
+// another thread: the wait is given up, so closing waits for neither, and
+// nothing runs on the closed database once the holder lets go.
+TEST_F(Checkpoints, ClosingGivesUpTheUpkeepThreadsWaitInLine)
+{
+    kmdb::setWriterTimeoutMs(120000);
+    ASSERT_EQ(0, insertItem(1, "first"));
+    ReadingWriter writer(10);
+    ASSERT_EQ(0, writer.written());
+    const kmdb::CheckpointCounts asked = kmdb::checkpointCounts();
+    LockHolder holder(false);
+    ASSERT_NE(0u, holder.token());
+    ASSERT_EQ(0, writer.go().get());
+    ASSERT_TRUE(upkeepInLine());
+    kmdb::closeDatabase();
+    EXPECT_EQ("told", holder.letGo()) << "closing waited for the holder";
+    EXPECT_EQ(0u, kmdb::writerLock().inLine());
+    EXPECT_EQ(asked.tried, kmdb::checkpointCounts().tried) << "a checkpoint ran after closing";
+    EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
     EXPECT_EQ("ok", integrity(m_folder));
 }
 

@@ -72,6 +72,16 @@ private:
 
 class KeptCountsUpkeep : public KeptCountsTest {};
 
+// Until the upkeep thread has tried to count afresh since tried; false after
+// two minutes.
+bool mendTriedSince(long long tried)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (kmdb::keptCountMendsTried() == tried && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kmdb::keptCountMendsTried() != tried;
+}
+
 const char kLeftWrong[] = "UPDATE kmdb_count_JMJobInfo SET n = n + 1; UPDATE kmdb_count_RunningBackups SET n = n + 2";
 
 // Before, the opening's count mend waited in SQLite's busy handler for the
@@ -89,15 +99,30 @@ TEST_F(KeptCountsUpkeep, OpeningBesideAnotherProgramsWriteTransactionWaitsForNon
     const long long tried = kmdb::keptCountMendsTried();
     ASSERT_EQ(0, kmdb::openDatabase(options)) << DBtable::getErrorStr(0);
     EXPECT_TRUE(other.holding()) << "the opening waited until the other program let go";
-    // The upkeep thread tries while the other program holds.
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (kmdb::keptCountMendsTried() == tried && std::chrono::steady_clock::now() < giveUp)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(mendTriedSince(tried));
     EXPECT_TRUE(other.holding()) << "the count mend waited until the other program let go";
     expectTotalsAsCounted("opened beside another program's write transaction");
     EXPECT_TRUE(other.letGo()) << "the other program had to give up";
     EXPECT_NE("", stray()) << "nothing was written while the other program held SQLite's lock";
     expectCountedAfreshAfterTheNextWrite();
+}
+
+// Closing counts afresh what is still to count when the writer lock is free
+// at once: here the upkeep thread's try met another program's write
+// transaction, and no writer of this process asked again before closing.
+TEST_F(KeptCountsUpkeep, ClosingCountsAfreshWhatIsStillToCount)
+{
+    kmdb::closeDatabase();
+    ASSERT_EQ("", plainWrite(m_folder, kLeftWrong));
+    PlainWriter other(m_folder);
+    ASSERT_TRUE(other.holding());
+    const long long tried = kmdb::keptCountMendsTried();
+    reopen();
+    ASSERT_TRUE(mendTriedSince(tried));
+    EXPECT_TRUE(other.letGo());
+    EXPECT_NE("", stray()) << "nothing was written while the other program held SQLite's lock";
+    kmdb::closeDatabase();
+    EXPECT_EQ("", stray()) << "closing counted them afresh";
 }
 
 // Two other processes commit 8 ms transactions back to back, so that one of
