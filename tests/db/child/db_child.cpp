@@ -68,6 +68,7 @@
 #include <string>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -92,14 +93,14 @@ int writeJob(int job, DBtran* tran)
     return hist.rowInsert(true);
 }
 
-// A job's transaction, kept open pauseMs before its commit.
-int commitJob(int job, int pauseMs = 0)
+// A transaction of write's, kept open pauseMs before its commit.
+int commitHeld(int pauseMs, const std::function<int(DBtran&)>& write)
 {
     DBtran tran;
     int rc = tran.startTran();
     if (rc != 0)
         return rc;
-    rc = writeJob(job, &tran);
+    rc = write(tran);
     if (rc == 0 && pauseMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (rc != 0) {
@@ -107,6 +108,12 @@ int commitJob(int job, int pauseMs = 0)
         return rc;
     }
     return tran.commitTran(false);
+}
+
+// A job's transaction, kept open pauseMs before its commit.
+int commitJob(int job, int pauseMs = 0)
+{
+    return commitHeld(pauseMs, [job](DBtran& tran) { return writeJob(job, &tran); });
 }
 
 int openFolder(const char* folder, int timeoutMs)
@@ -360,26 +367,47 @@ int holdWatching(const char* folder)
     return tran.commitTran(false) == 0 ? 0 : 5;
 }
 
+// Threads that commit back to back, each until its goOn(n) fails before its
+// n-th commit: what they committed and how many failed (each failure on
+// standard error, named by what(t, n)).
+class BackToBack {
+public:
+    BackToBack(int threads, const std::function<bool(int t, int n)>& goOn,
+               const std::function<int(int t, int n)>& commit, const char* what)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_workers.emplace_back([=] {
+                for (int n = 0; goOn(t, n); ++n) {
+                    const int rc = commit(t, n);
+                    if (rc == 0) {
+                        ++committed;
+                    } else {
+                        ++errors;
+                        std::fprintf(stderr, "%s %d.%d: %d %s\n", what, t, n, rc, DBtable::getErrorStr(rc).c_str());
+                    }
+                }
+            });
+    }
+    void join()
+    {
+        for (std::thread& w : m_workers)
+            w.join();
+    }
+    std::atomic<int> committed{0}, errors{0};
+
+private:
+    std::vector<std::thread> m_workers;
+};
+
 int busy(const char* folder, int first, int threads, int pauseMs)
 {
     if (openFolder(folder, 60000) != 0)
         return 3;
     std::atomic<bool> stop{false};
-    std::atomic<int> committed{0}, errors{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int job = first + t * 10000000; !stop; ++job) {
-                const int rc = commitJob(job, pauseMs);
-                if (rc == 0) {
-                    ++committed;
-                } else {
-                    ++errors;
-                    std::fprintf(stderr, "job %d: %d %s\n", job, rc, DBtable::getErrorStr(rc).c_str());
-                }
-            }
-        });
-    while (committed == 0 && errors == 0)
+    BackToBack writers(
+        threads, [&](int, int) { return !stop; },
+        [=](int t, int n) { return commitJob(first + t * 10000000 + n, pauseMs); }, "job");
+    while (writers.committed == 0 && writers.errors == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf("busy\n");
     std::fflush(stdout);
@@ -387,9 +415,8 @@ int busy(const char* folder, int first, int threads, int pauseMs)
     while (::read(0, &c, 1) > 0) {
     }
     stop = true;
-    for (std::thread& w : workers)
-        w.join();
-    std::printf("committed %d errors %d\n", committed.load(), errors.load());
+    writers.join();
+    std::printf("committed %d errors %d\n", writers.committed.load(), writers.errors.load());
     std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
@@ -398,51 +425,31 @@ int busy(const char* folder, int first, int threads, int pauseMs)
 // One of pages' transactions: the thread's rows written afresh.
 int rewritePages(int group, int pauseMs)
 {
-    DBtran tran;
-    int rc = tran.startTran();
-    if (rc != 0)
-        return rc;
-    rc = kmdb::executeNative("UPDATE pad_rows SET v = randomblob(3000) WHERE grp = " + std::to_string(group));
-    if (rc == 0 && pauseMs > 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
-    if (rc != 0) {
-        tran.rollbackTran();
-        return rc;
-    }
-    return tran.commitTran(false);
+    return commitHeld(pauseMs, [group](DBtran&) {
+        return kmdb::executeNative("UPDATE pad_rows SET v = randomblob(3000) WHERE grp = " + std::to_string(group));
+    });
 }
 
 int pages(const char* folder, int group, int threads, int pauseMs, int commits)
 {
     if (openFolder(folder, 60000) != 0)
         return 3;
-    std::atomic<int> committed{0}, errors{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            const int mine = group * 10 + t;
-            if (kmdb::executeNative("CREATE TABLE IF NOT EXISTS pad_rows (grp INTEGER, k INTEGER, v BLOB, "
-                                    "PRIMARY KEY (grp, k)); INSERT OR IGNORE INTO pad_rows WITH RECURSIVE "
-                                    "n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 30) SELECT " +
-                                    std::to_string(mine) + ", k, NULL FROM n") != 0) {
-                ++errors;
-                return;
-            }
-            for (int n = 0; n < commits; ++n) {
-                const int rc = rewritePages(mine, pauseMs);
-                if (rc == 0) {
-                    ++committed;
-                } else {
-                    ++errors;
-                    std::fprintf(stderr, "pages %d: %d %s\n", mine, rc, DBtable::getErrorStr(rc).c_str());
-                }
-            }
-        });
-    for (std::thread& w : workers)
-        w.join();
+    // Before its first commit, each thread makes its rows.
+    BackToBack writers(
+        threads,
+        [=](int t, int n) {
+            return n < commits &&
+                   (n > 0 || kmdb::executeNative("CREATE TABLE IF NOT EXISTS pad_rows (grp INTEGER, k INTEGER, "
+                                                 "v BLOB, PRIMARY KEY (grp, k)); INSERT OR IGNORE INTO pad_rows "
+                                                 "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                                                 "WHERE k < 30) SELECT " +
+                                                 std::to_string(group * 10 + t) + ", k, NULL FROM n") == 0);
+        },
+        [=](int t, int) { return rewritePages(group * 10 + t, pauseMs); }, "pages");
+    writers.join();
     const kmdb::CheckpointCounts counts = kmdb::checkpointCounts();
-    std::printf("committed %d errors %d tried %lld whole %lld\n", committed.load(), errors.load(), counts.tried,
-                counts.whole);
+    std::printf("committed %d errors %d tried %lld whole %lld\n", writers.committed.load(), writers.errors.load(),
+                counts.tried, counts.whole);
     std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
