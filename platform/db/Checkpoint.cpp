@@ -148,8 +148,9 @@ void Connection::checkpointIfDue()
     if (!checkpointDue || txDepth > 0 || !m_db || sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_NONE)
         return;
     checkpointDue = false;
-    if (!g_asked.exchange(true))
-        askUpkeep();
+    // Without a thread to run it, the next commit past the mark asks again.
+    if (!g_asked.exchange(true) && !askUpkeep())
+        g_asked.store(false);
 }
 
 } // namespace kmdb

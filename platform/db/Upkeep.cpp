@@ -37,7 +37,7 @@ Upkeep& upkeep()
     return *u;
 }
 
-// The thread waits in line as long as it takes, a writer timeout at a time;
+// The thread waits in line as long as it takes, ten minutes at a time;
 // after a failure of the lock itself (its file cannot be opened) it tries
 // again a moment later.
 constexpr auto kWaitInLine = std::chrono::minutes(10);
@@ -112,22 +112,23 @@ void upkeepLoop()
 
 } // namespace
 
-void askUpkeep()
+bool askUpkeep()
 {
     Upkeep& u = upkeep();
     std::lock_guard<std::mutex> lock(u.mutex);
     if (u.stop)
-        return; // the database is closing
+        return true; // the database is closing: nothing more is taken
     u.asked = true;
     if (u.thread.joinable()) {
         u.cv.notify_one();
-        return;
+        return true;
     }
     try {
         u.thread = std::thread(upkeepLoop);
     } catch (const std::system_error&) {
-        // No thread to be had: the next ask tries again.
+        return false;
     }
+    return true;
 }
 
 void stopUpkeep()

@@ -7,9 +7,10 @@
 namespace kmdb {
 
 // Wakes the upkeep thread, starting it when it is not running, for what is
-// asked (checkpointAsked(), keptCountsToMend()). Never waits. Nothing is
-// taken between stopUpkeep and the next resumeUpkeep.
-void askUpkeep();
+// asked (checkpointAsked(), keptCountsToMend()). Never waits. False when no
+// thread could be started. Nothing is taken between stopUpkeep and the next
+// resumeUpkeep.
+bool askUpkeep();
 // Stops the upkeep thread and joins it, as the database closes (still
 // open): a wait of its for the writer lock is given up, a checkpoint or
 // count it runs ends first, and counts still to count afresh are counted
