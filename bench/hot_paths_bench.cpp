@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -308,6 +309,8 @@ void BM_JobStarts(benchmark::State& state)
 // alone, and opening the database with the counts right and with counts
 // another program left wrong (checked, then counted afresh).
 double g_checkMs = 0, g_openMs = 0, g_openRecountMs = 0;
+// Of the last: until opening returned.
+double g_openedMs = 0;
 // The two totals while their counts are known wrong and not yet counted
 // afresh (another process held the writer lock at opening): from the rows.
 double g_activeFromRowsUs = 0, g_backupsFromRowsUs = 0;
@@ -317,7 +320,7 @@ double msSince(Clock::time_point start) { return std::chrono::duration<double, s
 void measureOpening()
 {
     kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    std::vector<double> check, open, recount;
+    std::vector<double> check, open, recount, opened;
     for (int round = 0; round < 7; ++round) {
         {
             std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(nullptr);
@@ -334,6 +337,12 @@ void measureOpening()
             const auto start = Clock::now();
             if (kmdb::openDatabase(options) != 0)
                 replay::die("cannot open the database again");
+            if (wrong) {
+                // Opening returns; the upkeep thread counts them afresh.
+                opened.push_back(msSince(start));
+                while (kmdb::keptCountsToMend())
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+            }
             (wrong ? recount : open).push_back(msSince(start));
         }
     }
@@ -358,6 +367,7 @@ void measureOpening()
     g_checkMs = replay::median(check);
     g_openMs = replay::median(open);
     g_openRecountMs = replay::median(recount);
+    g_openedMs = replay::median(opened);
 }
 
 void printSummary()
@@ -382,6 +392,7 @@ void printSummary()
     std::printf("\nOpening the database, kept counts: their check %.2f ms; opening with them right %.2f ms, "
                 "left wrong by another program %.2f ms (checked and counted afresh)\n",
                 g_checkMs, g_openMs, g_openRecountMs);
+    std::printf("  of which opening itself %.2f ms: the upkeep thread counts them afresh after\n", g_openedMs);
     std::printf("Counts known wrong, answered from the rows until counted afresh: getTotalNumberOfJobsActiveJobs "
                 "%.0f us, GetRunningAndWaitingBackupCount %.0f us\n",
                 g_activeFromRowsUs, g_backupsFromRowsUs);

@@ -1,10 +1,12 @@
 // Checkpoints: the log folded into the database file every so many frames,
 // behind the writer lock (two connections that write or checkpoint at once
-// can damage a WAL file in SQLite 3.40), with as little as possible done
-// while the lock is held and no caller waiting in line for one.
+// can damage a WAL file in SQLite 3.40), by the layer's upkeep thread, with
+// as little as possible done while the lock is held and no caller's call
+// carrying one.
 #include "platform/db/Checkpoint.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/Upkeep.h"
 
 #include <atomic>
 #include <cstring>
@@ -28,14 +30,13 @@ std::atomic<int> g_markFrom{0};
 // The last checkpoint left frames that readers held: the log is not written
 // to disk ahead of the next one, which may find nothing more to fold.
 std::atomic<bool> g_heldBack{false};
-// This process's checkpoint request, one at a time: a thread is writing the
-// log to disk ahead of it (Preparing), then it waits for the writer lock
-// (Due); the checkpoint run ends it.
-enum Request { None, Preparing, Due };
-std::atomic<int> g_request{None};
+// This process's checkpoint request, one at a time: asked for by the thread
+// whose commit passed the mark, ended by the checkpoint run.
+std::atomic<bool> g_asked{false};
 std::atomic<int> g_frames{0};
 std::atomic<long long> g_tried{0};
 std::atomic<long long> g_whole{0};
+std::atomic<uint64_t> g_foldedBy{0};
 
 // After every commit on the connection, in place of SQLite's checkpoint.
 int afterCommit(void* p, sqlite3*, const char* schema, int frames)
@@ -49,16 +50,22 @@ int afterCommit(void* p, sqlite3*, const char* schema, int frames)
         g_heldBack.store(false, std::memory_order_relaxed);
         from = 0;
     }
-    if (frames - from >= kCheckpointFrames && g_request.load(std::memory_order_relaxed) == None)
+    if (frames - from >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))
         static_cast<Connection*>(p)->checkpointDue = true;
     return SQLITE_OK;
 }
 
-// The log's pages to disk from a descriptor of our own: the file holds no
-// lock of SQLite's, so closing it takes none away.
-void syncLog(sqlite3* db)
+} // namespace
+
+void syncLogAhead(Connection& conn)
 {
-    const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"));
+    // Not while readers held the last checkpoint back: SQLite's checkpoint
+    // syncs the log itself when it has frames to fold. From a descriptor of
+    // our own: the file holds no lock of SQLite's, so closing it takes none
+    // away.
+    if (g_heldBack.load(std::memory_order_relaxed))
+        return;
+    const char* log = sqlite3_filename_wal(sqlite3_db_filename(conn.db(), "main"));
     if (!log || !log[0])
         return;
     const int fd = ::open(log, O_RDONLY | O_CLOEXEC);
@@ -67,8 +74,6 @@ void syncLog(sqlite3* db)
     ::fdatasync(fd);
     ::close(fd);
 }
-
-} // namespace
 
 void watchLog(Connection& conn)
 {
@@ -84,20 +89,22 @@ void foldLog(Connection& conn)
     KeepLastError keep;
     NoCancel hold;
     int log = 0, folded = 0;
-    g_tried.fetch_add(1, std::memory_order_relaxed);
     if (sqlite3_wal_checkpoint_v2(conn.db(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, &folded) == SQLITE_OK) {
         g_markFrom.store(log, std::memory_order_relaxed);
         g_heldBack.store(folded < log, std::memory_order_relaxed);
         if (folded >= log)
-            g_whole.fetch_add(1, std::memory_order_relaxed);
+            g_whole.fetch_add(1);
     } else {
         g_markFrom.store(g_frames.load(std::memory_order_relaxed), std::memory_order_relaxed);
         g_heldBack.store(true, std::memory_order_relaxed);
     }
-    g_request.store(None);
+    // Counted once it has run, with all it did.
+    g_foldedBy.store(currentThreadToken());
+    g_tried.fetch_add(1);
+    g_asked.store(false);
 }
 
-bool checkpointAsked() { return g_request.load() == Due; }
+bool checkpointAsked() { return g_asked.load(); }
 
 void foldAndCutLog(const std::string& path)
 {
@@ -118,7 +125,7 @@ void forgetLog()
 {
     g_markFrom.store(0);
     g_heldBack.store(false);
-    g_request.store(None);
+    g_asked.store(false);
     g_frames.store(0);
 }
 
@@ -128,25 +135,22 @@ CheckpointCounts checkpointCounts()
     c.tried = g_tried.load();
     c.whole = g_whole.load();
     c.frames = g_frames.load();
+    c.foldedBy = g_foldedBy.load();
     return c;
 }
 
 void Connection::checkpointIfDue()
 {
+    // Counts another program left wrong that the upkeep thread could not
+    // count afresh (tried once): each writer letting go asks again.
+    if (keptCountsToMend())
+        askUpkeep();
     if (!checkpointDue || txDepth > 0 || !m_db || sqlite3_txn_state(m_db, nullptr) != SQLITE_TXN_NONE)
         return;
     checkpointDue = false;
-    int none = None;
-    if (!g_request.compare_exchange_strong(none, Preparing))
-        return; // another thread has asked already
-    NoCancel hold;
-    // The log to disk first, behind no lock: the checkpoint then syncs only
-    // what was written since. Not while readers held the last one back:
-    // SQLite's checkpoint syncs the log itself when it has frames to fold.
-    if (!g_heldBack.load(std::memory_order_relaxed))
-        syncLog(m_db);
-    g_request.store(Due);
-    writerLock().upkeepSoon(*this);
+    // Without a thread to run it, the next commit past the mark asks again.
+    if (!g_asked.exchange(true) && !askUpkeep())
+        g_asked.store(false);
 }
 
 } // namespace kmdb

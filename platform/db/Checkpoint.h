@@ -1,7 +1,8 @@
 #pragma once
 // Checkpoints (Checkpoint.cpp): the log folded into the database file every
-// so many frames, behind the writer lock, by a writer that holds it anyway;
-// the log file kept to a bounded size once nothing holds it.
+// so many frames, behind the writer lock, by the layer's upkeep thread
+// (Upkeep.h); the log file kept to a bounded size once nothing holds it.
+#include <cstdint>
 #include <string>
 
 namespace kmdb {
@@ -17,11 +18,13 @@ constexpr long long kLogBytesKept = 20LL << 20;
 
 // Takes over SQLite's checkpoints on conn and bounds its log file.
 void watchLog(Connection& conn);
+// Writes the log to disk ahead of the checkpoint asked for, with no lock
+// held: the checkpoint then syncs only what was written since.
+void syncLogAhead(Connection& conn);
 // Folds the log in on conn, a connection with nothing open whose thread holds
 // the writer lock. Leaves the thread's last error as it was.
 void foldLog(Connection& conn);
-// A checkpoint waits for the writer lock: its log is on disk (cleared by
-// foldLog).
+// A commit passed the mark: a checkpoint is asked for (cleared by foldLog).
 bool checkpointAsked();
 // Folds the log of the database at path in and cuts the file to nothing,
 // as far as no reader of any process still uses it; by a thread that holds
@@ -31,11 +34,13 @@ void foldAndCutLog(const std::string& path);
 void forgetLog();
 
 // For tests: checkpoints tried and those that folded the whole log, since the
-// process started, and the frames in the log at this process's last commit.
+// process started, the frames in the log at this process's last commit, and
+// the thread (its currentThreadToken) that ran the last checkpoint.
 struct CheckpointCounts {
     long long tried = 0;
     long long whole = 0;
     int frames = 0;
+    uint64_t foldedBy = 0;
 };
 CheckpointCounts checkpointCounts();
 

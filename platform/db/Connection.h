@@ -143,8 +143,9 @@ public:
     bool foreignKeysOnAtEnd = false;
     void foreignKeysBackOn();
     // The log has grown past the mark (Checkpoint.cpp): once the thread has
-    // let go of the writer lock, it writes the log to disk and asks for a
-    // checkpoint behind the lock.
+    // let go of the writer lock with nothing open, it asks the upkeep thread
+    // for a checkpoint (and, while kept counts wait to be counted afresh,
+    // for that), and goes on.
     bool checkpointDue = false;
     void checkpointIfDue();
     // The counts the schema keeps, as this connection knows them.

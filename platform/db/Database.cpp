@@ -9,6 +9,7 @@
 #include "platform/db/KeptCounts.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/Upkeep.h"
 
 #include <atomic>
 #include <cerrno>
@@ -42,7 +43,8 @@ Environment& env()
 // Holds the thread's connection. Only its own thread closes it: when the
 // thread ends (an open transaction is rolled back and the writer freed) or
 // finds the database reopened. Connections never checkpoint on close
-// (checkpoints run behind the writer lock: at commit, and in closeDatabase).
+// (checkpoints run behind the writer lock: by the upkeep thread, and in
+// closeDatabase).
 struct ThreadSlot {
     std::shared_ptr<Connection> conn;
     ~ThreadSlot()
@@ -398,12 +400,12 @@ int openDatabase(const DatabaseOptions& options)
         e.open = true;
         rememberStrayCounts(std::move(strays), e.generation.fetch_add(1, std::memory_order_release) + 1);
     }
-    // Counts another program left wrong are counted afresh now when the
-    // writer lock is free at once, else by the next writer that lets go of
-    // it; until then they are answered from the rows.
-    std::shared_ptr<Connection> own;
-    if (mend && (own = threadConnection(&rc)))
-        writerLock().upkeepSoon(*own);
+    // Counts another program left wrong are counted afresh by the upkeep
+    // thread, which waits in line for the writer lock; until then they are
+    // answered from the rows.
+    resumeUpkeep();
+    if (mend)
+        askUpkeep();
     return DB_OK;
 }
 
@@ -412,6 +414,16 @@ void closeDatabase()
     NoCancel hold;
     Environment& e = env();
     std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(e.mutex);
+        if (!e.open)
+            return;
+    }
+    // The upkeep thread ends first, while the database is still open: it
+    // gives up a wait in line for the writer lock, finishes a checkpoint or
+    // count it runs, and counts afresh what is still to count when the lock
+    // is free at once.
+    stopUpkeep();
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         if (!e.open)

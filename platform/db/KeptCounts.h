@@ -59,11 +59,14 @@ void rememberStrayCounts(std::vector<StrayCount> strays, uint64_t generation);
 // Whether a count of name may be summed in a snapshot of schema version
 // schema: not while it is known wrong there.
 bool keptCountSummable(const std::string& name, long long schema);
-// Strays wait for a writer to count them afresh.
+// Strays wait for the upkeep thread (Upkeep.h) to count them afresh.
 bool keptCountsToMend();
 // Counts the strays afresh in one transaction on conn, whose thread holds
 // the writer lock with nothing open. The caller's last error is kept.
 int mendKeptCounts(Connection& conn);
+// For tests: how many times strays were counted afresh or tried (ended
+// either way), since the process started.
+long long keptCountMendsTried();
 
 // What a connection knows of the kept counts.
 struct KeptCountStateDeleter {

@@ -1,6 +1,6 @@
 // Kept counts another program left wrong: found as the database opens,
-// answered by counting rows until a writer holding the writer lock has
-// counted them afresh, so that opening waits for no other process.
+// answered by counting rows until the upkeep thread, behind the writer lock,
+// has counted them afresh, so that opening waits for no other process.
 #include "platform/db/KeptCounts.h"
 
 #include "platform/db/CachedStatement.h"
@@ -34,11 +34,20 @@ struct Stray {
     long long rightFrom = 0;
 };
 
-std::mutex g_strayMutex;
-std::vector<Stray> g_strays;
-uint64_t g_generation = 0;
+// Lives for the process: the upkeep thread may mend while statics go at exit.
+struct Strays {
+    std::mutex mutex;
+    std::vector<Stray> list;
+    uint64_t generation = 0;
+};
+Strays& knownStrays()
+{
+    static Strays* s = new Strays();
+    return *s;
+}
 std::atomic<bool> g_anyStray{false};
 std::atomic<bool> g_toMend{false};
+std::atomic<long long> g_mendsTried{0};
 
 } // namespace
 
@@ -76,21 +85,23 @@ int strayKeptCounts(Connection& conn, std::vector<StrayCount>* strays)
 
 void rememberStrayCounts(std::vector<StrayCount> strays, uint64_t generation)
 {
-    std::lock_guard<std::mutex> lock(g_strayMutex);
-    g_strays.clear();
+    Strays& known = knownStrays();
+    std::lock_guard<std::mutex> lock(known.mutex);
+    known.list.clear();
     for (StrayCount& s : strays)
-        g_strays.push_back(Stray{std::move(s.name), 0});
-    g_generation = generation;
-    g_anyStray = !g_strays.empty();
-    g_toMend = !g_strays.empty();
+        known.list.push_back(Stray{std::move(s.name), 0});
+    known.generation = generation;
+    g_anyStray = !known.list.empty();
+    g_toMend = !known.list.empty();
 }
 
 bool keptCountSummable(const std::string& name, long long schema)
 {
     if (!g_anyStray.load(std::memory_order_acquire))
         return true;
-    std::lock_guard<std::mutex> lock(g_strayMutex);
-    for (const Stray& s : g_strays)
+    Strays& known = knownStrays();
+    std::lock_guard<std::mutex> lock(known.mutex);
+    for (const Stray& s : known.list)
         if (s.name == name)
             return s.rightFrom > 0 && schema >= s.rightFrom;
     return true;
@@ -102,9 +113,10 @@ int mendKeptCounts(Connection& conn)
 {
     KeepLastError keep;
     NoCancel hold;
+    Strays& known = knownStrays();
     {
-        std::lock_guard<std::mutex> lock(g_strayMutex);
-        if (!g_toMend || conn.generation() != g_generation)
+        std::lock_guard<std::mutex> lock(known.mutex);
+        if (!g_toMend || conn.generation() != known.generation)
             return DB_OK;
     }
     // Counted afresh from the rows as they are now: another process may
@@ -126,14 +138,18 @@ int mendKeptCounts(Connection& conn)
     if (rc != DB_OK) {
         if (!sqlite3_get_autocommit(conn.db()))
             conn.exec("ROLLBACK");
+        g_mendsTried.fetch_add(1);
         return rc;
     }
-    std::lock_guard<std::mutex> lock(g_strayMutex);
-    for (Stray& s : g_strays)
+    std::lock_guard<std::mutex> lock(known.mutex);
+    for (Stray& s : known.list)
         if (s.rightFrom == 0)
             s.rightFrom = version;
     g_toMend = false;
+    g_mendsTried.fetch_add(1);
     return DB_OK;
 }
+
+long long keptCountMendsTried() { return g_mendsTried.load(); }
 
 } // namespace kmdb

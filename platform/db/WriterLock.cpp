@@ -1,6 +1,5 @@
 #include "platform/db/WriterLock.h"
 
-#include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
@@ -42,6 +41,9 @@ WriterLock& writerLock()
 namespace {
 // How long the first in line watches for its turn before it sleeps.
 constexpr auto kWatch = std::chrono::microseconds(200);
+// How often a wait for another process's file lock that may be given up
+// looks at its flag.
+constexpr auto kGiveUpEvery = std::chrono::milliseconds(20);
 } // namespace
 
 void WriterLock::wake(Waiter& w)
@@ -70,6 +72,12 @@ int WriterLock::wait(std::unique_lock<std::mutex>& lock, Waiter& me, SteadyTime 
     } unwind{*this, lock, me};
     bool spun = false;
     while (!me.granted && !me.done) {
+        if (me.giveUp && me.giveUp->load()) {
+            m_waiting.erase(std::find(m_waiting.begin(), m_waiting.end(), &me));
+            unwind.done = true;
+            setLastError(DB_DEADLOCK, "gave up waiting for another writer");
+            return DB_DEADLOCK;
+        }
         // First in line: watch for the turn a moment before sleeping, so a
         // hand-over need not wait for this thread to wake.
         if (!spun && !me.taken && m_waiting.front() == &me) {
@@ -136,21 +144,6 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
         m_process->release();
         m_process->yieldToOthers();
     }
-    // What a writer does for all before it hands on: a checkpoint asked
-    // for, counts another program left wrong. Tried once: a program beside
-    // the layer that holds SQLite's write lock is not waited for, and the
-    // next writer tries again.
-    if (warm && (checkpointAsked() || keptCountsToMend()) && m_process->held() && canRunGroup(*warm)) {
-        lock.unlock();
-        const SteadyTime busyDeadline = warm->busyDeadline;
-        warm->busyDeadline = std::chrono::steady_clock::now();
-        if (checkpointAsked())
-            foldLog(*warm);
-        if (keptCountsToMend())
-            mendKeptCounts(*warm);
-        warm->busyDeadline = busyDeadline;
-        lock.lock();
-    }
     // The lock stays with this owner (and the file lock with this process)
     // while it runs the works at the head of the line, in their order; the
     // writes that queue while a group runs make the next group, up to a
@@ -198,7 +191,7 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
         wake(*m_waiting.front());
 }
 
-int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
+int WriterLock::acquire(uint64_t owner, SteadyTime deadline, const std::atomic<bool>* giveUp)
 {
     {
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -212,6 +205,7 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
         } else {
             Waiter me;
             me.owner = owner;
+            me.giveUp = giveUp;
             const int rc = wait(lock, me, deadline);
             if (rc != DB_OK)
                 return rc;
@@ -220,12 +214,24 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline)
     // This thread alone reaches the file lock: the in-process lock is ours,
     // and no cancellation may leave it held by a thread that is gone.
     NoCancel hold;
-    const int rc = m_process->take(deadline);
+    const int rc = takeFileLock(deadline, giveUp);
     if (rc != DB_OK) {
         std::unique_lock<std::mutex> lock(m_mutex);
         passOn(lock, nullptr);
     }
     return rc;
+}
+
+int WriterLock::takeFileLock(SteadyTime deadline, const std::atomic<bool>* giveUp)
+{
+    if (!giveUp)
+        return m_process->take(deadline);
+    // A wait that may be given up looks at its flag between short waits.
+    for (;;) {
+        const int rc = m_process->take(std::min(deadline, std::chrono::steady_clock::now() + kGiveUpEvery));
+        if (rc != DB_DEADLOCK || giveUp->load() || std::chrono::steady_clock::now() >= deadline)
+            return rc;
+    }
 }
 
 bool WriterLock::tryAcquire(uint64_t owner)
@@ -298,12 +304,12 @@ void WriterLock::release(uint64_t owner, Connection* warm)
     passOn(lock, warm);
 }
 
-void WriterLock::upkeepSoon(Connection& conn)
+void WriterLock::stopWaiting(const std::atomic<bool>* giveUp)
 {
-    // Run now when both locks are free at once, waiting for nobody; else by
-    // the next writer that holds them, as it lets go.
-    if (tryAcquire(conn.thread()))
-        release(conn.thread(), &conn);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (Waiter* w : m_waiting)
+        if (w->giveUp == giveUp)
+            wake(*w);
 }
 
 size_t WriterLock::inLine() const

@@ -56,8 +56,11 @@ public:
     // that lets go and asks again at once goes behind those already
     // waiting), then for the other processes (an OS lock on a file in the
     // database folder). 0, DB_DEADLOCK past the deadline, or DB_STORAGE when
-    // the lock file cannot be opened.
-    int acquire(uint64_t owner, SteadyTime deadline);
+    // the lock file cannot be opened. With giveUp, the wait also ends
+    // (DB_DEADLOCK) once *giveUp is set and stopWaiting(giveUp) called.
+    int acquire(uint64_t owner, SteadyTime deadline, const std::atomic<bool>* giveUp = nullptr);
+    // Wakes the waits of acquire given giveUp, to see it set.
+    void stopWaiting(const std::atomic<bool>* giveUp);
     // Takes the lock for owner only if it is free at once, in this process
     // and in the others: never enters the line nor waits. Leaves the
     // thread's last error as it was.
@@ -70,12 +73,6 @@ public:
     // Lets go. With warm, the owner's connection with nothing open on it,
     // the single-statement writes at the head of the line run on it first.
     void release(uint64_t owner, Connection* warm = nullptr);
-    // What a writer does for all behind the lock (a checkpoint asked for,
-    // kept counts to count afresh), never waited for: run now on conn (its
-    // thread holds nothing) when the lock is free and no other process
-    // holds the file lock, else by the next writer that lets go holding
-    // both, on its own connection, before it hands on.
-    void upkeepSoon(Connection& conn);
     bool heldBy(uint64_t owner) const;
     // The lock file of the open database; taken from the next first-level
     // acquisition on (an empty path: this process only).
@@ -91,6 +88,7 @@ private:
     struct Waiter {
         uint64_t owner = 0;
         Work* work = nullptr;     // runBehind's
+        const std::atomic<bool>* giveUp = nullptr; // acquire's
         std::atomic<bool> granted{false}; // the lock is this waiter's now
         bool taken = false;               // another writer is running its work
         std::atomic<bool> done{false};    // ... and has run it (both read while it watches)
@@ -103,6 +101,8 @@ private:
     // of the line on warm (when given and fit for it), then gives the lock
     // to the next in line or frees it.
     void passOn(std::unique_lock<std::mutex>& lock, Connection* warm);
+    // The file lock, for the thread that holds the lock in the process.
+    int takeFileLock(SteadyTime deadline, const std::atomic<bool>* giveUp);
     void wake(Waiter& w);
 
     mutable std::mutex m_mutex;

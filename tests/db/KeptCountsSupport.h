@@ -3,11 +3,13 @@
 // program's plain connection to the same file.
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
+#include "platform/db/KeptCounts.h"
 
 #include <sqlite3.h>
 
 #include <atomic>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -113,6 +115,19 @@ inline CountedBeside countBesideChanges(const std::string& folder, const std::ve
     return {failure, counted.load()};
 }
 
+// Until the upkeep thread has counted afresh what the opening found wrong;
+// false if it has not within a minute.
+inline bool countedAfresh()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (kmdb::keptCountsToMend()) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
 // COUNT(*) through the layer's row-count cursor (minus the code on failure).
 inline int layerCount(const char* from, const char* condition)
 {
@@ -161,12 +176,13 @@ protected:
         EXPECT_EQ(plainCount("JMJobInfo", kActive), layerCount("JMJobInfo", kActive)) << what;
         EXPECT_EQ(plainCount("RunningBackups", kRunning), layerCount("RunningBackups", kRunning)) << what;
     }
-    // The next writer counts afresh what was left wrong, and the counts
-    // are summed again.
-    void expectCountedAfreshByTheNextWriter()
+    // Once the next writer lets go, what was left wrong is counted afresh,
+    // and the counts are summed again.
+    void expectCountedAfreshAfterTheNextWrite()
     {
         ASSERT_EQ(0, insertJob(901));
-        EXPECT_EQ("", stray()) << "counted afresh by the next writer";
+        ASSERT_TRUE(countedAfresh());
+        EXPECT_EQ("", stray()) << "counted afresh after the next write";
         expectTotalsAsCounted("counted afresh");
         exec("UPDATE kmdb_count_JMJobInfo SET n = n * 10");
         EXPECT_EQ(plainCount("JMJobInfo", kActive) * 10, layerCount("JMJobInfo", kActive)) << "summed again";

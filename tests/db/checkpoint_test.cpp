@@ -1,5 +1,5 @@
-// The log is folded into the database file by the writers themselves once it
-// passes its mark, behind the writer lock, so it does not grow without end
+// The log is folded into the database file by the layer's upkeep thread once
+// it passes its mark, behind the writer lock, so it does not grow without end
 // however many threads write; a reader that holds it costs one try a mark,
 // and the file shrinks again once it lets go and when the process closes
 // (a close that finds a writer holding the lock leaves that to the next).
@@ -224,6 +224,48 @@ TEST_F(Checkpoints, ClosingWaitsForNoOtherProcessAndTheLogIsCutAtTheNextClose)
     expectCutAtTheNextClose(options, m_folder, 301);
 }
 
+// The writer lock held by a thread of the test's own, with no connection:
+// let go when told, or, watching, as soon as a writer waits in line behind
+// it, or after a minute.
+class LockHolder {
+public:
+    explicit LockHolder(bool watching)
+        : m_thread([this, watching] {
+              kmdb::WriterLock& lock = kmdb::writerLock();
+              const uint64_t me = kmdb::currentThreadToken();
+              const bool held = lock.acquire(me, kmdb::writerDeadline()) == 0;
+              m_holding.set_value(held ? me : 0);
+              if (!held)
+                  return;
+              const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+              while (!m_told && !(watching && lock.inLine() > 0) && std::chrono::steady_clock::now() < giveUp)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+              m_how = m_told ? "told" : watching && lock.inLine() > 0 ? "waited" : "gave up";
+              lock.release(me);
+          })
+    {
+        m_token = m_holding.get_future().get();
+    }
+    ~LockHolder() { letGo(); }
+    // The holder's token, 0 when it could not take the lock.
+    uint64_t token() const { return m_token; }
+    // Tells it to let go: how it did.
+    std::string letGo()
+    {
+        m_told = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_how;
+    }
+
+private:
+    std::promise<uint64_t> m_holding;
+    uint64_t m_token = 0;
+    std::atomic<bool> m_told{false};
+    std::string m_how;
+    std::thread m_thread;
+};
+
 // The same with the writer lock held by another thread of this process:
 // closing does not wait in line behind it.
 TEST_F(Checkpoints, ClosingWaitsForNoOtherThread)
@@ -232,78 +274,173 @@ TEST_F(Checkpoints, ClosingWaitsForNoOtherThread)
     for (int job = 1001; job <= 1300; ++job)
         ASSERT_EQ(0, insertJob(job));
     const kmdb::DatabaseOptions options = kmdb::databaseOptions();
-    std::promise<int> holding;
-    std::promise<std::string> letGo;
-    std::atomic<bool> told{false};
-    std::thread holder([&] {
-        kmdb::WriterLock& lock = kmdb::writerLock();
-        const uint64_t me = kmdb::currentThreadToken();
-        const int rc = lock.acquire(me, kmdb::writerDeadline());
-        holding.set_value(rc);
-        if (rc != 0)
-            return;
-        while (!told && lock.inLine() == 0)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        letGo.set_value(told ? "told" : "waited");
-        lock.release(me);
-    });
-    ASSERT_EQ(0, holding.get_future().get());
+    LockHolder holder(true);
+    ASSERT_NE(0u, holder.token());
     kmdb::closeDatabase();
-    told = true;
-    EXPECT_EQ("told", letGo.get_future().get()) << "closing waited in line";
-    holder.join();
+    EXPECT_EQ("told", holder.letGo()) << "closing waited in line";
     EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
     expectCutAtTheNextClose(options, m_folder, 300);
 }
 
+// A commit of some 6,000 frames, past the mark at once: keys from first on.
+std::string bulkInsert(int first)
+{
+    return "INSERT INTO KMTestItem (itemKey, name, note) WITH RECURSIVE k(i) AS (SELECT " + std::to_string(first) +
+           " UNION ALL SELECT i + 1 FROM k WHERE i < " + std::to_string(first + 24999) +
+           ") SELECT i, 'bulk', hex(zeroblob(450)) FROM k";
+}
+
+// Until a checkpoint has been tried since before; false after a minute.
+bool triedSince(const kmdb::CheckpointCounts& before)
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (kmdb::checkpointCounts().tried == before.tried) {
+        if (std::chrono::steady_clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Until one writer (the upkeep thread) waits in line; false after a minute.
+bool upkeepInLine()
+{
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (kmdb::writerLock().inLine() == 0 && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return kmdb::writerLock().inLine() == 1;
+}
+
+// Commits bulkInsert(first) while it reads a row (one under 10 must be
+// there), so that the checkpoint that commit passes the mark for is asked
+// for only as the thread's next read transaction ends: on go, whose future
+// answers with that end's code.
+class ReadingWriter {
+public:
+    explicit ReadingWriter(int first)
+        : m_thread([this, first] {
+              int wrote = -1;
+              const int read = kmdb::serviceRead("KMTestItem", "SELECT itemKey FROM KMTestItem WHERE itemKey < 10",
+                                                 {}, [&](const kmdb::ServiceRow&) {
+                                                     if (wrote == -1)
+                                                         wrote = kmdb::executeNative(bulkInsert(first));
+                                                 });
+              m_written.set_value(read == 0 ? wrote : -1);
+              m_go.get_future().wait();
+              DBtran after; // a read: its end takes no lock, and asks for the checkpoint due
+              after.setIsolationType(4);
+              const int rc = after.startTran();
+              m_returned.set_value(rc == 0 ? after.commitTran(false) : rc);
+          })
+    {
+    }
+    ~ReadingWriter()
+    {
+        if (!m_went)
+            m_go.set_value();
+        m_thread.join();
+    }
+    int written() { return m_written.get_future().get(); }
+    std::future<int> go()
+    {
+        m_went = true;
+        m_go.set_value();
+        return m_returned.get_future();
+    }
+
+private:
+    std::promise<int> m_written, m_returned;
+    std::promise<void> m_go;
+    bool m_went = false;
+    std::thread m_thread;
+};
+
+// The checkpoint a commit asks for runs on the layer's upkeep thread, never
+// in the call of the thread whose commit passed the mark: with the writer
+// lock free, and with it held by another thread, behind which the
+// checkpoint, not the caller, waits in line and which it follows once it
+// lets go. Before, the caller ran it in its own call when the lock was free,
+// and else left it to a writer letting go holding the lock with a
+// connection of its own, which this holder is not.
+TEST_F(Checkpoints, TheCheckpointACommitAsksForRunsOnAThreadOfItsOwn)
+{
+    kmdb::setWriterTimeoutMs(120000); // past the test's patience below
+    const uint64_t me = kmdb::currentThreadToken();
+    const kmdb::CheckpointCounts before = kmdb::checkpointCounts();
+    ASSERT_EQ(0, kmdb::executeNative(bulkInsert(10)));
+    ASSERT_TRUE(triedSince(before));
+    EXPECT_NE(me, kmdb::checkpointCounts().foldedBy) << "the caller's call ran the checkpoint";
+
+    ASSERT_EQ(0, insertItem(1, "first")); // the log starts again from its beginning
+    ReadingWriter writer(100000);
+    ASSERT_EQ(0, writer.written());
+    const kmdb::CheckpointCounts asked = kmdb::checkpointCounts();
+    ASSERT_GE(asked.frames, kmdb::kCheckpointFrames);
+    LockHolder holder(false);
+    ASSERT_NE(0u, holder.token());
+    std::future<int> returned = writer.go();
+    EXPECT_EQ(std::future_status::ready, returned.wait_for(std::chrono::seconds(60)))
+        << "the caller waited for the checkpoint";
+    EXPECT_TRUE(upkeepInLine()) << "the checkpoint waits in line";
+    EXPECT_EQ(asked.tried, kmdb::checkpointCounts().tried) << "nothing was folded without the lock";
+    EXPECT_EQ("told", holder.letGo());
+    EXPECT_TRUE(triedSince(asked)) << "the checkpoint follows the holder";
+    const kmdb::CheckpointCounts after = kmdb::checkpointCounts();
+    EXPECT_EQ(asked.whole + 1, after.whole);
+    EXPECT_NE(me, after.foldedBy);
+    EXPECT_NE(holder.token(), after.foldedBy);
+    EXPECT_EQ(0, returned.get());
+    EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// Closing while the upkeep thread waits in line for a checkpoint behind
+// another thread: the wait is given up, so closing waits for neither, and
+// nothing runs on the closed database once the holder lets go.
+TEST_F(Checkpoints, ClosingGivesUpTheUpkeepThreadsWaitInLine)
+{
+    kmdb::setWriterTimeoutMs(120000);
+    ASSERT_EQ(0, insertItem(1, "first"));
+    ReadingWriter writer(10);
+    ASSERT_EQ(0, writer.written());
+    const kmdb::CheckpointCounts asked = kmdb::checkpointCounts();
+    LockHolder holder(false);
+    ASSERT_NE(0u, holder.token());
+    ASSERT_EQ(0, writer.go().get());
+    ASSERT_TRUE(upkeepInLine());
+    kmdb::closeDatabase();
+    EXPECT_EQ("told", holder.letGo()) << "closing waited for the holder";
+    EXPECT_EQ(0u, kmdb::writerLock().inLine());
+    EXPECT_EQ(asked.tried, kmdb::checkpointCounts().tried) << "a checkpoint ran after closing";
+    EXPECT_GT(logBytes(m_folder), 0) << "nothing was folded without the lock";
+    EXPECT_EQ("ok", integrity(m_folder));
+}
+
 // The commit that passes the mark is made while its thread still reads, so
-// its checkpoint waits for the read to end, and another process takes the
-// file lock in between. Before, the thread then waited for that process as
-// long as the writer timeout, its own write long done.
+// its checkpoint is asked for once the read ends, and another process takes
+// the file lock in between. Before, the thread then waited for that process
+// as long as the writer timeout, its own write long done.
 TEST_F(Checkpoints, ACommitPastTheMarkWaitsForNoOtherProcess)
 {
     kmdb::setWriterTimeoutMs(120000); // past the test's patience below
     ASSERT_EQ(0, insertItem(1, "first"));
     ASSERT_EQ(0, insertItem(2, "second"));
-    std::promise<int> written, returned;
-    std::promise<void> go;
-    std::thread writer([&] {
-        int wrote = -1;
-        const int read = kmdb::serviceRead("KMTestItem", "SELECT itemKey FROM KMTestItem WHERE itemKey < 10", {},
-                                           [&](const kmdb::ServiceRow&) {
-                                               if (wrote == -1) // a commit of some 6,000 frames
-                                                   wrote = kmdb::executeNative(
-                                                       "INSERT INTO KMTestItem (itemKey, name, note) "
-                                                       "WITH RECURSIVE k(i) AS (SELECT 10 UNION ALL SELECT i + 1 "
-                                                       "FROM k WHERE i < 25009) SELECT i, 'bulk', "
-                                                       "hex(zeroblob(450)) FROM k");
-                                           });
-        written.set_value(read == 0 ? wrote : -1);
-        go.get_future().wait();
-        DBtran after; // a read: its end takes no lock, and runs the checkpoint due
-        after.setIsolationType(4);
-        const int rc = after.startTran();
-        returned.set_value(rc == 0 ? after.commitTran(false) : rc);
-    });
-    ASSERT_EQ(0, written.get_future().get());
+    ReadingWriter writer(10);
+    ASSERT_EQ(0, writer.written());
     const kmdb::CheckpointCounts before = kmdb::checkpointCounts();
     EXPECT_GE(before.frames, kmdb::kCheckpointFrames);
     Child holder = spawnChild({"hold", m_folder});
     ASSERT_EQ("holding", holder.readLine());
-    go.set_value();
-    std::future<int> done = returned.get_future();
+    std::future<int> done = writer.go();
     EXPECT_EQ(std::future_status::ready, done.wait_for(std::chrono::seconds(60)))
         << "the thread waited for the other process";
     EXPECT_EQ(before.tried, kmdb::checkpointCounts().tried) << "nothing was folded without the file lock";
     holder.release(); // only now
     EXPECT_EQ(0, done.get());
-    writer.join();
     EXPECT_EQ(0, holder.wait());
-    // Left to the next writer that holds the file lock.
-    ASSERT_EQ(0, insertItem(3, "third"));
-    const kmdb::CheckpointCounts after = kmdb::checkpointCounts();
-    EXPECT_EQ(before.tried + 1, after.tried);
-    EXPECT_EQ(before.whole + 1, after.whole);
+    // Run once the file lock is free, with no other writer (whole or not as
+    // the other process, going, still reads).
+    EXPECT_TRUE(triedSince(before));
+    EXPECT_EQ(before.tried + 1, kmdb::checkpointCounts().tried);
     EXPECT_EQ("ok", integrity(m_folder));
 }
 

@@ -174,6 +174,7 @@ TEST_F(KeptCountsDrift, AFileAnotherProgramLeftWrongIsCountedAfreshWhenOpened)
         ASSERT_EQ("", plainWrite(m_folder, b.sql)) << b.what;
         ASSERT_NE("", stray()) << b.what << ": the counts differ from the rows";
         reopen();
+        ASSERT_TRUE(countedAfresh()) << b.what;
         EXPECT_EQ("", stray()) << b.what;
         expectTotalsAsCounted(b.what);
         openFresh();

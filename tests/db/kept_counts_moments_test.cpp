@@ -132,7 +132,7 @@ TEST_F(KeptCountsMoments, OpeningWithCountsLeftWrongWaitsForNoOtherProcess)
     expectTotalsAsCounted("opened while another process holds the writer lock");
     EXPECT_NE("", stray()) << "nothing was written while the lock was the holder's";
     EXPECT_EQ(0, holder.wait()) << "held to the end";
-    expectCountedAfreshByTheNextWriter();
+    expectCountedAfreshAfterTheNextWrite();
 }
 
 } // namespace kept_counts_moments

@@ -46,6 +46,13 @@
 //   db_child plain <folder> <sql>
 //       runs <sql> on a plain SQLite connection (another program, without
 //       the layer); prints "ran" or "failed <SQLite's message>".
+//   db_child pages <folder> <group> <threads> <pauseMs> <commits>
+//       commits <commits> transactions from each of <threads> threads, back
+//       to back: each rewrites 30 rows of about 3 KB of the table pad_rows
+//       (about 30 pages; thread t's rows are group <group> * 10 + t, made
+//       first) and is kept open <pauseMs> ms before its commit. Prints
+//       "committed N errors E tried T whole W": the checkpoints this
+//       process tried and folded whole.
 //   db_child counts <folder>
 //       opens the folder (installing nothing) and prints "counts <rc>
 //       <active> <backups>": the code of that, the local zorbit's active jobs
@@ -56,6 +63,7 @@
 #include "platform/db/DBtable.h"
 #include "Db/Cursor/JMGetRowCount.h"
 #include "platform/db/Database.h"
+#include "platform/db/Checkpoint.h"
 
 #include <sqlite3.h>
 
@@ -67,6 +75,7 @@
 #include <string>
 #include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <mutex>
 #include <poll.h>
 #include <thread>
@@ -91,14 +100,14 @@ int writeJob(int job, DBtran* tran)
     return hist.rowInsert(true);
 }
 
-// A job's transaction, kept open pauseMs before its commit.
-int commitJob(int job, int pauseMs = 0)
+// A transaction of write's, kept open pauseMs before its commit.
+int commitHeld(int pauseMs, const std::function<int(DBtran&)>& write)
 {
     DBtran tran;
     int rc = tran.startTran();
     if (rc != 0)
         return rc;
-    rc = writeJob(job, &tran);
+    rc = write(tran);
     if (rc == 0 && pauseMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs));
     if (rc != 0) {
@@ -106,6 +115,12 @@ int commitJob(int job, int pauseMs = 0)
         return rc;
     }
     return tran.commitTran(false);
+}
+
+// A job's transaction, kept open pauseMs before its commit.
+int commitJob(int job, int pauseMs = 0)
+{
+    return commitHeld(pauseMs, [job](DBtran& tran) { return writeJob(job, &tran); });
 }
 
 int openFolder(const char* folder, int timeoutMs, bool install = true)
@@ -359,26 +374,47 @@ int holdWatching(const char* folder)
     return tran.commitTran(false) == 0 ? 0 : 5;
 }
 
+// Threads that commit back to back, each until its goOn(n) fails before its
+// n-th commit: what they committed and how many failed (each failure on
+// standard error, named by what(t, n)).
+class BackToBack {
+public:
+    BackToBack(int threads, const std::function<bool(int t, int n)>& goOn,
+               const std::function<int(int t, int n)>& commit, const char* what)
+    {
+        for (int t = 0; t < threads; ++t)
+            m_workers.emplace_back([=] {
+                for (int n = 0; goOn(t, n); ++n) {
+                    const int rc = commit(t, n);
+                    if (rc == 0) {
+                        ++committed;
+                    } else {
+                        ++errors;
+                        std::fprintf(stderr, "%s %d.%d: %d %s\n", what, t, n, rc, DBtable::getErrorStr(rc).c_str());
+                    }
+                }
+            });
+    }
+    void join()
+    {
+        for (std::thread& w : m_workers)
+            w.join();
+    }
+    std::atomic<int> committed{0}, errors{0};
+
+private:
+    std::vector<std::thread> m_workers;
+};
+
 int busy(const char* folder, int first, int threads, int pauseMs)
 {
     if (openFolder(folder, 60000) != 0)
         return 3;
     std::atomic<bool> stop{false};
-    std::atomic<int> committed{0}, errors{0};
-    std::vector<std::thread> workers;
-    for (int t = 0; t < threads; ++t)
-        workers.emplace_back([&, t] {
-            for (int job = first + t * 10000000; !stop; ++job) {
-                const int rc = commitJob(job, pauseMs);
-                if (rc == 0) {
-                    ++committed;
-                } else {
-                    ++errors;
-                    std::fprintf(stderr, "job %d: %d %s\n", job, rc, DBtable::getErrorStr(rc).c_str());
-                }
-            }
-        });
-    while (committed == 0 && errors == 0)
+    BackToBack writers(
+        threads, [&](int, int) { return !stop; },
+        [=](int t, int n) { return commitJob(first + t * 10000000 + n, pauseMs); }, "job");
+    while (writers.committed == 0 && writers.errors == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     std::printf("busy\n");
     std::fflush(stdout);
@@ -386,9 +422,41 @@ int busy(const char* folder, int first, int threads, int pauseMs)
     while (::read(0, &c, 1) > 0) {
     }
     stop = true;
-    for (std::thread& w : workers)
-        w.join();
-    std::printf("committed %d errors %d\n", committed.load(), errors.load());
+    writers.join();
+    std::printf("committed %d errors %d\n", writers.committed.load(), writers.errors.load());
+    std::fflush(stdout);
+    kmdb::closeDatabase();
+    return 0;
+}
+
+// One of pages' transactions: the thread's rows written afresh.
+int rewritePages(int group, int pauseMs)
+{
+    return commitHeld(pauseMs, [group](DBtran&) {
+        return kmdb::executeNative("UPDATE pad_rows SET v = randomblob(3000) WHERE grp = " + std::to_string(group));
+    });
+}
+
+int pages(const char* folder, int group, int threads, int pauseMs, int commits)
+{
+    if (openFolder(folder, 60000) != 0)
+        return 3;
+    // Before its first commit, each thread makes its rows.
+    BackToBack writers(
+        threads,
+        [=](int t, int n) {
+            return n < commits &&
+                   (n > 0 || kmdb::executeNative("CREATE TABLE IF NOT EXISTS pad_rows (grp INTEGER, k INTEGER, "
+                                                 "v BLOB, PRIMARY KEY (grp, k)); INSERT OR IGNORE INTO pad_rows "
+                                                 "WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n "
+                                                 "WHERE k < 30) SELECT " +
+                                                 std::to_string(group * 10 + t) + ", k, NULL FROM n") == 0);
+        },
+        [=](int t, int) { return rewritePages(group * 10 + t, pauseMs); }, "pages");
+    writers.join();
+    const kmdb::CheckpointCounts counts = kmdb::checkpointCounts();
+    std::printf("committed %d errors %d tried %lld whole %lld\n", writers.committed.load(), writers.errors.load(),
+                counts.tried, counts.whole);
     std::fflush(stdout);
     kmdb::closeDatabase();
     return 0;
@@ -498,6 +566,8 @@ int main(int argc, char** argv)
         return openAndCount(folder);
     if (mode == "plain" && argc == 4)
         return runPlain(folder, argv[3]);
+    if (mode == "pages" && argc == 7)
+        return pages(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
     if (mode == "busy" && argc == 6)
         return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     if (mode == "loop" && argc == 4) {
