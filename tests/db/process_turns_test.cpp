@@ -5,8 +5,11 @@
 #include "ChildProcess.h"
 #include "LayerHelpers.h"
 
+#include "platform/db/WriterLock.h"
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <iterator>
 #include <string>
@@ -136,4 +139,162 @@ TEST_F(ProcessTurns, AWriterGetsItsTurnBesideAnotherProcessCommittingBackToBack)
                     waits[kWrites / 2], waits.back(), waitedThrough);
     }
     EXPECT_EQ("ok", integrity(m_folder));
+}
+
+namespace process_turns {
+
+constexpr int kBusyProcesses = 3;
+constexpr int kLineWrites = 40;
+
+// Until done() holds; false after a minute.
+template <typename Done>
+bool eventually(Done done)
+{
+    const auto giveUp = Clock::now() + std::chrono::minutes(1);
+    while (!done()) {
+        if (Clock::now() > giveUp)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// Closes the children's input as a case ends, however it ends: a holder or
+// a busy process stops on that.
+struct ReleaseOnExit {
+    std::vector<Child>& children;
+    ~ReleaseOnExit()
+    {
+        for (Child& c : children)
+            c.release();
+    }
+};
+
+} // namespace process_turns
+
+// Three processes commit 20 ms transactions back to back, one holding the
+// file lock and the others waiting; this process's writes join the line
+// behind them. Each waits for the transaction in progress and one turn of
+// each process ahead (one transaction: 20 ms is longer than a turn), so it
+// waits through one commit of each other process, two when one lands between
+// the counts read around the write and the write's place in line. Before,
+// the process that had waited longest looked least often for the free lock
+// and one that had just let go came back ahead of it: a write waited through
+// three to five commits of one process, eight to twelve in all, and at a
+// 300 ms writer timeout some got 1025.
+TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
+{
+    using namespace process_turns;
+    kmdb::setWriterTimeoutMs(30000);
+    std::vector<Child> busy;
+    ReleaseOnExit stop{busy};
+    auto firstOf = [](int p) { return 1 + p * kSpan; };
+    for (int p = 0; p < kBusyProcesses; ++p) {
+        busy.push_back(spawnChild({"busy", m_folder, std::to_string(firstOf(p)), "1", "20"}));
+        ASSERT_GT(busy.back().pid, 0);
+    }
+    for (Child& c : busy)
+        ASSERT_EQ("busy", c.readLine());
+    const int mine = 2100000000;
+    std::vector<double> waits;
+    int worst = 0, worstAll = 0; // the most commits of one other process, and of all, a write waited through
+    for (int w = 0; w < kLineWrites; ++w) {
+        int before[kBusyProcesses];
+        for (int p = 0; p < kBusyProcesses; ++p)
+            before[p] = jobsFrom(firstOf(p), kSpan);
+        const auto start = Clock::now();
+        EXPECT_EQ(0, writeOne(mine + w, w % 2 == 1)) << "write " << w;
+        waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        int all = 0;
+        for (int p = 0; p < kBusyProcesses; ++p) {
+            const int through = jobsFrom(firstOf(p), kSpan) - before[p];
+            EXPECT_LE(through, 2) << "write " << w << " waited for process " << p << " again and again";
+            worst = std::max(worst, through);
+            all += through;
+        }
+        worstAll = std::max(worstAll, all);
+        // Every write comes while all three are busy.
+        for (int p = 0; p < kBusyProcesses; ++p) {
+            const int now = jobsFrom(firstOf(p), kSpan);
+            ASSERT_TRUE(commitsPast(firstOf(p), kSpan, now)) << "process " << p << " stopped after write " << w;
+        }
+    }
+    for (int p = 0; p < kBusyProcesses; ++p) {
+        busy[p].release();
+        int committed = -1, errors = -1;
+        const std::string last = busy[p].readLine();
+        ASSERT_EQ(2, std::sscanf(last.c_str(), "committed %d errors %d", &committed, &errors)) << last;
+        EXPECT_EQ(0, busy[p].wait());
+        EXPECT_EQ(0, errors);
+        EXPECT_EQ(committed, jobsFrom(firstOf(p), kSpan)) << "every commit it reported is there";
+    }
+    EXPECT_EQ(kLineWrites, jobsFrom(mine, kLineWrites));
+    std::sort(waits.begin(), waits.end());
+    std::printf("[ waits    ] beside three processes committing 20 ms transactions: median %.1f ms, worst %.1f ms, "
+                "through at most %d commits of one, %d of all\n",
+                waits[kLineWrites / 2], waits.back(), worst, worstAll);
+    EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// A process killed while it holds the lock or waits in line, wherever in
+// the line, stalls nobody: the kernel drops its record locks, its ticket's
+// with the rest, and a ticket whose byte is free is passed over. A holder
+// keeps its transaction open until told; each process in line commits one
+// job, and joins only once the one before it is seen in line. A stall would
+// hold the others until their timeout: they would report 1025.
+TEST_F(ProcessTurns, AProcessKilledInLineOrHoldingTheLockStallsNobody)
+{
+    using namespace process_turns;
+    struct Case {
+        const char* name;
+        int waiting; // processes in line behind the holder
+        int killed;  // which: its place in line, or -1 for the holder
+    };
+    const Case cases[] = {
+        {"the holder, one waiting", 1, -1},
+        {"the first in line", 2, 0},
+        {"one in the middle of the line", 3, 1},
+        {"the last in line", 2, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        openFresh(); // each holder writes job 1
+        int job = 1000;
+        int expected = 0; // jobs committed by the processes that lived
+        std::vector<Child> children;
+        ReleaseOnExit stop{children};
+        children.push_back(spawnChild({"hold", m_folder}));
+        ASSERT_GT(children[0].pid, 0);
+        ASSERT_EQ("holding", children[0].readLine());
+        std::vector<long> line;
+        for (int w = 0; w < c.waiting; ++w) {
+            children.push_back(spawnChild({"write", m_folder, std::to_string(++job), "1", "30000"}));
+            ASSERT_GT(children.back().pid, 0);
+            line.push_back(children.back().pid);
+            ASSERT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == line; }))
+                << "process " << w << " never joined the line";
+        }
+        Child& victim = children[c.killed + 1];
+        ::kill(victim.pid, SIGKILL);
+        EXPECT_EQ(-SIGKILL, victim.wait());
+        if (c.killed >= 0)
+            line.erase(line.begin() + c.killed);
+        EXPECT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == line; }));
+        if (c.killed >= 0) {
+            children[0].release();
+            EXPECT_EQ(0, children[0].wait()) << "the holder commits";
+            ++expected;
+        }
+        for (size_t i = 1; i < children.size(); ++i) {
+            if (static_cast<int>(i) == c.killed + 1)
+                continue;
+            EXPECT_EQ("committed 1 deadlocks 0 errors 0", children[i].readLine()) << "process " << i - 1;
+            EXPECT_EQ(0, children[i].wait());
+            ++expected;
+        }
+        EXPECT_TRUE(kmdb::writerLock().processesInLine().empty());
+        EXPECT_EQ(0, insertJob(++job)) << "this process writes after them";
+        EXPECT_EQ(expected + 1, jobsFrom(1, job));
+        EXPECT_EQ("ok", integrity(m_folder));
+    }
 }
