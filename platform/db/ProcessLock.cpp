@@ -187,7 +187,7 @@ int ProcessLock::lockCounters(SteadyTime until)
 
 int ProcessLock::take(SteadyTime deadline)
 {
-    SteadyTime yieldedAt;
+    SteadyTime yieldedAt, since;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_held && (m_path.empty() || m_fdPath == m_path))
@@ -202,13 +202,17 @@ int ProcessLock::take(SteadyTime deadline)
         if ((m_fd < 0 || m_fdPath != m_path) && !openFile(m_path))
             return DB_STORAGE;
         yieldedAt = m_yieldedAt;
+        since = m_since;
     }
     // Free with nobody in line: one system call, as if there were no line.
-    // A try (its deadline passed) takes a free lock even when the counters
-    // show a line, which may be of processes gone: it looks (below).
+    // So too within this process's turn, whoever waits: it lets go of the
+    // file between transactions, and a line at each would cost a hand-over
+    // each. A try (its deadline passed) takes a free lock even when the
+    // counters show a line, which may be of processes gone: it looks (below).
+    const SteadyTime now = Clock::now();
+    const bool trying = now >= deadline, ownTurn = now - since < kTurn && yieldedAt < since;
     bool mine = false, waited = false;
-    const bool trying = Clock::now() >= deadline;
-    if (trying || !lineFormed()) {
+    if (trying || ownTurn || !lineFormed()) {
         mine = setLock(F_WRLCK, kWriterByte);
         if (!mine && !busy(errno))
             return storageError(errno);
@@ -216,7 +220,7 @@ int ProcessLock::take(SteadyTime deadline)
             return timedOut();
     }
     int rc = DB_OK;
-    if (!mine || lineFormed())
+    if (!mine || (!ownTurn && lineFormed()))
         rc = joinLine(mine, deadline, waited);
     if (rc == DB_OK) {
         std::lock_guard<std::mutex> lock(m_mutex);
