@@ -1,6 +1,7 @@
 // A process that sees another waiting for the writer lock leaves it the lock
 // after a turn, however its own writes come: from one thread or several,
-// transactions held open or as short as they come, back to back.
+// transactions held open or as short as they come, back to back. Processes
+// take it in the order they came, and one killed in line stalls nobody.
 #include "support/DbFixture.h"
 #include "ChildProcess.h"
 #include "LayerHelpers.h"
@@ -47,17 +48,24 @@ int writeOne(int job, bool inTransaction)
     return tran.commitTran(false);
 }
 
-// Until the busy process has committed more than `than` (a read: it waits
-// for no writer); false if it stopped committing for a minute.
-bool commitsPast(int first, int span, int than)
+// Until done() holds; false after a minute.
+template <typename Done>
+bool eventually(Done done)
 {
     const auto giveUp = Clock::now() + std::chrono::minutes(1);
-    while (jobsFrom(first, span) <= than) {
+    while (!done()) {
         if (Clock::now() > giveUp)
             return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;
+}
+
+// Until the busy process has committed more than `than` (a read: it waits
+// for no writer); false if it stopped committing for a minute.
+bool commitsPast(int first, int span, int than)
+{
+    return eventually([&] { return jobsFrom(first, span) > than; });
 }
 
 struct Busy {
@@ -146,19 +154,6 @@ namespace process_turns {
 constexpr int kBusyProcesses = 3;
 constexpr int kLineWrites = 40;
 
-// Until done() holds; false after a minute.
-template <typename Done>
-bool eventually(Done done)
-{
-    const auto giveUp = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // Closes the children's input as a case ends, however it ends: a holder or
 // a busy process stops on that.
 struct ReleaseOnExit {
@@ -176,12 +171,13 @@ struct ReleaseOnExit {
 // file lock and the others waiting; this process's writes join the line
 // behind them. Each waits for the transaction in progress and one turn of
 // each process ahead (one transaction: 20 ms is longer than a turn), so it
-// waits through one commit of each other process, two when one lands between
-// the counts read around the write and the write's place in line. Before,
+// waits through one commit of each other process, and one more in all when
+// one lands between the counts read around the write and the write's place
+// in line. Before,
 // the process that had waited longest looked least often for the free lock
-// and one that had just let go came back ahead of it: a write waited through
-// three to five commits of one process, eight to twelve in all, and at a
-// 300 ms writer timeout some got 1025.
+// and one that had just let go came back ahead of it: in 40 writes, one
+// waited through three to seven commits of one process (two in one run of
+// twelve), five to fourteen in all.
 TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
 {
     using namespace process_turns;
@@ -212,6 +208,7 @@ TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
             worst = std::max(worst, through);
             all += through;
         }
+        EXPECT_LE(all, kBusyProcesses + 1) << "write " << w << " waited for processes behind it";
         worstAll = std::max(worstAll, all);
         // Every write comes while all three are busy.
         for (int p = 0; p < kBusyProcesses; ++p) {
