@@ -164,11 +164,13 @@ bool ProcessLock::lineFormed() const
                              m_counters->next.load(std::memory_order_acquire);
 }
 
-// Another process holds a ticket below end (0: any ticket).
+// Another process holds a ticket below end.
 bool ProcessLock::ticketsBelow(uint64_t end) const
 {
-    return probe(F_WRLCK, kTicketBase, static_cast<long>(end));
+    return end > 0 && probe(F_WRLCK, kTicketBase, static_cast<long>(end));
 }
+
+bool ProcessLock::ticketsHeld() const { return probe(F_WRLCK, kTicketBase, 0); }
 
 // The counters' lock, held by any process for a few system calls only:
 // tried until `until`. 0, or why not (EAGAIN: held past it).
@@ -251,7 +253,7 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         }
         // Nobody in line: the tickets count again from 0 (the counters of a
         // line whose last processes gave up or died agree again).
-        if (!ticketsBelow(0)) {
+        if (!ticketsHeld()) {
             m_counters->next.store(0, std::memory_order_release);
             m_counters->served.store(0, std::memory_order_release);
             if (holding) {
@@ -271,7 +273,9 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         if (inLine)
             m_counters->next.store(ticket + 1, std::memory_order_release);
         dropLock(kCounterByte);
-        if (!inLine)
+        // A ticket's byte held by a process the counters do not know of
+        // (counters another program wrote): this one waits out of line.
+        if (!inLine && !busy(lockError))
             return storageError(lockError);
     } else if (holding) {
         return DB_OK;
@@ -284,7 +288,7 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         const SteadyTime now = Clock::now();
         // First once no earlier ticket is held: one whose process gave up
         // or died is passed over.
-        const bool first = !inLine || ticket == 0 || !ticketsBelow(ticket);
+        const bool first = !inLine || !ticketsBelow(ticket);
         if (first && setLock(F_WRLCK, kWriterByte)) {
             rc = DB_OK;
             break;

@@ -11,6 +11,8 @@
 // lock on byte 1, so the process that writes can see that others wait: after
 // a turn of a few milliseconds it lets go, whether its next writer is
 // another thread or the same one, and that writer goes behind them in line.
+// Within its turn a process that let go between two transactions takes the
+// free lock again ahead of the line.
 // Used by WriterLock, by the one thread that holds the in-process lock.
 #include "platform/db/WriterLock.h"
 
@@ -49,6 +51,7 @@ private:
     void dropLock(long start);
     bool lineFormed() const;
     bool ticketsBelow(uint64_t end) const;
+    bool ticketsHeld() const; // another process holds any ticket
     int lockCounters(SteadyTime until);
     int joinLine(bool holding, SteadyTime deadline, bool& waited);
 
