@@ -295,3 +295,48 @@ TEST_F(ProcessTurns, AProcessKilledInLineOrHoldingTheLockStallsNobody)
         EXPECT_EQ("ok", integrity(m_folder));
     }
 }
+
+// The line holds while the lock is free: a process in line that is stopped
+// keeps its place, so a process that comes after it, finding the lock free,
+// still goes behind it, and a try that never waits (a checkpoint's) does not
+// take the lock ahead of it. Before, the free lock went to whoever looked
+// first.
+TEST_F(ProcessTurns, TheLineHoldsWhileTheLockIsFree)
+{
+    using namespace process_turns;
+    std::vector<Child> children;
+    ReleaseOnExit stop{children};
+    children.push_back(spawnChild({"hold", m_folder}));
+    ASSERT_GT(children[0].pid, 0);
+    ASSERT_EQ("holding", children[0].readLine());
+    children.push_back(spawnChild({"write", m_folder, "1001", "1", "30000"}));
+    const long first = children.back().pid;
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == std::vector<long>{first}; }));
+    ::kill(first, SIGSTOP);
+    struct ContinueOnExit {
+        long pid;
+        ~ContinueOnExit() { ::kill(pid, SIGCONT); }
+    } resume{first};
+    children[0].release();
+    EXPECT_EQ(0, children[0].wait()) << "the holder commits and lets go";
+    children.push_back(spawnChild({"write", m_folder, "1002", "1", "30000"}));
+    const long second = children.back().pid;
+    ASSERT_GT(second, 0);
+    EXPECT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == std::vector<long>{first, second}; }))
+        << "the process that came second took the free lock";
+    const uint64_t probe = 900000077;
+    const bool took = kmdb::writerLock().tryAcquire(probe);
+    if (took)
+        kmdb::writerLock().release(probe);
+    EXPECT_FALSE(took) << "a try took the lock ahead of the line";
+    ::kill(first, SIGCONT);
+    for (size_t i = 1; i < children.size(); ++i) {
+        EXPECT_EQ("committed 1 deadlocks 0 errors 0", children[i].readLine()) << "process " << i;
+        EXPECT_EQ(0, children[i].wait());
+    }
+    EXPECT_TRUE(kmdb::writerLock().processesInLine().empty());
+    EXPECT_EQ(0, insertJob(1003));
+    EXPECT_EQ(4, jobsFrom(1, 1003)) << "the holder's job and the three writes";
+    EXPECT_EQ("ok", integrity(m_folder));
+}
