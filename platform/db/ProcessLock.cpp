@@ -270,8 +270,10 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         ticket = m_counters->next.load(std::memory_order_acquire);
         inLine = setLock(F_WRLCK, kTicketBase + static_cast<long>(ticket));
         const int lockError = errno;
-        if (inLine)
+        if (inLine) {
             m_counters->next.store(ticket + 1, std::memory_order_release);
+            m_ticket = static_cast<int64_t>(ticket);
+        }
         dropLock(kCounterByte);
         // A ticket's byte held by a process the counters do not know of
         // (counters another program wrote): this one waits out of line.
@@ -317,19 +319,25 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
                 m_counters->served.store(ticket + 1, std::memory_order_release);
             dropLock(kCounterByte);
         }
+        m_ticket = -1;
         dropLock(kTicketBase + static_cast<long>(ticket));
     }
     return rc;
 }
 
-std::vector<long> ProcessLock::othersInLine() const
+std::vector<long> ProcessLock::inLine() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<long> pids;
-    if (!m_counters)
-        return pids;
+    if (!m_counters || probe(F_WRLCK, kCounterByte))
+        return pids; // none, or another taking its ticket
+    const int64_t own = m_ticket;
     const uint64_t end = std::min<uint64_t>(m_counters->next.load(std::memory_order_acquire), 1u << 16);
     for (uint64_t t = 0; t < end; ++t) {
+        if (static_cast<int64_t>(t) == own) {
+            pids.push_back(::getpid()); // a process never sees its own record locks
+            continue;
+        }
         struct flock fl {};
         fl.l_type = F_WRLCK;
         fl.l_whence = SEEK_SET;

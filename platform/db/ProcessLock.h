@@ -16,6 +16,7 @@
 // Used by WriterLock, by the one thread that holds the in-process lock.
 #include "platform/db/WriterLock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -40,8 +41,9 @@ public:
     bool othersWaitTheirTurn();
     // This process let go for others: its next turn counts afresh.
     void yieldToOthers();
-    // The other processes waiting in line, first first (for tests).
-    std::vector<long> othersInLine() const;
+    // The processes waiting in line, this one too, first first, each past
+    // taking its ticket: none while another takes its ticket (for tests).
+    std::vector<long> inLine() const;
 
 private:
     struct Counters; // at the start of the file: the line's tickets
@@ -60,6 +62,7 @@ private:
     std::string m_fdPath; // what m_fd is open on
     int m_fd = -1;
     Counters* m_counters = nullptr; // mapped from m_fd; none: no line kept
+    std::atomic<int64_t> m_ticket{-1}; // this process's, while it waits in line
     bool m_locked = false;
     bool m_held = false;
     SteadyTime m_since{};       // the turn's start: the lock last waited for or left to others

@@ -320,6 +320,6 @@ bool WriterLock::heldBy(uint64_t owner) const
 
 void WriterLock::setLockFile(const std::string& path) { m_process->setPath(path); }
 
-std::vector<long> WriterLock::processesInLine() const { return m_process->othersInLine(); }
+std::vector<long> WriterLock::processesInLine() const { return m_process->inLine(); }
 
 } // namespace kmdb

@@ -82,8 +82,8 @@ public:
     void setLockFile(const std::string& path);
     // How many threads wait in line (for tests).
     size_t inLine() const;
-    // The other processes waiting in line for the lock file, first first
-    // (for tests).
+    // The processes waiting in line for the lock file, this one too, first
+    // first, each past taking its ticket (for tests).
     std::vector<long> processesInLine() const;
 
 private:

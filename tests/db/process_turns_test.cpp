@@ -9,6 +9,7 @@
 #include "platform/db/WriterLock.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -165,19 +166,50 @@ struct ReleaseOnExit {
     }
 };
 
+// The first column of a query's rows, on a connection of its own.
+std::vector<int> column(const std::string& folder, const char* sql)
+{
+    std::vector<int> values;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (stmt && sqlite3_step(stmt) == SQLITE_ROW)
+            values.push_back(sqlite3_column_int(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return values;
+}
+
+// The job ids of JMJobStats in the order they were committed, one a commit:
+// its rowids, each one past the largest (no row is deleted here), follow
+// the writers' order, and what a read sees is the first so many of them.
+std::vector<int> jobsInCommitOrder(const std::string& folder)
+{
+    return column(folder, "SELECT jobId FROM JMJobStats ORDER BY rowid");
+}
+
+size_t committedSoFar(const std::string& folder)
+{
+    const std::vector<int> n = column(folder, "SELECT COUNT(*) FROM JMJobStats");
+    return n.empty() ? 0 : static_cast<size_t>(n[0]);
+}
+
 } // namespace process_turns
 
 // Three processes commit 20 ms transactions back to back, one holding the
 // file lock and the others waiting; this process's writes join the line
 // behind them. Each waits for the transaction in progress and one turn of
-// each process ahead (one transaction: 20 ms is longer than a turn), so it
-// waits through one commit of each other process, and one more in all when
-// one lands between the counts read around the write and the write's place
-// in line. Before,
-// the process that had waited longest looked least often for the free lock
-// and one that had just let go came back ahead of it: in 40 writes, one
-// waited through three to seven commits of one process (two in one run of
-// twelve), five to fourteen in all.
+// each process ahead (one transaction: 20 ms is longer than a turn, and the
+// next starts behind this process): counted from when this process is seen
+// in line to its own commit, in the order of the commits, at most one
+// commit of each other process. A write seen in line by no watcher (one that
+// found the lock free and nobody waiting) is counted from before it starts,
+// which may hold one more commit in all. Before, the process that had waited
+// longest looked least often for the free lock and one that had just let go
+// came back ahead of it: of 40 writes, one waited through five commits of
+// one process, eleven to thirteen in all (five runs).
 TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
 {
     using namespace process_turns;
@@ -193,23 +225,27 @@ TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
         ASSERT_EQ("busy", c.readLine());
     const int mine = 2100000000;
     std::vector<double> waits;
-    int worst = 0, worstAll = 0; // the most commits of one other process, and of all, a write waited through
+    std::vector<size_t> from(kLineWrites); // the commits before the write's count starts
+    std::vector<bool> seen(kLineWrites);   // ... when it was seen in line
     for (int w = 0; w < kLineWrites; ++w) {
-        int before[kBusyProcesses];
-        for (int p = 0; p < kBusyProcesses; ++p)
-            before[p] = jobsFrom(firstOf(p), kSpan);
+        from[w] = committedSoFar(m_folder);
+        std::atomic<bool> done{false};
+        std::thread watch([&] {
+            const long me = ::getpid();
+            for (; !done; std::this_thread::sleep_for(std::chrono::microseconds(100))) {
+                const std::vector<long> line = kmdb::writerLock().processesInLine();
+                if (std::find(line.begin(), line.end(), me) != line.end()) {
+                    from[w] = committedSoFar(m_folder);
+                    seen[w] = true;
+                    return;
+                }
+            }
+        });
         const auto start = Clock::now();
         EXPECT_EQ(0, writeOne(mine + w, w % 2 == 1)) << "write " << w;
         waits.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        int all = 0;
-        for (int p = 0; p < kBusyProcesses; ++p) {
-            const int through = jobsFrom(firstOf(p), kSpan) - before[p];
-            EXPECT_LE(through, 2) << "write " << w << " waited for process " << p << " again and again";
-            worst = std::max(worst, through);
-            all += through;
-        }
-        EXPECT_LE(all, kBusyProcesses + 1) << "write " << w << " waited for processes behind it";
-        worstAll = std::max(worstAll, all);
+        done = true;
+        watch.join();
         // Every write comes while all three are busy.
         for (int p = 0; p < kBusyProcesses; ++p) {
             const int now = jobsFrom(firstOf(p), kSpan);
@@ -226,10 +262,30 @@ TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
         EXPECT_EQ(committed, jobsFrom(firstOf(p), kSpan)) << "every commit it reported is there";
     }
     EXPECT_EQ(kLineWrites, jobsFrom(mine, kLineWrites));
+    const std::vector<int> order = jobsInCommitOrder(m_folder);
+    int worst = 0, worstAll = 0, inLine = 0; // commits of one other process, and of all, a write waited through
+    for (int w = 0; w < kLineWrites; ++w) {
+        const auto at = std::find(order.begin(), order.end(), mine + w);
+        ASSERT_NE(order.end(), at) << "write " << w;
+        int through[kBusyProcesses] = {};
+        for (auto it = order.begin() + std::min<size_t>(from[w], at - order.begin()); it != at; ++it)
+            if (*it < mine)
+                ++through[(*it - 1) / kSpan];
+        const int slack = seen[w] ? 0 : 1;
+        int all = 0;
+        for (int p = 0; p < kBusyProcesses; ++p) {
+            EXPECT_LE(through[p], 1 + slack) << "write " << w << " waited for process " << p << " again and again";
+            worst = std::max(worst, through[p]);
+            all += through[p];
+        }
+        EXPECT_LE(all, kBusyProcesses + slack) << "write " << w << " waited for processes behind it";
+        worstAll = std::max(worstAll, all);
+        inLine += seen[w];
+    }
     std::sort(waits.begin(), waits.end());
     std::printf("[ waits    ] beside three processes committing 20 ms transactions: median %.1f ms, worst %.1f ms, "
-                "through at most %d commits of one, %d of all\n",
-                waits[kLineWrites / 2], waits.back(), worst, worstAll);
+                "through at most %d commits of one, %d of all (%d of %d writes seen in line)\n",
+                waits[kLineWrites / 2], waits.back(), worst, worstAll, inLine, kLineWrites);
     EXPECT_EQ("ok", integrity(m_folder));
 }
 
@@ -274,10 +330,10 @@ TEST_F(ProcessTurns, AProcessKilledInLineOrHoldingTheLockStallsNobody)
         Child& victim = children[c.killed + 1];
         ::kill(victim.pid, SIGKILL);
         EXPECT_EQ(-SIGKILL, victim.wait());
-        if (c.killed >= 0)
-            line.erase(line.begin() + c.killed);
-        EXPECT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == line; }));
         if (c.killed >= 0) {
+            // The holder holds on: the line stands, without the dead one.
+            line.erase(line.begin() + c.killed);
+            EXPECT_TRUE(eventually([&] { return kmdb::writerLock().processesInLine() == line; }));
             children[0].release();
             EXPECT_EQ(0, children[0].wait()) << "the holder commits";
             ++expected;
