@@ -1,15 +1,26 @@
 #pragma once
 // The writer lock between processes: a POSIX record lock on byte 0 of
-// writer.lock in the database folder. A process whose thread waits for it
-// also holds a shared lock on byte 1, so the process that writes can see
-// that others wait: after a turn of a few milliseconds it lets go, whether
-// its next writer is another thread or the same one, and that writer leaves
-// the free lock to the waiting process for a moment. Used by WriterLock, by
-// the one thread that holds the in-process lock.
+// writer.lock in the database folder, taken by the processes in the order
+// they came. A process that finds it held, or others waiting, takes a
+// ticket: the next number of a counter kept at the start of the file, read
+// through a shared mapping, so that a process finds the line empty without
+// a system call. While it waits it holds a record lock on a byte of its own
+// for that ticket, and takes the writer lock only once no earlier ticket's
+// byte is locked: the kernel drops the locks of a process that dies, so a
+// dead waiter's ticket is passed over. A waiting process also holds a shared
+// lock on byte 1, so the process that writes can see that others wait: after
+// a turn of a few milliseconds it lets go, whether its next writer is
+// another thread or the same one, and that writer goes behind them in line.
+// Within its turn a process that let go between two transactions takes the
+// free lock again ahead of the line.
+// Used by WriterLock, by the one thread that holds the in-process lock.
 #include "platform/db/WriterLock.h"
 
+#include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kmdb {
 
@@ -18,7 +29,8 @@ public:
     // Taken from the next take() on (empty: this process only).
     void setPath(const std::string& path);
     // Takes the lock for this process unless it holds it already, waiting
-    // until deadline. 0, DB_DEADLOCK past the deadline, or DB_STORAGE.
+    // until deadline behind the processes that came first. 0, DB_DEADLOCK
+    // past the deadline, or DB_STORAGE.
     int take(SteadyTime deadline);
     void release();
     // The process holds the lock (or there is no lock file).
@@ -27,19 +39,30 @@ public:
     // rather than hand it on within this process or take it again. Cheap
     // when no other waits: a clock read, a probe at most every millisecond.
     bool othersWaitTheirTurn();
-    // This process let go for others: its next take() leaves them the free
-    // lock until one of them has taken it, for a moment at most.
+    // This process let go for others: its next turn counts afresh.
     void yieldToOthers();
+    // The processes waiting in line, this one too, first first, each past
+    // taking its ticket: none while another takes its ticket (for tests).
+    std::vector<long> inLine() const;
 
 private:
-    bool probe(int type, long start) const; // another process holds a conflicting lock
+    struct Counters; // at the start of the file: the line's tickets
+    bool openFile(const std::string& path);
+    bool probe(int type, long start, long length = 1) const; // another process holds a conflicting lock
     bool setLock(int type, long start);
     void dropLock(long start);
+    bool lineFormed() const;
+    bool ticketsBelow(uint64_t end) const;
+    bool ticketsHeld() const; // another process holds any ticket
+    int lockCounters(SteadyTime until);
+    int joinLine(bool holding, SteadyTime deadline, bool& waited);
 
     mutable std::mutex m_mutex;
     std::string m_path;   // what the next take() locks
     std::string m_fdPath; // what m_fd is open on
     int m_fd = -1;
+    Counters* m_counters = nullptr; // mapped from m_fd; none: no line kept
+    std::atomic<int64_t> m_ticket{-1}; // this process's, while it waits in line
     bool m_locked = false;
     bool m_held = false;
     SteadyTime m_since{};       // the turn's start: the lock last waited for or left to others

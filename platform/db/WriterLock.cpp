@@ -137,9 +137,9 @@ void WriterLock::passOn(std::unique_lock<std::mutex>& lock, Connection* warm)
 {
     // Another process that waits gets its turn: this one lets go of the file
     // lock rather than handing it on, and its next writer, of this thread or
-    // another, leaves it the free lock. Were that only with writers in line,
-    // a thread writing back to back would take it again before the other
-    // looked.
+    // another, goes behind it in the processes' line. Were that only with
+    // writers in line, a thread writing back to back would take it again
+    // before the other looked.
     if (m_process->othersWaitTheirTurn()) {
         m_process->release();
         m_process->yieldToOthers();
@@ -325,5 +325,7 @@ bool WriterLock::heldBy(uint64_t owner) const
 }
 
 void WriterLock::setLockFile(const std::string& path) { m_process->setPath(path); }
+
+std::vector<long> WriterLock::processesInLine() const { return m_process->inLine(); }
 
 } // namespace kmdb

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace kmdb {
 
@@ -79,6 +80,9 @@ public:
     void setLockFile(const std::string& path);
     // How many threads wait in line (for tests).
     size_t inLine() const;
+    // The processes waiting in line for the lock file, this one too, first
+    // first, each past taking its ticket (for tests).
+    std::vector<long> processesInLine() const;
 
 private:
     // A thread waiting in acquire or runBehind, on its own stack. The lock
