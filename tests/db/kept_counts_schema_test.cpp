@@ -153,7 +153,7 @@ public:
         int rc = 0;
         m_layer = kmdb::threadConnection(&rc);
         const std::string file = folder + "/main.db";
-        if (m_layer && sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        if (m_layer && openAsOtherProgram(file.c_str(), &m_db, SQLITE_OPEN_READWRITE) == SQLITE_OK) {
             // A file of the test's own: its changes need not reach the disk.
             sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
             sqlite3_set_authorizer(m_layer->db(), &ChangeAsPrepared::onPrepare, this);

@@ -1,5 +1,7 @@
 #include "platform/db/tsql/Rewrite.h"
 
+#include "platform/db/TextCollation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
@@ -67,6 +69,24 @@ void appendQuoted(std::string& out, const std::string& v, char q)
             out += q;
     }
     out += q;
+}
+
+// The text collation after a text literal (but one bound bare or kept in the
+// text) and after a token the collation pass marked; a marked select item
+// named as it was written before it.
+void appendCollation(std::string& out, const Token& x, std::vector<size_t>& named)
+{
+    if (x.collate || (x.type == Tok::String && !x.keep && !x.bare)) {
+        const size_t end = out.size();
+        out += " COLLATE ";
+        out += kTextCollation;
+        if (x.named && !named.empty()) {
+            const std::string name = out.substr(named.back(), end - named.back());
+            named.pop_back();
+            out += " AS ";
+            appendQuoted(out, name, '"');
+        }
+    }
 }
 
 bool needsSpace(const std::string& out, const Token& t)
@@ -166,6 +186,8 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         t = rewritePlus(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
+    if (!ddl)
+        collateTexts(t);
     markKeptLiterals(t);
 
     // Which literals become parameters; past SQLite's bound none do.
@@ -196,18 +218,21 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
     // it, which makes long lists prepare in quadratic time. ?N only where a
     // variable's number came first.
     int highest = 0;
+    // Where the select items being named began in out.
+    std::vector<size_t> named;
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& x = t[i];
         if (needsSpace(out, x))
             out += ' ';
+        if (x.itemStart)
+            named.push_back(out.size());
         if (parameterize && pulled[i]) {
             const int number = options.firstParameter + static_cast<int>(result.literals.size());
             out += '?';
             if (number != highest + 1)
                 out += std::to_string(number);
             highest = std::max(highest, number);
-            if (x.type == Tok::String && !x.bare)
-                out += " COLLATE NOCASE";
+            appendCollation(out, x, named);
             result.literals.push_back(std::move(values[i]));
             continue;
         }
@@ -237,10 +262,9 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             break;
         case Tok::String:
             appendQuoted(out, x.text, '\'');
-            if (!x.keep && !x.bare)
-                out += " COLLATE NOCASE";
             break;
         }
+        appendCollation(out, x, named);
     }
     return result;
 }

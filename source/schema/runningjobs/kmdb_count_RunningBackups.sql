@@ -67,7 +67,7 @@ BEGIN
         WHERE state IS NEW.state
         AND EXISTS (SELECT 1 FROM JMBkpJobInfo b WHERE b.jobId = NEW.jobId AND b.zorbitId = NEW.zorbitId);
 END;
-CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE NOCASE, trigger TEXT NOT NULL COLLATE NOCASE,
+CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE TSQL_CI_AS, trigger TEXT NOT NULL COLLATE TSQL_CI_AS,
     PRIMARY KEY (kept, trigger));
 DELETE FROM kmdb_kept_by WHERE kept = 'kmdb_count_RunningBackups';
 INSERT INTO kmdb_kept_by (kept, trigger) VALUES
