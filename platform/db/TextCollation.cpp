@@ -93,36 +93,48 @@ int trimmedLength(const char* s, int n)
 }
 
 // The weights of plain ASCII decide until a byte of another character comes
-// before an answer: ICU then compares the whole texts.
+// before an answer: ICU then compares the whole texts. Equal bytes weigh
+// alike, so they are passed over without a look at the table.
 int compareTrimmed(const Icu& m, const char* a, int na, const char* b, int nb)
 {
     const auto* x = reinterpret_cast<const unsigned char*>(a);
     const auto* y = reinterpret_cast<const unsigned char*>(b);
     int i = 0, j = 0;
-    for (;;) {
-        while (i < na && x[i] < 0x80 && m.weight[x[i]] == 0)
+    while (i < na && j < nb) {
+        const unsigned char c = x[i], d = y[j];
+        if (c == d && c < 0x80) {
             ++i;
-        while (j < nb && y[j] < 0x80 && m.weight[y[j]] == 0)
             ++j;
-        if (i == na || j == nb) {
-            if (i == na && j == nb)
-                return 0;
-            if (i == na ? y[j] < 0x80 : x[i] < 0x80)
-                return i == na ? -1 : 1;
-            break;
+            continue;
         }
-        if ((x[i] | y[j]) >= 0x80)
-            break;
-        if (m.weight[x[i]] != m.weight[y[j]]) {
+        if ((c | d) >= 0x80)
+            return icuOrder(m.collator, a, na, b, nb);
+        const uint8_t wc = m.weight[c], wd = m.weight[d];
+        if (wc == 0 || wd == 0) { // ignored
+            i += wc == 0;
+            j += wd == 0;
+            continue;
+        }
+        if (wc != wd) {
             // A mark after either letter may join it: ICU reads that.
             if ((i + 1 < na && x[i + 1] >= 0x80) || (j + 1 < nb && y[j + 1] >= 0x80))
-                break;
-            return m.weight[x[i]] < m.weight[y[j]] ? -1 : 1;
+                return icuOrder(m.collator, a, na, b, nb);
+            return wc < wd ? -1 : 1;
         }
         ++i;
         ++j;
     }
-    return icuOrder(m.collator, a, na, b, nb);
+    // One text has ended: the other is larger if anything it has left counts.
+    const unsigned char* rest = i < na ? x : y;
+    int k = i < na ? i : j;
+    const int n = i < na ? na : nb;
+    while (k < n && rest[k] < 0x80 && m.weight[rest[k]] == 0)
+        ++k;
+    if (k == n)
+        return 0;
+    if (rest[k] >= 0x80)
+        return icuOrder(m.collator, a, na, b, nb);
+    return i < na ? 1 : -1;
 }
 
 int collate(void*, int aBytes, const void* a, int bBytes, const void* b)
