@@ -179,6 +179,7 @@ TEST_F(TextCompare, GroupsAndOrdersAsSqlServer)
         // a column given the collation keeps its name
         {"SELECT d.[UPPER(foreignToken)] FROM (SELECT DISTINCT UPPER(foreignToken) FROM JMJobInfo WHERE jobId = 7) d",
          {"ÉCLAIR"}},
+        {"SELECT m.[MAX(LTRIM(foreignToken))] FROM (SELECT MAX(LTRIM(foreignToken)) FROM JMJobInfo) m", {"Zeta"}},
     });
 }
 

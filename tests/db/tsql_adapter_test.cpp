@@ -99,7 +99,8 @@ TEST(TSqlAdapter, Translations)
         {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
         // the text collation where no side of a text comparison is a column
         // (a column keeps its own, and with it its index), in orderings,
-        // groupings, DISTINCT and compound items and MIN/MAX/COUNT(DISTINCT)
+        // groupings, DISTINCT and compound items and MIN/MAX/COUNT(DISTINCT);
+        // a select item it went into keeps its name
         {"SELECT a FROM T WHERE LTRIM(b) = RTRIM(c) AND d = LTRIM(e) AND LTRIM(f) <> g.h AND @v < @w AND n > 5",
          "SELECT a FROM T WHERE LTRIM(b) COLLATE TSQL_CI_AS = RTRIM(c) AND d = LTRIM(e) AND LTRIM(f) <> g.h AND ?2 COLLATE "
          "TSQL_CI_AS < ? AND n > ?1"},
@@ -107,14 +108,15 @@ TEST(TSqlAdapter, Translations)
          "SELECT a FROM T WHERE UPPER(b) COLLATE TSQL_CI_AS NOT IN(SELECT + value FROM json_each(?)) AND LTRIM(c) COLLATE "
          "TSQL_CI_AS IN(SELECT d FROM U) AND e IN(SELECT + value FROM json_each(?))"},
         {"SELECT CASE LTRIM(a) WHEN 'x' THEN 1 END, CASE b WHEN 'y' THEN 2 END FROM T",
-         "SELECT CASE LTRIM(a) COLLATE TSQL_CI_AS WHEN ? COLLATE TSQL_CI_AS THEN ? END, CASE b WHEN ? COLLATE TSQL_CI_AS "
-         "THEN ? END FROM T"},
+         "SELECT CASE LTRIM(a) COLLATE TSQL_CI_AS WHEN ? COLLATE TSQL_CI_AS THEN ? END AS \"CASE LTRIM(a) WHEN ? COLLATE "
+         "TSQL_CI_AS THEN ? END\", CASE b WHEN ? COLLATE TSQL_CI_AS THEN ? END FROM T"},
         {"SELECT DISTINCT LTRIM(a), b, RTRIM(c) AS r FROM T ORDER BY 1, b, LTRIM(c) DESC",
          "SELECT DISTINCT LTRIM(a) COLLATE TSQL_CI_AS AS \"LTRIM(a)\", b, RTRIM(c) COLLATE TSQL_CI_AS AS r FROM T ORDER BY "
          "1, b, LTRIM(c) COLLATE TSQL_CI_AS DESC"},
         {"SELECT LTRIM(a) n, COUNT(DISTINCT UPPER(b)), MAX(c), MIN(RTRIM(c)) FROM T GROUP BY LTRIM(a) ORDER BY n",
-         "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS), MAX(c), MIN(RTRIM(c) COLLATE "
-         "TSQL_CI_AS) FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY n"},
+         "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
+         "MAX(c), MIN(RTRIM(c) COLLATE TSQL_CI_AS) AS \"MIN(RTRIM(c))\" FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY "
+         "n"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);

@@ -71,22 +71,44 @@ void appendQuoted(std::string& out, const std::string& v, char q)
     out += q;
 }
 
-// The text collation after a text literal (but one bound bare or kept in the
-// text) and after a token the collation pass marked; a marked select item
-// named as it was written before it.
-void appendCollation(std::string& out, const Token& x, std::vector<size_t>& named)
+// A select item being named as it was written: where it begins in the
+// output, and the text the collation pass added inside it, left out of its
+// name.
+struct Naming {
+    size_t start;
+    std::vector<std::pair<size_t, size_t>> added;
+};
+
+// After a token: the text collation after a text literal (but one bound bare
+// or kept in the text) and after a token the collation pass marked; at the
+// end of a select item the pass named, its name as written.
+void appendCollation(std::string& out, const Token& x, std::vector<Naming>& naming)
 {
-    if (x.collate || (x.type == Tok::String && !x.keep && !x.bare)) {
-        const size_t end = out.size();
+    const bool literal = x.type == Tok::String && !x.keep && !x.bare;
+    const size_t from = out.size();
+    if (x.collate || literal) {
         out += " COLLATE ";
         out += kTextCollation;
-        if (x.named && !named.empty()) {
-            const std::string name = out.substr(named.back(), end - named.back());
-            named.pop_back();
-            out += " AS ";
-            appendQuoted(out, name, '"');
-        }
     }
+    if (!literal && out.size() > from)
+        for (Naming& n : naming)
+            n.added.emplace_back(from, out.size());
+    if (!x.named || naming.empty())
+        return;
+    Naming item = std::move(naming.back());
+    naming.pop_back();
+    std::string name;
+    size_t at = item.start;
+    for (const auto& [b, e] : item.added) {
+        name.append(out, at, b - at);
+        at = e;
+    }
+    name.append(out, at, std::string::npos);
+    const size_t alias = out.size();
+    out += " AS ";
+    appendQuoted(out, name, '"');
+    for (Naming& n : naming)
+        n.added.emplace_back(alias, out.size());
 }
 
 bool needsSpace(const std::string& out, const Token& t)
@@ -218,21 +240,20 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
     // it, which makes long lists prepare in quadratic time. ?N only where a
     // variable's number came first.
     int highest = 0;
-    // Where the select items being named began in out.
-    std::vector<size_t> named;
+    std::vector<Naming> naming; // the select items being named, innermost last
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& x = t[i];
         if (needsSpace(out, x))
             out += ' ';
         if (x.itemStart)
-            named.push_back(out.size());
+            naming.push_back({out.size(), {}});
         if (parameterize && pulled[i]) {
             const int number = options.firstParameter + static_cast<int>(result.literals.size());
             out += '?';
             if (number != highest + 1)
                 out += std::to_string(number);
             highest = std::max(highest, number);
-            appendCollation(out, x, named);
+            appendCollation(out, x, naming);
             result.literals.push_back(std::move(values[i]));
             continue;
         }
@@ -264,7 +285,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             appendQuoted(out, x.text, '\'');
             break;
         }
-        appendCollation(out, x, named);
+        appendCollation(out, x, naming);
     }
     return result;
 }

@@ -3,9 +3,11 @@
 // carries COLLATE, and compares bytes otherwise (a function's result, a
 // variable, a + b). This pass marks where the text collation is written:
 // after the last token of such an operand, of a grouped or sorted
-// expression, and of the argument of MIN, MAX and COUNT(DISTINCT). A bare
-// column keeps its own collation and gets none: SQLite uses an index only
-// for a comparison in the index's collation, integer columns' too.
+// expression, of a DISTINCT or compound select's item and of the argument
+// of MIN, MAX and COUNT(DISTINCT); a select item it goes into is named as
+// it was written. A bare column keeps its own collation and gets none:
+// SQLite uses an index only for a comparison in the index's collation,
+// integer columns' too.
 #include "platform/db/tsql/Rewrite.h"
 
 #include <strings.h>
@@ -183,38 +185,61 @@ void markAggregate(std::vector<Token>& t, size_t at)
         t[close - 1].collate = true;
 }
 
-// A select item given the collation, named as written when it has no
-// name of its own, so that its column keeps its name.
+std::vector<std::pair<size_t, size_t>> itemsOf(const std::vector<Token>& t, size_t select)
+{
+    const size_t from = firstItem(t, select);
+    return selectItems(t, from, selectListEnd(t, from));
+}
+
+// Where a select item's expression ends, and whether it names itself (AS
+// alias, or an alias without AS).
+struct ItemParts {
+    size_t end;
+    bool aliased;
+};
+ItemParts partsOf(const std::vector<Token>& t, std::pair<size_t, size_t> item)
+{
+    const size_t b = item.first, e = item.second;
+    if (e - b >= 3 && t[e - 2].kw == KW_AS)
+        return {e - 2, true};
+    if (e - b >= 2 && (isColumnWord(t[e - 1]) || t[e - 1].type == Tok::String) && endsOperand(t[e - 2]))
+        return {e - 1, true};
+    return {e, false};
+}
+
+// A select item given the collation (a column keeps its own).
 void markItem(std::vector<Token>& t, std::pair<size_t, size_t> item)
 {
-    size_t b = item.first, e = item.second;
-    bool aliased = false;
-    if (e - b >= 3 && t[e - 2].kw == KW_AS) {
-        e -= 2;
-        aliased = true;
-    } else if (e - b >= 2 && (isColumnWord(t[e - 1]) || t[e - 1].type == Tok::String) && endsOperand(t[e - 2])) {
-        --e; // an alias without AS
-        aliased = true;
-    }
+    const size_t b = item.first, e = partsOf(t, item).end;
     if (e <= b || isColumn(t, b, e) || isPunct(t[e - 1], "*") || !endsOperand(t[e - 1]) ||
         (e - b == 1 && (t[b].type == Tok::Number || t[b].type == Tok::String || t[b].kw == KW_NULL)))
         return;
     t[e - 1].collate = true;
-    if (!aliased && !t[e - 1].named) {
-        t[b].itemStart = true;
-        t[e - 1].named = true;
-    }
 }
 
 // The alias an item names itself by, or empty.
 std::string aliasOf(const std::vector<Token>& t, std::pair<size_t, size_t> item)
 {
-    const size_t b = item.first, e = item.second;
-    if (e - b >= 3 && t[e - 2].kw == KW_AS)
-        return t[e - 1].text;
-    if (e - b >= 2 && isColumnWord(t[e - 1]) && endsOperand(t[e - 2]))
-        return t[e - 1].text;
-    return std::string();
+    const ItemParts parts = partsOf(t, item);
+    return parts.aliased ? t[item.second - 1].text : std::string();
+}
+
+// An item without a name of its own that the collation went into keeps the
+// name it had: the text as written before it.
+void nameItems(std::vector<Token>& t, size_t select)
+{
+    for (const auto& item : itemsOf(t, select)) {
+        const size_t b = item.first, e = item.second;
+        if (e <= b || partsOf(t, item).aliased || t[b].itemStart || t[e - 1].named)
+            continue;
+        bool marked = false;
+        for (size_t k = b; k < e && !marked; ++k)
+            marked = t[k].collate;
+        if (marked) {
+            t[b].itemStart = true;
+            t[e - 1].named = true;
+        }
+    }
 }
 
 // The SELECT whose clause holds the token at `at`: the last one before it
@@ -248,12 +273,6 @@ bool isArm(const std::vector<Token>& t, size_t i)
             return true;
     }
     return false;
-}
-
-std::vector<std::pair<size_t, size_t>> itemsOf(const std::vector<Token>& t, size_t select)
-{
-    const size_t from = firstItem(t, select);
-    return selectItems(t, from, selectListEnd(t, from));
 }
 
 // ORDER BY / GROUP BY terms at `by` (the BY): an expression gets the
@@ -320,6 +339,9 @@ void collateTexts(std::vector<Token>& t)
         else if (x.type == Tok::Word && i + 1 < t.size() && isPunct(t[i + 1], "("))
             markAggregate(t, i);
     }
+    for (size_t i = 0; i < t.size(); ++i)
+        if (t[i].kw == KW_SELECT)
+            nameItems(t, i);
 }
 
 } // namespace kmdb::tsql
