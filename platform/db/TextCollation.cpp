@@ -24,18 +24,6 @@ namespace kmdb {
 
 namespace {
 
-// ICU's objects, opened once and only read after: ICU allows reading one
-// collator and one case map from many threads at once.
-struct Icu {
-    UCollator* collator = nullptr;
-    UCaseMap* caseMap = nullptr;
-    // A plain ASCII byte's place in the collator's order (its primary
-    // weight, case folded), 0 for a byte the collator ignores. Two ASCII
-    // texts compare as these weights of their bytes do, ignored bytes left
-    // out: the tests check it against the collator.
-    std::array<uint8_t, 128> weight{};
-};
-
 int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b, int bBytes)
 {
     UErrorCode status = U_ZERO_ERROR;
@@ -46,42 +34,63 @@ int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b
     return c ? c : aBytes - bBytes;
 }
 
-Icu openIcu()
-{
-    Icu m;
-    UErrorCode status = U_ZERO_ERROR;
-    UCollator* collator = ucol_open("", &status); // the root order
-    if (U_FAILURE(status))
-        return m;
-    // Secondary strength: case ignored, accents kept.
-    ucol_setStrength(collator, UCOL_SECONDARY);
-    status = U_ZERO_ERROR;
-    m.caseMap = ucasemap_open("", 0, &status);
-    if (U_FAILURE(status)) {
+// ICU's objects, opened once and only read after: ICU allows reading one
+// collator and one case map from many threads at once.
+struct Icu {
+    UCollator* collator = nullptr; // null when ICU could not open it
+    UCaseMap* caseMap = nullptr;
+    // A plain ASCII byte's place in the collator's order (its primary
+    // weight, case folded), 0 for a byte the collator ignores. Two ASCII
+    // texts compare as these weights of their bytes do, ignored bytes left
+    // out: the tests check it against the collator.
+    std::array<uint8_t, 128> weight{};
+
+    Icu()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* opened = ucol_open("", &status); // the root order
+        if (U_FAILURE(status))
+            return;
+        // Secondary strength: case ignored, accents kept.
+        ucol_setStrength(opened, UCOL_SECONDARY);
+        status = U_ZERO_ERROR;
+        caseMap = ucasemap_open("", 0, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(opened);
+            caseMap = nullptr;
+            return;
+        }
+        std::array<char, 128> bytes{};
+        std::iota(bytes.begin(), bytes.end(), 0);
+        std::stable_sort(bytes.begin(), bytes.end(),
+                         [&](char x, char y) { return icuOrder(opened, &x, 1, &y, 1) < 0; });
+        uint8_t next = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const char c = bytes[k];
+            if (icuOrder(opened, &c, 1, "", 0) == 0)
+                continue; // ignored: weight 0
+            if (next == 0 || icuOrder(opened, &bytes[k - 1], 1, &c, 1) != 0)
+                ++next;
+            weight[static_cast<unsigned char>(c)] = next;
+        }
+        collator = opened;
+    }
+    Icu(const Icu&) = delete;
+    Icu& operator=(const Icu&) = delete;
+#ifdef KMDB_SQLITE_EXTENSION
+    // The extension is unloaded with the last connection that loaded it;
+    // the layer's own stay for the process, which threads may outlive.
+    ~Icu()
+    {
         ucol_close(collator);
-        m.caseMap = nullptr;
-        return m;
+        ucasemap_close(caseMap);
     }
-    std::array<char, 128> bytes{};
-    std::iota(bytes.begin(), bytes.end(), 0);
-    std::stable_sort(bytes.begin(), bytes.end(),
-                     [&](char x, char y) { return icuOrder(collator, &x, 1, &y, 1) < 0; });
-    uint8_t next = 0;
-    for (size_t k = 0; k < bytes.size(); ++k) {
-        const char c = bytes[k];
-        if (icuOrder(collator, &c, 1, "", 0) == 0)
-            continue; // ignored: weight 0
-        if (next == 0 || icuOrder(collator, &bytes[k - 1], 1, &c, 1) != 0)
-            ++next;
-        m.weight[static_cast<unsigned char>(c)] = next;
-    }
-    m.collator = collator;
-    return m;
-}
+#endif
+};
 
 const Icu& icu()
 {
-    static const Icu made = openIcu();
+    static const Icu made;
     return made;
 }
 
