@@ -14,6 +14,7 @@
 #include "Db/Tbl/JMJobStats.h"
 #include "SqlReplay.h"
 #include "VMPropRows.h"
+#include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/Connection.h"
@@ -203,6 +204,10 @@ std::vector<Path>& paths()
              return vm.SetVMPropertiesInDB(false) == 0;
          },
          {}, same},
+        // A text lookup through an index: the host name written in another
+        // case than stored, so the text collation folds it.
+        {"getClientIdFromHostNameAndPorts", 1.3,
+         [](int) { return JMAppMgr().getClientIdFromHostNameAndPorts("Client420.CORP", 0, 0) == 520; }, {}, same},
         {"getActiveVSAPseudoVMJobs", 1.3,
          [](int) {
              std::vector<long long> ids;
@@ -409,7 +414,7 @@ std::vector<replay::Statement> recordWarm(const std::function<bool()>& call)
 
 }  // namespace
 
-BENCHMARK(BM_HotPath)->DenseRange(0, 7)->Iterations(12)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_HotPath)->DenseRange(0, 8)->Iterations(12)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_JobStarts)->Iterations(6)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

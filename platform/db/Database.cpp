@@ -9,6 +9,7 @@
 #include "platform/db/KeptCounts.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/TextCollationUpgrade.h"
 #include "platform/db/Upkeep.h"
 
 #include <atomic>
@@ -173,7 +174,7 @@ int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
         const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
         const unsigned char* ddl = sqlite3_column_text(tables, 1);
         if (sqlite3_column_int(tables, 2) == 0 && ddl)
-            moves.push_back(reinterpret_cast<const char*>(ddl));
+            moves.push_back(withTextCollation(name, reinterpret_cast<const char*>(ddl)));
         moves.push_back("INSERT INTO main.\"" + name + "\" SELECT * FROM kmdb_old_history.\"" + name + "\"");
     }
     const int read = tables ? sqlite3_finalize(tables) : sqlite3_errcode(db);
@@ -197,12 +198,14 @@ int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
 }
 
 // The layer's own objects: stored procedure bodies and global settings, in
-// a catalogue with the kind and the number that earlier layouts lacked.
+// a catalogue with the kind and the number that earlier layouts lacked. A
+// file whose catalogue still has NOCASE predates the text collation.
 const char* const kLayerTables =
-    "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE NOCASE,"
+    "CREATE TABLE IF NOT EXISTS KMDBProcedure (name TEXT PRIMARY KEY COLLATE TSQL_CI_AS,"
     " params TEXT NOT NULL DEFAULT '', body TEXT NOT NULL, kind TEXT NOT NULL DEFAULT 'tsql',"
     " number INTEGER);"
-    "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE NOCASE, value TEXT);"
+    "CREATE TABLE IF NOT EXISTS KMGlobalParam (name TEXT PRIMARY KEY COLLATE TSQL_CI_AS,"
+    " value TEXT COLLATE TSQL_CI_AS);"
     // A stamp that every change of the procedure catalogue moves on: a
     // connection keeps the bodies it read until it does (Procedures.cpp).
     "CREATE TABLE IF NOT EXISTS kmdb_catalog (id INTEGER PRIMARY KEY CHECK (id = 1), version INTEGER NOT NULL);"
@@ -214,27 +217,27 @@ const char* const kLayerTables =
     "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_delete AFTER DELETE ON KMDBProcedure"
     " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;";
 
-// Whether opening has anything to create or move; a read only, without the
-// writer lock. 0 or a result code.
+// Whether opening has anything to create, convert or move; a read only,
+// without the writer lock. 0 or a result code.
 int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
 {
     NoCancel hold;
     *needed = true;
     sqlite3_stmt* stmt = nullptr;
-    const char* sql =
+    const std::string sql = std::string(
         "SELECT (SELECT journal_mode FROM pragma_journal_mode) = 'wal',"
         " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN ('KMDBProcedure', 'KMGlobalParam')),"
         " (SELECT COUNT(*) FROM pragma_table_info('KMDBProcedure') WHERE name IN ('kind', 'number')),"
         " (SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = 'ix_KMDBProcedure_number'),"
         " (SELECT COUNT(*) FROM sqlite_master WHERE name IN ('kmdb_catalog', 'kmdb_catalog_insert',"
-        " 'kmdb_catalog_update', 'kmdb_catalog_delete'))";
-    int src = sqlite3_prepare_v2(conn.db(), sql, -1, &stmt, nullptr);
+        " 'kmdb_catalog_update', 'kmdb_catalog_delete')), ") + kTextCollationPending;
+    int src = sqlite3_prepare_v2(conn.db(), sql.c_str(), -1, &stmt, nullptr);
     if (src == SQLITE_OK)
         src = sqlite3_step(stmt);
     if (src == SQLITE_ROW) {
         *needed = sqlite3_column_int(stmt, 0) != 1 || sqlite3_column_int(stmt, 1) != 2 ||
                   sqlite3_column_int(stmt, 2) != 2 || sqlite3_column_int(stmt, 3) != 1 ||
-                  sqlite3_column_int(stmt, 4) != 4 ||
+                  sqlite3_column_int(stmt, 4) != 4 || sqlite3_column_int(stmt, 5) != 0 ||
                   access((o.folder + "/history.db").c_str(), F_OK) == 0;
         src = SQLITE_OK;
     }
@@ -260,7 +263,8 @@ int behindWriterLock(Connection& conn, Work work)
     return rc;
 }
 
-// Creates what is missing and moves an old history file in.
+// Creates what is missing, converts a file made before the text collation and
+// moves an old history file in.
 int setUpDatabase(Connection& conn, const DatabaseOptions& o)
 {
     return behindWriterLock(conn, [&] {
@@ -273,6 +277,8 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
             execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
             rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
         }
+        if (rc == DB_OK)
+            rc = upgradeTextCollation(conn);
         if (rc == DB_OK)
             rc = moveHistoryFile(conn, o);
         return rc;

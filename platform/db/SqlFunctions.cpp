@@ -4,6 +4,7 @@
 
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/TableFunctions.h"
+#include "platform/db/TextCollation.h"
 
 #include <chrono>
 #include <cstdint>
@@ -103,34 +104,11 @@ void fnGetdate(sqlite3_context* ctx, int, sqlite3_value**)
 
 } // namespace
 
-namespace {
-
-// Text comparison as SQL Server's default collation does it: without case,
-// and trailing blanks do not count ('ab' = 'AB  '). Replaces SQLite's NOCASE,
-// which every text column and literal here uses.
-int compareNoCase(void*, int n1, const void* p1, int n2, const void* p2)
-{
-    const auto* a = static_cast<const unsigned char*>(p1);
-    const auto* b = static_cast<const unsigned char*>(p2);
-    while (n1 > 0 && a[n1 - 1] == ' ')
-        --n1;
-    while (n2 > 0 && b[n2 - 1] == ' ')
-        --n2;
-    const int n = n1 < n2 ? n1 : n2;
-    for (int i = 0; i < n; ++i) {
-        const int x = a[i] >= 'A' && a[i] <= 'Z' ? a[i] + 32 : a[i];
-        const int y = b[i] >= 'A' && b[i] <= 'Z' ? b[i] + 32 : b[i];
-        if (x != y)
-            return x - y;
-    }
-    return n1 - n2;
-}
-
-} // namespace
-
 void registerSqlFunctions(sqlite3* db)
 {
-    sqlite3_create_collation(db, "NOCASE", SQLITE_UTF8, nullptr, compareNoCase);
+    // Text compares as SQL Server's default collation; a connection without
+    // it fails every statement that needs it rather than use another order.
+    registerTextCollation(db);
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "tsql_varchar", 2, flags, nullptr, fnVarchar, nullptr, nullptr);
     sqlite3_create_function(db, "DATALENGTH", 1, flags, nullptr, fnDatalength, nullptr, nullptr);

@@ -7,8 +7,8 @@
 namespace kmdb {
 
 // Registers the SQL Server functions (CAST/CONVERT to varchar, DATALENGTH,
-// LEN, GETDATE, GETUTCDATE, + and LIKE, CONVERT's date styles) and the
-// table-valued functions on db.
+// LEN, GETDATE, GETUTCDATE, + and LIKE, CONVERT's date styles, UPPER and
+// LOWER), the text collation and the table-valued functions on db.
 void registerSqlFunctions(sqlite3* db);
 
 // SQL Server's + (tsql_add), LIKE (SQLite's LIKE calls like()) and the date

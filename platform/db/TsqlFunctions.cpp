@@ -1,5 +1,6 @@
 // SQL Server's + (tsql_add) and LIKE, as SQLite functions of every connection.
 #include "platform/db/SqlFunctions.h"
+#include "platform/db/TextCollation.h"
 #include "platform/db/TsqlDates.h"
 
 #include <cerrno>
@@ -140,23 +141,6 @@ void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
-// Code points, folded to one case as SQL Server's case-insensitive collation
-// compares them (Latin, Greek and Cyrillic letters).
-char32_t fold(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
-        return c + 32;
-    if (c >= 0x400 && c <= 0x40F)
-        return c + 80;
-    if ((c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177))
-        return c | 1;
-    if ((c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E))
-        return (c & 1) ? c + 1 : c;
-    return c == 0x178 ? 0xFF : c;
-}
-
 std::u32string decode(const unsigned char* s, size_t n)
 {
     std::u32string out;
@@ -172,7 +156,7 @@ std::u32string decode(const unsigned char* s, size_t n)
         char32_t cp = len == 1 ? c : c & (0x7F >> len);
         for (size_t k = 1; k < len; ++k)
             cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(fold(cp));
+        out.push_back(foldCase(cp)); // as the text collation folds it
         i += len;
     }
     return out;

@@ -9,6 +9,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/ServiceQuery.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/TextCollation.h"
 
 // The units that register every family, listed by the build: a new family
 // header needs no edit here.
@@ -88,7 +89,7 @@ std::string columnType(const KMDBColumnDesc& c)
     case 'x': return "INTEGER";
     case 'f': return "REAL";
     case 't': return "TEXT";
-    default: return "TEXT COLLATE NOCASE";
+    default: return std::string("TEXT COLLATE ") + kTextCollation; // as SQL Server's default collation
     }
 }
 

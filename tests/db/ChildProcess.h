@@ -2,6 +2,8 @@
 // The second process of the multi-process tests (db_child), started with its
 // standard input and output on pipes, and what the tests check of the files
 // it left.
+#include "support/OtherProgram.h"
+
 #include <sqlite3.h>
 
 #include <fcntl.h>
@@ -84,7 +86,7 @@ inline std::string integrity(const std::string& folder)
 {
     sqlite3* db = nullptr;
     std::string result;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
         while (stmt && sqlite3_step(stmt) == SQLITE_ROW)

@@ -2,6 +2,7 @@
 // binding mode and the helpers that fill and read it.
 #pragma once
 #include "support/DbFixture.h"
+#include "support/OtherProgram.h"
 #include "LayerHelpers.h"
 
 #include "Db/Cursor/JMDeleteJMJobStats.h"
@@ -83,7 +84,7 @@ protected:
     {
         sqlite3* db = nullptr;
         std::string out;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (openAsOtherProgram((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) != SQLITE_OK) {
             sqlite3_close(db);
             return "cannot open";
         }

@@ -2,6 +2,7 @@
 // The kept counts' tests: their jobs, counts through the layer, and another
 // program's plain connection to the same file.
 #include "support/DbFixture.h"
+#include "support/OtherProgram.h"
 #include "LayerHelpers.h"
 #include "platform/db/KeptCounts.h"
 
@@ -23,7 +24,7 @@ inline std::string plainRows(const std::string& folder, const std::string& sql, 
 {
     sqlite3* db = nullptr;
     std::string out;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE) != SQLITE_OK)
         return "error: open";
     if (setUp)
         sqlite3_exec(db, setUp, nullptr, nullptr, nullptr);
@@ -51,7 +52,7 @@ inline std::string plainWrite(const std::string& folder, const std::string& sql)
     sqlite3* db = nullptr;
     std::string error;
     char* msg = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE) != SQLITE_OK)
         error = "open";
     else if (sqlite3_exec(db, ("PRAGMA recursive_triggers = OFF; " + sql).c_str(), nullptr, nullptr, &msg) !=
              SQLITE_OK)
@@ -95,7 +96,7 @@ inline CountedBeside countBesideChanges(const std::string& folder, const std::ve
     std::string failure;
     std::thread other([&] {
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+        if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE) != SQLITE_OK)
             failure = "open";
         sqlite3_busy_timeout(db, 60000);
         while (counted.load() == 0 && failure.empty()) // the counts have begun

@@ -26,7 +26,7 @@ int logFrames(const std::string& folder)
     sqlite3* db = nullptr;
     int log = -1, folded = -1;
     // A first read opens the log.
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK &&
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE) == SQLITE_OK &&
         sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) == SQLITE_OK)
         sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &folded);
     sqlite3_close(db);

@@ -3,6 +3,7 @@
 // while the cursor is still open. Run with the rows held in memory and with
 // every row after the first gone into a temporary table.
 #include "support/DbFixture.h"
+#include "support/OtherProgram.h"
 #include "LayerHelpers.h"
 
 #include <sqlite3.h>
@@ -24,7 +25,7 @@ std::pair<int, int> truncateLog(const std::string& folder)
 {
     sqlite3* db = nullptr;
     std::pair<int, int> result{-1, -1};
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE) == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(db, "PRAGMA wal_checkpoint(TRUNCATE)", -1, &stmt, nullptr);
         if (stmt && sqlite3_step(stmt) == SQLITE_ROW)

@@ -154,7 +154,7 @@ public:
         int rc = 0;
         m_layer = kmdb::threadConnection(&rc);
         const std::string file = folder + "/main.db";
-        if (m_layer && sqlite3_open_v2(file.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        if (m_layer && openAsOtherProgram(file.c_str(), &m_db, SQLITE_OPEN_READWRITE) == SQLITE_OK) {
             // A file of the test's own: its changes need not reach the disk.
             sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr);
             kmdb::setAuthorizer(*m_layer, &ChangeAsPrepared::onPrepare, this);
@@ -248,11 +248,12 @@ TEST_F(KeptCountsSchema, CountsBesideAnotherProgramsSchemaChangesAnswerTheRows)
 // Another program makes the counted view again with a filter, then puts a
 // table of one row in its place, then makes the view again as it was, and
 // running backups are written meanwhile: each count answers the rows as they
-// are then, without a reopen, before and after the schema is installed again
-// (as a process that starts then does: the view stays as the other program
-// left it, and so does the record of the view the count was kept for). The
-// triggers on the tables beneath kept the counts all along, so they are
-// summed again once the view is back.
+// are then, without a reopen, and after the schema is installed again (as a
+// process that starts then does: the view made again as the layer has it,
+// and recorded so; a table in its place refuses the installation, which
+// then leaves everything as it was). The triggers on the tables beneath
+// kept the counts all along, so they are summed again once the view is
+// back.
 TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
 {
     const std::string view = plainRows(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'RunningBackups'");
@@ -261,12 +262,13 @@ TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
         const char* what;
         std::string change;
         long long running; // kRunning's rows then
+        bool installs;     // whether installSchema may run then
     } steps[] = {
-        {"made again with a filter", "DROP VIEW RunningBackups; " + view + " WHERE j.jobId <= 12", 2},
+        {"made again with a filter", "DROP VIEW RunningBackups; " + view + " WHERE j.jobId <= 12", 2, true},
         {"a table of one row in its place",
          "DROP VIEW RunningBackups; CREATE TABLE RunningBackups (state INTEGER); INSERT INTO RunningBackups VALUES (1)",
-         1},
-        {"made again as it was", "DROP TABLE RunningBackups; " + view, 6},
+         1, false},
+        {"made again as it was", "DROP TABLE RunningBackups; " + view, 6, true},
     };
     int job = 20;
     for (const auto& step : steps) {
@@ -280,8 +282,15 @@ TEST_F(KeptCountsSchema, AViewsCountFollowsTheView)
         EXPECT_EQ(step.running, plainCount("RunningBackups", kRunning));
         for (const bool installed : {false, true}) {
             std::string error;
-            if (installed)
+            if (installed && step.installs) {
                 ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+            }
+            if (installed && !step.installs) {
+                const std::string before = plainRows(m_folder, "SELECT group_concat(sql, ';') FROM sqlite_master");
+                EXPECT_NE(0, kmdb::installSchema(&error));
+                EXPECT_NE(std::string::npos, error.find("RunningBackups")) << error;
+                EXPECT_EQ(before, plainRows(m_folder, "SELECT group_concat(sql, ';') FROM sqlite_master"));
+            }
             for (const char* condition : {kRunning, "state = 3", "state IS NULL"})
                 EXPECT_EQ(plainCount("RunningBackups", condition), layerCount("RunningBackups", condition))
                     << condition << (installed ? ", installed again" : "");

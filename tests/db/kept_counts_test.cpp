@@ -39,7 +39,7 @@ protected:
     {
         sqlite3* raw = nullptr;
         long long n = -1;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (openAsOtherProgram((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READONLY) == SQLITE_OK) {
             sqlite3_stmt* stmt = nullptr;
             const std::string sql = std::string("SELECT COUNT(*) FROM ") + from + " WHERE " + condition;
             if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)

@@ -27,7 +27,7 @@ public:
     explicit PlainWriter(const std::string& folder)
         : m_thread([this, folder] {
               sqlite3* db = nullptr;
-              sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+              openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE);
               const int began = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
               std::unique_lock<std::mutex> lock(m_mutex);
               m_state = began == SQLITE_OK ? Holding : Failed;

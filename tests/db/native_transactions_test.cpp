@@ -182,12 +182,14 @@ TEST_F(NativeTransactions, ATransactionTheDatabaseClosedUnderIsReportedRolledBac
         kmdb::DatabaseOptions options;
         options.folder = m_folder;
         options.writerTimeoutMs = 5000;
-        if (reopened)
+        if (reopened) {
             ASSERT_EQ(0, kmdb::openDatabase(options));
+        }
         step = 2;
         await(step, 3);
-        if (!reopened)
+        if (!reopened) {
             ASSERT_EQ(0, kmdb::openDatabase(options));
+        }
         step = 4;
         inside.join();
         EXPECT_EQ(DB_MISUSE, next);

@@ -1,6 +1,7 @@
 // The procedure catalogue: native bodies, procedures called by number with an
 // XML request, and a native body that writes as one unit.
 #include "support/DbFixture.h"
+#include "support/OtherProgram.h"
 #include "LayerHelpers.h"
 #include "platform/db/App_ExecuteSP.h"
 #include "platform/db/Errors.h"
@@ -132,7 +133,7 @@ TEST_P(Procedures, AKeptBodyGivesWayToTheCataloguesChanges)
     }).join();
     EXPECT_EQ("second", echo());
     sqlite3* raw = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr));
+    ASSERT_EQ(SQLITE_OK, openAsOtherProgram((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READWRITE));
     sqlite3_busy_timeout(raw, 5000);
     ASSERT_EQ(SQLITE_OK, sqlite3_exec(raw,
                                       "UPDATE KMDBProcedure SET body = 'SELECT @id, @big, ''third'', @ntext' "

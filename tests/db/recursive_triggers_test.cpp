@@ -3,6 +3,7 @@
 // What else that could change is where a trigger fires itself again: the
 // schema's triggers are read and shown to fire no trigger at all.
 #include "support/DbFixture.h"
+#include "support/OtherProgram.h"
 
 #include <sqlite3.h>
 
@@ -25,7 +26,7 @@ long long catalogStamp(const std::string& folder)
     sqlite3* db = nullptr;
     long long v = -1;
     sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) == SQLITE_OK &&
         sqlite3_prepare_v2(db, "SELECT version FROM kmdb_catalog", -1, &stmt, nullptr) == SQLITE_OK &&
         sqlite3_step(stmt) == SQLITE_ROW)
         v = sqlite3_column_int64(stmt, 0);
@@ -112,7 +113,7 @@ TEST_F(RecursiveTriggers, OnlyAReplacesRemovedRowsFireTriggersTheyDidNot)
     std::vector<Trigger> triggers;
     {
         sqlite3* db = nullptr;
-        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr));
+        ASSERT_EQ(SQLITE_OK, openAsOtherProgram((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY));
         sqlite3_stmt* stmt = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = "
                                                     "'trigger'", -1, &stmt, nullptr));

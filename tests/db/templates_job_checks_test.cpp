@@ -1,6 +1,7 @@
 // Backup job information and the phase and selective-online-full checks
 // against fixtures.
 #include "RunningJobTemplates.h"
+#include "support/OtherProgram.h"
 
 // ---- JMGetBackupJobInfo ----
 
@@ -132,7 +133,7 @@ protected:
     {
         sqlite3* db = nullptr;
         bool found = false;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (openAsOtherProgram((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) == SQLITE_OK) {
             sqlite3_stmt* stmt = nullptr;
             if (sqlite3_prepare_v2(db, "SELECT 1 FROM pragma_table_info('APP_Application') WHERE name = 'zorbitId'", -1,
                                    &stmt, nullptr) == SQLITE_OK)

@@ -21,7 +21,7 @@ TEST(TSqlAdapter, Translations)
         {"SELECT count(a) FROM T", "SELECT count(a) FROM T"},
         // functions and literals
         {"SELECT ISNULL(a, 0) FROM T", "SELECT IFNULL(a, ?) FROM T"},
-        {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ? COLLATE NOCASE"},
+        {"SELECT a FROM T WHERE b = N'x''y'", "SELECT a FROM T WHERE b = ? COLLATE TSQL_CI_AS"},
         {"SELECT DATALENGTH(a) FROM T", "SELECT DATALENGTH(a) FROM T"},
         {"SELECT CONVERT(int, a) FROM T", "SELECT CAST(a AS INTEGER) FROM T"},
         {"SELECT CONVERT(varchar(20), a, 120) FROM T", "SELECT tsql_varchar(tsql_datestyle(a, ?), 20) FROM T"},
@@ -36,7 +36,7 @@ TEST(TSqlAdapter, Translations)
         {"SELECT a FROM T WHERE b = (SELECT TOP 1 c FROM U ORDER BY c) AND d = 2",
          "SELECT a FROM T WHERE b = (SELECT c FROM U ORDER BY c LIMIT 1) AND d = ?"},
         // ORDER BY positions and aliases stay literal
-        {"SELECT a, 'x' AS 'k' FROM T ORDER BY 1, 2 DESC", "SELECT a, ? COLLATE NOCASE AS 'k' FROM T ORDER BY 1, 2 DESC"},
+        {"SELECT a, 'x' AS 'k' FROM T ORDER BY 1, 2 DESC", "SELECT a, ? COLLATE TSQL_CI_AS AS 'k' FROM T ORDER BY 1, 2 DESC"},
         {"SELECT a FROM T GROUP BY a HAVING count(*) > 3 ORDER BY 1", "SELECT a FROM T GROUP BY a HAVING count(*) > ? ORDER BY 1"},
         // names and comments
         {"SELECT [my col] FROM [T] -- note\n/* x */ WHERE a <> -2",
@@ -58,16 +58,17 @@ TEST(TSqlAdapter, Translations)
          "SELECT JMJobStats.jobId AS \"jobID\", c.name AS \"name\" FROM JMJobStats JOIN c ON c.id = JMJobStats.jobId"},
         {"SELECT TOP 5 'my name' = y, [q] = z FROM T WHERE a = b", "SELECT y AS \"my name\", z AS \"q\" FROM T WHERE a = b LIMIT 5"},
         {"SELECT n = (SELECT k = b FROM U WHERE U.a = T.a) FROM T UNION SELECT v = c FROM U",
-         "SELECT(SELECT b AS \"k\" FROM U WHERE U.a = T.a) AS \"n\" FROM T UNION SELECT c AS \"v\" FROM U"},
+         "SELECT(SELECT b AS \"k\" FROM U WHERE U.a = T.a) COLLATE TSQL_CI_AS AS \"n\" FROM T UNION SELECT c AS \"v\" "
+         "FROM U"},
         {"SELECT x = CASE WHEN a = b THEN c END FROM T", "SELECT CASE WHEN a = b THEN c END AS \"x\" FROM T"},
         {"UPDATE T SET a = b WHERE c = d", "UPDATE T SET a = b WHERE c = d"},
         // + chooses add or join at run time; precedence kept
-        {"SELECT 'ab' + 'cd', 1 + 2 FROM T", "SELECT tsql_add(? COLLATE NOCASE, ? COLLATE NOCASE), ? + ? FROM T"},
+        {"SELECT 'ab' + 'cd', 1 + 2 FROM T", "SELECT tsql_add(? COLLATE TSQL_CI_AS, ? COLLATE TSQL_CI_AS), ? + ? FROM T"},
         {"SELECT a + b * c, -a + b, a - b + c, a + b - c + d FROM T",
          "SELECT tsql_add(a, b * c), tsql_add(- a, b), tsql_add(a - b, c), tsql_add(tsql_add(a, b) - c, d) FROM T"},
         {"SELECT a + b c, COUNT(*) + T.n FROM T WHERE x BETWEEN a + b AND (c) + d",
          "SELECT tsql_add(a, b) c, tsql_add(COUNT(*), T.n) FROM T WHERE x BETWEEN tsql_add(a, b) AND tsql_add((c), d)"},
-        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(? COLLATE NOCASE, ?3, ?2 COLLATE NOCASE)"},
+        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(? COLLATE TSQL_CI_AS, ?3, ?2 COLLATE TSQL_CI_AS)"},
         // TOP on DELETE and UPDATE, and on one arm of a UNION
         {"DELETE TOP (5) FROM T WHERE a = b", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T WHERE a = b LIMIT(5))"},
         {"DELETE TOP 2 T", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T LIMIT 2)"},
@@ -96,6 +97,26 @@ TEST(TSqlAdapter, Translations)
          "SELECT a FROM T WHERE(T.b = ? OR T.b = - ?) OR NOT(c <> ? AND c <> ? AND c <> ?) AND d * ? IN(?, ?)"},
         {"SELECT a FROM T WHERE a BETWEEN 1 AND b IN (2, 3)", "SELECT a FROM T WHERE a BETWEEN ? AND b IN(?, ?)"},
         {"SELECT a FROM T WHERE d IN (@a, 1)", "SELECT a FROM T WHERE d IN(?2, ?1)"},
+        // the text collation where no side of a text comparison is a column
+        // (a column keeps its own, and with it its index), in orderings,
+        // groupings, DISTINCT and compound items and MIN/MAX/COUNT(DISTINCT);
+        // a select item it went into keeps its name
+        {"SELECT a FROM T WHERE LTRIM(b) = RTRIM(c) AND d = LTRIM(e) AND LTRIM(f) <> g.h AND @v < @w AND n > 5",
+         "SELECT a FROM T WHERE LTRIM(b) COLLATE TSQL_CI_AS = RTRIM(c) AND d = LTRIM(e) AND LTRIM(f) <> g.h AND ?2 COLLATE "
+         "TSQL_CI_AS < ? AND n > ?1"},
+        {"SELECT a FROM T WHERE UPPER(b) NOT IN ('x', 'y') AND LTRIM(c) IN (SELECT d FROM U) AND e IN ('z', 'w')",
+         "SELECT a FROM T WHERE UPPER(b) COLLATE TSQL_CI_AS NOT IN(SELECT + value FROM json_each(?)) AND LTRIM(c) COLLATE "
+         "TSQL_CI_AS IN(SELECT d FROM U) AND e IN(SELECT + value FROM json_each(?))"},
+        {"SELECT CASE LTRIM(a) WHEN 'x' THEN 1 END, CASE b WHEN 'y' THEN 2 END FROM T",
+         "SELECT CASE LTRIM(a) COLLATE TSQL_CI_AS WHEN ? COLLATE TSQL_CI_AS THEN ? END AS \"CASE LTRIM(a) WHEN ? COLLATE "
+         "TSQL_CI_AS THEN ? END\", CASE b WHEN ? COLLATE TSQL_CI_AS THEN ? END FROM T"},
+        {"SELECT DISTINCT LTRIM(a), b, RTRIM(c) AS r FROM T ORDER BY 1, b, LTRIM(c) DESC",
+         "SELECT DISTINCT LTRIM(a) COLLATE TSQL_CI_AS AS \"LTRIM(a)\", b, RTRIM(c) COLLATE TSQL_CI_AS AS r FROM T ORDER BY "
+         "1, b, LTRIM(c) COLLATE TSQL_CI_AS DESC"},
+        {"SELECT LTRIM(a) n, COUNT(DISTINCT UPPER(b)), MAX(c), MIN(RTRIM(c)) FROM T GROUP BY LTRIM(a) ORDER BY n",
+         "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
+         "MAX(c), MIN(RTRIM(c) COLLATE TSQL_CI_AS) AS \"MIN(RTRIM(c))\" FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY "
+         "n"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);
@@ -148,11 +169,11 @@ TEST(TSqlAdapter, RepeatedShapesTakeTheirOwnValues)
             const std::string n = std::to_string(top);
             const kmdb::AdaptedSql a =
                 adaptTSql("SELECT TOP " + n + " CAST(a AS int) FROM T WHERE b = 'x" + n + "' AND c = 7");
-            EXPECT_EQ("SELECT CAST(a AS INTEGER) FROM T WHERE b = ? COLLATE NOCASE AND c = ? LIMIT " + n, a.sql);
+            EXPECT_EQ("SELECT CAST(a AS INTEGER) FROM T WHERE b = ? COLLATE TSQL_CI_AS AND c = ? LIMIT " + n, a.sql);
             ASSERT_EQ(2u, a.literals.size());
             EXPECT_EQ("x" + n, a.literals[0].text);
             EXPECT_EQ(7, a.literals[1].i);
-            EXPECT_EQ("SELECT a FROM T WHERE b = ? COLLATE NOCASE LIMIT(" + n + ")",
+            EXPECT_EQ("SELECT a FROM T WHERE b = ? COLLATE TSQL_CI_AS LIMIT(" + n + ")",
                       adaptTSql("SELECT TOP (" + n + ") a FROM T WHERE b = 'y'").sql);
         }
     }

@@ -2,9 +2,8 @@
 // them: adapted, literals bound, on the thread's connection. Each case names
 // the rows SQL Server gives.
 #include "support/DbFixture.h"
+#include "AdaptedRows.h"
 #include "LayerHelpers.h"
-#include "platform/db/Connection.h"
-#include "platform/db/RowCodec.h"
 
 #include <string>
 #include <vector>
@@ -20,8 +19,8 @@ struct FormCase {
 
 // Jobs, their notes, and dates in the form the database holds them.
 const char* const kSchema = R"(
-CREATE TABLE F_Job (jobId INTEGER, name TEXT COLLATE NOCASE, kind INTEGER, stamp TEXT, code TEXT COLLATE NOCASE);
-CREATE TABLE F_Note (jobId INTEGER, note TEXT COLLATE NOCASE);
+CREATE TABLE F_Job (jobId INTEGER, name TEXT COLLATE TSQL_CI_AS, kind INTEGER, stamp TEXT, code TEXT COLLATE TSQL_CI_AS);
+CREATE TABLE F_Note (jobId INTEGER, note TEXT COLLATE TSQL_CI_AS);
 CREATE TABLE F_Auto (id INTEGER PRIMARY KEY AUTOINCREMENT, a INTEGER, b TEXT);
 )";
 const char* const kRows = R"(
@@ -43,36 +42,7 @@ protected:
     }
 
     // One statement, adapted and run as the layer runs it; its rows.
-    Rows run(const std::string& tsql)
-    {
-        const kmdb::AdaptedSql a = kmdb::adaptTSql(tsql);
-        if (!a.error.empty())
-            return {"error"};
-        int rc = 0;
-        std::shared_ptr<kmdb::Connection> conn = kmdb::threadConnection(&rc);
-        sqlite3_stmt* stmt = nullptr;
-        if (!conn || conn->checkout(a.sql, &stmt) != DB_OK)
-            return {"error"};
-        Rows rows;
-        int src = kmdb::bindLiterals(stmt, 1, a.literals);
-        if (src == SQLITE_OK) {
-            kmdb::WriteScope write(*conn, !sqlite3_stmt_readonly(stmt));
-            while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
-                std::string row;
-                for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                    const unsigned char* v = sqlite3_column_text(stmt, c);
-                    row += (c ? "|" : "") + std::string(v ? reinterpret_cast<const char*>(v) : "NULL");
-                }
-                rows.push_back(row);
-            }
-        }
-        if (src != SQLITE_DONE) {
-            m_lastError = sqlite3_errmsg(conn->db());
-            rows = {"error"};
-        }
-        conn->checkin(a.sql, stmt);
-        return rows;
-    }
+    Rows run(const std::string& tsql) { return adaptedRows(tsql, &m_lastError); }
 
     void check(const std::vector<FormCase>& cases)
     {
@@ -402,7 +372,7 @@ TEST_F(TsqlForms, ShortNumberListsSelectWhatInSelects)
 // and without trailing blanks, in columns, literals and variables alike.
 TEST_F(TsqlForms, TrailingBlanksDoNotCountInComparisons)
 {
-    exec("CREATE TABLE T_blank (a TEXT COLLATE NOCASE)");
+    exec("CREATE TABLE T_blank (a TEXT COLLATE TSQL_CI_AS)");
     exec("INSERT INTO T_blank (a) VALUES ('21 '), ('ab')");
     const struct {
         const char* batch;

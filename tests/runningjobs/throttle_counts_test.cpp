@@ -4,6 +4,7 @@
 // deleted them and rolled transactions back at random, each total is the
 // COUNT(*) SQLite itself gives for its condition as written.
 #include "RunningJobRows.h"
+#include "support/OtherProgram.h"
 
 #include "Db/Tbl/JMBkpJobInfo.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -290,7 +291,7 @@ protected:
     {
         sqlite3* raw = nullptr;
         long long n = -1;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        if (openAsOtherProgram((m_folder + "/main.db").c_str(), &raw, SQLITE_OPEN_READONLY) == SQLITE_OK) {
             sqlite3_stmt* stmt = nullptr;
             const std::string sql = "SELECT COUNT(*) FROM " + from + " WHERE " + condition;
             if (sqlite3_prepare_v2(raw, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)

@@ -1,7 +1,9 @@
 #pragma once
 // The plan SQLite makes for a statement as the adapter turns it, read on a
-// connection of its own (read-only, so it never waits for a writer).
+// connection of its own (read-only, so it never waits for a writer) that
+// knows the text collation.
 #include "platform/db/TSqlAdapter.h"
+#include "support/OtherProgram.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -14,7 +16,7 @@ inline std::vector<std::string> queryPlanLines(const std::string& folder, const 
     EXPECT_EQ("", adapted.error) << tsql;
     std::vector<std::string> lines;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) != SQLITE_OK) {
         ADD_FAILURE() << "cannot open the database";
         sqlite3_close(db);
         return lines;

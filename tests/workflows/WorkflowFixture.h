@@ -5,6 +5,7 @@
 #include "support/BusyWriter.h"
 #include "support/LocalZorbitFixture.h"
 #include "support/LogLines.h"
+#include "support/OtherProgram.h"
 
 #include "Db/Cursor/JMGetCompletedSnapTapeJobsForWF.h"
 #include "Db/Cursor/JMGetInProcessStartingJobsForWF.h"
@@ -120,7 +121,7 @@ protected:
     {
         std::vector<WFRow> out;
         sqlite3* db = nullptr;
-        if (sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        if (openAsOtherProgram((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) != SQLITE_OK) {
             ADD_FAILURE() << "cannot open the database";
             sqlite3_close(db);
             return out;

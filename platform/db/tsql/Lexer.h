@@ -41,9 +41,12 @@ struct Token {
     std::string text;     // words/punct as written; strings and quoted names unquoted
     size_t begin = 0;     // offset in the source
     size_t end = 0;
-    bool keep = false;    // a literal that must stay literal
-    bool bare = false;    // a pulled text bound as it is: no collation follows it
-    Kw kw = KW_NONE;      // words: which keyword, if any
+    bool keep = false;      // a literal that must stay literal
+    bool bare = false;      // a pulled text bound as it is: no collation follows it
+    bool collate = false;   // ends an operand the text collation follows
+    bool named = false;     // ends a select item given the collation: named as written
+    bool itemStart = false; // starts such an item
+    Kw kw = KW_NONE;        // words: which keyword, if any
 };
 
 inline bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' || c == '#' || c >= 0x80; }

@@ -1,5 +1,7 @@
 #include "platform/db/tsql/Rewrite.h"
 
+#include "platform/db/TextCollation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <strings.h>
@@ -67,6 +69,46 @@ void appendQuoted(std::string& out, const std::string& v, char q)
             out += q;
     }
     out += q;
+}
+
+// A select item being named as it was written: where it begins in the
+// output, and the text the collation pass added inside it, left out of its
+// name.
+struct Naming {
+    size_t start;
+    std::vector<std::pair<size_t, size_t>> added;
+};
+
+// After a token: the text collation after a text literal (but one bound bare
+// or kept in the text) and after a token the collation pass marked; at the
+// end of a select item the pass named, its name as written.
+void appendCollation(std::string& out, const Token& x, std::vector<Naming>& naming)
+{
+    const bool literal = x.type == Tok::String && !x.keep && !x.bare;
+    const size_t from = out.size();
+    if (x.collate || literal) {
+        out += " COLLATE ";
+        out += kTextCollation;
+    }
+    if (!literal && out.size() > from)
+        for (Naming& n : naming)
+            n.added.emplace_back(from, out.size());
+    if (!x.named || naming.empty())
+        return;
+    Naming item = std::move(naming.back());
+    naming.pop_back();
+    std::string name;
+    size_t at = item.start;
+    for (const auto& [b, e] : item.added) {
+        name.append(out, at, b - at);
+        at = e;
+    }
+    name.append(out, at, std::string::npos);
+    const size_t alias = out.size();
+    out += " AS ";
+    appendQuoted(out, name, '"');
+    for (Naming& n : naming)
+        n.added.emplace_back(alias, out.size());
 }
 
 bool needsSpace(const std::string& out, const Token& t)
@@ -166,6 +208,8 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         t = rewritePlus(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
+    if (!ddl)
+        collateTexts(t);
     markKeptLiterals(t);
 
     // Which literals become parameters; past SQLite's bound none do.
@@ -196,18 +240,20 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
     // it, which makes long lists prepare in quadratic time. ?N only where a
     // variable's number came first.
     int highest = 0;
+    std::vector<Naming> naming; // the select items being named, innermost last
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& x = t[i];
         if (needsSpace(out, x))
             out += ' ';
+        if (x.itemStart)
+            naming.push_back({out.size(), {}});
         if (parameterize && pulled[i]) {
             const int number = options.firstParameter + static_cast<int>(result.literals.size());
             out += '?';
             if (number != highest + 1)
                 out += std::to_string(number);
             highest = std::max(highest, number);
-            if (x.type == Tok::String && !x.bare)
-                out += " COLLATE NOCASE";
+            appendCollation(out, x, naming);
             result.literals.push_back(std::move(values[i]));
             continue;
         }
@@ -237,10 +283,9 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             break;
         case Tok::String:
             appendQuoted(out, x.text, '\'');
-            if (!x.keep && !x.bare)
-                out += " COLLATE NOCASE";
             break;
         }
+        appendCollation(out, x, naming);
     }
     return result;
 }

@@ -26,6 +26,18 @@ std::vector<Token> rewriteFunctions(std::vector<Token> t);
 // arm of a UNION with TOP becomes a sub-select of its own.
 bool rewriteTop(std::vector<Token>& t, std::string& error);
 
+// UNION, EXCEPT or INTERSECT.
+bool isCompound(const Token& x);
+// True when the token before `i` is UNION / UNION ALL / EXCEPT / INTERSECT.
+bool afterCompound(const std::vector<Token>& t, size_t i);
+// The first item of the select list of the SELECT at i (after DISTINCT, TOP).
+size_t firstItem(const std::vector<Token>& t, size_t i);
+// Where the items of the select list at `from` end: FROM, WHERE, a compound
+// operator, ... or the ')' closing the group.
+size_t selectListEnd(const std::vector<Token>& t, size_t from);
+// The items of a select list: [begin, end) of each, split at top-level commas.
+std::vector<std::pair<size_t, size_t>> selectItems(const std::vector<Token>& t, size_t from, size_t to);
+
 // The select item `alias = expr` -> `expr AS alias`, in every select list.
 void rewriteSelectAliases(std::vector<Token>& t);
 
@@ -61,6 +73,12 @@ bool rewriteDml(std::vector<Token>& t, std::string& error);
 // but its identity one. True when the identity lookup was asked (the result
 // then depends on the schema).
 bool fillInsertColumns(std::vector<Token>& t);
+
+// Marks where the text collation is written (Token::collate, named,
+// itemStart): after each compared operand that is not a column, and after
+// grouped or sorted expressions, DISTINCT and compound select items and the
+// arguments of MIN, MAX and COUNT(DISTINCT) that are not columns.
+void collateTexts(std::vector<Token>& t);
 
 // a + b -> tsql_add(a, b): SQL Server's + adds numbers and joins texts.
 std::vector<Token> rewritePlus(const std::vector<Token>& t);

@@ -6,11 +6,8 @@
 
 namespace kmdb::tsql {
 
-namespace {
-
 bool isCompound(const Token& x) { return x.kw == KW_UNION || x.kw == KW_EXCEPT || x.kw == KW_INTERSECT; }
 
-// True when the token before `i` is UNION / UNION ALL / EXCEPT / INTERSECT.
 bool afterCompound(const std::vector<Token>& t, size_t i)
 {
     if (i == 0)
@@ -20,6 +17,8 @@ bool afterCompound(const std::vector<Token>& t, size_t i)
         --p;
     return isCompound(t[p]);
 }
+
+namespace {
 
 bool sameToken(const Token& a, const Token& b)
 {
@@ -60,8 +59,8 @@ size_t readTop(const std::vector<Token>& t, size_t j, std::vector<Token>& limit,
     return after;
 }
 
-// Where the items of the select list at `from` end: FROM, WHERE, a compound
-// operator, ... or the ')' closing the group.
+} // namespace
+
 size_t selectListEnd(const std::vector<Token>& t, size_t from)
 {
     int depth = 0;
@@ -79,7 +78,6 @@ size_t selectListEnd(const std::vector<Token>& t, size_t from)
     return t.size();
 }
 
-// The items of a select list: [begin, end) of each, split at top-level commas.
 std::vector<std::pair<size_t, size_t>> selectItems(const std::vector<Token>& t, size_t from, size_t to)
 {
     std::vector<std::pair<size_t, size_t>> items;
@@ -100,7 +98,6 @@ std::vector<std::pair<size_t, size_t>> selectItems(const std::vector<Token>& t, 
     return items;
 }
 
-// The first item of the select list of the SELECT at i.
 size_t firstItem(const std::vector<Token>& t, size_t i)
 {
     size_t j = i + 1;
@@ -114,6 +111,8 @@ size_t firstItem(const std::vector<Token>& t, size_t i)
     }
     return j;
 }
+
+namespace {
 
 // A compound's ORDER BY naming a qualified column of its first arm: once that
 // arm is a sub-select the qualifier no longer resolves, so the term becomes

@@ -3,7 +3,7 @@
 -- components keep the rows.
 CREATE TABLE IF NOT EXISTS main.APP_PlanEntityValue (
     planId INTEGER NOT NULL,
-    entityName TEXT COLLATE NOCASE NOT NULL,
-    entityValue TEXT,
+    entityName TEXT COLLATE TSQL_CI_AS NOT NULL,
+    entityValue TEXT COLLATE TSQL_CI_AS,
     PRIMARY KEY (planId, entityName)
 );

@@ -3,5 +3,5 @@
 -- (JMGetClientThrottleSettings names the group whose limits it answers).
 CREATE TABLE IF NOT EXISTS main.APP_ClientGroup (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    name TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );

@@ -6,5 +6,5 @@
 CREATE TABLE IF NOT EXISTS main.APP_ClientTimeZone (
     clientId INTEGER PRIMARY KEY,
     utcOffsetMinutes INTEGER NOT NULL DEFAULT 0,
-    tzRule TEXT
+    tzRule TEXT COLLATE TSQL_CI_AS
 );

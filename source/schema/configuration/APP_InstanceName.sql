@@ -3,5 +3,5 @@
 -- instance's name by id.
 CREATE TABLE IF NOT EXISTS main.APP_InstanceName (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE
+    name TEXT COLLATE TSQL_CI_AS
 );

@@ -5,6 +5,6 @@ CREATE TABLE IF NOT EXISTS main.APP_SubclientContent (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     subclientId INTEGER NOT NULL,
     contentType INTEGER NOT NULL,
-    data TEXT NOT NULL DEFAULT ''
+    data TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS main.ix_APP_SubclientContent_sc ON APP_SubclientContent (subclientId, contentType);

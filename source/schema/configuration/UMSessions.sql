@@ -3,10 +3,10 @@
 -- opens and drop them when it closes. FSDK_GetSessionInfo reads them to find
 -- the user behind a validated SDK token.
 CREATE TABLE IF NOT EXISTS main.UMSessions (
-    sessionGuid TEXT COLLATE NOCASE PRIMARY KEY,
+    sessionGuid TEXT COLLATE TSQL_CI_AS PRIMARY KEY,
     userId INTEGER NOT NULL DEFAULT 0,
-    clientHostName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    clientHostName TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     lastAccessTime INTEGER NOT NULL DEFAULT 0,
     timeout INTEGER NOT NULL DEFAULT 0,
-    lastLocation TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    lastLocation TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );

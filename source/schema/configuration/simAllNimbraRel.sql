@@ -3,5 +3,5 @@
 -- reads a client's release name from it.
 CREATE TABLE IF NOT EXISTS main.simAllNimbraRel (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    name TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );

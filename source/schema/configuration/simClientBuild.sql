@@ -3,5 +3,5 @@
 -- client's release.
 CREATE TABLE IF NOT EXISTS main.simClientBuild (
     clientId INTEGER PRIMARY KEY,
-    buildId TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    buildId TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );

@@ -4,6 +4,6 @@
 -- family. The install manager keeps the rows.
 CREATE TABLE IF NOT EXISTS main.simOperatingSystem (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE,
-    osFamily TEXT COLLATE NOCASE
+    name TEXT COLLATE TSQL_CI_AS,
+    osFamily TEXT COLLATE TSQL_CI_AS
 );

@@ -9,6 +9,6 @@ CREATE TABLE IF NOT EXISTS main.JMFailureReasonMsgParam (
     position INTEGER NOT NULL,
     type INTEGER,
     size INTEGER,
-    data TEXT COLLATE NOCASE,
+    data TEXT COLLATE TSQL_CI_AS,
     PRIMARY KEY (msgId, position)
 );

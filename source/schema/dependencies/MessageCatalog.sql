@@ -6,7 +6,7 @@
 CREATE TABLE IF NOT EXISTS main.MessageCatalog (
     localeId INTEGER NOT NULL,
     messageId INTEGER NOT NULL,
-    messageText TEXT COLLATE NOCASE NOT NULL DEFAULT '',
-    errorCode TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    messageText TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
+    errorCode TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     PRIMARY KEY (localeId, messageId)
 );

@@ -8,8 +8,12 @@
 -- count of the view reads only the live backup and job rows (SQLite keeps a
 -- LEFT JOIN that no column uses when the query is an aggregate).
 -- Values that other components keep (tasks, deduplication stores, clouds,
--- retention, snapshots, phase lists) read as 0 or empty.
-CREATE VIEW IF NOT EXISTS main.RunningBackups AS
+-- retention, snapshots, phase lists) read as 0 or empty. Text values that
+-- are not a column of their own carry the text collation, so that they
+-- compare as the columns do. Made afresh at each installation, so a file of
+-- an earlier definition gets this one.
+DROP VIEW IF EXISTS main.RunningBackups;
+CREATE VIEW main.RunningBackups AS
 SELECT
     b.jobId AS jobID,
     j.opType AS opType,
@@ -104,37 +108,37 @@ SELECT
     b.sidbCurrentLookups AS sidbCurrentLookups,
     b.sidbAverageLookups AS sidbAverageLookups,
     0 AS parentJobId,
-    '' AS subTaskName,
-    '' AS taskName,
-    '' AS sidbStoreName,
-    IFNULL((SELECT g.name FROM archGroup g WHERE g.id = b.currentPolicy), '') AS currentPolicyName,
-    (SELECT u.name FROM UMUsers u WHERE u.id = j.userId) AS UserName,
+    '' COLLATE TSQL_CI_AS AS subTaskName,
+    '' COLLATE TSQL_CI_AS AS taskName,
+    '' COLLATE TSQL_CI_AS AS sidbStoreName,
+    IFNULL((SELECT g.name FROM archGroup g WHERE g.id = b.currentPolicy), '') COLLATE TSQL_CI_AS AS currentPolicyName,
+    (SELECT u.name FROM UMUsers u WHERE u.id = j.userId) COLLATE TSQL_CI_AS AS UserName,
     j.alertName AS alertName,
-    (SELECT c.name FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) AS clientName,
-    IFNULL((SELECT o.name FROM APP_Application a JOIN App_ovuType o ON o.type = a.appTypeId WHERE a.id = b.applicationId), '') AS appTypeName,
-    (SELECT i.name FROM APP_Application a JOIN APP_InstanceName i ON i.id = a.instance WHERE a.id = b.applicationId) AS instanceName,
-    (SELECT s.name FROM APP_Application a JOIN APP_BackupSetName s ON s.id = a.backupSet WHERE a.id = b.applicationId) AS backupSetName,
-    (SELECT a.subclientName FROM APP_Application a WHERE a.id = b.applicationId) COLLATE NOCASE AS subclientName,
+    (SELECT c.name FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) COLLATE TSQL_CI_AS AS clientName,
+    IFNULL((SELECT o.name FROM APP_Application a JOIN App_ovuType o ON o.type = a.appTypeId WHERE a.id = b.applicationId), '') COLLATE TSQL_CI_AS AS appTypeName,
+    (SELECT i.name FROM APP_Application a JOIN APP_InstanceName i ON i.id = a.instance WHERE a.id = b.applicationId) COLLATE TSQL_CI_AS AS instanceName,
+    (SELECT s.name FROM APP_Application a JOIN APP_BackupSetName s ON s.id = a.backupSet WHERE a.id = b.applicationId) COLLATE TSQL_CI_AS AS backupSetName,
+    (SELECT a.subclientName FROM APP_Application a WHERE a.id = b.applicationId) COLLATE TSQL_CI_AS AS subclientName,
     j.libraryList AS libraryList,
     j.driveList AS driveList,
     j.failureReason AS failureReason,
-    '' AS DelayReason,
+    '' COLLATE TSQL_CI_AS AS DelayReason,
     b.scanTypeChangeReason AS ScanTypeChangeReasonId,
     b.scanTypeChangeReason AS ScanTypeChangeReason,
     j.currentPhaseName AS currentPhaseName,
     b.mediaAgentName AS mediaAgentName,
     j.shortMediaAgent AS shortMediaAgent,
     j.activeFile AS activeFile,
-    '' AS cloudName,
+    '' COLLATE TSQL_CI_AS AS cloudName,
     j.foreignToken AS foreignToken,
     NULL AS failureKBArticle,
     j.jobDescription AS jobDescription,
     j.xmlJobInfo AS xmlJobInfo,
-    '' AS encrypted,
-    (SELECT c.displayName FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) AS clientDisplayName,
-    '' AS phasePercentagesList,
-    '' AS phaseTimingsList,
-    '' AS selectiveVMClientDisplayName,
+    '' COLLATE TSQL_CI_AS AS encrypted,
+    (SELECT c.displayName FROM APP_Application a JOIN APP_Client c ON c.id = a.clientId WHERE a.id = b.applicationId) COLLATE TSQL_CI_AS AS clientDisplayName,
+    '' COLLATE TSQL_CI_AS AS phasePercentagesList,
+    '' COLLATE TSQL_CI_AS AS phaseTimingsList,
+    '' COLLATE TSQL_CI_AS AS selectiveVMClientDisplayName,
     0 AS currentPhaseType
 FROM JMBkpJobInfo b
 INNER JOIN JMJobInfo j ON j.jobId = b.jobId AND j.zorbitId = b.zorbitId;

@@ -3,5 +3,5 @@
 -- take such a job's policy name from here by id instead of from archGroup.
 CREATE TABLE IF NOT EXISTS main.WRPolicy (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE
+    name TEXT COLLATE TSQL_CI_AS
 );

@@ -33,7 +33,7 @@ BEGIN
     UPDATE kmdb_count_JMJobInfo SET n = n + 1
         WHERE zorbitId IS NEW.zorbitId AND state IS NEW.state AND opType IS NEW.opType;
 END;
-CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE NOCASE, trigger TEXT NOT NULL COLLATE NOCASE,
+CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE TSQL_CI_AS, trigger TEXT NOT NULL COLLATE TSQL_CI_AS,
     PRIMARY KEY (kept, trigger));
 DELETE FROM kmdb_kept_by WHERE kept = 'kmdb_count_JMJobInfo';
 INSERT INTO kmdb_kept_by (kept, trigger) VALUES ('kmdb_count_JMJobInfo', 'kmdb_count_JMJobInfo_insert'),

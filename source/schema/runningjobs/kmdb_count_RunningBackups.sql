@@ -7,8 +7,8 @@
 -- the database layer answers a COUNT(*) of the view whose condition tests only
 -- the state by summing the groups it selects, while every trigger listed for
 -- it in kmdb_kept_by exists and the view is the one kmdb_kept_view records:
--- the view as it was when its count was first kept (a view another program
--- made again with a filter, or a table in its place, is counted row by row).
+-- the view as installation last made it (a view another program made again
+-- with a filter, or a table in its place, is counted row by row).
 -- A pair is counted while both its rows exist: whichever of the two goes
 -- first takes it off, and the other then finds it gone. A job's delete
 -- cascades to its backup row before the job's AFTER DELETE triggers run, so
@@ -70,7 +70,7 @@ BEGIN
         WHERE state IS NEW.state
         AND EXISTS (SELECT 1 FROM JMBkpJobInfo b WHERE b.jobId = NEW.jobId AND b.zorbitId = NEW.zorbitId);
 END;
-CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE NOCASE, trigger TEXT NOT NULL COLLATE NOCASE,
+CREATE TABLE IF NOT EXISTS kmdb_kept_by (kept TEXT NOT NULL COLLATE TSQL_CI_AS, trigger TEXT NOT NULL COLLATE TSQL_CI_AS,
     PRIMARY KEY (kept, trigger));
 DELETE FROM kmdb_kept_by WHERE kept = 'kmdb_count_RunningBackups';
 INSERT INTO kmdb_kept_by (kept, trigger) VALUES
@@ -80,8 +80,8 @@ INSERT INTO kmdb_kept_by (kept, trigger) VALUES
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_insert'),
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_delete'),
     ('kmdb_count_RunningBackups', 'kmdb_count_RunningBackups_job_update');
-CREATE TABLE IF NOT EXISTS kmdb_kept_view (kept TEXT PRIMARY KEY COLLATE NOCASE, definition TEXT NOT NULL);
-INSERT OR IGNORE INTO kmdb_kept_view (kept, definition)
+CREATE TABLE IF NOT EXISTS kmdb_kept_view (kept TEXT PRIMARY KEY COLLATE TSQL_CI_AS, definition TEXT NOT NULL);
+INSERT OR REPLACE INTO kmdb_kept_view (kept, definition)
     SELECT 'kmdb_count_RunningBackups', sql FROM sqlite_master WHERE type = 'view' AND name = 'RunningBackups';
 DELETE FROM kmdb_count_RunningBackups;
 INSERT INTO kmdb_count_RunningBackups SELECT j.state, COUNT(*) FROM JMBkpJobInfo b

@@ -6,8 +6,8 @@
 CREATE TABLE IF NOT EXISTS main.APP_AdvancedSetting (
     entityType INTEGER NOT NULL,
     entityId INTEGER NOT NULL,
-    category TEXT COLLATE NOCASE NOT NULL,
-    name TEXT COLLATE NOCASE NOT NULL,
-    value TEXT,
+    category TEXT COLLATE TSQL_CI_AS NOT NULL,
+    name TEXT COLLATE TSQL_CI_AS NOT NULL,
+    value TEXT COLLATE TSQL_CI_AS,
     UNIQUE (entityType, entityId, category, name)
 );

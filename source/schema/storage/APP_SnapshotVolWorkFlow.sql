@@ -3,6 +3,6 @@
 -- JMAppMgr::getWorkFlowName and getWorkFlowMountHost.
 CREATE TABLE IF NOT EXISTS main.APP_SnapshotVolWorkFlow (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE,
-    mountHostName TEXT COLLATE NOCASE
+    name TEXT COLLATE TSQL_CI_AS,
+    mountHostName TEXT COLLATE TSQL_CI_AS
 );

@@ -5,13 +5,13 @@
 -- it for KMManageDBForJM::getNodeForIndexServer and
 -- JMAppMgr::isIndexServerClusterCloud. The indexing services write it.
 CREATE TABLE IF NOT EXISTS main.DM2IndexServer (
-    serverName TEXT COLLATE NOCASE NOT NULL,
+    serverName TEXT COLLATE TSQL_CI_AS NOT NULL,
     indexServerClientId INTEGER NOT NULL,
     clientId INTEGER NOT NULL,
     cloudId INTEGER NOT NULL DEFAULT 0,
     basePort INTEGER NOT NULL DEFAULT 0,
-    engineName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    engineName TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     serverType INTEGER NOT NULL DEFAULT 0,
-    internalCloudName TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    internalCloudName TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS main.ix_DM2IndexServer_client ON DM2IndexServer (indexServerClientId);

@@ -4,9 +4,9 @@
 -- reads a key's rows in insertion order, one record per server with the
 -- engine types it serves the database with. The indexing services write it.
 CREATE TABLE IF NOT EXISTS main.IdxDbInfo (
-    dbKey TEXT COLLATE NOCASE NOT NULL,
-    serverName TEXT COLLATE NOCASE NOT NULL,
+    dbKey TEXT COLLATE TSQL_CI_AS NOT NULL,
+    serverName TEXT COLLATE TSQL_CI_AS NOT NULL,
     engineType INTEGER NOT NULL DEFAULT 1,
-    dbPath TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    dbPath TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );
 CREATE INDEX IF NOT EXISTS main.ix_IdxDbInfo_dbKey ON IdxDbInfo (dbKey);

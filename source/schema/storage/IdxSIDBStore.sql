@@ -5,7 +5,7 @@
 -- records for updateLastSnapTimeForDDBStores. The media manager writes the rest.
 CREATE TABLE IF NOT EXISTS main.IdxSIDBStore (
     SIDBStoreId INTEGER PRIMARY KEY,
-    SIDBStoreName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    SIDBStoreName TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     flags INTEGER NOT NULL DEFAULT 0,
     lastSnapTime INTEGER NOT NULL DEFAULT 0,
     lastSnapJobId INTEGER NOT NULL DEFAULT 0

@@ -6,7 +6,7 @@
 -- manager writes it.
 CREATE TABLE IF NOT EXISTS main.RMReplicationPolicy (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    name TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     attribute INTEGER NOT NULL DEFAULT 0,
     snapEngineId INTEGER NOT NULL DEFAULT 0,
     multipleDestination INTEGER NOT NULL DEFAULT 0,

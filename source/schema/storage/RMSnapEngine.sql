@@ -3,6 +3,6 @@
 -- JMAppMgr::getReplicationPolicyInfo. The replication manager writes it.
 CREATE TABLE IF NOT EXISTS main.RMSnapEngine (
     id INTEGER PRIMARY KEY,
-    name TEXT COLLATE NOCASE NOT NULL DEFAULT '',
+    name TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     engineType INTEGER NOT NULL DEFAULT 0
 );

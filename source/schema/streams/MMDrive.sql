@@ -3,6 +3,6 @@
 -- and reports its drive type.
 CREATE TABLE IF NOT EXISTS main.MMDrive (
     DriveId INTEGER PRIMARY KEY,
-    DriveName TEXT COLLATE NOCASE,
+    DriveName TEXT COLLATE TSQL_CI_AS,
     DriveTypeId INTEGER NOT NULL DEFAULT 0
 );

@@ -2,5 +2,5 @@
 -- pool's library by its AliasName.
 CREATE TABLE IF NOT EXISTS main.MMLibrary (
     LibraryId INTEGER PRIMARY KEY,
-    AliasName TEXT COLLATE NOCASE
+    AliasName TEXT COLLATE TSQL_CI_AS
 );

@@ -4,5 +4,5 @@
 CREATE TABLE IF NOT EXISTS main.MMMasterPool (
     MasterPoolId INTEGER PRIMARY KEY,
     LibraryId INTEGER NOT NULL DEFAULT 0,
-    MasterPoolName TEXT COLLATE NOCASE
+    MasterPoolName TEXT COLLATE TSQL_CI_AS
 );

@@ -5,7 +5,7 @@
 CREATE TABLE IF NOT EXISTS main.APP_TeskDriveWebserver (
     teskClientId INTEGER NOT NULL,
     webserverId INTEGER NOT NULL DEFAULT 0,
-    webserverUrl TEXT COLLATE NOCASE,
+    webserverUrl TEXT COLLATE TSQL_CI_AS,
     indexServerId INTEGER NOT NULL DEFAULT 0,
     systemDriveType INTEGER NOT NULL DEFAULT 0
 );

@@ -4,7 +4,7 @@ CREATE TABLE IF NOT EXISTS main.JMJobRetentionInfo (
     jobId INTEGER NOT NULL,
     zorbitId INTEGER NOT NULL,
     attributeId INTEGER NOT NULL,
-    attributeName TEXT NOT NULL,
+    attributeName TEXT COLLATE TSQL_CI_AS NOT NULL,
     attributeValueInt INTEGER NOT NULL DEFAULT 0,
-    attributeValue TEXT
+    attributeValue TEXT COLLATE TSQL_CI_AS
 );

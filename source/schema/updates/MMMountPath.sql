@@ -3,6 +3,6 @@
 -- list of a DR backup (getMediasForTXDRJOb). Deployment data: nothing is seeded.
 CREATE TABLE IF NOT EXISTS main.MMMountPath (
     MountPathId INTEGER PRIMARY KEY,
-    MountPathName TEXT COLLATE NOCASE NOT NULL DEFAULT '',
-    MountPath TEXT COLLATE NOCASE NOT NULL DEFAULT ''
+    MountPathName TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
+    MountPath TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT ''
 );

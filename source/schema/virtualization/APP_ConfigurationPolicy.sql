@@ -4,7 +4,7 @@
 -- policy here by its id and both kinds.
 CREATE TABLE IF NOT EXISTS main.APP_ConfigurationPolicy (
     id INTEGER PRIMARY KEY,
-    name TEXT NOT NULL DEFAULT '',
+    name TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
     policyType INTEGER NOT NULL,
     agentPolicyType INTEGER NOT NULL
 );

@@ -8,10 +8,10 @@
 -- reads and rewrites the rows; procedure 518937344 lists a subclient's.
 CREATE TABLE IF NOT EXISTS main.APP_VSASiteReplication (
     replicationId INTEGER PRIMARY KEY,
-    replicationGuid TEXT COLLATE NOCASE NOT NULL,
+    replicationGuid TEXT COLLATE TSQL_CI_AS NOT NULL,
     subclientId INTEGER NOT NULL DEFAULT 0,
-    sourceVmGuid TEXT COLLATE NOCASE NOT NULL DEFAULT '',
-    destinationVmGuid TEXT COLLATE NOCASE,
+    sourceVmGuid TEXT COLLATE TSQL_CI_AS NOT NULL DEFAULT '',
+    destinationVmGuid TEXT COLLATE TSQL_CI_AS,
     status INTEGER NOT NULL DEFAULT 2,
     replicationState INTEGER NOT NULL DEFAULT 0,
     lastRestoreTime TEXT

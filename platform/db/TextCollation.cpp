@@ -1,0 +1,262 @@
+// The layer's text collation and UPPER/LOWER, on ICU. Built into the layer
+// and, with KMDB_SQLITE_EXTENSION, into the loadable extension, where SQLite
+// is reached through the routines the loading program hands over.
+#include "platform/db/TextCollation.h"
+
+#ifdef KMDB_SQLITE_EXTENSION
+#include <sqlite3ext.h>
+SQLITE_EXTENSION_INIT3
+#else
+#include <sqlite3.h>
+#endif
+
+#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <numeric>
+
+namespace kmdb {
+
+namespace {
+
+int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b, int bBytes)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = ucol_strcollUTF8(collator, a, aBytes, b, bBytes, &status);
+    if (U_SUCCESS(status))
+        return r;
+    const int c = std::memcmp(a, b, static_cast<size_t>(std::min(aBytes, bBytes)));
+    return c ? c : aBytes - bBytes;
+}
+
+// ICU's objects, opened once and only read after: ICU allows reading one
+// collator and one case map from many threads at once.
+struct Icu {
+    UCollator* collator = nullptr; // null when ICU could not open it
+    UCaseMap* caseMap = nullptr;
+    // A plain ASCII byte's place in the collator's order (its primary
+    // weight, case folded), 0 for a byte the collator ignores. Two ASCII
+    // texts compare as these weights of their bytes do, ignored bytes left
+    // out: the tests check it against the collator.
+    std::array<uint8_t, 128> weight{};
+
+    Icu()
+    {
+        UErrorCode status = U_ZERO_ERROR;
+        UCollator* opened = ucol_open("", &status); // the root order
+        if (U_FAILURE(status))
+            return;
+        // Secondary strength: case ignored, accents kept.
+        ucol_setStrength(opened, UCOL_SECONDARY);
+        status = U_ZERO_ERROR;
+        caseMap = ucasemap_open("", 0, &status);
+        if (U_FAILURE(status)) {
+            ucol_close(opened);
+            caseMap = nullptr;
+            return;
+        }
+        std::array<char, 128> bytes{};
+        std::iota(bytes.begin(), bytes.end(), 0);
+        std::stable_sort(bytes.begin(), bytes.end(),
+                         [&](char x, char y) { return icuOrder(opened, &x, 1, &y, 1) < 0; });
+        uint8_t next = 0;
+        for (size_t k = 0; k < bytes.size(); ++k) {
+            const char c = bytes[k];
+            if (icuOrder(opened, &c, 1, "", 0) == 0)
+                continue; // ignored: weight 0
+            if (next == 0 || icuOrder(opened, &bytes[k - 1], 1, &c, 1) != 0)
+                ++next;
+            weight[static_cast<unsigned char>(c)] = next;
+        }
+        collator = opened;
+    }
+    Icu(const Icu&) = delete;
+    Icu& operator=(const Icu&) = delete;
+#ifdef KMDB_SQLITE_EXTENSION
+    // The extension is unloaded with the last connection that loaded it;
+    // the layer's own stay for the process, which threads may outlive.
+    ~Icu()
+    {
+        ucol_close(collator);
+        ucasemap_close(caseMap);
+    }
+#endif
+};
+
+const Icu& icu()
+{
+    static const Icu made;
+    return made;
+}
+
+int trimmedLength(const char* s, int n)
+{
+    while (n > 0 && s[n - 1] == ' ')
+        --n;
+    return n;
+}
+
+// The weights of plain ASCII decide until a byte of another character comes
+// before an answer: ICU then compares the whole texts. Equal bytes weigh
+// alike, so they are passed over without a look at the table.
+int compareTrimmed(const Icu& m, const char* a, int na, const char* b, int nb)
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    int i = 0, j = 0;
+    while (i < na && j < nb) {
+        const unsigned char c = x[i], d = y[j];
+        if (c == d && c < 0x80) {
+            ++i;
+            ++j;
+            continue;
+        }
+        if ((c | d) >= 0x80)
+            return icuOrder(m.collator, a, na, b, nb);
+        const uint8_t wc = m.weight[c], wd = m.weight[d];
+        if (wc == 0 || wd == 0) { // ignored
+            i += wc == 0;
+            j += wd == 0;
+            continue;
+        }
+        if (wc != wd) {
+            // A mark after either letter may join it: ICU reads that.
+            if ((i + 1 < na && x[i + 1] >= 0x80) || (j + 1 < nb && y[j + 1] >= 0x80))
+                return icuOrder(m.collator, a, na, b, nb);
+            return wc < wd ? -1 : 1;
+        }
+        ++i;
+        ++j;
+    }
+    // One text has ended: the other is larger if anything it has left counts.
+    const unsigned char* rest = i < na ? x : y;
+    int k = i < na ? i : j;
+    const int n = i < na ? na : nb;
+    while (k < n && rest[k] < 0x80 && m.weight[rest[k]] == 0)
+        ++k;
+    if (k == n)
+        return 0;
+    if (rest[k] >= 0x80)
+        return icuOrder(m.collator, a, na, b, nb);
+    return i < na ? 1 : -1;
+}
+
+int collate(void*, int aBytes, const void* a, int bBytes, const void* b)
+{
+    return compareText(static_cast<const char*>(a), aBytes, static_cast<const char*>(b), bBytes);
+}
+
+// Case mapped into out; false when ICU fails (out of memory).
+bool mapCase(const char* s, int n, bool upper, std::string& out)
+{
+    out.assign(s, static_cast<size_t>(n));
+    bool ascii = true;
+    for (char& c : out) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        ascii = ascii && u < 0x80;
+        if (upper && u >= 'a' && u <= 'z')
+            c = static_cast<char>(u - 32);
+        else if (!upper && u >= 'A' && u <= 'Z')
+            c = static_cast<char>(u + 32);
+    }
+    if (ascii)
+        return true;
+    const UCaseMap* map = icu().caseMap;
+    if (!map)
+        return false;
+    // A mapping may grow the text (ß to SS): measured once when it outgrows the room.
+    for (int room = n + n / 2 + 8;;) {
+        out.resize(static_cast<size_t>(room));
+        UErrorCode status = U_ZERO_ERROR;
+        const int32_t length = upper ? ucasemap_utf8ToUpper(map, &out[0], room, s, n, &status)
+                                     : ucasemap_utf8ToLower(map, &out[0], room, s, n, &status);
+        if (status == U_BUFFER_OVERFLOW_ERROR && length > room) {
+            room = length;
+            continue;
+        }
+        if (U_FAILURE(status))
+            return false;
+        out.resize(static_cast<size_t>(length));
+        return true;
+    }
+}
+
+void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    const int n = sqlite3_value_bytes(argv[0]);
+    std::string out;
+    if (!s || !mapCase(s, n, sqlite3_user_data(ctx) != nullptr, out)) {
+        sqlite3_result_error_nomem(ctx);
+        return;
+    }
+    sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
+}
+
+} // namespace
+
+int compareText(const char* a, int aBytes, const char* b, int bBytes)
+{
+    const Icu& m = icu();
+    aBytes = trimmedLength(a, aBytes);
+    bBytes = trimmedLength(b, bBytes);
+    if (!m.collator) {
+        const int c = std::memcmp(a, b, static_cast<size_t>(std::min(aBytes, bBytes)));
+        return c ? c : aBytes - bBytes;
+    }
+    return compareTrimmed(m, a, aBytes, b, bBytes);
+}
+
+int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes)
+{
+    return icuOrder(icu().collator, a, trimmedLength(a, aBytes), b, trimmedLength(b, bBytes));
+}
+
+std::string upperText(const std::string& text)
+{
+    std::string out;
+    return mapCase(text.data(), static_cast<int>(text.size()), true, out) ? out : text;
+}
+
+std::string lowerText(const std::string& text)
+{
+    std::string out;
+    return mapCase(text.data(), static_cast<int>(text.size()), false, out) ? out : text;
+}
+
+char32_t foldCase(char32_t c)
+{
+    if (c < 0x80)
+        return c >= 'A' && c <= 'Z' ? c + 32 : c;
+    return c > 0x10FFFF ? c : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
+}
+
+int registerTextCollation(sqlite3* db)
+{
+    if (!icu().collator)
+        return SQLITE_ERROR;
+    // The Bloom filters SQLite 3.38 to 3.40 put before a join's index
+    // lookups hash a text by its length, so texts the collation finds equal
+    // at other lengths ('Gold', 'gold  ') would miss each other: the
+    // connection makes none (SQLite's optimisation bit SQLITE_BloomFilter).
+    sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0x00080000);
+    static int upper = 1;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    int rc = sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, collate, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "upper", 1, flags, &upper, fnCase, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, fnCase, nullptr, nullptr, nullptr);
+    return rc;
+}
+
+} // namespace kmdb
