@@ -11,6 +11,7 @@
 // file, which gives the same answers. Only 1 and 2 are under a millisecond.
 #include "BenchDatabase.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "platform/db/TextCollation.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -64,6 +65,7 @@ void setUpDatabase()
     run("ANALYZE");
     if (sqlite3_open_v2((g_folder + "/main.db").c_str(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         std::exit(1);
+    kmdb::registerTextCollation(g_raw);
 }
 
 void BM_GetArchiveIndexParamXMLForJob(benchmark::State& state)

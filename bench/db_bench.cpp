@@ -6,6 +6,7 @@
 #include "Db/KMDBFamily.h"
 #include "Db/KMDBSchema.h"
 #include "Db/Tbl/JMJobStats.h"
+#include "platform/db/TextCollation.h"
 #include "platform/db/Database.h"
 
 #include <benchmark/benchmark.h>
@@ -69,6 +70,7 @@ void BM_PointRead_RawSqlite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2((g_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    kmdb::registerTextCollation(db);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v3(db,
                        "SELECT jobId, status, opType, zorbitId, jobCategory, jobDescription, xmlJobInfo, subOpType, "

@@ -5,6 +5,7 @@
 #include "BenchDatabase.h"
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "platform/db/TextCollation.h"
 #include "platform/records/ArchiveGroupKinds.h"
 #include "platform/settings/KMGlobalParam.h"
 #include "platform/config/KMPlatformInfo.h"
@@ -59,6 +60,7 @@ void measureRawRead()
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2((g_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    kmdb::registerTextCollation(db);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db,
                        "SELECT jobId, zorbitId, attributeId, attributeName, attributeValueInt, attributeValue, id "

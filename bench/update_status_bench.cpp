@@ -8,6 +8,7 @@
 #include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "platform/db/TextCollation.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -78,6 +79,7 @@ void BM_UpdateStatusById_RawSQLite(benchmark::State& state)
 {
     sqlite3* db = nullptr;
     sqlite3_open_v2((g_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    kmdb::registerTextCollation(db);
     sqlite3_busy_timeout(db, 30000);
     sqlite3_exec(db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
     sqlite3_stmt* find = nullptr;

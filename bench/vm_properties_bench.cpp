@@ -12,6 +12,7 @@
 #include "VMPropRows.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMProp.h"
 #include "jobmanager/virtualization/jmvmprop/JMVMPropNames.h"
+#include "platform/db/TextCollation.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/log/EvDebug.h"
 #include "platform/settings/KMGlobalParam.h"
@@ -138,6 +139,7 @@ public:
         if (sqlite3_open_v2((g_folder + "/main.db").c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK)
             die("open");
+        kmdb::registerTextCollation(m_db);
         sqlite3_busy_timeout(m_db, 30000);
         sqlite3_exec(m_db, "PRAGMA foreign_keys = ON; PRAGMA synchronous = NORMAL;", nullptr, nullptr, nullptr);
         m_insert = prepare("INSERT INTO APP_VMProp (jobId, zorbitId, VMclientId, attrName, attrType, attrVal, "

@@ -6,6 +6,7 @@
 #include "jobmanager/JMAppMgr.h"
 #include "jobmanager/KMManageDBForJM.h"
 #include "jobmanager/virtualization/managedbforjm/VSAParentAndPerVMJobs.h"
+#include "platform/db/TextCollation.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/log/EvDebug.h"
@@ -147,6 +148,7 @@ void BM_GetActiveVSAPseudoVMJobs_RawSqlite(benchmark::State& state)
     if (!a.error.empty() ||
         sqlite3_open_v2((g_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
             SQLITE_OK ||
+        kmdb::registerTextCollation(db) != SQLITE_OK ||
         sqlite3_prepare_v3(db, a.sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
         state.SkipWithError("raw statement");
         sqlite3_close_v2(db);

@@ -11,6 +11,7 @@
 #include "Db/Cursor/JMGetRunningSnapTapeJobsForWF.h"
 #include "Db/Tbl/JMBkpStats.h"
 #include "jobmanager/KMManageDBForJM.h"
+#include "platform/db/TextCollation.h"
 #include "platform/config/KMPlatformInfo.h"
 #include "platform/settings/KMGlobalParam.h"
 
@@ -82,6 +83,7 @@ void setUpDatabase()
     run("ANALYZE");
     if (sqlite3_open_v2((g_folder + "/main.db").c_str(), &g_raw, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         std::exit(1);
+    kmdb::registerTextCollation(g_raw);
 }
 
 void tearDownDatabase()
