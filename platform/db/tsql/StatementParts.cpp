@@ -22,7 +22,23 @@ size_t pastQuoted(const char* p, size_t n, size_t i, char close)
     return std::string::npos;
 }
 
-bool holdsMark(const char* p, size_t n) { return memmem(p, n, kCutValueMark, sizeof kCutValueMark - 1) != nullptr; }
+// Where the mark starts in [p, p + n), or nullptr. Its first byte never
+// occurs in well-formed UTF-8, so memchr's one pass nearly always ends it
+// (memmem costs a batch's text about a microsecond).
+const char* findMark(const char* p, size_t n)
+{
+    const char* end = p + n;
+    for (const char* q = p; q < end; ++q) {
+        q = static_cast<const char*>(std::memchr(q, kCutValueMark[0], static_cast<size_t>(end - q)));
+        if (!q)
+            return nullptr;
+        if (q + 1 < end && q[1] == kCutValueMark[1])
+            return q;
+    }
+    return nullptr;
+}
+
+bool holdsMark(const char* p, size_t n) { return findMark(p, n) != nullptr; }
 
 } // namespace
 
@@ -75,8 +91,8 @@ size_t cutValueAt(const std::string& text)
     const char* p = text.data();
     const void* nul = std::memchr(p, '\0', text.size());
     const size_t end = nul ? static_cast<size_t>(static_cast<const char*>(nul) - p) : text.size();
-    const void* mark = memmem(p, end, kCutValueMark, sizeof kCutValueMark - 1);
-    return mark ? static_cast<size_t>(static_cast<const char*>(mark) - p) : nul ? end : std::string::npos;
+    const char* mark = findMark(p, end);
+    return mark ? static_cast<size_t>(mark - p) : nul ? end : std::string::npos;
 }
 
 } // namespace kmdb
