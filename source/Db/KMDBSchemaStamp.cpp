@@ -2,11 +2,12 @@
 
 #include "Db/KMDBFamily.h"
 #include "platform/db/ServiceQuery.h"
+#include "platform/db/tsql/Lexer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <string_view>
+#include <strings.h>
 #include <unordered_set>
 
 namespace kmdb {
@@ -18,51 +19,6 @@ std::string lowerCase(std::string s)
     for (char& c : s)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
-}
-
-bool isNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-// The words of SQL text and its dots, as they stand; quoted texts and
-// comments left out, a quoted name kept as a word.
-std::vector<std::string_view> ddlWords(std::string_view sql)
-{
-    std::vector<std::string_view> words;
-    const size_t n = sql.size();
-    auto past = [n](size_t end, size_t length) { return end == std::string_view::npos ? n : end + length; };
-    for (size_t i = 0; i < n;) {
-        const char c = sql[i];
-        if (sql.compare(i, 2, "--") == 0) {
-            i = past(sql.find('\n', i), 1);
-        } else if (sql.compare(i, 2, "/*") == 0) {
-            i = past(sql.find("*/", i + 2), 2);
-        } else if (c == '\'') {
-            i = past(sql.find('\'', i + 1), 1);
-        } else if (c == '"' || c == '[' || c == '`') {
-            const size_t end = std::min(sql.find(c == '[' ? ']' : c, i + 1), n);
-            words.push_back(sql.substr(i + 1, end - i - 1));
-            i = past(end, 1);
-        } else if (isNameChar(c)) {
-            size_t j = i;
-            while (j < n && isNameChar(sql[j]))
-                ++j;
-            words.push_back(sql.substr(i, j - i));
-            i = j;
-        } else {
-            if (c == '.')
-                words.push_back(sql.substr(i, 1));
-            ++i;
-        }
-    }
-    return words;
-}
-
-bool sameWord(std::string_view word, const char* lower)
-{
-    size_t i = 0;
-    for (; i < word.size() && lower[i]; ++i)
-        if (std::tolower(static_cast<unsigned char>(word[i])) != lower[i])
-            return false;
-    return i == word.size() && !lower[i];
 }
 
 // Text split at sep.
@@ -110,11 +66,16 @@ int schemaStamp(const std::string& texts, std::vector<std::string> definitions, 
 
 std::vector<std::string> objectsNamed(const std::string& ddl)
 {
-    const std::vector<std::string_view> w = ddlWords(ddl);
-    auto is = [&w](size_t i, const char* lower) { return i < w.size() && sameWord(w[i], lower); };
+    std::vector<tsql::Token> t;
+    std::string error;
     std::vector<std::string> names;
-    for (size_t i = 0; i < w.size(); ++i) {
-        if (!is(i, "create") && !is(i, "drop"))
+    if (!tsql::tokenize(ddl, t, error))
+        return names; // the schema's own texts always tokenize
+    auto is = [&t](size_t i, const char* word) {
+        return i < t.size() && t[i].type == tsql::Tok::Word && strcasecmp(t[i].text.c_str(), word) == 0;
+    };
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i].kw != tsql::KW_CREATE && t[i].kw != tsql::KW_DROP)
             continue;
         size_t j = i + 1;
         while (is(j, "unique") || is(j, "temp") || is(j, "temporary"))
@@ -123,10 +84,10 @@ std::vector<std::string> objectsNamed(const std::string& ddl)
             continue;
         if (is(++j, "if"))
             j += is(j + 1, "not") ? 3 : 2;
-        if (is(j + 1, "."))
+        if (j + 1 < t.size() && tsql::isPunct(t[j + 1], "."))
             j += 2; // main.name
-        if (j < w.size())
-            names.push_back(lowerCase(std::string(w[j])));
+        if (j < t.size() && (t[j].type == tsql::Tok::Word || t[j].type == tsql::Tok::QuotedIdent))
+            names.push_back(lowerCase(t[j].text));
     }
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
