@@ -96,15 +96,19 @@ bool ProcessLock::openFile(const std::string& path)
 }
 
 // A length of 0 reaches to the end of any file.
-bool ProcessLock::probe(int type, long start, long length) const
+long ProcessLock::holder(int type, long start, long length) const
 {
     struct flock fl {};
     fl.l_type = static_cast<short>(type);
     fl.l_whence = SEEK_SET;
     fl.l_start = start;
     fl.l_len = length;
-    return ::fcntl(m_fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK;
+    if (::fcntl(m_fd, F_GETLK, &fl) != 0 || fl.l_type == F_UNLCK)
+        return 0;
+    return fl.l_pid != 0 ? static_cast<long>(fl.l_pid) : -1;
 }
+
+bool ProcessLock::probe(int type, long start, long length) const { return holder(type, start, length) != 0; }
 
 bool ProcessLock::setLock(int type, long start)
 {
@@ -338,13 +342,8 @@ std::vector<long> ProcessLock::inLine() const
             pids.push_back(::getpid()); // a process never sees its own record locks
             continue;
         }
-        struct flock fl {};
-        fl.l_type = F_WRLCK;
-        fl.l_whence = SEEK_SET;
-        fl.l_start = kTicketBase + static_cast<long>(t);
-        fl.l_len = 1;
-        if (::fcntl(m_fd, F_GETLK, &fl) == 0 && fl.l_type != F_UNLCK)
-            pids.push_back(fl.l_pid);
+        if (const long pid = holder(F_WRLCK, kTicketBase + static_cast<long>(t)))
+            pids.push_back(pid);
     }
     return pids;
 }

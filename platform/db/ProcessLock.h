@@ -48,6 +48,9 @@ public:
 private:
     struct Counters; // at the start of the file: the line's tickets
     bool openFile(const std::string& path);
+    // The process holding a lock that conflicts with type (-1 when the
+    // file system does not say which), or 0 (a process never sees its own).
+    long holder(int type, long start, long length = 1) const;
     bool probe(int type, long start, long length = 1) const; // another process holds a conflicting lock
     bool setLock(int type, long start);
     void dropLock(long start);

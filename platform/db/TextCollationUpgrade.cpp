@@ -4,6 +4,7 @@
 // one transaction.
 #include "platform/db/TextCollationUpgrade.h"
 
+#include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/TextCollation.h"
@@ -119,64 +120,41 @@ std::string withTextCollation(const std::string& table, const std::string& ddl)
 
 int upgradeTextCollation(Connection& conn)
 {
-    sqlite3* db = conn.db();
     int rc = conn.exec("BEGIN IMMEDIATE");
     if (rc != DB_OK)
         return rc;
     // Read in the transaction: another process may have converted it.
-    std::vector<Definition> changed;
-    long long version = 0;
-    sqlite3_stmt* stmt = nullptr;
-    int src = sqlite3_prepare_v2(db,
-                                 (std::string("SELECT ") + kTextCollationPending +
-                                  ", (SELECT schema_version FROM pragma_schema_version)")
-                                     .c_str(),
-                                 -1, &stmt, nullptr);
     bool pending = false;
-    if (src == SQLITE_OK && (src = sqlite3_step(stmt)) == SQLITE_ROW) {
-        pending = sqlite3_column_int(stmt, 0) != 0;
-        version = sqlite3_column_int64(stmt, 1);
-        src = SQLITE_OK;
-    }
-    sqlite3_finalize(stmt);
-    if (src == SQLITE_OK && pending) {
-        src = sqlite3_prepare_v2(db, "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL",
-                                 -1, &stmt, nullptr);
-        while (src == SQLITE_OK && (src = sqlite3_step(stmt)) == SQLITE_ROW) {
-            Definition d;
-            for (int c = 0; c < 4; ++c)
-                (c == 0 ? d.type : c == 1 ? d.name : c == 2 ? d.table : d.sql) =
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, c));
-            std::string sql = withTextCollation(d.table, d.sql);
-            if (sql != d.sql) {
-                d.sql = std::move(sql);
-                changed.push_back(std::move(d));
-            }
-            src = SQLITE_OK;
-        }
-        sqlite3_finalize(stmt);
-        src = src == SQLITE_DONE ? SQLITE_OK : src;
-    }
-    if (src != SQLITE_OK)
-        return failed(conn, mapSqliteResult(src, db), "read");
+    long long version = 0;
+    const std::string state =
+        std::string("SELECT ") + kTextCollationPending + ", (SELECT schema_version FROM pragma_schema_version)";
+    rc = readRows(conn, state, {}, [&](sqlite3_stmt* s) {
+        pending = sqlite3_column_int(s, 0) != 0;
+        version = sqlite3_column_int64(s, 1);
+    });
+    std::vector<Definition> changed;
+    if (rc == DB_OK && pending)
+        rc = readRows(conn, "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL", {},
+                      [&](sqlite3_stmt* s) {
+                          Definition d{columnString(s, 0), columnString(s, 1), columnString(s, 2), columnString(s, 3)};
+                          std::string sql = withTextCollation(d.table, d.sql);
+                          if (sql != d.sql) {
+                              d.sql = std::move(sql);
+                              changed.push_back(std::move(d));
+                          }
+                      });
+    if (rc != DB_OK)
+        return failed(conn, rc, "read");
     if (!pending)
         return conn.exec("COMMIT");
     // The definitions as stored; SQLite reads them again once the schema's
     // version has moved on, which the statement after it notices.
     if ((rc = conn.exec("PRAGMA writable_schema = ON")) != DB_OK)
         return failed(conn, rc, "write");
-    src = sqlite3_prepare_v2(db, "UPDATE main.sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3", -1, &stmt,
-                             nullptr);
-    for (size_t k = 0; src == SQLITE_OK && k < changed.size(); ++k) {
-        sqlite3_bind_text(stmt, 1, changed[k].sql.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 2, changed[k].type.c_str(), -1, SQLITE_STATIC);
-        sqlite3_bind_text(stmt, 3, changed[k].name.c_str(), -1, SQLITE_STATIC);
-        src = sqlite3_step(stmt);
-        src = src == SQLITE_DONE ? sqlite3_reset(stmt) : src;
-    }
-    sqlite3_finalize(stmt);
-    if (src != SQLITE_OK)
-        return failed(conn, mapSqliteResult(src, db), "write");
+    for (const Definition& d : changed)
+        if ((rc = readRows(conn, "UPDATE main.sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3",
+                           {d.sql, d.type, d.name}, [](sqlite3_stmt*) {})) != DB_OK)
+            return failed(conn, rc, "write");
     const std::string reindex = "PRAGMA schema_version = " + std::to_string(version + 1) +
                                 "; PRAGMA writable_schema = OFF; SELECT COUNT(*) FROM main.sqlite_master; REINDEX " +
                                 kTextCollation;
