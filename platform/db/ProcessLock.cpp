@@ -329,10 +329,12 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
     return rc;
 }
 
-std::vector<long> ProcessLock::inLine() const
+std::vector<long> ProcessLock::inLine()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     std::vector<long> pids;
+    if (!m_locked && !m_path.empty() && m_fdPath != m_path)
+        openFile(m_path); // a lock on another folder's file is never dropped here
     if (!m_counters || probe(F_WRLCK, kCounterByte))
         return pids; // none, or another taking its ticket
     const int64_t own = m_ticket;

@@ -43,7 +43,9 @@ public:
     void yieldToOthers();
     // The processes waiting in line, this one too, first first, each past
     // taking its ticket: none while another takes its ticket (for tests).
-    std::vector<long> inLine() const;
+    // Read in the open folder's file, though this process has not written
+    // there yet.
+    std::vector<long> inLine();
 
 private:
     struct Counters; // at the start of the file: the line's tickets

@@ -8,8 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
@@ -41,8 +44,54 @@ inline std::string makeTempFolder()
 
 inline void removeFolder(const std::string& dir)
 {
+    std::error_code ignored;
     if (dir.rfind(std::string(tempRoot()) + "/jmdb_test_", 0) == 0)
-        (void)std::system(("rm -rf '" + dir + "'").c_str());
+        std::filesystem::remove_all(dir, ignored);
+}
+
+// A database file installed once by this very build of the test program,
+// kept beside the program; "" when none can be made. Installing the schema
+// afresh is most of a short test's time, and each test runs in a process of
+// its own. The name carries the program file's size and time, so a rebuild
+// never meets a file of other code.
+inline std::string installedTemplate()
+{
+    static const std::string path = []() -> std::string {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+        struct stat st {};
+        if (ec || stat(exe.c_str(), &st) != 0)
+            return "";
+        const std::string prefix = exe.filename().string() + ".schema-";
+        const fs::path made = exe.parent_path() /
+            (prefix + std::to_string(st.st_size) + "-" + std::to_string(st.st_mtim.tv_sec) + "." +
+             std::to_string(st.st_mtim.tv_nsec) + ".db");
+        if (fs::exists(made, ec))
+            return made.string();
+
+        const std::string scratch = makeTempFolder();
+        kmdb::DatabaseOptions options;
+        options.folder = scratch;
+        bool ok = !scratch.empty() && kmdb::openDatabase(options) == 0 && kmdb::installSchema() == 0;
+        kmdb::closeDatabase(); // folds the log into main.db
+        // Copied under a name of this process's, then renamed: processes
+        // making it at once each put a whole file in place.
+        const fs::path part = made.string() + "." + std::to_string(getpid());
+        ok = ok && fs::copy_file(fs::path(scratch) / "main.db", part, fs::copy_options::overwrite_existing, ec) &&
+             std::rename(part.c_str(), made.c_str()) == 0;
+        removeFolder(scratch);
+        fs::remove(part, ec);
+        if (!ok)
+            return "";
+        for (const fs::directory_entry& e : fs::directory_iterator(exe.parent_path(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(prefix, 0) == 0 && name.rfind(made.filename().string(), 0) != 0)
+                fs::remove(e.path(), ec); // an earlier build's
+        }
+        return made.string();
+    }();
+    return path;
 }
 
 class DbTest : public ::testing::Test {
@@ -62,7 +111,11 @@ protected:
             kmdb::closeDatabase();
             removeFolder(m_folder);
         }
+        const std::string installed = installedTemplate();
         m_folder = makeTempFolder();
+        std::error_code ec;
+        if (!installed.empty())
+            std::filesystem::copy_file(installed, m_folder + "/main.db", ec);
         kmdb::DatabaseOptions options;
         options.folder = m_folder;
         options.writerTimeoutMs = writerTimeoutMs;
