@@ -2,6 +2,7 @@
 // job manager's ready status, file-operation jobs, network proxy items and
 // the commit check.
 #include "support/LookupsSupport.h"
+#include "support/JmTestSupport.h"
 #include "Db/Tbl/JMMisc.h"
 #include "Db/Tbl/TM_Jobs.h"
 #include "platform/task/EvTask.h"
@@ -247,25 +248,6 @@ TEST_P(JobInfoTexts, NetworkProxyItemsAreClearedWhenTheJobHasOne)
 }
 
 // The commit option is read once per process: each check runs in a fresh one.
-// The check's process set up a database of its own, which its fixture's
-// TearDown never removes there.
-[[noreturn]] void exitWith(const std::string& failure, const std::string& folder)
-{
-    if (!failure.empty())
-        std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
-    std::fflush(stderr);
-    kmdb::closeDatabase();
-    removeFolder(folder);
-    std::_Exit(failure.empty() ? 0 : 1);
-}
-
-#define EXPECT_IN_FRESH_PROCESS(check)                                                                   \
-    do {                                                                                                 \
-        GTEST_FLAG_SET(death_test_style, "threadsafe");                                                  \
-        EXPECT_EXIT(exitWith((check)(), m_folder), ::testing::ExitedWithCode(0),                         \
-                    ::testing::Not(::testing::HasSubstr("Sanitizer")));                                  \
-    } while (0)
-
 TEST_P(JobInfoTexts, CommittingIsAnsweredOnlyWithTheCommitFeature)
 {
     ASSERT_EQ(0, addJobInfo(1, [](JMJobInfo_t& r) { r.currentContext = 0x10000 | 0x4; }));

@@ -69,11 +69,16 @@ inline int countEvents(unsigned int id)
 
 constexpr unsigned int kZorbitIdUnavailable = 0x130000A4;
 
+// Ends a fresh-process check. A fixture's database set up in that process
+// (its TearDown never runs there) goes with it.
 [[noreturn]] inline void exitWithVerdict(const std::string& failure)
 {
     if (!failure.empty())
         std::fprintf(stderr, "FAILED: %s\n", failure.c_str());
     std::fflush(stderr);
+    const std::string folder = kmdb::isDatabaseOpen() ? kmdb::databaseOptions().folder : "";
+    kmdb::closeDatabase();
+    removeFolder(folder);
     std::_Exit(failure.empty() ? 0 : 1);
 }
 
