@@ -37,17 +37,44 @@ std::atomic<int> g_frames{0};
 std::atomic<long long> g_tried{0};
 std::atomic<long long> g_whole{0};
 std::atomic<uint64_t> g_foldedBy{0};
+// The log's sequence number when the last checkpoint folded it whole, until
+// it starts again from its beginning (-1: none to look for).
+std::atomic<long long> g_foldedSequence{-1};
+
+// The log's checkpoint sequence number (its header's bytes 12 to 15), which
+// SQLite moves on each time the log starts again; -1 when there is none.
+// Read through SQLite's own descriptor of the log.
+long long logSequence(sqlite3* db)
+{
+    sqlite3_file* log = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_JOURNAL_POINTER, &log) != SQLITE_OK || !log || !log->pMethods)
+        return -1;
+    unsigned char header[16];
+    if (log->pMethods->xRead(log, header, sizeof header, 0) != SQLITE_OK)
+        return -1;
+    return (static_cast<long long>(header[12]) << 24) | (header[13] << 16) | (header[14] << 8) | header[15];
+}
 
 // After every commit on the connection, in place of SQLite's checkpoint.
-int afterCommit(void* p, sqlite3*, const char* schema, int frames)
+int afterCommit(void* p, sqlite3* db, const char* schema, int frames)
 {
     if (std::strcmp(schema, "main") != 0)
         return SQLITE_OK;
     g_frames.store(frames, std::memory_order_relaxed);
     int from = g_markFrom.load(std::memory_order_relaxed);
-    if (frames < from) { // the log started again from its beginning
+    // Whether the log started again from its beginning. A commit adds frames
+    // to a log that did not, so fewer (or as many) frames than at the last
+    // checkpoint tell it; but a commit larger than the log was does not. So
+    // once the log was folded whole, and it starts again at the next commit
+    // unless a reader still uses it, its header tells.
+    bool restarted = frames <= from;
+    const long long folded = g_foldedSequence.load(std::memory_order_relaxed);
+    if (!restarted && folded >= 0)
+        restarted = logSequence(db) != folded;
+    if (restarted) {
         g_markFrom.store(0, std::memory_order_relaxed);
         g_heldBack.store(false, std::memory_order_relaxed);
+        g_foldedSequence.store(-1, std::memory_order_relaxed);
         from = 0;
     }
     if (frames - from >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))
@@ -92,6 +119,7 @@ void foldLog(Connection& conn)
     if (sqlite3_wal_checkpoint_v2(conn.db(), "main", SQLITE_CHECKPOINT_PASSIVE, &log, &folded) == SQLITE_OK) {
         g_markFrom.store(log, std::memory_order_relaxed);
         g_heldBack.store(folded < log, std::memory_order_relaxed);
+        g_foldedSequence.store(folded >= log ? logSequence(conn.db()) : -1, std::memory_order_relaxed);
         if (folded >= log)
             g_whole.fetch_add(1);
     } else {
@@ -105,6 +133,8 @@ void foldLog(Connection& conn)
 }
 
 bool checkpointAsked() { return g_asked.load(); }
+
+void dropCheckpointAsk() { g_asked.store(false); }
 
 void foldAndCutLog(const std::string& path)
 {
@@ -124,6 +154,7 @@ void foldAndCutLog(const std::string& path)
 void forgetLog()
 {
     g_markFrom.store(0);
+    g_foldedSequence.store(-1);
     g_heldBack.store(false);
     g_asked.store(false);
     g_frames.store(0);

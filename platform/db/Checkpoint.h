@@ -26,6 +26,9 @@ void syncLogAhead(Connection& conn);
 void foldLog(Connection& conn);
 // A commit passed the mark: a checkpoint is asked for (cleared by foldLog).
 bool checkpointAsked();
+// The checkpoint asked for could not run (no connection, no lock, a stop):
+// the next commit past the mark asks again.
+void dropCheckpointAsk();
 // Folds the log of the database at path in and cuts the file to nothing,
 // as far as no reader of any process still uses it; by a thread that holds
 // the writer lock, as the process closes the database.

@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 
+#include "platform/db/AfterFork.h"
 #include "platform/db/Database.h"
 
 #include <algorithm>
@@ -28,7 +29,8 @@ int busyHandler(void* p, int count)
 }
 
 Connection::Connection(sqlite3* db, uint64_t generation, unsigned cacheSize)
-    : m_db(db), m_generation(generation), m_thread(currentThreadToken()), m_cacheSize(cacheSize == 0 ? 1 : cacheSize)
+    : m_db(db), m_generation(generation), m_thread(currentThreadToken()), m_fork(forkGeneration()),
+      m_cacheSize(cacheSize == 0 ? 1 : cacheSize)
 {
     sqlite3_busy_handler(m_db, busyHandler, this);
 }
@@ -61,10 +63,34 @@ int Connection::execOne(const std::string& sql)
     return rc;
 }
 
+bool Connection::inherited() const { return m_fork != forkGeneration(); }
+
+void Connection::abandon()
+{
+    m_abandoned = true;
+    m_db = nullptr;
+    m_cache.clear();
+    for (auto& kv : m_plans) {
+        kv.second->idle = nullptr;
+        kv.second->kept = false;
+    }
+    m_plans.clear();
+    schemaStops = SchemaStops();
+    // What other threads left to it stays: nothing runs it without a handle,
+    // and their mutex may be as a thread of the parent left it.
+    txDepth = 0;
+    levelOwners.clear();
+    writerHeld = nativeWriter = nativeOpen = false;
+}
+
 void Connection::close()
 {
     if (!m_db)
         return;
+    if (inherited()) {
+        abandon(); // the parent's locks and writer lock are not this process's
+        return;
+    }
     // Also run at the end of a cancelled thread, from a destructor, which
     // must not unwind.
     NoCancel hold;
@@ -119,7 +145,7 @@ int Connection::checkout(const std::string& sql, sqlite3_stmt** stmt)
 
 void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
 {
-    if (!stmt)
+    if (!stmt || m_abandoned)
         return;
     sqlite3_reset(stmt); // every user binds all its parameters again
     if (!m_db || sql.size() > 64 * 1024) { // huge one-off texts are not worth keeping
@@ -155,7 +181,7 @@ void Connection::keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> 
 
 void Connection::checkin(ReadPlan& plan, sqlite3_stmt* stmt)
 {
-    if (!stmt)
+    if (!stmt || m_abandoned)
         return;
     if (!m_db || plan.idle || !plan.kept) {
         checkin(plan.sql, stmt);

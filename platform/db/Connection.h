@@ -59,8 +59,12 @@ public:
     void keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> plan);
     // Gives a plan's statement back, reset: to the plan when it has none.
     void checkin(ReadPlan& plan, sqlite3_stmt* stmt);
-    // Closes the handle; an open transaction is rolled back first.
+    // Closes the handle; an open transaction is rolled back first. A
+    // connection of the parent, in a forked child, is abandoned instead.
     void close();
+    // Opened by the parent of this forked process: SQLite's rule is that the
+    // child neither uses nor closes it.
+    bool inherited() const;
     // Runs SQLite-dialect statements; 0 or a result code (error text set).
     int exec(const char* sql);
     // Runs one statement through the statement cache: the transaction
@@ -164,6 +168,8 @@ private:
     friend int busyHandler(void*, int);
     void evict();
     void abortLevels();
+    // Forgets the handle and its statements without a call into SQLite.
+    void abandon();
 
     struct Entry {
         std::vector<sqlite3_stmt*> idle;
@@ -172,6 +178,8 @@ private:
     sqlite3* m_db;
     uint64_t m_generation;
     uint64_t m_thread;
+    uint64_t m_fork; // forkGeneration() when opened
+    bool m_abandoned = false;
     unsigned m_cacheSize;
     uint64_t m_clock = 0;
     SteadyTime m_busyStart{};

@@ -2,6 +2,7 @@
 // and the move of an earlier history file into the main file.
 #include "platform/db/Database.h"
 
+#include "platform/db/AfterFork.h"
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DbFunctions.h"
@@ -35,10 +36,40 @@ struct Environment {
     std::atomic<uint64_t> setupVersion{0};
 };
 
+// Lives for the process: threads may outlive statics.
+std::atomic<Environment*> g_env{nullptr};
+
+// A forked child starts with the database closed: it opens it again for
+// itself, since the parent's connections are not its to use. What the host
+// set (timeouts, the connections' set-up) stays set, unless a thread of the
+// parent was changing it as the fork came.
+void closedInChild()
+{
+    Environment* parents = g_env.load(std::memory_order_acquire);
+    Environment* e = new Environment();
+    e->writerTimeoutMs = parents->writerTimeoutMs.load();
+    e->cursorMemoryBytes = parents->cursorMemoryBytes.load();
+    if (parents->mutex.try_lock()) {
+        e->options = parents->options;
+        e->setupSql = parents->setupSql;
+        parents->mutex.unlock();
+    }
+    e->setupVersion = parents->setupVersion.load();
+    // The parent's connections are of an earlier opening: a thread's next
+    // call leaves its own.
+    e->generation = parents->generation.load() + 1;
+    g_env.store(e, std::memory_order_release);
+}
+
 Environment& env()
 {
-    static Environment* e = new Environment(); // lives for the process: threads may outlive statics
-    return *e;
+    static const bool made = [] {
+        g_env.store(new Environment(), std::memory_order_release);
+        onForkedChild(closedInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_env.load(std::memory_order_acquire);
 }
 
 // Holds the thread's connection. Only its own thread closes it: when the
@@ -63,6 +94,11 @@ thread_local bool t_nativeRolledBack = false;
 void dropThreadConnection()
 {
     Connection* c = t_slot.conn.get();
+    if (c && c->inherited()) {
+        c->close(); // left to the parent, untouched
+        t_slot.conn.reset();
+        return;
+    }
     if (c && c->db() && c->txDepth == 0 && (c->nativeRolledBack || !sqlite3_get_autocommit(c->db()))) {
         t_nativeRolledBack = true;
         // The transaction ends here, on its own thread, with the writer lock,

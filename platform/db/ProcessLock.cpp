@@ -8,21 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
 namespace kmdb {
-
-// The line, shared by the processes through the mapped file: written only
-// under the record lock on the counters' byte, read without it. The counters
-// say whether anyone may wait; the tickets' record locks say who does.
-struct ProcessLock::Counters {
-    std::atomic<uint64_t> next;   // the ticket the next process to join takes
-    std::atomic<uint64_t> served; // every ticket below it has had the lock or gone
-};
-static_assert(std::atomic<uint64_t>::is_always_lock_free, "the counters are shared between processes");
 
 namespace {
 
@@ -31,6 +21,9 @@ constexpr long kWriterByte = 0;
 constexpr long kWaitingByte = 1;
 constexpr long kCounterByte = 2;
 constexpr long kTicketBase = 64; // ticket t holds byte kTicketBase + t
+// Tickets are numbered below this (a line that never empties takes years to
+// reach it): a counter at or past it was written by another program.
+constexpr uint64_t kTicketLimit = uint64_t(1) << 40;
 // How long a process keeps the lock while another waits; how often the
 // holder looks.
 constexpr auto kTurn = std::chrono::milliseconds(5);
@@ -49,6 +42,12 @@ int storageError(int error)
 int timedOut()
 {
     setLastError(DB_DEADLOCK, "timed out waiting for a writer in another process");
+    return DB_DEADLOCK;
+}
+
+int gaveUp()
+{
+    setLastError(DB_DEADLOCK, "gave up waiting for a writer in another process");
     return DB_DEADLOCK;
 }
 
@@ -71,9 +70,6 @@ bool ProcessLock::held() const
 // locked (closing any descriptor of the file would drop the lock).
 bool ProcessLock::openFile(const std::string& path)
 {
-    if (m_counters)
-        ::munmap(m_counters, sizeof(Counters));
-    m_counters = nullptr;
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
@@ -82,17 +78,58 @@ bool ProcessLock::openFile(const std::string& path)
         setLastError(DB_STORAGE, "cannot open the writer lock file '" + path + "': " + std::strerror(errno));
         return false;
     }
-    // Grown, never cut: another process may be using the counters already.
-    // A file system that cannot share the mapping keeps no line: the lock
-    // still excludes, in no kept order.
-    struct stat st {};
-    if (::fstat(m_fd, &st) == 0 &&
-        (st.st_size >= static_cast<off_t>(sizeof(Counters)) || ::ftruncate(m_fd, sizeof(Counters)) == 0)) {
-        void* at = ::mmap(nullptr, sizeof(Counters), PROT_READ | PROT_WRITE, MAP_SHARED, m_fd, 0);
-        if (at != MAP_FAILED)
-            m_counters = static_cast<Counters*>(at);
-    }
     return true;
+}
+
+void ProcessLock::abandonAfterFork()
+{
+    // The child is alone: no thread of its holds m_mutex, and it holds none
+    // of the parent's record locks, which closing would otherwise drop.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_fdPath.clear();
+    m_locked = m_held = false;
+    m_ticket = -1;
+}
+
+// Read with a system call, never through a mapping: a file another program
+// cuts short reads as zeros past its end (no line), where a mapping would
+// fault. Read without the counters' lock it is a hint; with it, exact.
+ProcessLock::Counters ProcessLock::readCounters() const
+{
+    uint64_t v[2] = {0, 0};
+    if (::pread(m_fd, v, sizeof v, 0) < 0)
+        v[0] = v[1] = 0;
+    Counters c;
+    c.next = v[0];
+    c.served = v[1];
+    return c;
+}
+
+// With the counters' lock. A write that fails leaves counters the next
+// process to join checks and mends.
+void ProcessLock::writeCounters(const Counters& c)
+{
+    const uint64_t v[2] = {c.next, c.served};
+    (void)!::pwrite(m_fd, v, sizeof v, 0);
+}
+
+// The highest ticket another process holds, found by halving: only for
+// counters another program wrote back or garbled.
+uint64_t ProcessLock::nextAfterHeld() const
+{
+    if (!probe(F_WRLCK, kTicketBase, static_cast<long>(kTicketLimit)))
+        return 0;
+    uint64_t lo = 0, hi = kTicketLimit; // a ticket at or past lo is held, none at or past hi
+    while (hi - lo > 1) {
+        const uint64_t mid = lo + (hi - lo) / 2;
+        if (probe(F_WRLCK, kTicketBase + static_cast<long>(mid), static_cast<long>(kTicketLimit - mid)))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
 }
 
 // A length of 0 reaches to the end of any file.
@@ -161,11 +198,12 @@ void ProcessLock::yieldToOthers()
     m_yieldedAt = Clock::now();
 }
 
-// Someone may be in line: a memory read, no system call.
+// Someone may be in line: one read. Counters that make no sense say so too,
+// and the process that joins the line mends them.
 bool ProcessLock::lineFormed() const
 {
-    return m_counters && m_counters->served.load(std::memory_order_acquire) !=
-                             m_counters->next.load(std::memory_order_acquire);
+    const Counters c = readCounters();
+    return c.served != c.next;
 }
 
 // Another process holds a ticket below end.
@@ -191,7 +229,7 @@ int ProcessLock::lockCounters(SteadyTime until)
     return 0;
 }
 
-int ProcessLock::take(SteadyTime deadline)
+int ProcessLock::take(SteadyTime deadline, const std::atomic<bool>* giveUp)
 {
     SteadyTime yieldedAt, since;
     {
@@ -210,24 +248,23 @@ int ProcessLock::take(SteadyTime deadline)
         yieldedAt = m_yieldedAt;
         since = m_since;
     }
-    // Free with nobody in line: one system call, as if there were no line.
-    // So too within this process's turn, whoever waits: it lets go of the
-    // file between transactions, and a line at each would cost a hand-over
-    // each. A try (its deadline passed) takes a free lock even when the
-    // counters show a line, which may be of processes gone: it looks (below).
+    // Free with nobody in line: the lock and one read of the counters. So
+    // too within this process's turn, whoever waits, without the read: it
+    // lets go of the file between transactions, and a line at each would
+    // cost a hand-over each. A try (its deadline passed) that finds the lock
+    // free while the counters show a line, which may be of processes gone,
+    // looks at the tickets (below).
     const SteadyTime now = Clock::now();
     const bool trying = now >= deadline, ownTurn = now - since < kTurn && yieldedAt < since;
-    bool mine = false, waited = false;
-    if (trying || ownTurn || !lineFormed()) {
-        mine = setLock(F_WRLCK, kWriterByte);
-        if (!mine && !busy(errno))
-            return storageError(errno);
-        if (!mine && trying)
-            return timedOut();
-    }
+    bool waited = false;
+    const bool mine = setLock(F_WRLCK, kWriterByte);
+    if (!mine && !busy(errno))
+        return storageError(errno);
+    if (!mine && trying)
+        return timedOut();
     int rc = DB_OK;
     if (!mine || (!ownTurn && lineFormed()))
-        rc = joinLine(mine, deadline, waited);
+        rc = joinLine(mine, deadline, giveUp, waited);
     if (rc == DB_OK) {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_locked = m_held = true;
@@ -240,52 +277,55 @@ int ProcessLock::take(SteadyTime deadline)
 
 // Goes behind the processes in line and waits to be first, then for the
 // lock. holding: the lock was found free while the counters showed a line;
-// kept if nobody is in it after all (waited stays false).
-int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
+// kept if nobody is in it after all (waited stays false). The ticket is kept
+// until the lock is this process's, the deadline passes or *giveUp is set.
+int ProcessLock::joinLine(bool holding, SteadyTime deadline, const std::atomic<bool>* giveUp, bool& waited)
 {
-    uint64_t ticket = 0;
-    bool inLine = false;
-    if (m_counters) {
-        // With the counters' lock the line stands still: no ticket is taken,
-        // and each taken is held (its byte is locked before the counters are
-        // let go) until its process has the lock, gives up or dies.
-        const int error = lockCounters(deadline);
-        if (error != 0) {
-            if (holding)
-                dropLock(kWriterByte);
-            return busy(error) ? timedOut() : storageError(error);
-        }
-        // Nobody in line: the tickets count again from 0 (the counters of a
-        // line whose last processes gave up or died agree again).
-        if (!ticketsHeld()) {
-            m_counters->next.store(0, std::memory_order_release);
-            m_counters->served.store(0, std::memory_order_release);
-            if (holding) {
-                dropLock(kCounterByte);
-                return DB_OK;
-            }
-        }
+    // With the counters' lock the line stands still: no ticket is taken,
+    // and each taken is held (its byte is locked before the counters are
+    // let go) until its process has the lock, gives up or dies.
+    const int error = lockCounters(deadline);
+    if (error != 0) {
         if (holding)
-            dropLock(kWriterByte); // others came first
-        if (Clock::now() >= deadline) {
-            dropLock(kCounterByte);
-            return timedOut();
-        }
-        ticket = m_counters->next.load(std::memory_order_acquire);
-        inLine = setLock(F_WRLCK, kTicketBase + static_cast<long>(ticket));
-        const int lockError = errno;
-        if (inLine) {
-            m_counters->next.store(ticket + 1, std::memory_order_release);
-            m_ticket = static_cast<int64_t>(ticket);
-        }
-        dropLock(kCounterByte);
-        // A ticket's byte held by a process the counters do not know of
-        // (counters another program wrote): this one waits out of line.
-        if (!inLine && !busy(lockError))
-            return storageError(lockError);
-    } else if (holding) {
-        return DB_OK;
+            dropLock(kWriterByte);
+        return busy(error) ? timedOut() : storageError(error);
     }
+    Counters c = readCounters();
+    if (!ticketsHeld()) {
+        // Nobody in line: the tickets count again from 0 (the counters of a
+        // line whose last processes gave up or died agree again, and so do
+        // counters another program wrote).
+        if (c.next != 0 || c.served != 0)
+            writeCounters(Counters());
+        c = Counters();
+        if (holding) {
+            dropLock(kCounterByte);
+            return DB_OK;
+        }
+    }
+    if (holding)
+        dropLock(kWriterByte); // others came first
+    if (Clock::now() >= deadline) {
+        dropLock(kCounterByte);
+        return timedOut();
+    }
+    // Counters another program wrote (garbled, or written back below a
+    // ticket still held) are mended from the tickets' locks: this process
+    // goes behind every ticket held.
+    if (c.next >= kTicketLimit || c.served > c.next)
+        c.served = 0;
+    uint64_t ticket = c.next;
+    if (ticket >= kTicketLimit || probe(F_WRLCK, kTicketBase + static_cast<long>(ticket), 0))
+        ticket = nextAfterHeld();
+    const bool inLine = ticket < kTicketLimit && setLock(F_WRLCK, kTicketBase + static_cast<long>(ticket));
+    if (inLine) {
+        c.next = ticket + 1;
+        writeCounters(c);
+        m_ticket = static_cast<int64_t>(ticket);
+    }
+    dropLock(kCounterByte);
+    // Without a ticket (no lock to be had on its byte) it waits out of line:
+    // one writer at a time still holds, in no kept order.
     waited = true;
     bool waiting = false;
     auto pause = std::chrono::microseconds(100);
@@ -301,6 +341,10 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         }
         if (first && !busy(errno)) {
             rc = storageError(errno);
+            break;
+        }
+        if (giveUp && giveUp->load()) {
+            rc = gaveUp();
             break;
         }
         if (now >= deadline) {
@@ -319,8 +363,11 @@ int ProcessLock::joinLine(bool holding, SteadyTime deadline, bool& waited)
         // Not waited for long; a line shown that is not there costs the next
         // process to come a look at the tickets.
         if (rc == DB_OK && lockCounters(Clock::now() + kProbeEvery) == 0) {
-            if (m_counters->served.load(std::memory_order_acquire) <= ticket)
-                m_counters->served.store(ticket + 1, std::memory_order_release);
+            c = readCounters();
+            if (c.served <= ticket && ticket < c.next && c.next < kTicketLimit) {
+                c.served = ticket + 1;
+                writeCounters(c);
+            }
             dropLock(kCounterByte);
         }
         m_ticket = -1;
@@ -335,10 +382,10 @@ std::vector<long> ProcessLock::inLine()
     std::vector<long> pids;
     if (!m_locked && !m_path.empty() && m_fdPath != m_path)
         openFile(m_path); // a lock on another folder's file is never dropped here
-    if (!m_counters || probe(F_WRLCK, kCounterByte))
+    if (m_fd < 0 || probe(F_WRLCK, kCounterByte))
         return pids; // none, or another taking its ticket
     const int64_t own = m_ticket;
-    const uint64_t end = std::min<uint64_t>(m_counters->next.load(std::memory_order_acquire), 1u << 16);
+    const uint64_t end = std::min<uint64_t>(readCounters().next, 1u << 16);
     for (uint64_t t = 0; t < end; ++t) {
         if (static_cast<int64_t>(t) == own) {
             pids.push_back(::getpid()); // a process never sees its own record locks

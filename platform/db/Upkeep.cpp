@@ -4,6 +4,7 @@
 // statics go.
 #include "platform/db/Upkeep.h"
 
+#include "platform/db/AfterFork.h"
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBResult.h"
@@ -31,10 +32,22 @@ struct Upkeep {
     std::atomic<bool> stop{false};
 };
 
+// Lives for the process: its thread may outlive statics. A forked child
+// starts with none: the parent's thread is not the child's, and its mutex
+// and condition may be as a thread of the parent left them.
+std::atomic<Upkeep*> g_upkeep{nullptr};
+
+void newUpkeepInChild() { g_upkeep.store(new Upkeep(), std::memory_order_release); }
+
 Upkeep& upkeep()
 {
-    static Upkeep* u = new Upkeep(); // lives for the process: its thread may outlive statics
-    return *u;
+    static const bool made = [] {
+        g_upkeep.store(new Upkeep(), std::memory_order_release);
+        onForkedChild(newUpkeepInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_upkeep.load(std::memory_order_acquire);
 }
 
 // The thread waits in line as long as it takes, ten minutes at a time;
@@ -61,22 +74,31 @@ bool takeWriterLock(Upkeep& u, uint64_t me)
 }
 
 // What is asked, on the thread's own connection. Closing, only counts still
-// to count afresh, and only when the writer lock is free at once.
+// to count afresh, and only when the writer lock is free at once. A
+// checkpoint it could not run (no connection, no lock) is asked again by
+// the next commit past the mark, not lost.
 void runAsked(Upkeep& u, bool closing)
 {
+    const bool checkpoint = !closing && checkpointAsked();
     int rc = DB_OK;
     const std::shared_ptr<Connection> conn = threadConnection(&rc);
-    if (!conn)
-        return; // no database open
-    if (!closing && checkpointAsked())
+    if (!conn) {
+        if (checkpoint)
+            dropCheckpointAsk(); // no database open, or no connection to be had
+        return;
+    }
+    if (checkpoint)
         syncLogAhead(*conn);
     const uint64_t me = conn->thread();
-    if (closing ? !writerLock().tryAcquire(me) : !takeWriterLock(u, me))
+    if (closing ? !writerLock().tryAcquire(me) : !takeWriterLock(u, me)) {
+        if (checkpoint)
+            dropCheckpointAsk();
         return;
+    }
     // Tried once: a program beside the layer that holds SQLite's write lock
     // is not waited for, and the next writer to let go asks again.
     conn->busyDeadline = std::chrono::steady_clock::now();
-    if (!closing && checkpointAsked())
+    if (checkpoint)
         foldLog(*conn);
     if (keptCountsToMend())
         mendKeptCounts(*conn);

@@ -1,5 +1,6 @@
 #include "platform/db/WriterLock.h"
 
+#include "platform/db/AfterFork.h"
 #include "platform/db/Connection.h"
 #include "platform/db/DBResult.h"
 #include "platform/db/Database.h"
@@ -32,18 +33,37 @@ SteadyTime writerDeadline() { return std::chrono::steady_clock::now() + std::chr
 WriterLock::WriterLock() : m_process(new ProcessLock()) {}
 WriterLock::~WriterLock() = default;
 
+namespace {
+// Lives for the process: threads may outlive statics. A forked child gets a
+// lock of its own: the parent's may be held, or waited for, by threads the
+// child lacks, and the child holds none of the parent's record locks.
+std::atomic<WriterLock*> g_lock{nullptr};
+
+void newWriterLockInChild()
+{
+    WriterLock* parents = g_lock.load(std::memory_order_acquire);
+    g_lock.store(new WriterLock(), std::memory_order_release);
+    if (parents)
+        parents->abandonAfterFork();
+}
+} // namespace
+
 WriterLock& writerLock()
 {
-    static WriterLock* lock = new WriterLock(); // lives for the process: threads may outlive statics
-    return *lock;
+    static const bool made = [] {
+        g_lock.store(new WriterLock(), std::memory_order_release);
+        onForkedChild(newWriterLockInChild);
+        return true;
+    }();
+    (void)made;
+    return *g_lock.load(std::memory_order_acquire);
 }
+
+void WriterLock::abandonAfterFork() { m_process->abandonAfterFork(); }
 
 namespace {
 // How long the first in line watches for its turn before it sleeps.
 constexpr auto kWatch = std::chrono::microseconds(200);
-// How often a wait for another process's file lock that may be given up
-// looks at its flag.
-constexpr auto kGiveUpEvery = std::chrono::milliseconds(20);
 } // namespace
 
 void WriterLock::wake(Waiter& w)
@@ -214,24 +234,14 @@ int WriterLock::acquire(uint64_t owner, SteadyTime deadline, const std::atomic<b
     // This thread alone reaches the file lock: the in-process lock is ours,
     // and no cancellation may leave it held by a thread that is gone.
     NoCancel hold;
-    const int rc = takeFileLock(deadline, giveUp);
+    // A wait that may be given up keeps its place in the processes' line
+    // until it has the lock, its deadline passes or the flag is set.
+    const int rc = m_process->take(deadline, giveUp);
     if (rc != DB_OK) {
         std::unique_lock<std::mutex> lock(m_mutex);
         passOn(lock, nullptr);
     }
     return rc;
-}
-
-int WriterLock::takeFileLock(SteadyTime deadline, const std::atomic<bool>* giveUp)
-{
-    if (!giveUp)
-        return m_process->take(deadline);
-    // A wait that may be given up looks at its flag between short waits.
-    for (;;) {
-        const int rc = m_process->take(std::min(deadline, std::chrono::steady_clock::now() + kGiveUpEvery));
-        if (rc != DB_DEADLOCK || giveUp->load() || std::chrono::steady_clock::now() >= deadline)
-            return rc;
-    }
 }
 
 bool WriterLock::tryAcquire(uint64_t owner)

@@ -78,6 +78,9 @@ public:
     // The lock file of the open database; taken from the next first-level
     // acquisition on (an empty path: this process only).
     void setLockFile(const std::string& path);
+    // In a child forked from the process, for the lock the child no longer
+    // uses: lets go of the parent's lock file descriptor, nothing else.
+    void abandonAfterFork();
     // How many threads wait in line (for tests).
     size_t inLine() const;
     // The processes waiting in line for the lock file, this one too, first
@@ -105,8 +108,6 @@ private:
     // of the line on warm (when given and fit for it), then gives the lock
     // to the next in line or frees it.
     void passOn(std::unique_lock<std::mutex>& lock, Connection* warm);
-    // The file lock, for the thread that holds the lock in the process.
-    int takeFileLock(SteadyTime deadline, const std::atomic<bool>* giveUp);
     void wake(Waiter& w);
 
     mutable std::mutex m_mutex;

@@ -81,6 +81,17 @@ inline Child spawnChild(const std::vector<std::string>& args)
     return c;
 }
 
+// Closes the children's input as a case ends, however it ends: a holder or
+// a busy process stops on that.
+struct ReleaseOnExit {
+    std::vector<Child>& children;
+    ~ReleaseOnExit()
+    {
+        for (Child& c : children)
+            c.release();
+    }
+};
+
 // PRAGMA integrity_check through a connection of its own.
 inline std::string integrity(const std::string& folder)
 {

@@ -81,6 +81,15 @@ inline int insertJob(int jobId, int zorbitId = 2, DBtran* tran = nullptr)
     return t.rowInsert(true);
 }
 
+// Rows of JMJobStats whose jobId lies in [from, from + span).
+inline int jobsFrom(int from, int span)
+{
+    JMGetRowCount c(nullptr);
+    c.setValues("JMJobStats",
+                ("jobId >= " + std::to_string(from) + " AND jobId < " + std::to_string(from + span)).c_str());
+    const int rc = getOneRow(&c, false, -1, 0);
+    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
 
 // The rows of a batch as "a|b|c" lines joined by ";", NULL texts as "NULL".
 inline int runBatch(const std::string& batch, std::string& rows, DBtran* tran = nullptr, int maxRows = -1)

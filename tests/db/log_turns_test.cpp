@@ -5,6 +5,7 @@
 // another always waiting never did once its transactions outlasted its
 // turn: the log grew without end.
 #include "support/DbFixture.h"
+#include "BigCommits.h"
 #include "ChildProcess.h"
 #include "platform/db/Checkpoint.h"
 
@@ -19,13 +20,6 @@
 
 namespace {
 namespace log_turns {
-
-// Bytes in the log file, 0 when there is none.
-long long logFileBytes(const std::string& folder)
-{
-    struct stat st {};
-    return ::stat((folder + "/main.db-wal").c_str(), &st) == 0 ? static_cast<long long>(st.st_size) : 0;
-}
 
 struct Writers {
     const char* what;

@@ -4,6 +4,7 @@
 // take it in the order they came, and one killed in line stalls nobody.
 #include "support/DbFixture.h"
 #include "ChildProcess.h"
+#include "Eventually.h"
 #include "LayerHelpers.h"
 
 #include "platform/db/WriterLock.h"
@@ -23,16 +24,6 @@ namespace process_turns {
 
 using Clock = std::chrono::steady_clock;
 
-// Rows whose jobId lies in [from, from + span).
-int jobsFrom(int from, int span)
-{
-    JMGetRowCount c(nullptr);
-    c.setValues("JMJobStats",
-                ("jobId >= " + std::to_string(from) + " AND jobId < " + std::to_string(from + span)).c_str());
-    const int rc = getOneRow(&c, false, -1, 0);
-    return rc == 0 ? c.getDataPtr()->rowCount : -rc;
-}
-
 // This process's write: a single insert, or one inside a DBtran of its own.
 int writeOne(int job, bool inTransaction)
 {
@@ -47,19 +38,6 @@ int writeOne(int job, bool inTransaction)
         return rc;
     }
     return tran.commitTran(false);
-}
-
-// Until done() holds; false after a minute.
-template <typename Done>
-bool eventually(Done done)
-{
-    const auto giveUp = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 
 // Until the busy process has committed more than `than` (a read: it waits
@@ -154,17 +132,6 @@ namespace process_turns {
 
 constexpr int kBusyProcesses = 3;
 constexpr int kLineWrites = 40;
-
-// Closes the children's input as a case ends, however it ends: a holder or
-// a busy process stops on that.
-struct ReleaseOnExit {
-    std::vector<Child>& children;
-    ~ReleaseOnExit()
-    {
-        for (Child& c : children)
-            c.release();
-    }
-};
 
 // The first column of a query's rows, on a connection of its own.
 std::vector<int> column(const std::string& folder, const char* sql)

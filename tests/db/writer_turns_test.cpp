@@ -3,6 +3,7 @@
 // update waiting until it is done. A thread cancelled while it waits takes
 // itself out of the line.
 #include "support/DbFixture.h"
+#include "Eventually.h"
 #include "LayerHelpers.h"
 
 #include "platform/db/WriterLock.h"
@@ -34,26 +35,7 @@ int itemsWithKey(int key)
     return rc == 0 ? c.getDataPtr()->rowCount : -rc;
 }
 
-// Names of this file's own: test programs build several files as one unit.
-namespace writer_turns {
-
-// Waits until done() holds; false after a minute.
-template <typename Done>
-bool eventually(Done done)
-{
-    const auto giveUp = Clock::now() + std::chrono::minutes(1);
-    while (!done()) {
-        if (Clock::now() > giveUp)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
-}  // namespace writer_turns
 }  // namespace
-
-using writer_turns::eventually;
 
 class WriterTurns : public DbTest {};
 

@@ -17,11 +17,12 @@
 //   db_child loop <folder> <firstJob>
 //       commits job after job (live and history row together) until killed;
 //       prints "looping" once the first is committed.
-//   db_child busy <folder> <firstJob> <threads> <pauseMs>
+//   db_child busy <folder> <firstJob> <threads> <pauseMs> [timeoutMs]
 //       commits job after job from <threads> threads, each transaction kept
 //       open <pauseMs> ms before its commit (0: none), until its standard
 //       input closes; prints "busy" once one is committed and "committed N
 //       errors E" at the end. Thread t writes jobs from <firstJob> + t * 10^7.
+//       A writer waits at most <timeoutMs> (60 s unless given).
 //   db_child storm <folder> <firstJob> <threads> <ms> <timeoutMs>
 //       opens the folder (creating it when it is new) and writes from
 //       <threads> threads for <ms>, and on until one write of the process
@@ -406,9 +407,9 @@ private:
     std::vector<std::thread> m_workers;
 };
 
-int busy(const char* folder, int first, int threads, int pauseMs)
+int busy(const char* folder, int first, int threads, int pauseMs, int timeoutMs)
 {
-    if (openFolder(folder, 60000) != 0)
+    if (openFolder(folder, timeoutMs) != 0)
         return 3;
     std::atomic<bool> stop{false};
     BackToBack writers(
@@ -568,8 +569,9 @@ int main(int argc, char** argv)
         return runPlain(folder, argv[3]);
     if (mode == "pages" && argc == 7)
         return pages(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-    if (mode == "busy" && argc == 6)
-        return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "busy" && (argc == 6 || argc == 7))
+        return busy(folder, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                    argc == 7 ? std::atoi(argv[6]) : 60000);
     if (mode == "loop" && argc == 4) {
         if (openFolder(folder, 30000) != 0)
             return 3;
