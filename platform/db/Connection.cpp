@@ -274,6 +274,7 @@ void Connection::abortLevels()
 {
     m_aborted.insert(m_aborted.end(), levelOwners.begin(), levelOwners.end());
     levelOwners.clear();
+    nativeSavepoints.clear();
     txDepth = 0;
     if (writerHeld)
         writerLock().release(m_thread);

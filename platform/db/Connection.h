@@ -39,6 +39,13 @@ struct ReadPlan {
     bool kept = false;            // still among the connection's plans
 };
 
+// A savepoint the caller opened with executeNative inside a DBtran, and the
+// number of levels open then.
+struct NativeSavepoint {
+    std::string name;
+    int depth = 0;
+};
+
 // SQLite's authorizer callback (sqlite3_set_authorizer).
 using Authorizer = int (*)(void*, int, const char*, const char*, const char*, const char*);
 
@@ -133,6 +140,11 @@ public:
     // The DBtran owning each open level, outermost first: a DBtran whose level
     // an outer rollback has undone no longer finds itself here.
     std::vector<uint64_t> levelOwners;
+    // The caller's savepoints open inside the levels, oldest first
+    // (NativeSql.cpp): a text ends only those of the innermost level, so a
+    // level's rollback undoes all of it. They go with the level they were
+    // opened in.
+    std::vector<NativeSavepoint> nativeSavepoints;
     uint64_t nextTranId = 1;
     uint64_t setupVersion = 0;  // connection setup SQL applied
     // While a writer starts its statement, SQLite's own busy waits end at the

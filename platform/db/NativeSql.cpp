@@ -65,35 +65,91 @@ int refuseControl(const char* why)
     return DB_MISUSE;
 }
 
-int refuseInsideDBtran()
+const char* const kEndedByDBtran =
+    "a DBtran's transaction is ended by its commitTran or rollbackTran, not by plain SQL";
+const char* const kLayersName =
+    "savepoints named kmdb_... are the layer's own: plain SQL does not open, release or roll back to them";
+const char* const kOuterLevel = "the savepoint was opened outside the innermost open DBtran: it is released or "
+                                "rolled back to only once that DBtran has ended";
+
+bool endsSavepoint(const Parsed& parsed)
 {
-    return refuseControl("a DBtran's transaction is ended by its commitTran or rollbackTran, not by plain SQL");
+    return parsed.savepoint == SavepointOp::Release || parsed.savepoint == SavepointOp::RollbackTo;
 }
 
-// Whether a statement of the text from `from` on is transaction control, as
-// far as its statements prepare before those ahead of them have run.
-bool controlAhead(sqlite3* db, const char* from)
+// SQLite compares savepoint names without regard to ASCII case.
+bool layersName(const Parsed& parsed)
+{
+    return parsed.savepoint != SavepointOp::None && sqlite3_strnicmp(parsed.name.c_str(), "kmdb_", 5) == 0;
+}
+
+// The newest of the caller's savepoints of that name, the one SQLite finds;
+// open.size() when there is none.
+size_t newestNamed(const std::vector<NativeSavepoint>& open, const std::string& name)
+{
+    for (size_t i = open.size(); i-- > 0;)
+        if (sqlite3_stricmp(open[i].name.c_str(), name.c_str()) == 0)
+            return i;
+    return open.size();
+}
+
+// Why a statement is refused inside `depth` DBtran levels with the caller's
+// savepoints `open`; null when it is not. Ending a savepoint ends every one
+// newer, so one ended from an outer level (or the layer's own) would take an
+// inner level's savepoint with it, and that level's rollback would undo
+// less than it says, or fail.
+const char* refusalInside(const Parsed& parsed, const std::vector<NativeSavepoint>& open, int depth)
+{
+    if (parsed.control != Control::None)
+        return kEndedByDBtran;
+    if (layersName(parsed))
+        return kLayersName;
+    if (endsSavepoint(parsed)) {
+        const size_t at = newestNamed(open, parsed.name);
+        if (at < open.size() && open[at].depth < depth)
+            return kOuterLevel;
+    }
+    return nullptr;
+}
+
+// The caller's savepoints once a savepoint statement has run.
+void follow(std::vector<NativeSavepoint>& open, const Parsed& parsed, int depth)
+{
+    if (parsed.savepoint == SavepointOp::Open) {
+        open.push_back({parsed.name, depth});
+    } else if (endsSavepoint(parsed)) {
+        const size_t at = newestNamed(open, parsed.name);
+        if (at < open.size())
+            open.resize(parsed.savepoint == SavepointOp::Release ? at : at + 1);
+    }
+}
+
+// Why a statement of the text from `from` on is refused, with the caller's
+// savepoints as the statements ahead of it leave them, as far as its
+// statements prepare before those ahead of them have run; null when none is.
+const char* refusalAhead(sqlite3* db, const char* from, std::vector<NativeSavepoint> open, int depth)
 {
     while (*from) {
         Parsed parsed;
         sqlite3_stmt* stmt = nullptr;
         if (prepareParsed(db, &from, &stmt, &parsed) != SQLITE_OK)
-            return false;
+            return nullptr;
         sqlite3_finalize(stmt);
-        if (parsed.control != Control::None)
-            return true;
+        if (const char* why = refusalInside(parsed, open, depth))
+            return why;
+        follow(open, parsed, depth);
     }
-    return false;
+    return nullptr;
 }
 
 // A text run inside a DBtran runs inside a savepoint of the layer's own, so
-// that a refusal undoes all of it. The caller's savepoints that the text
-// opens are followed as SQLite names them: while one is left open the
-// layer's stays open too (releasing it would release the caller's), and a
-// RELEASE or ROLLBACK TO of one opened before the text ends the layer's, so
-// the rest of the text is checked for transaction control before it runs.
-// One name serves every text: SQLite finds the newest savepoint of a name,
-// and one an earlier text left open is older.
+// that a refusal undoes all of it. The caller's savepoints are followed on
+// the connection as SQLite names them: while one the text opened is left
+// open the layer's stays open too (releasing it would release the
+// caller's), and a RELEASE or ROLLBACK TO of one opened before the text ends
+// the layer's, so the rest of the text is checked for what would be refused
+// before it runs. One name serves every text: SQLite finds the newest
+// savepoint of a name, and one an earlier text left open is older.
 const std::string kTextSavepoint = "SAVEPOINT kmdb_native_text";
 const std::string kTextRelease = "RELEASE kmdb_native_text";
 const std::string kTextUndo = "ROLLBACK TO kmdb_native_text";
@@ -104,24 +160,27 @@ public:
     TextCover(const TextCover&) = delete;
     TextCover& operator=(const TextCover&) = delete;
 
-    // Before stmt runs, rest the text after it: 0, or the refusal (nothing
-    // of the text left).
+    // Before stmt runs, rest the text after it: 0, or the refusal (inside a
+    // DBtran, nothing of the text left).
     int before(sqlite3_stmt* stmt, const Parsed& parsed, const char* rest)
     {
         if (!m_on)
-            return DB_OK;
-        if (parsed.control != Control::None)
-            return refuse();
+            return layersName(parsed) ? refuseControl(kLayersName) : DB_OK;
+        if (const char* why = refusalInside(parsed, m_conn.nativeSavepoints, m_conn.txDepth))
+            return refuse(why);
         if (reachesOutside(parsed)) {
             // What it ends cannot be undone: the refusal comes first.
-            if (controlAhead(m_conn.db(), rest))
-                return refuse();
+            std::vector<NativeSavepoint> ahead = m_conn.nativeSavepoints;
+            follow(ahead, parsed, m_conn.txDepth);
+            if (const char* why = refusalAhead(m_conn.db(), rest, std::move(ahead), m_conn.txDepth))
+                return refuse(why);
             return DB_OK;
         }
         if (m_open || (sqlite3_stmt_readonly(stmt) && parsed.savepoint == SavepointOp::None))
             return DB_OK;
         const int rc = m_conn.execOne(kTextSavepoint);
         m_open = rc == DB_OK;
+        m_mark = m_conn.nativeSavepoints.size();
         return rc;
     }
     // After a savepoint statement ran.
@@ -129,58 +188,44 @@ public:
     {
         if (!m_on || parsed.savepoint == SavepointOp::None)
             return;
-        if (parsed.savepoint == SavepointOp::Open) {
-            m_inner.push_back(parsed.name);
-            return;
-        }
-        const size_t at = innerAt(parsed.name);
-        if (at == m_inner.size()) { // released or cancelled with one opened before the text
+        if (reachesOutside(parsed)) // released or cancelled with one opened before the text
             m_open = false;
-            m_inner.clear();
-        } else {
-            m_inner.resize(parsed.savepoint == SavepointOp::Release ? at : at + 1);
-        }
+        follow(m_conn.nativeSavepoints, parsed, m_conn.txDepth);
     }
     // The text has run, or stopped at a failure: what it did stays in the
     // DBtran.
     void end()
     {
-        if (open() && m_inner.empty())
+        if (open() && m_conn.nativeSavepoints.size() == m_mark)
             m_conn.execOne(kTextRelease);
     }
 
 private:
     bool open() const { return m_open && m_conn.txDepth > 0 && !sqlite3_get_autocommit(m_conn.db()); }
-    size_t innerAt(const std::string& name) const
-    {
-        for (size_t i = m_inner.size(); i-- > 0;)
-            if (sqlite3_stricmp(m_inner[i].c_str(), name.c_str()) == 0)
-                return i;
-        return m_inner.size();
-    }
+    // Whether a RELEASE or ROLLBACK TO ends a savepoint the text did not open.
     bool reachesOutside(const Parsed& parsed) const
     {
-        return (parsed.savepoint == SavepointOp::Release || parsed.savepoint == SavepointOp::RollbackTo) &&
-               innerAt(parsed.name) == m_inner.size();
+        if (!endsSavepoint(parsed))
+            return false;
+        const size_t at = newestNamed(m_conn.nativeSavepoints, parsed.name);
+        return !m_open || at < m_mark || at == m_conn.nativeSavepoints.size();
     }
-    int refuse()
+    int refuse(const char* why)
     {
-        const int code = refuseInsideDBtran();
-        const std::string why = lastErrorDetail(code);
         if (open()) {
             m_conn.execOne(kTextUndo);
             m_conn.execOne(kTextRelease);
+            if (m_conn.nativeSavepoints.size() > m_mark)
+                m_conn.nativeSavepoints.resize(m_mark); // went with the layer's
         }
         m_open = false;
-        m_inner.clear();
-        setLastError(code, why);
-        return code;
+        return refuseControl(why);
     }
 
     Connection& m_conn;
     const bool m_on;
     bool m_open = false; // the layer's savepoint
-    std::vector<std::string> m_inner; // the caller's opened inside it, oldest first
+    size_t m_mark = 0;   // the caller's savepoints opened before it
 };
 
 // Whether stmt may run now outside a DBtran; else its refusal (1003). A

@@ -86,6 +86,10 @@ int Connection::endLevel(int level, bool commit)
     NoCancel hold;
     // Rolling back an outer level undoes the inner ones too.
     txDepth = level;
+    // Ending the level's savepoint (or the transaction) ends every one
+    // opened inside it.
+    while (!nativeSavepoints.empty() && nativeSavepoints.back().depth >= level)
+        nativeSavepoints.pop_back();
     int rc;
     if (level == 1) {
         rc = execOne(commit ? "COMMIT" : "ROLLBACK");

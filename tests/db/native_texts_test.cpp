@@ -1,7 +1,8 @@
 // What executeNative makes of a text is SQLite's own parse of it: transaction
 // control is found however the text lays it out (after empty statements,
 // comments, other statements), a text refused inside a DBtran leaves nothing
-// of itself, the caller's savepoints still nest across calls, and a write
+// of itself, the caller's savepoints still nest across calls (but a text
+// ends neither the layer's nor one of an outer DBtran level), and a write
 // statement that fails leaves none of its changes.
 #include "KeptCountsSupport.h"
 
@@ -128,6 +129,202 @@ TEST_F(NativeTexts, TheCallersSavepointsLiveAcrossCallsInsideADBtran)
     EXPECT_EQ("", committedKeys());
     EXPECT_EQ(0, tran.commitTran(false));
     EXPECT_EQ("1,14,17,18", committedKeys());
+}
+
+// A savepoint named kmdb_... (as SQLite compares names: in any case) is the
+// layer's: a text that opens, releases or rolls back to one is refused
+// (1003) before that statement runs. Inside a DBtran nothing of the text
+// stays; outside one the statements before it stay, as for a failure.
+// Before, a text that opened one under the layer's own name had its refusal
+// roll back to that one only, and its first row was committed with the
+// DBtran; one that released or rolled back to the layer's ran.
+TEST_F(NativeTexts, TheLayersSavepointNamesAreRefused)
+{
+    const auto insert = [](int key) {
+        return "INSERT INTO KMTestItem (itemKey, name) VALUES (" + std::to_string(key) + ", 'sp')";
+    };
+    const std::string first = insert(1011) + "; ";
+    const std::string second = "; " + insert(1012);
+    const std::string refused[] = {
+        first + "SAVEPOINT kmdb_native_text" + second + "; COMMIT",
+        first + "SAVEPOINT KMDB_NATIVE_TEXT" + second + "; COMMIT",
+        first + "SAVEPOINT Kmdb_Native_Text" + second + "; END",
+        first + "SAVEPOINT kmdb_native_text" + second,
+        first + "SAVEPOINT \"kmdb_sp2\"" + second,
+        first + "SAVEPOINT kmdb_statement" + second + "; RELEASE kmdb_statement",
+        first + "RELEASE kmdb_native_text" + second,
+        first + "ROLLBACK TO KMDB_NATIVE_TEXT" + second,
+        "SAVEPOINT mine; " + first + "RELEASE mine; ROLLBACK TRANSACTION TO SAVEPOINT kmdb_native_text" + second,
+    };
+    enum class Mode { Alone, Committed, RolledBack };
+    for (const std::string& text : refused) {
+        for (const Mode mode : {Mode::Alone, Mode::Committed, Mode::RolledBack}) {
+            SCOPED_TRACE(text + (mode == Mode::Alone       ? ", outside a DBtran"
+                                 : mode == Mode::Committed ? ", in a DBtran then committed"
+                                                           : ", in a DBtran then rolled back"));
+            exec("DELETE FROM KMTestItem");
+            DBtran tran;
+            if (mode != Mode::Alone) {
+                ASSERT_EQ(0, tran.startTran());
+                ASSERT_EQ(0, insertItem(1, "mine", "x", &tran));
+            }
+            EXPECT_EQ(DB_MISUSE, kmdb::executeNative(text));
+            EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("kmdb_"));
+            if (mode == Mode::Alone) {
+                EXPECT_EQ("1011", committedKeys()) << "the statements before it stay, no transaction is left open";
+                EXPECT_EQ(0, insertItem(2, "after"));
+                std::thread([] { EXPECT_EQ(0, insertItem(3, "beside")); }).join();
+                EXPECT_EQ("2,3,1011", committedKeys());
+                continue;
+            }
+            EXPECT_TRUE(tran.isActive());
+            EXPECT_EQ(0, countItems("itemKey > 1000")) << "nothing of the text stays";
+            EXPECT_EQ(0, insertItem(2, "after", "x", &tran));
+            EXPECT_EQ(0, mode == Mode::Committed ? tran.commitTran(false) : tran.rollbackTran());
+            EXPECT_EQ(mode == Mode::Committed ? "1,2" : "", committedKeys());
+        }
+    }
+}
+
+// Inside nested DBtrans a text may end only the caller's savepoints opened
+// at the innermost level: one opened before that level began (or the
+// level's own) is refused, so that the level's rollbackTran undoes exactly
+// the level and its commitTran keeps it. Each case runs its steps and then
+// reads what another connection sees. Before, a text that opened the inner
+// level's savepoint under its name had the inner rollback undo only what
+// followed; one that released or rolled back to it or to an outer savepoint
+// took the inner level with it, whose rollbackTran then failed while the
+// outer commit kept the inner level's rows.
+class NestedTexts : public NativeTexts {
+protected:
+    enum class Do { Begin, Text, Commit, Rollback };
+    struct Step {
+        Do what;
+        std::string text; // Text
+        int code;         // what the step returns; Begin: the key of the row the level inserts
+    };
+    static Step begin(int key) { return {Do::Begin, "", key}; }
+    static Step text(const std::string& sql, int code = 0) { return {Do::Text, sql, code}; }
+    static Step commit(int code = 0) { return {Do::Commit, "", code}; }
+    static Step rollback(int code = 0) { return {Do::Rollback, "", code}; }
+    static std::string insert(int key)
+    {
+        return "INSERT INTO KMTestItem (itemKey, name) VALUES (" + std::to_string(key) + ", 'sp')";
+    }
+    struct Case {
+        const char* what;
+        std::vector<Step> steps;
+        const char* kept;
+    };
+
+    void run(const Case& c)
+    {
+        SCOPED_TRACE(c.what);
+        exec("DELETE FROM KMTestItem");
+        std::vector<std::unique_ptr<DBtran>> open;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            const Step& s = c.steps[i];
+            SCOPED_TRACE("step " + std::to_string(i + 1) + (s.what == Do::Text ? ": " + s.text : ""));
+            if (s.what == Do::Begin) {
+                open.push_back(std::make_unique<DBtran>());
+                ASSERT_EQ(0, open.back()->startTran());
+                ASSERT_EQ(0, insertItem(s.code, "level", "x", open.back().get()));
+            } else if (s.what == Do::Text) {
+                EXPECT_EQ(s.code, kmdb::executeNative(s.text)) << DBtable::getErrorStr(s.code);
+            } else {
+                ASSERT_FALSE(open.empty());
+                EXPECT_EQ(s.code, s.what == Do::Commit ? open.back()->commitTran(false) : open.back()->rollbackTran());
+                open.pop_back();
+            }
+        }
+        EXPECT_TRUE(open.empty()) << "each case ends its DBtrans";
+        EXPECT_EQ(c.kept, committedKeys());
+    }
+};
+
+TEST_F(NestedTexts, AnInnerLevelsEndDoesWhatItSaysWhateverTheTextsDid)
+{
+    const Case cases[] = {
+        {"the inner level's savepoint opened",
+         {begin(1), begin(2), text(insert(2001) + "; SAVEPOINT kmdb_sp2; " + insert(2002), DB_MISUSE), rollback(),
+          commit()},
+         "1"},
+        {"the inner level's savepoint opened, in capitals, the inner level committed",
+         {begin(1), begin(2), text(insert(2001) + "; SAVEPOINT KMDB_SP2; " + insert(2002), DB_MISUSE),
+          text(insert(2003)), commit(), commit()},
+         "1,2,2003"},
+        {"the inner level's savepoint released",
+         {begin(1), begin(2), text(insert(2001) + "; RELEASE kmdb_sp2", DB_MISUSE), rollback(), commit()},
+         "1"},
+        {"the inner level's savepoint rolled back to",
+         {begin(1), begin(2), text(insert(2001) + "; ROLLBACK TO kmdb_sp2; " + insert(2002), DB_MISUSE),
+          text(insert(2003)), commit(), commit()},
+         "1,2,2003"},
+        {"an outer level's savepoint released",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text(insert(2001) + "; RELEASE x", DB_MISUSE),
+          rollback(), commit()},
+         "1,10"},
+        {"an outer level's savepoint rolled back to, named in another case",
+         {begin(1), text("SAVEPOINT Mine; " + insert(10)), begin(2),
+          text(insert(2001) + "; ROLLBACK TO MINE; " + insert(2002), DB_MISUSE), rollback(), commit()},
+         "1,10"},
+        {"an outer level's savepoint behind an inner one released: neither is",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text("SAVEPOINT y; " + insert(2001)),
+          text("RELEASE y; RELEASE x", DB_MISUSE), text("RELEASE y"), rollback(), commit()},
+         "1,10"},
+        {"an outer level's savepoint, two levels out",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), begin(3), text("RELEASE x", DB_MISUSE),
+          rollback(), commit(), commit()},
+         "1,2,10"},
+        {"the inner level's own savepoints, across calls",
+         {begin(1), begin(2), text("SAVEPOINT y; " + insert(2001)),
+          text(insert(2002) + "; ROLLBACK TO y; " + insert(2003)), text("RELEASE y"), commit(), commit()},
+         "1,2,2003"},
+        {"names like the layer's but not its own",
+         {begin(1), begin(2), text("SAVEPOINT kmdbsp; SAVEPOINT my_kmdb_sp; " + insert(2001)),
+          text("RELEASE kmdbsp"), rollback(), commit()},
+         "1"},
+        {"an outer level's name opened again at the inner level",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text("SAVEPOINT X; " + insert(2001)),
+          text("ROLLBACK TO x; RELEASE x; " + insert(2002)), commit(), text("RELEASE x"), commit()},
+         "1,2,10,2002"},
+        {"an outer level's savepoint once the inner level has ended",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text(insert(2001)), rollback(),
+          text(insert(11) + "; ROLLBACK TO x; RELEASE x; " + insert(12)), commit()},
+         "1,12"},
+        // What the caller's savepoints are follows the levels' ends and the
+        // refusals: the newest of a name is again an outer level's.
+        {"the inner level's savepoint of the name went with its commit",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text("SAVEPOINT x; " + insert(2001)), commit(),
+          begin(3), text("RELEASE x", DB_MISUSE), rollback(), commit()},
+         "1,2,10,2001"},
+        {"the inner level's savepoint of the name went with its rollback",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text("SAVEPOINT x; " + insert(2001)), rollback(),
+          begin(3), text("ROLLBACK TO x", DB_MISUSE), commit(), commit()},
+         "1,3,10"},
+        {"the inner level's savepoint of the name went with a refused text",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2),
+          text("SAVEPOINT x; " + insert(2001) + "; COMMIT", DB_MISUSE), text("RELEASE x", DB_MISUSE), rollback(),
+          commit()},
+         "1,10"},
+    };
+    for (const Case& c : cases)
+        run(c);
+}
+
+// The caller's savepoints of a DBtran that SQLite rolled back went with it,
+// and a later one's are followed afresh: in it, the old name is no savepoint
+// at all, and one its outer level opened is refused to its inner level.
+TEST_F(NestedTexts, TheCallersSavepointsGoWithATransactionSQLiteRolledBack)
+{
+    exec("CREATE TRIGGER native_texts_refuse BEFORE INSERT ON KMTestItem WHEN NEW.name = 'boom' "
+         "BEGIN SELECT RAISE(ROLLBACK, 'refused'); END");
+    const std::string boom = "INSERT INTO KMTestItem (itemKey, name) VALUES (9, 'boom')";
+    run({"rolled back by a trigger",
+         {begin(1), text("SAVEPOINT x; " + insert(10)), begin(2), text(insert(2001)), text(boom, DB_CONSTRAINT),
+          rollback(), rollback(), begin(3), text("SAVEPOINT y; " + insert(30)), begin(4),
+          text("RELEASE x", DB_STATEMENT), text("RELEASE y", DB_MISUSE), commit(), commit()},
+         "3,4,30"});
 }
 
 // A write statement that fails part-way (a trigger's RAISE(FAIL), UPDATE OR
