@@ -65,6 +65,9 @@ class ForkedChild : public DbTest {};
 // on): its second commit past the mark never returned.
 TEST_F(ForkedChild, OpensTheDatabaseAgainAndWorksAsAFreshProcess)
 {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer follows no thread started after a fork of a process with threads";
+#endif
     using namespace forked_child;
     ASSERT_EQ(0, makeBigRows());
     const long long tried = kmdb::checkpointCounts().tried;
