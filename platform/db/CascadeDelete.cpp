@@ -4,6 +4,7 @@
 #include "platform/db/CascadeDelete.h"
 
 #include "platform/db/CachedStatement.h"
+#include "platform/db/ConnectionState.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/StatementUnit.h"
 #include "platform/db/TSqlAdapter.h"
@@ -173,6 +174,7 @@ public:
             std::string cols = "rid INTEGER PRIMARY KEY";
             for (size_t i = 1; i <= kMaxKeyColumns; ++i)
                 cols += ", v" + std::to_string(i);
+            OwnSetUp own(m_conn); // named for the layer alone, and emptied after each delete
             const int rc = run("CREATE TEMP TABLE IF NOT EXISTS kmdb_cascade_" + std::to_string(depth) + " (" + cols + ")");
             if (rc != DB_OK)
                 return rc;

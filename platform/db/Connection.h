@@ -147,6 +147,11 @@ public:
     std::vector<NativeSavepoint> nativeSavepoints;
     uint64_t nextTranId = 1;
     uint64_t setupVersion = 0;  // connection setup SQL applied
+    // A statement of the thread's has changed a setting of the connection or
+    // its temporary schema (ConnectionState.h); ownSetUp counts the scopes in
+    // which the layer does so on purpose.
+    bool setUpChanged = false;
+    int ownSetUp = 0;
     // While a writer starts its statement, SQLite's own busy waits end at the
     // same deadline as the writer lock's.
     SteadyTime busyDeadline{};

@@ -5,6 +5,7 @@
 #include "platform/db/AfterFork.h"
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionState.h"
 #include "platform/db/DbFunctions.h"
 #include "platform/db/FaultSeam.h"
 #include "platform/db/KeptCounts.h"
@@ -153,6 +154,7 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
     // Large read-ahead results go to temporary files, not to memory. With
     // recursive triggers on, the rows a REPLACE removes fire their delete
     // triggers, which the kept counts rely on.
+    OwnSetUp settings(*conn);
     const int code = conn->exec("PRAGMA foreign_keys = ON; PRAGMA recursive_triggers = ON; "
                                 "PRAGMA synchronous = NORMAL; PRAGMA temp_store = FILE;");
     if (code != DB_OK) {
@@ -333,6 +335,7 @@ void applySetup(Connection& conn)
         version = e.setupVersion.load();
     }
     if (!sql.empty()) {
+        OwnSetUp host(conn); // temporary triggers too: every connection gets them (setupVersion)
         std::string error;
         if (execOnHandle(conn.db(), sql, &error) != SQLITE_OK)
             setLastError(DB_STATEMENT, "connection setup failed: " + error);

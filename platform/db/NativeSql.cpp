@@ -5,6 +5,7 @@
 // ended only by that thread. What a statement does is SQLite's own parse of
 // it, as the connection's authorizer sees it while the statement is prepared.
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionState.h"
 #include "platform/db/Database.h"
 #include "platform/db/StatementUnit.h"
 
@@ -43,6 +44,7 @@ int authorizeNative(void* arg, int action, const char* a, const char* b, const c
             p->writes = true; // not the schema's own rows, which CREATE and DROP write whole or not at all
         }
     }
+    noteSetupChange(*static_cast<Connection*>(arg), action, a, b, c);
     const Connection& conn = *static_cast<const Connection*>(arg);
     return conn.authorizer ? conn.authorizer(conn.authorizerArg, action, a, b, c, d) : SQLITE_OK;
 }

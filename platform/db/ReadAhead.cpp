@@ -3,6 +3,7 @@
 // connection, whose reads hold no snapshot of the database files.
 #include "platform/db/ReadAhead.h"
 
+#include "platform/db/ConnectionState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
 #include "platform/db/RowCodec.h"
@@ -13,14 +14,17 @@ namespace kmdb {
 
 namespace {
 
+// The spill tables are the layer's own: no one else's write meets them.
 int execReadAhead(Connection& conn, const std::string& sql)
 {
+    OwnSetUp own(conn);
     const int src = sqlite3_exec(conn.db(), sql.c_str(), nullptr, nullptr, nullptr);
     return src == SQLITE_OK ? DB_OK : conn.fail(src);
 }
 
 void dropGarbage(Connection& conn)
 {
+    OwnSetUp own(conn);
     std::vector<std::string> left;
     for (const std::string& t : conn.spillGarbage)
         if (sqlite3_exec(conn.db(), ("DROP TABLE IF EXISTS temp." + t).c_str(), nullptr, nullptr, nullptr) !=

@@ -1,6 +1,7 @@
 #include "platform/db/StatementWork.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionState.h"
 #include "platform/db/StatementUnit.h"
 
 namespace kmdb {
@@ -14,11 +15,14 @@ StatementWork::StatementWork(Connection& own, const std::string& sql, sqlite3_st
 bool StatementWork::fits(const Connection& conn) const
 {
     // A thread inside a transaction begun as plain SQL writes inside it, on
-    // its own connection: its rollback must undo the write. Its thread waits
-    // in line meanwhile, so the state read here stays as it is.
+    // its own connection: its rollback must undo the write. So does a thread
+    // whose connection is no longer as the layer set it up: the write meets
+    // what it would alone (foreign keys off, a temporary table of the name).
+    // Its thread waits in line meanwhile, so the state read here stays as it
+    // is.
     return conn.generation() == m_own.generation() && conn.setupVersion == m_own.setupVersion &&
            !conn.setBasedCascades && !m_own.setBasedCascades && m_own.txDepth == 0 && m_own.db() &&
-           sqlite3_get_autocommit(m_own.db());
+           sqlite3_get_autocommit(m_own.db()) && asSetUp(m_own);
 }
 
 int StatementWork::bind(sqlite3_stmt* stmt, const Binding& binding)

@@ -34,9 +34,9 @@ public:
     static int bind(sqlite3_stmt* stmt, const Binding& binding);
 
     void run(Connection& conn) override;
-    // The same opening and set-up as the asking thread's connection,
-    // foreign keys on for both, and the asking thread's connection in no
-    // transaction (one begun as plain SQL too).
+    // The same opening and set-up as the asking thread's connection, which
+    // is as the layer set it up (ConnectionState.h) and in no transaction
+    // (one begun as plain SQL too); conn is checked by canRunGroup.
     bool fits(const Connection& conn) const override;
 
     int changes = 0;

@@ -1,6 +1,7 @@
 #include "platform/db/WriteGroup.h"
 
 #include "platform/db/Connection.h"
+#include "platform/db/ConnectionState.h"
 #include "platform/db/FaultSeam.h"
 #include "platform/db/NoCancel.h"
 
@@ -45,7 +46,7 @@ bool canRunGroup(Connection& conn)
     // A BEGIN run as plain SQL opens no transaction state until its first
     // statement: only autocommit tells that a write would run inside it.
     return conn.db() && conn.txDepth == 0 && !conn.setBasedCascades && sqlite3_get_autocommit(conn.db()) &&
-           sqlite3_txn_state(conn.db(), nullptr) == SQLITE_TXN_NONE;
+           sqlite3_txn_state(conn.db(), nullptr) == SQLITE_TXN_NONE && asSetUp(conn);
 }
 
 void runGroup(Connection& conn, WriterLock::Work* const* works, size_t count)

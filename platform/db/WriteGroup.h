@@ -19,7 +19,8 @@ constexpr size_t kGroupSize = 16;
 constexpr size_t kGroupsPerTurn = 4;
 
 // Whether conn, the connection of the writer letting go, can run the writes
-// of others now: no transaction or statement open on it, foreign keys on.
+// of others now: no transaction or statement open on it, and as the layer
+// set it up (ConnectionState.h).
 bool canRunGroup(Connection& conn);
 
 // Runs works in their order on conn (see above). The running thread's own
