@@ -6,6 +6,7 @@
 // connections (which SQLite forbids the child to use or close). Each holder
 // of such state registers how a child starts it afresh; it runs in every
 // child, on its only thread, before fork returns there.
+#include <atomic>
 #include <cstdint>
 
 namespace kmdb {
@@ -19,5 +20,20 @@ void onForkedChild(void (*fn)());
 // registered (0 there): what a connection was opened under, to tell the
 // parent's from the child's.
 uint64_t forkGeneration();
+
+// The object slot holds, made at the first call and in every forked child
+// made afresh by inChild (registered then). It lives for the process:
+// threads may outlive statics.
+template <class T>
+T& processWide(std::atomic<T*>& slot, void (*inChild)())
+{
+    static const bool made = [&slot, inChild] {
+        slot.store(new T(), std::memory_order_release);
+        onForkedChild(inChild);
+        return true;
+    }();
+    (void)made;
+    return *slot.load(std::memory_order_acquire);
+}
 
 } // namespace kmdb

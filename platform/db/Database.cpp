@@ -37,7 +37,6 @@ struct Environment {
     std::atomic<uint64_t> setupVersion{0};
 };
 
-// Lives for the process: threads may outlive statics.
 std::atomic<Environment*> g_env{nullptr};
 
 // A forked child starts with the database closed: it opens it again for
@@ -62,16 +61,7 @@ void closedInChild()
     g_env.store(e, std::memory_order_release);
 }
 
-Environment& env()
-{
-    static const bool made = [] {
-        g_env.store(new Environment(), std::memory_order_release);
-        onForkedChild(closedInChild);
-        return true;
-    }();
-    (void)made;
-    return *g_env.load(std::memory_order_acquire);
-}
+Environment& env() { return processWide(g_env, closedInChild); }
 
 // Holds the thread's connection. Only its own thread closes it: when the
 // thread ends (an open transaction is rolled back and the writer freed) or

@@ -32,23 +32,13 @@ struct Upkeep {
     std::atomic<bool> stop{false};
 };
 
-// Lives for the process: its thread may outlive statics. A forked child
-// starts with none: the parent's thread is not the child's, and its mutex
-// and condition may be as a thread of the parent left them.
+// A forked child starts with none: the parent's thread is not the child's,
+// and its mutex and condition may be as a thread of the parent left them.
 std::atomic<Upkeep*> g_upkeep{nullptr};
 
 void newUpkeepInChild() { g_upkeep.store(new Upkeep(), std::memory_order_release); }
 
-Upkeep& upkeep()
-{
-    static const bool made = [] {
-        g_upkeep.store(new Upkeep(), std::memory_order_release);
-        onForkedChild(newUpkeepInChild);
-        return true;
-    }();
-    (void)made;
-    return *g_upkeep.load(std::memory_order_acquire);
-}
+Upkeep& upkeep() { return processWide(g_upkeep, newUpkeepInChild); }
 
 // The thread waits in line as long as it takes, ten minutes at a time;
 // after a failure of the lock itself (its file cannot be opened) it tries

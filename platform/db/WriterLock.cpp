@@ -34,9 +34,9 @@ WriterLock::WriterLock() : m_process(new ProcessLock()) {}
 WriterLock::~WriterLock() = default;
 
 namespace {
-// Lives for the process: threads may outlive statics. A forked child gets a
-// lock of its own: the parent's may be held, or waited for, by threads the
-// child lacks, and the child holds none of the parent's record locks.
+// A forked child gets a lock of its own: the parent's may be held, or waited
+// for, by threads the child lacks, and the child holds none of the parent's
+// record locks.
 std::atomic<WriterLock*> g_lock{nullptr};
 
 void newWriterLockInChild()
@@ -48,16 +48,7 @@ void newWriterLockInChild()
 }
 } // namespace
 
-WriterLock& writerLock()
-{
-    static const bool made = [] {
-        g_lock.store(new WriterLock(), std::memory_order_release);
-        onForkedChild(newWriterLockInChild);
-        return true;
-    }();
-    (void)made;
-    return *g_lock.load(std::memory_order_acquire);
-}
+WriterLock& writerLock() { return processWide(g_lock, newWriterLockInChild); }
 
 void WriterLock::abandonAfterFork() { m_process->abandonAfterFork(); }
 

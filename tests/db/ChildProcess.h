@@ -6,6 +6,7 @@
 
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
@@ -91,6 +92,27 @@ struct ReleaseOnExit {
             c.release();
     }
 };
+
+// What a busy process (db_child busy) reports once told to stop: its
+// commits and failed writes (-1 each when it said no such line), and its
+// exit code.
+struct BusyReport {
+    int committed = -1;
+    int errors = -1;
+    int exit = -1;
+    std::string line; // what it said
+};
+
+inline BusyReport stopBusy(Child& c)
+{
+    BusyReport r;
+    c.release();
+    r.line = c.readLine();
+    if (std::sscanf(r.line.c_str(), "committed %d errors %d", &r.committed, &r.errors) != 2)
+        r.committed = r.errors = -1;
+    r.exit = c.wait();
+    return r;
+}
 
 // PRAGMA integrity_check through a connection of its own.
 inline std::string integrity(const std::string& folder)

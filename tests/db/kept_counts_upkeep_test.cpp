@@ -145,12 +145,10 @@ TEST_F(KeptCountsUpkeep, CountsLeftWrongAreCountedAfreshWhileOtherProcessesKeepT
     EXPECT_TRUE(countedAfresh());
     EXPECT_EQ("", stray());
     for (Child& c : busy) {
-        c.release();
-        int committed = -1, errors = -1;
-        EXPECT_EQ(2, std::sscanf(c.readLine().c_str(), "committed %d errors %d", &committed, &errors));
-        EXPECT_GT(committed, 0);
-        EXPECT_EQ(0, errors);
-        EXPECT_EQ(0, c.wait());
+        const BusyReport report = stopBusy(c);
+        EXPECT_GT(report.committed, 0) << report.line;
+        EXPECT_EQ(0, report.errors);
+        EXPECT_EQ(0, report.exit);
     }
     EXPECT_EQ("ok", integrity(m_folder));
 }

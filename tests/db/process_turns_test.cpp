@@ -113,13 +113,11 @@ TEST_F(ProcessTurns, AWriterGetsItsTurnBesideAnotherProcessCommittingBackToBack)
             const int perTurn = kTurnMs / b.pauseMs + 1;
             EXPECT_LE(waitedThrough, 2 * perTurn * kWrites) << "writes waited for run after run of its transactions";
         }
-        busy.release();
-        int committed = -1, errors = -1;
-        const std::string last = busy.readLine();
-        ASSERT_EQ(2, std::sscanf(last.c_str(), "committed %d errors %d", &committed, &errors)) << last;
-        EXPECT_EQ(0, busy.wait());
-        EXPECT_EQ(0, errors);
-        EXPECT_EQ(committed, jobsFrom(first, kSpan)) << "every commit it reported is there";
+        const BusyReport report = stopBusy(busy);
+        ASSERT_GE(report.committed, 0) << report.line;
+        EXPECT_EQ(0, report.exit);
+        EXPECT_EQ(0, report.errors);
+        EXPECT_EQ(report.committed, jobsFrom(first, kSpan)) << "every commit it reported is there";
         EXPECT_EQ(kWrites, jobsFrom(mine, kWrites));
         std::sort(waits.begin(), waits.end());
         std::printf("[ waits    ] beside %s: median %.1f ms, worst %.1f ms, through %d of its commits\n", b.name,
@@ -220,13 +218,11 @@ TEST_F(ProcessTurns, AWriterWaitsOnlyForTheProcessesAheadOfItInLine)
         }
     }
     for (int p = 0; p < kBusyProcesses; ++p) {
-        busy[p].release();
-        int committed = -1, errors = -1;
-        const std::string last = busy[p].readLine();
-        ASSERT_EQ(2, std::sscanf(last.c_str(), "committed %d errors %d", &committed, &errors)) << last;
-        EXPECT_EQ(0, busy[p].wait());
-        EXPECT_EQ(0, errors);
-        EXPECT_EQ(committed, jobsFrom(firstOf(p), kSpan)) << "every commit it reported is there";
+        const BusyReport report = stopBusy(busy[p]);
+        ASSERT_GE(report.committed, 0) << report.line;
+        EXPECT_EQ(0, report.exit);
+        EXPECT_EQ(0, report.errors);
+        EXPECT_EQ(report.committed, jobsFrom(firstOf(p), kSpan)) << "every commit it reported is there";
     }
     EXPECT_EQ(kLineWrites, jobsFrom(mine, kLineWrites));
     const std::vector<int> order = jobsInCommitOrder(m_folder);

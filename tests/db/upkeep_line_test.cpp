@@ -95,12 +95,10 @@ TEST_F(UpkeepLine, ACheckpointWaitingInLineKeepsItsPlaceAndEveryProcessItsShare)
         return kmdb::checkpointCounts().tried > tried && total >= kCommitsAfter;
     })) << "the checkpoint never got its turn";
     for (int p = 0; p < kBusyProcesses; ++p) {
-        busy[p].release();
-        int committed = -1, errors = -1;
-        const std::string last = busy[p].readLine();
-        ASSERT_EQ(2, std::sscanf(last.c_str(), "committed %d errors %d", &committed, &errors)) << last;
-        EXPECT_EQ(0, busy[p].wait());
-        EXPECT_EQ(0, errors) << "process " << p << " waited past its timeout";
+        const BusyReport report = stopBusy(busy[p]);
+        ASSERT_GE(report.committed, 0) << report.line;
+        EXPECT_EQ(0, report.exit);
+        EXPECT_EQ(0, report.errors) << "process " << p << " waited past its timeout";
     }
     // Turns of one transaction each, in the order of the line: even shares,
     // but for where each stood when the count began and ended.
