@@ -2,7 +2,8 @@
 // through executeNative, back to back, on a database on disk. Which commit
 // passed the checkpoint mark, and during which ones a checkpoint ran (the
 // count of checkpoints tried moved while the call ran), against the others:
-// first from one thread, then from four.
+// from one thread, rewriting 100 rows of 3 KB or one row of 400 KB a commit,
+// then from four.
 #include "BenchDatabase.h"
 #include "SqlReplay.h"
 #include "platform/db/Checkpoint.h"
@@ -33,11 +34,11 @@ struct Commit {
 // log starts again from its beginning after each whole checkpoint.
 bool passes(int before, int after) { return before < kmdb::kCheckpointFrames && after >= kmdb::kCheckpointFrames; }
 
-Commit timedCommit(int group)
+Commit timedCommit(const std::string& sql)
 {
     const kmdb::CheckpointCounts before = kmdb::checkpointCounts();
     const auto start = Clock::now();
-    bench::run("UPDATE pad SET v = randomblob(3000) WHERE grp = " + std::to_string(group));
+    bench::run(sql);
     Commit c;
     c.ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const kmdb::CheckpointCounts after = kmdb::checkpointCounts();
@@ -84,6 +85,19 @@ void print(const char* what, const std::vector<Commit>& commits)
     std::printf("  the others: %s\n", describe(f.others).c_str());
 }
 
+std::string rewriteRows(int group) { return "UPDATE pad SET v = randomblob(3000) WHERE grp = " + std::to_string(group); }
+
+// About as many frames as rewriteRows, in the overflow pages of one row.
+const char* const kRewriteOneRow = "INSERT OR REPLACE INTO big (k, v) VALUES (1, randomblob(400000))";
+
+std::vector<Commit> oneLargeRow()
+{
+    std::vector<Commit> commits;
+    for (int i = 0; i < kCommits; ++i)
+        commits.push_back(timedCommit(kRewriteOneRow));
+    return commits;
+}
+
 std::vector<Commit> fromThreads(int threads)
 {
     std::mutex mutex;
@@ -93,7 +107,7 @@ std::vector<Commit> fromThreads(int threads)
         workers.emplace_back([&, t] {
             std::vector<Commit> mine;
             for (int i = 0; i < kCommits / threads; ++i)
-                mine.push_back(timedCommit(t));
+                mine.push_back(timedCommit(rewriteRows(t)));
             std::lock_guard<std::mutex> lock(mutex);
             commits.insert(commits.end(), mine.begin(), mine.end());
         });
@@ -111,11 +125,13 @@ int main()
     bench::run("INSERT INTO pad WITH RECURSIVE g(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM g WHERE i < 3), "
                "k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < " +
                std::to_string(kRowsPerCommit) + ") SELECT g.i, k.i, randomblob(3000) FROM g, k");
+    bench::run("CREATE TABLE big (k INTEGER PRIMARY KEY, v BLOB)");
     std::printf("%d commits of %d rows of 3 KB (about %d frames) a round, on %s\n", kCommits, kRowsPerCommit,
                 kRowsPerCommit, folder.c_str());
     for (int round = 1; round <= kRounds; ++round) {
         std::printf("round %d\n", round);
         print("one thread", fromThreads(1));
+        print("one thread, one row of 400 KB", oneLargeRow());
         print("four threads", fromThreads(4));
     }
     bench::closeAndRemove(folder);
