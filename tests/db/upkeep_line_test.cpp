@@ -8,6 +8,8 @@
 #include "Eventually.h"
 #include "LayerHelpers.h"
 
+#include "platform/db/Upkeep.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
@@ -118,6 +120,9 @@ TEST_F(UpkeepLine, ACheckpointThatFoundNoConnectionIsAskedForAgain)
 {
     using namespace upkeep_line;
     ASSERT_EQ(0, makeBigRows()); // this thread's connection, opened while it can be
+    // The upkeep thread started, idle, with no connection yet: a thread that
+    // starts without descriptors trips the sanitizers' own checks.
+    ASSERT_TRUE(kmdb::askUpkeep());
     const long long tried = kmdb::checkpointCounts().tried;
     {
         DescriptorsUsedUp none;
