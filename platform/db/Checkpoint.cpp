@@ -38,7 +38,7 @@ std::atomic<long long> g_tried{0};
 std::atomic<long long> g_whole{0};
 std::atomic<uint64_t> g_foldedBy{0};
 // The log's sequence number when the last checkpoint folded it whole, until
-// it starts again from its beginning (-1: none to look for).
+// the next commit looks (-1: none to look for).
 std::atomic<long long> g_foldedSequence{-1};
 
 // The log's checkpoint sequence number (its header's bytes 12 to 15), which
@@ -65,16 +65,18 @@ int afterCommit(void* p, sqlite3* db, const char* schema, int frames)
     // Whether the log started again from its beginning. A commit adds frames
     // to a log that did not, so fewer (or as many) frames than at the last
     // checkpoint tell it; but a commit larger than the log was does not. So
-    // once the log was folded whole, and it starts again at the next commit
-    // unless a reader still uses it, its header tells.
+    // once the log was folded whole, its header tells, read once: the first
+    // commit after the fold starts it again unless a reader still uses it,
+    // and once that commit has added frames none can until the next fold.
     bool restarted = frames <= from;
-    const long long folded = g_foldedSequence.load(std::memory_order_relaxed);
-    if (!restarted && folded >= 0)
-        restarted = logSequence(db) != folded;
+    const long long folded = g_foldedSequence.exchange(-1, std::memory_order_relaxed);
+    if (!restarted && folded >= 0) {
+        const long long now = logSequence(db);
+        restarted = now >= 0 && now != folded;
+    }
     if (restarted) {
         g_markFrom.store(0, std::memory_order_relaxed);
         g_heldBack.store(false, std::memory_order_relaxed);
-        g_foldedSequence.store(-1, std::memory_order_relaxed);
         from = 0;
     }
     if (frames - from >= kCheckpointFrames && !g_asked.load(std::memory_order_relaxed))

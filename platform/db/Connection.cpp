@@ -67,7 +67,6 @@ bool Connection::inherited() const { return m_fork != forkGeneration(); }
 
 void Connection::abandon()
 {
-    m_abandoned = true;
     m_db = nullptr;
     m_cache.clear();
     for (auto& kv : m_plans) {
@@ -145,7 +144,7 @@ int Connection::checkout(const std::string& sql, sqlite3_stmt** stmt)
 
 void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
 {
-    if (!stmt || m_abandoned)
+    if (!stmt || inherited()) // the parent's statement: never reset nor finalized here
         return;
     sqlite3_reset(stmt); // every user binds all its parameters again
     if (!m_db || sql.size() > 64 * 1024) { // huge one-off texts are not worth keeping
@@ -181,7 +180,7 @@ void Connection::keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> 
 
 void Connection::checkin(ReadPlan& plan, sqlite3_stmt* stmt)
 {
-    if (!stmt || m_abandoned)
+    if (!stmt || inherited())
         return;
     if (!m_db || plan.idle || !plan.kept) {
         checkin(plan.sql, stmt);

@@ -196,7 +196,6 @@ private:
     uint64_t m_generation;
     uint64_t m_thread;
     uint64_t m_fork; // forkGeneration() when opened
-    bool m_abandoned = false;
     unsigned m_cacheSize;
     uint64_t m_clock = 0;
     SteadyTime m_busyStart{};
