@@ -101,6 +101,12 @@ void DBtable::checkWherePiece(size_t from)
     m_whereFault = kmdb::statementPartFault(m_whereText + from, m_whereLength - from);
     m_whereFaultFrom = from;
     m_whereFaultTo = m_whereLength;
+    if (m_whereFault != kmdb::PartFault::None || from == 0)
+        return;
+    // Pieces whole alone may still join into a comment over the rest or a
+    // quote that runs on: the condition is judged whole too.
+    m_whereFault = kmdb::statementPartFault(m_whereText, m_whereLength, from);
+    m_whereFaultFrom = 0;
 }
 
 void DBtable::setOrderBy(const char* text)

@@ -50,9 +50,12 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool&
 // CutValue, a text value that held a NUL (kCutValueMark). Such a part is
 // refused, never run: a second statement, a commented-out condition or a
 // literal running on into the next part would change what the statement
-// does. text holds size bytes and a NUL after them.
+// does. text holds size bytes and a NUL after them. With joinedAt, text is
+// two parts joined there, each whole alone: a quote, bracket or comment
+// that the join makes run across it is a fault too ('x' and 'y' into one
+// quote 'x''y', '/' and '*' into a comment).
 enum class PartFault : unsigned char { None, EndsStatement, Unclosed, CutValue };
-PartFault statementPartFault(const char* text, size_t size);
+PartFault statementPartFault(const char* text, size_t size, size_t joinedAt = 0);
 
 // escapeSqlText writes a NUL of its text as these two bytes, which are never
 // valid UTF-8, so that formatting with %s does not end the text there, and

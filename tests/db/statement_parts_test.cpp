@@ -139,7 +139,8 @@ TEST_F(StatementParts, AConditionHoldingANulIsRefusedByEveryStatement)
 }
 
 // Each part stands alone: a quote, bracket or comment one part opens is not
-// closed by the next, however the joined text would pair them up.
+// closed by the next, however the joined text would pair them up; and the
+// pieces of a condition, each whole, do not join into a comment or quote.
 TEST_F(StatementParts, AQuoteBracketOrCommentOpenedInOnePartIsRefused)
 {
     // The condition, a piece setCatWhere adds (its joiner in it), the ORDER
@@ -170,6 +171,14 @@ TEST_F(StatementParts, AQuoteBracketOrCommentOpenedInOnePartIsRefused)
          "may not end the statement"},
         {"a comment across two pieces of the condition", "itemKey = 1 /*", " AND */ OR 1 = 1", nullptr, 'd', nullptr,
          "may not end the statement"},
+        {"two pieces whole alone that join into a comment", "itemKey = 1 /", "* x */ OR 1 = 1", nullptr, 'd', nullptr,
+         "comment out the rest: itemKey = 1 /* x */"},
+        {"two pieces whole alone that join into a line comment", "itemKey = 1 -", "- 1 OR 1 = 1", nullptr, 'd',
+         nullptr, "comment out the rest: itemKey = 1 --"},
+        {"two pieces whose quotes join into one that runs on", "name = 'one'", "' OR 1 = 1 OR name = '", nullptr,
+         'c', nullptr, "must close every quote"},
+        {"two pieces whose brackets join into one that runs on", "[name]", "] = 'x' OR [itemKey] > 0", nullptr, 'd',
+         nullptr, "and bracket it opens: [name]]"},
         {"a cursor's condition that ends its statement", "1 = 1; DELETE FROM KMTestItem --", nullptr, nullptr, 'n',
          nullptr, "may not end the statement"},
         {"a cursor's condition that comments out the rest of its template", "1 = 0 UNION SELECT 99, 'x' --", nullptr,

@@ -42,7 +42,7 @@ bool holdsMark(const char* p, size_t n) { return findMark(p, n) != nullptr; }
 
 } // namespace
 
-PartFault statementPartFault(const char* p, size_t n)
+PartFault statementPartFault(const char* p, size_t n, size_t joinedAt)
 {
     // Nearly every part has none of these (nor a NUL): one library scan
     // says so.
@@ -60,10 +60,13 @@ PartFault statementPartFault(const char* p, size_t n)
         case '\'':
         case '"':
         case '[':
-            i = pastQuoted(p, n, i, p[i] == '[' ? ']' : p[i]);
-            if (i == std::string::npos)
+        {
+            const size_t past = pastQuoted(p, n, i, p[i] == '[' ? ']' : p[i]);
+            if (past == std::string::npos || (i < joinedAt && past > joinedAt))
                 return PartFault::Unclosed;
+            i = past;
             break;
+        }
         case ';': return PartFault::EndsStatement;
         case '-':
             if (i + 1 < n && p[i + 1] == '-')
@@ -73,7 +76,7 @@ PartFault statementPartFault(const char* p, size_t n)
         case '/':
             if (i + 1 < n && p[i + 1] == '*') {
                 const void* end = memmem(p + i + 2, n - i - 2, "*/", 2);
-                if (!end)
+                if (!end || (i < joinedAt && static_cast<const char*>(end) + 2 > p + joinedAt))
                     return PartFault::EndsStatement;
                 i = static_cast<size_t>(static_cast<const char*>(end) - p) + 2;
                 break;
