@@ -73,7 +73,8 @@ inline int liveRowsOf(long long jobId)
 // What a deployment holds before the first job: the local zorbit, the client
 // and its subclient with their priorities, and the phases of the backup
 // operation of the subclient's agent type (phase 1 restores the index).
-// Run once on a fresh database, before any job; 0 or a result code.
+// Writes only what is missing, so a database that has them (the example run
+// again on its folder) keeps its rows; 0 or a result code.
 inline int seedDeployment(std::string* error)
 {
     KMGlobalParam settings;
@@ -82,13 +83,19 @@ inline int seedDeployment(std::string* error)
     rc = rc ? rc : settings.set(std::string(KM_PARAM_APP_PRIORITY_PREFIX) + std::to_string(kAppType), 5);
     if (rc != 0)
         return rc;
-    const std::string sql =
-        "INSERT INTO APP_Application (id, clientId, appTypeId) VALUES (" + std::to_string(kAppId) + ", " +
-        std::to_string(kClientId) + ", " + std::to_string(kAppType) + ");"
-        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) VALUES (" + std::to_string(kClientId) +
-        ", 'Job Priority', '3');"
-        "INSERT INTO JMOpTable (id, appTypeType, operation) VALUES (1, " + std::to_string(kAppType) + ", 4), (2, " +
-        std::to_string(kAppType) + ", 5), (3, " + std::to_string(kAppType) + ", 14);";
+    const std::string app = std::to_string(kAppId), client = std::to_string(kClientId),
+                      type = std::to_string(kAppType);
+    std::string sql =
+        "INSERT INTO APP_Application (id, clientId, appTypeId) SELECT " + app + ", " + client + ", " + type +
+        " WHERE NOT EXISTS (SELECT 1 FROM APP_Application WHERE id = " + app + ");"
+        "INSERT INTO APP_ClientProp (componentNameId, attrName, attrVal) SELECT " + client +
+        ", 'Job Priority', '3' WHERE NOT EXISTS (SELECT 1 FROM APP_ClientProp WHERE componentNameId = " + client +
+        " AND attrName = 'Job Priority');";
+    const int operations[][2] = {{1, 4}, {2, 5}, {3, 14}};
+    for (const auto& op : operations)
+        sql += "INSERT INTO JMOpTable (id, appTypeType, operation) SELECT " + std::to_string(op[0]) + ", " + type +
+               ", " + std::to_string(op[1]) + " WHERE NOT EXISTS (SELECT 1 FROM JMOpTable WHERE id = " +
+               std::to_string(op[0]) + ");";
     if ((rc = kmdb::executeNative(sql, error)) != 0)
         return rc;
     struct PhaseSeed {
@@ -102,6 +109,12 @@ inline int seedDeployment(std::string* error)
     };
     for (const PhaseSeed& p : phases) {
         JMPhase phase(nullptr);
+        phase.setWhere("opTableId = %d AND phase = %d", p.opTableId, p.phase);
+        const long long present = phase.getRowsInTable(&rc, false);
+        if (rc != 0)
+            return rc;
+        if (present != 0)
+            continue;
         phase.getDataPtr()->opTableId = p.opTableId;
         phase.getDataPtr()->phase = p.phase;
         kmstrcpy(phase.getDataPtr()->name, p.name, sizeof phase.getDataPtr()->name);

@@ -1,6 +1,8 @@
-// A host in a few lines: open a fresh database, install the schema, write
-// what a deployment holds, then walk one backup job through its life and
-// print each step. The library's own log goes to jm.log beside main.db.
+// A host in a few lines: open the database, install what is missing of the
+// schema, write what a deployment holds where it lacks it, then walk a new
+// backup job through its life and print each step. Run again on a kept
+// folder it does the same with the next job. The library's own log goes to
+// jm.log beside main.db.
 //
 //     jm_demo [folder]     (a temporary folder, removed at the end, by default)
 #include "Db/KMDBSchema.h"
