@@ -117,6 +117,9 @@ TEST(TSqlAdapter, Translations)
          "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
          "MAX(c), MIN(RTRIM(c) COLLATE TSQL_CI_AS) AS \"MIN(RTRIM(c))\" FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY "
          "n"},
+        {"SELECT ROW_NUMBER() OVER (PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c)) FROM T",
+         "SELECT ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) COLLATE TSQL_CI_AS ORDER BY RTRIM(c) COLLATE TSQL_CI_AS) AS "
+         "\"ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c))\" FROM T"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);

@@ -2,8 +2,8 @@
 // SQLite uses a collation only where a side is a column that has one or
 // carries COLLATE, and compares bytes otherwise (a function's result, a
 // variable, a + b). This pass marks where the text collation is written:
-// after the last token of such an operand, of a grouped or sorted
-// expression, of a DISTINCT or compound select's item and of the argument
+// after the last token of such an operand, of a grouped, sorted or
+// partitioning expression, of a DISTINCT or compound select's item and of the argument
 // of MIN, MAX and COUNT(DISTINCT); a select item it goes into is named as
 // it was written. A bare column keeps its own collation and gets none:
 // SQLite uses an index only for a comparison in the index's collation,
@@ -275,11 +275,14 @@ bool isArm(const std::vector<Token>& t, size_t i)
     return false;
 }
 
-// ORDER BY / GROUP BY terms at `by` (the BY): an expression gets the
-// collation; a position or an alias gives it to the item it names.
+bool isPartition(const Token& x) { return x.type == Tok::Word && strcasecmp(x.text.c_str(), "PARTITION") == 0; }
+
+// ORDER BY / GROUP BY / PARTITION BY terms at `by` (the BY): an expression
+// gets the collation; a position or an alias gives it to the item it names.
 void markOrderTerms(std::vector<Token>& t, size_t by)
 {
-    const bool group = t[by - 1].kw == KW_GROUP;
+    // GROUP BY and PARTITION BY terms end where an ORDER BY starts.
+    const bool beforeOrder = t[by - 1].kw == KW_GROUP || isPartition(t[by - 1]);
     size_t end = by + 1;
     int depth = 0;
     for (; end < t.size(); ++end) {
@@ -289,7 +292,7 @@ void markOrderTerms(std::vector<Token>& t, size_t by)
         else if (isPunct(x, ")") && depth-- == 0)
             break;
         else if (depth == 0 && (isPunct(x, ";") || x.kw == KW_LIMIT || x.kw == KW_OFFSET || x.kw == KW_HAVING ||
-                                x.kw == KW_FOR || isCompound(x) || (group && x.kw == KW_ORDER)))
+                                x.kw == KW_FOR || isCompound(x) || (beforeOrder && x.kw == KW_ORDER)))
             break;
     }
     const size_t select = owningSelect(t, by - 1);
@@ -331,7 +334,8 @@ void collateTexts(std::vector<Token>& t)
             markComparison(t, i);
         else if (x.kw == KW_CASE)
             markCaseOperand(t, i);
-        else if (x.kw == KW_BY && i > 0 && (t[i - 1].kw == KW_ORDER || t[i - 1].kw == KW_GROUP))
+        else if (x.kw == KW_BY && i > 0 &&
+                 (t[i - 1].kw == KW_ORDER || t[i - 1].kw == KW_GROUP || isPartition(t[i - 1])))
             markOrderTerms(t, i);
         else if (x.kw == KW_SELECT && ((i + 1 < t.size() && t[i + 1].kw == KW_DISTINCT) || isArm(t, i)))
             for (const auto& item : itemsOf(t, i))
