@@ -231,6 +231,9 @@ TEST_F(TextCompare, LookupsKeepTheirIndexes)
         {"SELECT itemKey FROM KMTestItem WHERE name = 'CAFÉ'", "SEARCH KMTestItem USING"},
         {"SELECT itemKey FROM KMTestItem WHERE name IN ('a', 'b', 'c')", "SEARCH KMTestItem USING"},
         {"SELECT itemKey FROM KMTestItem WHERE name BETWEEN 'e' AND 'f'", "SEARCH KMTestItem USING"},
+        // a derived table's column keeps its own beside a computed one
+        {"SELECT x.itemKey FROM (SELECT itemKey, name, LTRIM(note) n FROM KMTestItem) x WHERE x.name = 'CAFÉ'",
+         "SEARCH KMTestItem USING"},
     };
     for (const auto& c : cases) {
         std::string plan;

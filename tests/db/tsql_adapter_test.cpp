@@ -117,6 +117,21 @@ TEST(TSqlAdapter, Translations)
          "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
          "MAX(c), MIN(RTRIM(c) COLLATE TSQL_CI_AS) AS \"MIN(RTRIM(c))\" FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY "
          "n"},
+        // the computed items of derived tables, common table expressions and
+        // views carry it into their columns (a bare COUNT(*) stays one, which
+        // SQLite counts from the b-tree); a sub-select in a list or a
+        // condition is left as it is
+        {"WITH c AS (SELECT UPPER(a) u, b FROM T) SELECT x.n, c.u FROM c JOIN (SELECT LTRIM(d), COUNT(*) n, SUM(e) s "
+         "FROM U GROUP BY d) x ON x.n = c.b, (SELECT f + g h FROM V) y WHERE c.b IN (SELECT LTRIM(k) FROM W)",
+         "WITH c AS(SELECT UPPER(a) COLLATE TSQL_CI_AS u, b FROM T) SELECT x.n, c.u FROM c JOIN(SELECT LTRIM(d) COLLATE "
+         "TSQL_CI_AS AS \"LTRIM(d)\", COUNT(*) n, SUM(e) s FROM U GROUP BY d) x ON x.n = c.b, (SELECT tsql_add(f, g) "
+         "COLLATE TSQL_CI_AS h FROM V) y WHERE c.b IN(SELECT LTRIM(k) FROM W)"},
+        {"CREATE VIEW v AS SELECT a, LTRIM(b) l, 'x' k, 2 n FROM T WHERE UPPER(c) IN ('y', 'z')",
+         "CREATE VIEW v AS SELECT a, LTRIM(b) COLLATE TSQL_CI_AS l, 'x' COLLATE TSQL_CI_AS k, 2 n FROM T WHERE UPPER(c) "
+         "COLLATE TSQL_CI_AS IN('y' COLLATE TSQL_CI_AS, 'z' COLLATE TSQL_CI_AS)"},
+        {"SELECT ROW_NUMBER() OVER (PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c)) FROM T",
+         "SELECT ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) COLLATE TSQL_CI_AS ORDER BY RTRIM(c) COLLATE TSQL_CI_AS) AS "
+         "\"ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c))\" FROM T"},
     };
     for (const Case& c : cases) {
         const kmdb::AdaptedSql a = adaptTSql(c.tsql);

@@ -17,9 +17,9 @@ bool startsDdl(const std::vector<Token>& t)
 
 // Marks literals that must stay in the text: ORDER/GROUP BY positions, aliases,
 // everything in DDL.
-void markKeptLiterals(std::vector<Token>& t)
+void markKeptLiterals(std::vector<Token>& t, bool ddl)
 {
-    if (startsDdl(t)) {
+    if (ddl) {
         for (Token& x : t)
             x.keep = true;
         return;
@@ -163,6 +163,11 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         }
     }
     const bool ddl = startsDdl(t);
+    // A view's body is a select, whose texts compare as a query's do; its
+    // literals stay in the text, since what makes an object takes no
+    // parameters.
+    const bool view = ddl && t.size() > 1 && t[0].kw == KW_CREATE && t[1].type == Tok::Word &&
+                      strcasecmp(t[1].text.c_str(), "VIEW") == 0;
     if (dbo) {
         // The owner schema: every object here is the database's own. The
         // history tables live in the main file under their own names.
@@ -208,9 +213,9 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         t = rewritePlus(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
-    if (!ddl)
+    if (!ddl || view)
         collateTexts(t);
-    markKeptLiterals(t);
+    markKeptLiterals(t, ddl && !view);
 
     // Which literals become parameters; past SQLite's bound none do.
     std::vector<SqlLiteral> values(t.size());
@@ -230,7 +235,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             ++literalCount;
         }
     }
-    const bool parameterize = options.parameterize && literalCount <= kMaxParameters;
+    const bool parameterize = options.parameterize && !view && literalCount <= kMaxParameters;
     const int firstVariable = options.firstParameter + (parameterize ? static_cast<int>(literalCount) : 0);
 
     std::string& out = result.sql;

@@ -76,8 +76,10 @@ bool fillInsertColumns(std::vector<Token>& t);
 
 // Marks where the text collation is written (Token::collate, named,
 // itemStart): after each compared operand that is not a column, and after
-// grouped or sorted expressions, DISTINCT and compound select items and the
-// arguments of MIN, MAX and COUNT(DISTINCT) that are not columns.
+// grouped, sorted or partitioning expressions, DISTINCT and compound select
+// items, the computed items of derived tables, common table expressions and
+// views, and the arguments of MIN, MAX and COUNT(DISTINCT) that are not
+// columns.
 void collateTexts(std::vector<Token>& t);
 
 // a + b -> tsql_add(a, b): SQL Server's + adds numbers and joins texts.

@@ -2,12 +2,14 @@
 // SQLite uses a collation only where a side is a column that has one or
 // carries COLLATE, and compares bytes otherwise (a function's result, a
 // variable, a + b). This pass marks where the text collation is written:
-// after the last token of such an operand, of a grouped or sorted
-// expression, of a DISTINCT or compound select's item and of the argument
-// of MIN, MAX and COUNT(DISTINCT); a select item it goes into is named as
-// it was written. A bare column keeps its own collation and gets none:
-// SQLite uses an index only for a comparison in the index's collation,
-// integer columns' too.
+// after the last token of such an operand, of a grouped, sorted or
+// partitioning expression, of a DISTINCT or compound select's item, of the
+// computed item of a derived table, common table expression or view (SQLite
+// gives their column the collation of an item that carries one) and of the
+// argument of MIN, MAX and COUNT(DISTINCT); a select item it goes into is
+// named as it was written. A bare column keeps its own collation and gets
+// none: SQLite uses an index only for a comparison in the index's
+// collation, integer columns' too.
 #include "platform/db/tsql/Rewrite.h"
 
 #include <strings.h>
@@ -217,6 +219,50 @@ void markItem(std::vector<Token>& t, std::pair<size_t, size_t> item)
     t[e - 1].collate = true;
 }
 
+// COUNT, SUM, AVG: a number, and a bare COUNT(*) is counted from the b-tree,
+// which one given a collation is not.
+bool countsOrAdds(const std::vector<Token>& t, std::pair<size_t, size_t> item)
+{
+    const Token& x = t[item.first];
+    if (x.type != Tok::Word || item.first + 1 >= item.second || !isPunct(t[item.first + 1], "("))
+        return false;
+    for (const char* f : {"COUNT", "COUNT_BIG", "SUM", "AVG"})
+        if (strcasecmp(x.text.c_str(), f) == 0)
+            return true;
+    return false;
+}
+
+// The SELECT at i makes the columns of a derived table (FROM (SELECT ...),
+// JOIN (SELECT ...), FROM a, (SELECT ...)), a common table expression (name
+// AS (SELECT ...)) or, in a CREATE, a view (AS SELECT).
+bool makesColumns(const std::vector<Token>& t, size_t i)
+{
+    if (i < 2)
+        return false;
+    if (t[i - 1].kw == KW_AS)
+        return t[0].kw == KW_CREATE;
+    if (!isPunct(t[i - 1], "("))
+        return false;
+    const Token& before = t[i - 2];
+    if (before.kw == KW_FROM || before.kw == KW_JOIN || before.kw == KW_AS)
+        return true;
+    if (!isPunct(before, ","))
+        return false;
+    int depth = 0;
+    for (size_t k = i - 2; k-- > 0;) {
+        if (isPunct(t[k], ")"))
+            ++depth;
+        else if (isPunct(t[k], "(") && depth-- == 0)
+            return false;
+        else if (depth == 0 && t[k].kw == KW_FROM)
+            return true;
+        else if (depth == 0 && (t[k].kw == KW_SELECT || t[k].kw == KW_WHERE || t[k].kw == KW_SET ||
+                                t[k].kw == KW_BY || t[k].kw == KW_HAVING || t[k].kw == KW_VALUES))
+            return false;
+    }
+    return false;
+}
+
 // The alias an item names itself by, or empty.
 std::string aliasOf(const std::vector<Token>& t, std::pair<size_t, size_t> item)
 {
@@ -275,11 +321,14 @@ bool isArm(const std::vector<Token>& t, size_t i)
     return false;
 }
 
-// ORDER BY / GROUP BY terms at `by` (the BY): an expression gets the
-// collation; a position or an alias gives it to the item it names.
+bool isPartition(const Token& x) { return x.type == Tok::Word && strcasecmp(x.text.c_str(), "PARTITION") == 0; }
+
+// ORDER BY / GROUP BY / PARTITION BY terms at `by` (the BY): an expression
+// gets the collation; a position or an alias gives it to the item it names.
 void markOrderTerms(std::vector<Token>& t, size_t by)
 {
-    const bool group = t[by - 1].kw == KW_GROUP;
+    // GROUP BY and PARTITION BY terms end where an ORDER BY starts.
+    const bool beforeOrder = t[by - 1].kw == KW_GROUP || isPartition(t[by - 1]);
     size_t end = by + 1;
     int depth = 0;
     for (; end < t.size(); ++end) {
@@ -289,7 +338,7 @@ void markOrderTerms(std::vector<Token>& t, size_t by)
         else if (isPunct(x, ")") && depth-- == 0)
             break;
         else if (depth == 0 && (isPunct(x, ";") || x.kw == KW_LIMIT || x.kw == KW_OFFSET || x.kw == KW_HAVING ||
-                                x.kw == KW_FOR || isCompound(x) || (group && x.kw == KW_ORDER)))
+                                x.kw == KW_FOR || isCompound(x) || (beforeOrder && x.kw == KW_ORDER)))
             break;
     }
     const size_t select = owningSelect(t, by - 1);
@@ -331,12 +380,17 @@ void collateTexts(std::vector<Token>& t)
             markComparison(t, i);
         else if (x.kw == KW_CASE)
             markCaseOperand(t, i);
-        else if (x.kw == KW_BY && i > 0 && (t[i - 1].kw == KW_ORDER || t[i - 1].kw == KW_GROUP))
+        else if (x.kw == KW_BY && i > 0 &&
+                 (t[i - 1].kw == KW_ORDER || t[i - 1].kw == KW_GROUP || isPartition(t[i - 1])))
             markOrderTerms(t, i);
         else if (x.kw == KW_SELECT && ((i + 1 < t.size() && t[i + 1].kw == KW_DISTINCT) || isArm(t, i)))
             for (const auto& item : itemsOf(t, i))
                 markItem(t, item);
-        else if (x.type == Tok::Word && i + 1 < t.size() && isPunct(t[i + 1], "("))
+        else if (x.kw == KW_SELECT && makesColumns(t, i)) {
+            for (const auto& item : itemsOf(t, i))
+                if (!countsOrAdds(t, item))
+                    markItem(t, item);
+        } else if (x.type == Tok::Word && i + 1 < t.size() && isPunct(t[i + 1], "("))
             markAggregate(t, i);
     }
     for (size_t i = 0; i < t.size(); ++i)
