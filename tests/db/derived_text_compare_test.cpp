@@ -96,14 +96,25 @@ TEST_F(DerivedTextCompare, ComputedColumnsCompareAsTextColumns)
 TEST_F(DerivedTextCompare, AWindowPartitionedByAComputedTextHoldsEqualTexts)
 {
     const std::vector<std::string> numbered = {"1|1", "2|2", "3|1", "4|1", "5|2", "6|1"};
-    for (const char* tsql : {
-             "SELECT jobId, ROW_NUMBER() OVER (PARTITION BY LTRIM(foreignToken) ORDER BY jobId) FROM JMJobInfo "
-             "ORDER BY jobId",
-             "SELECT jobId, COUNT(*) OVER (PARTITION BY jobId % 1, UPPER(foreignToken) ORDER BY jobId) FROM JMJobInfo "
-             "ORDER BY jobId",
-         }) {
+    const struct {
+        const char* tsql;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"SELECT jobId, ROW_NUMBER() OVER (PARTITION BY LTRIM(foreignToken) ORDER BY jobId) FROM JMJobInfo "
+         "ORDER BY jobId",
+         numbered},
+        {"SELECT jobId, COUNT(*) OVER (PARTITION BY jobId % 1, UPPER(foreignToken) ORDER BY jobId) FROM JMJobInfo "
+         "ORDER BY jobId",
+         numbered},
+        // a frame after the window's order ends its terms (jobs 2 and 5 have
+        // no description, which sorts first)
+        {"SELECT jobId, COUNT(*) OVER (PARTITION BY LTRIM(foreignToken) ORDER BY LTRIM(jobDescription), jobId "
+         "ROWS BETWEEN UNBOUNDED PRECEDING AND CURRENT ROW) FROM JMJobInfo ORDER BY jobId",
+         {"1|2", "2|1", "3|1", "4|2", "5|1", "6|1"}},
+    };
+    for (const auto& c : cases) {
         std::string error;
-        EXPECT_EQ(numbered, adaptedRows(tsql, &error)) << tsql << "\n" << kmdb::adaptTSql(tsql).sql << "\n" << error;
+        EXPECT_EQ(c.rows, adaptedRows(c.tsql, &error)) << c.tsql << "\n" << kmdb::adaptTSql(c.tsql).sql << "\n" << error;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdint>
 #include <string>
+#include <strings.h>
 #include <vector>
 
 // Every word the passes recognise, once: K(name) is a keyword of its own,
@@ -53,6 +54,8 @@ inline bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' ||
 inline bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
 
 inline bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct && t.text == p; }
+// A bare word of any case (one the lexer keeps no keyword for).
+inline bool isWord(const Token& t, const char* w) { return t.type == Tok::Word && strcasecmp(t.text.c_str(), w) == 0; }
 
 // Tokenizes T-SQL; comments vanish. Returns false with an error text on an
 // unterminated literal or name.

@@ -12,8 +12,6 @@ namespace kmdb::tsql {
 
 namespace {
 
-bool isWord(const Token& x, const char* w) { return x.type == Tok::Word && strcasecmp(x.text.c_str(), w) == 0; }
-
 bool startsStatement(const Token& x)
 {
     static const char* const words[] = {"BEGIN", "SELECT", "SET",  "INSERT", "UPDATE",  "DELETE", "DECLARE", "IF",

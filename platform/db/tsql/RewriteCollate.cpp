@@ -321,7 +321,19 @@ bool isArm(const std::vector<Token>& t, size_t i)
     return false;
 }
 
-bool isPartition(const Token& x) { return x.type == Tok::Word && strcasecmp(x.text.c_str(), "PARTITION") == 0; }
+bool isPartition(const Token& x) { return isWord(x, "PARTITION"); }
+
+// A window's frame (ROWS/RANGE/GROUPS BETWEEN ..., ... PRECEDING, CURRENT
+// ROW) at k: it ends the window's ORDER BY terms.
+bool isFrameStart(const std::vector<Token>& t, size_t k)
+{
+    if (!isWord(t[k], "ROWS") && !isWord(t[k], "RANGE") && !isWord(t[k], "GROUPS"))
+        return false;
+    if (k + 1 >= t.size())
+        return false;
+    const Token& next = t[k + 1];
+    return next.kw == KW_BETWEEN || next.type == Tok::Number || isWord(next, "UNBOUNDED") || isWord(next, "CURRENT");
+}
 
 // ORDER BY / GROUP BY / PARTITION BY terms at `by` (the BY): an expression
 // gets the collation; a position or an alias gives it to the item it names.
@@ -338,7 +350,8 @@ void markOrderTerms(std::vector<Token>& t, size_t by)
         else if (isPunct(x, ")") && depth-- == 0)
             break;
         else if (depth == 0 && (isPunct(x, ";") || x.kw == KW_LIMIT || x.kw == KW_OFFSET || x.kw == KW_HAVING ||
-                                x.kw == KW_FOR || isCompound(x) || (beforeOrder && x.kw == KW_ORDER)))
+                                x.kw == KW_FOR || isCompound(x) || (beforeOrder && x.kw == KW_ORDER) ||
+                                isFrameStart(t, end)))
             break;
     }
     const size_t select = owningSelect(t, by - 1);
