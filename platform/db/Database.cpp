@@ -9,6 +9,7 @@
 #include "platform/db/DbFunctions.h"
 #include "platform/db/FaultSeam.h"
 #include "platform/db/KeptCounts.h"
+#include "platform/db/LayerObjects.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/TextCollationUpgrade.h"
@@ -244,6 +245,19 @@ const char* const kLayerTables =
     " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;"
     "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_delete AFTER DELETE ON KMDBProcedure"
     " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;";
+const char* const kProcedureNumberIndex =
+    "CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)";
+
+// The layer's own objects by name (lower case, sorted): these tables and
+// the schema's; false in a program without the schema.
+bool layerObjectNames(std::vector<std::string>* names)
+{
+    std::string schema;
+    if (!schemaDdlGiven(&schema))
+        return false;
+    *names = objectsNamed(std::string(kLayerTables) + ";" + kProcedureNumberIndex + ";" + schema);
+    return true;
+}
 
 // Whether opening has anything to create, convert or move; a read only,
 // without the writer lock. 0 or a result code.
@@ -303,10 +317,11 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
             // Catalogues of an earlier layout lack the kind and the number.
             execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
             execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
-            rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
+            rc = conn.exec(kProcedureNumberIndex);
         }
+        std::vector<std::string> ours;
         if (rc == DB_OK)
-            rc = upgradeTextCollation(conn);
+            rc = upgradeTextCollation(conn, layerObjectNames(&ours) ? &ours : nullptr);
         if (rc == DB_OK)
             rc = moveHistoryFile(conn, o);
         return rc;

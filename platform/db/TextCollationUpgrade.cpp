@@ -1,7 +1,8 @@
-// The one conversion of a file made before the text collation: stored
-// definitions rewritten (NOCASE, and the columns left plain TEXT, become the
-// text collation), then the indexes of the collation built again, all in
-// one transaction.
+// The one conversion of a file made before the text collation: the stored
+// definitions of the layer's own objects rewritten (NOCASE, and the columns
+// left plain TEXT, become the text collation), then every index of the
+// tables whose texts now compare otherwise built again, all in one
+// transaction.
 #include "platform/db/TextCollationUpgrade.h"
 
 #include "platform/db/CachedStatement.h"
@@ -10,6 +11,8 @@
 #include "platform/db/TextCollation.h"
 #include "platform/db/tsql/Lexer.h"
 
+#include <algorithm>
+#include <cctype>
 #include <strings.h>
 #include <vector>
 
@@ -52,6 +55,51 @@ const std::vector<const char*>* plainColumnsOf(const std::string& table)
 struct Definition {
     std::string type, name, table, sql;
 };
+
+bool isOurs(const std::vector<std::string>& ours, std::string name)
+{
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::binary_search(ours.begin(), ours.end(), name);
+}
+
+// Whether a stored definition gives a column or key one of the collations.
+bool namesCollation(const std::string& sql, const std::vector<const char*>& collations)
+{
+    std::vector<tsql::Token> t;
+    std::string error;
+    if (!tsql::tokenize(sql, t, error))
+        return false;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i].kw == tsql::KW_COLLATE)
+            for (const char* c : collations)
+                if (isNamed(t[i + 1], c))
+                    return true;
+    return false;
+}
+
+// Builds again every index of every table that has a column, or an index,
+// of one of the collations. 0 or a result code.
+int rebuildIndexes(Connection& conn, const std::vector<const char*>& collations)
+{
+    std::vector<std::string> tables;
+    int rc = readRows(conn, "SELECT tbl_name, sql FROM main.sqlite_master WHERE type IN ('table', 'index')"
+                            " AND sql IS NOT NULL", {}, [&](sqlite3_stmt* s) {
+        std::string table = columnString(s, 0);
+        if (namesCollation(columnString(s, 1), collations) &&
+            std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
+                return strcasecmp(t.c_str(), table.c_str()) == 0;
+            }) == tables.end())
+            tables.push_back(std::move(table));
+    });
+    for (size_t i = 0; rc == DB_OK && i < tables.size(); ++i) {
+        std::string quoted;
+        for (char c : tables[i])
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        rc = conn.exec(("REINDEX main.\"" + quoted + "\"").c_str());
+    }
+    return rc;
+}
 
 int failed(Connection& conn, int rc, const char* step)
 {
@@ -118,7 +166,7 @@ std::string withTextCollation(const std::string& table, const std::string& ddl)
     return out;
 }
 
-int upgradeTextCollation(Connection& conn)
+int upgradeTextCollation(Connection& conn, const std::vector<std::string>* ours)
 {
     int rc = conn.exec("BEGIN IMMEDIATE");
     if (rc != DB_OK)
@@ -132,11 +180,16 @@ int upgradeTextCollation(Connection& conn)
         pending = sqlite3_column_int(s, 0) != 0;
         version = sqlite3_column_int64(s, 1);
     });
+    // Without the schema's names the layer's objects are not known from a
+    // host's: the file waits for an opening that knows them.
+    pending = pending && ours;
     std::vector<Definition> changed;
     if (rc == DB_OK && pending)
         rc = readRows(conn, "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL", {},
                       [&](sqlite3_stmt* s) {
                           Definition d{columnString(s, 0), columnString(s, 1), columnString(s, 2), columnString(s, 3)};
+                          if (!isOurs(*ours, d.name))
+                              return;
                           std::string sql = withTextCollation(d.table, d.sql);
                           if (sql != d.sql) {
                               d.sql = std::move(sql);
@@ -155,10 +208,15 @@ int upgradeTextCollation(Connection& conn)
         if ((rc = readRows(conn, "UPDATE main.sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3",
                            {d.sql, d.type, d.name}, [](sqlite3_stmt*) {})) != DB_OK)
             return failed(conn, rc, "write");
-    const std::string reindex = "PRAGMA schema_version = " + std::to_string(version + 1) +
-                                "; PRAGMA writable_schema = OFF; SELECT COUNT(*) FROM main.sqlite_master; REINDEX " +
-                                kTextCollation;
-    if ((rc = conn.exec(reindex.c_str())) != DB_OK)
+    const std::string reload = "PRAGMA schema_version = " + std::to_string(version + 1) +
+                               "; PRAGMA writable_schema = OFF; SELECT COUNT(*) FROM main.sqlite_master";
+    if ((rc = conn.exec(reload.c_str())) != DB_OK)
+        return failed(conn, rc, "write");
+    // Every index of a table whose texts now compare otherwise: the layer's,
+    // and a host's whose NOCASE was the earlier layer's and is SQLite's now;
+    // partial and expression indexes, and a host's on the layer's tables,
+    // too.
+    if ((rc = rebuildIndexes(conn, {kTextCollation, "NOCASE"})) != DB_OK)
         return failed(conn, rc, "reindex");
     if ((rc = conn.exec("COMMIT")) != DB_OK)
         return failed(conn, rc, "commit");

@@ -2,6 +2,7 @@
 // A file made before the text collation: its text columns compared as NOCASE
 // (the layer's own then) or as bytes. Opening converts it once.
 #include <string>
+#include <vector>
 
 namespace kmdb {
 
@@ -16,10 +17,14 @@ extern const char* const kTextCollationPending;
 std::string withTextCollation(const std::string& table, const std::string& ddl);
 
 // Converts a file made before the text collation, in one transaction on
-// conn, behind the writer lock the caller holds: every stored definition
-// rewritten as withTextCollation makes it, then every index of the
-// collation built again, so that each agrees with the new order. Nothing
-// when the file is current. 0 or a result code (the texts as they were).
-int upgradeTextCollation(Connection& conn);
+// conn, behind the writer lock the caller holds: the stored definitions of
+// the layer's own objects (ours: their names, lower case and sorted)
+// rewritten as withTextCollation makes them, then every index of every
+// table with a column or an index of the text collation or NOCASE built
+// again (partial and expression ones, and a host's, too), so that each
+// agrees with the new order. A host's objects keep their definitions, its
+// NOCASE SQLite's. Nothing when the file is current, or when ours is null
+// (a program without the schema). 0 or a result code (the file as it was).
+int upgradeTextCollation(Connection& conn, const std::vector<std::string>* ours);
 
 } // namespace kmdb
