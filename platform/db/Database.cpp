@@ -3,6 +3,7 @@
 #include "platform/db/Database.h"
 
 #include "platform/db/AfterFork.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionState.h"
@@ -255,7 +256,8 @@ bool layerObjectNames(std::vector<std::string>* names)
     std::string schema;
     if (!schemaDdlGiven(&schema))
         return false;
-    *names = objectsNamed(std::string(kLayerTables) + ";" + kProcedureNumberIndex + ";" + schema);
+    *names = objectsNamed(std::string(kLayerTables) + ";" + kProcedureNumberIndex + ";" + kTextOrderTable + ";" +
+                          schema);
     return true;
 }
 
@@ -283,8 +285,12 @@ int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
                   access((o.folder + "/history.db").c_str(), F_OK) == 0;
         src = SQLITE_OK;
     }
-    const int code = src == SQLITE_OK ? DB_OK : mapSqliteResult(src, conn.db());
+    int code = src == SQLITE_OK ? DB_OK : mapSqliteResult(src, conn.db());
     sqlite3_finalize(stmt);
+    // Text indexes in the order of another version of the collation.
+    bool current = false;
+    if (code == DB_OK && !*needed && (code = textOrderCurrent(conn, &current)) == DB_OK)
+        *needed = !current;
     return code;
 }
 
@@ -305,12 +311,19 @@ int behindWriterLock(Connection& conn, Work work)
     return rc;
 }
 
-// Creates what is missing, converts a file made before the text collation and
-// moves an old history file in.
+// Creates what is missing, converts a file made before the text collation (or
+// builds its text indexes again in this version's order) and moves an old
+// history file in.
 int setUpDatabase(Connection& conn, const DatabaseOptions& o)
 {
     return behindWriterLock(conn, [&] {
         int rc = conn.exec("PRAGMA journal_mode = WAL");
+        // A file without the layer's tables has no text indexes to build.
+        bool fresh = false;
+        if (rc == DB_OK)
+            rc = readRows(conn,
+                          "SELECT COUNT(*) = 0 FROM main.sqlite_master WHERE type = 'table' AND name = 'KMDBProcedure'",
+                          {}, [&](sqlite3_stmt* s) { fresh = sqlite3_column_int(s, 0) != 0; });
         if (rc == DB_OK)
             rc = conn.exec(kLayerTables);
         if (rc == DB_OK) {
@@ -321,7 +334,7 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
         }
         std::vector<std::string> ours;
         if (rc == DB_OK)
-            rc = upgradeTextCollation(conn, layerObjectNames(&ours) ? &ours : nullptr);
+            rc = upgradeTextCollation(conn, layerObjectNames(&ours) ? &ours : nullptr, fresh);
         if (rc == DB_OK)
             rc = moveHistoryFile(conn, o);
         return rc;

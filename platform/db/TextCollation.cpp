@@ -17,12 +17,17 @@ SQLITE_EXTENSION_INIT3
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
 namespace kmdb {
 
 namespace {
+
+// Moved on with every change of the order compareText gives around ICU's
+// (the blanks it strips, say): a file's text indexes are then built again.
+constexpr int kTextOrderRules = 1;
 
 int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b, int bBytes)
 {
@@ -219,6 +224,16 @@ int compareText(const char* a, int aBytes, const char* b, int bBytes)
 int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes)
 {
     return icuOrder(icu().collator, a, trimmedLength(a, aBytes), b, trimmedLength(b, bBytes));
+}
+
+std::string textCollationVersion()
+{
+    UVersionInfo v{};
+    if (icu().collator)
+        ucol_getVersion(icu().collator, v);
+    char text[64];
+    std::snprintf(text, sizeof text, "ICU collator %u.%u.%u.%u, rules %d", v[0], v[1], v[2], v[3], kTextOrderRules);
+    return text;
 }
 
 std::string upperText(const std::string& text)

@@ -29,6 +29,11 @@ int compareText(const char* a, int aBytes, const char* b, int bBytes);
 // The same through ICU alone, without the ASCII table (for tests).
 int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes);
 
+// The order's version: ICU's collator's and the revision of the layer's own
+// rules around it, as one text. Indexes built under another version may be
+// out of the order compareText gives now.
+std::string textCollationVersion();
+
 // UPPER and LOWER as SQL Server's: every letter, ICU's root case mapping.
 std::string upperText(const std::string& text);
 std::string lowerText(const std::string& text);
