@@ -139,14 +139,17 @@ TEST_F(CollationVersion, IndexesOfAnotherVersionAreBuiltAgainOnce)
                 EXPECT_EQ(l.rows, rowsOf(m_folder, sql)) << sql;
             }
 
-        // Opened again beside another program's write transaction: a write
-        // would wait for it and fail.
+        // Opened again and installed beside another program's write
+        // transaction: a write would wait for it and fail.
+        std::string error;
+        ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
         kmdb::closeDatabase();
         sqlite3* other = nullptr;
         ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr));
         ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
         log.clear();
         EXPECT_EQ(0, open(300)) << DBtable::getErrorStr(DB_STATEMENT);
+        EXPECT_EQ(0, kmdb::installSchema(&error)) << error;
         EXPECT_TRUE(versionLines(log).empty());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
