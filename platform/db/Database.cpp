@@ -1,5 +1,5 @@
-// The open database: options, the per-thread connections, opening, closing
-// and the move of an earlier history file into the main file.
+// The open database: options, the per-thread connections, opening and
+// closing.
 #include "platform/db/Database.h"
 
 #include "platform/db/AfterFork.h"
@@ -9,6 +9,7 @@
 #include "platform/db/ConnectionState.h"
 #include "platform/db/DbFunctions.h"
 #include "platform/db/FaultSeam.h"
+#include "platform/db/HistoryMove.h"
 #include "platform/db/KeptCounts.h"
 #include "platform/db/LayerObjects.h"
 #include "platform/db/SqlFunctions.h"
@@ -171,62 +172,6 @@ bool makeFolder(const std::string& path)
     return true;
 }
 
-// An earlier layout kept the history tables in history.db beside main.db.
-// Their rows move into main.db in one transaction; the old file is then
-// renamed, so the move happens once and loses nothing.
-int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
-{
-    const std::string path = o.folder + "/history.db";
-    if (access(path.c_str(), F_OK) != 0)
-        return DB_OK;
-    sqlite3* db = conn.db();
-    int rc = DB_OK;
-    auto failed = [&](const char* step) {
-        appendLastError(rc, std::string("moving history.db into main.db: ") + step);
-        const std::string error = lastErrorDetail(rc);
-        execOnHandle(db, "ROLLBACK", nullptr);
-        execOnHandle(db, "DETACH DATABASE kmdb_old_history", nullptr);
-        setLastError(rc, error);
-        return rc;
-    };
-    if ((rc = conn.exec(("ATTACH DATABASE '" + escapeSqlText(path) + "' AS kmdb_old_history").c_str())) != DB_OK)
-        return failed("attach");
-    if ((rc = conn.exec("BEGIN IMMEDIATE")) != DB_OK)
-        return failed("begin");
-    sqlite3_stmt* tables = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT t.name, t.sql, (SELECT COUNT(*) FROM main.sqlite_master m WHERE m.type = 'table' "
-                       "AND m.name = t.name) FROM kmdb_old_history.sqlite_master t WHERE t.type = 'table' AND "
-                       "t.name NOT LIKE 'sqlite%'",
-                       -1, &tables, nullptr);
-    std::vector<std::string> moves;
-    while (tables && sqlite3_step(tables) == SQLITE_ROW) {
-        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-        const unsigned char* ddl = sqlite3_column_text(tables, 1);
-        if (sqlite3_column_int(tables, 2) == 0 && ddl)
-            moves.push_back(withTextCollation(name, reinterpret_cast<const char*>(ddl)));
-        moves.push_back("INSERT INTO main.\"" + name + "\" SELECT * FROM kmdb_old_history.\"" + name + "\"");
-    }
-    const int read = tables ? sqlite3_finalize(tables) : sqlite3_errcode(db);
-    if (read != SQLITE_OK) {
-        rc = mapSqliteResult(read, db);
-        return failed("read");
-    }
-    for (const std::string& sql : moves)
-        if ((rc = conn.exec(sql.c_str())) != DB_OK)
-            return failed("copy");
-    if ((rc = conn.exec("COMMIT")) != DB_OK)
-        return failed("commit");
-    execOnHandle(db, "PRAGMA kmdb_old_history.wal_checkpoint(TRUNCATE); DETACH DATABASE kmdb_old_history", nullptr);
-    if (std::rename(path.c_str(), (path + ".moved").c_str()) != 0) {
-        setLastError(DB_STORAGE, "cannot rename history.db after moving its rows");
-        return DB_STORAGE;
-    }
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-    return DB_OK;
-}
-
 // The layer's own objects: stored procedure bodies and global settings, in
 // a catalogue with the kind and the number that earlier layouts lacked. A
 // file whose catalogue still has NOCASE predates the text collation.
@@ -261,8 +206,8 @@ bool layerObjectNames(std::vector<std::string>* names)
     return true;
 }
 
-// Whether opening has anything to create, convert or move; a read only,
-// without the writer lock. 0 or a result code.
+// Whether opening has anything to create, convert, build again or move; a
+// read only, without the writer lock. 0 or a result code.
 int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
 {
     NoCancel hold;
@@ -336,7 +281,7 @@ int setUpDatabase(Connection& conn, const DatabaseOptions& o)
         if (rc == DB_OK)
             rc = upgradeTextCollation(conn, layerObjectNames(&ours) ? &ours : nullptr, fresh);
         if (rc == DB_OK)
-            rc = moveHistoryFile(conn, o);
+            rc = moveHistoryFile(conn, o.folder);
         return rc;
     });
 }
