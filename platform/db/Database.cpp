@@ -1,14 +1,17 @@
-// The open database: options, the per-thread connections, opening, closing
-// and the move of an earlier history file into the main file.
+// The open database: options, the per-thread connections, opening and
+// closing.
 #include "platform/db/Database.h"
 
 #include "platform/db/AfterFork.h"
+#include "platform/db/CachedStatement.h"
 #include "platform/db/Checkpoint.h"
 #include "platform/db/Connection.h"
 #include "platform/db/ConnectionState.h"
 #include "platform/db/DbFunctions.h"
 #include "platform/db/FaultSeam.h"
+#include "platform/db/HistoryMove.h"
 #include "platform/db/KeptCounts.h"
+#include "platform/db/LayerObjects.h"
 #include "platform/db/SqlFunctions.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/TextCollationUpgrade.h"
@@ -169,62 +172,6 @@ bool makeFolder(const std::string& path)
     return true;
 }
 
-// An earlier layout kept the history tables in history.db beside main.db.
-// Their rows move into main.db in one transaction; the old file is then
-// renamed, so the move happens once and loses nothing.
-int moveHistoryFile(Connection& conn, const DatabaseOptions& o)
-{
-    const std::string path = o.folder + "/history.db";
-    if (access(path.c_str(), F_OK) != 0)
-        return DB_OK;
-    sqlite3* db = conn.db();
-    int rc = DB_OK;
-    auto failed = [&](const char* step) {
-        appendLastError(rc, std::string("moving history.db into main.db: ") + step);
-        const std::string error = lastErrorDetail(rc);
-        execOnHandle(db, "ROLLBACK", nullptr);
-        execOnHandle(db, "DETACH DATABASE kmdb_old_history", nullptr);
-        setLastError(rc, error);
-        return rc;
-    };
-    if ((rc = conn.exec(("ATTACH DATABASE '" + escapeSqlText(path) + "' AS kmdb_old_history").c_str())) != DB_OK)
-        return failed("attach");
-    if ((rc = conn.exec("BEGIN IMMEDIATE")) != DB_OK)
-        return failed("begin");
-    sqlite3_stmt* tables = nullptr;
-    sqlite3_prepare_v2(db,
-                       "SELECT t.name, t.sql, (SELECT COUNT(*) FROM main.sqlite_master m WHERE m.type = 'table' "
-                       "AND m.name = t.name) FROM kmdb_old_history.sqlite_master t WHERE t.type = 'table' AND "
-                       "t.name NOT LIKE 'sqlite%'",
-                       -1, &tables, nullptr);
-    std::vector<std::string> moves;
-    while (tables && sqlite3_step(tables) == SQLITE_ROW) {
-        const std::string name = reinterpret_cast<const char*>(sqlite3_column_text(tables, 0));
-        const unsigned char* ddl = sqlite3_column_text(tables, 1);
-        if (sqlite3_column_int(tables, 2) == 0 && ddl)
-            moves.push_back(withTextCollation(name, reinterpret_cast<const char*>(ddl)));
-        moves.push_back("INSERT INTO main.\"" + name + "\" SELECT * FROM kmdb_old_history.\"" + name + "\"");
-    }
-    const int read = tables ? sqlite3_finalize(tables) : sqlite3_errcode(db);
-    if (read != SQLITE_OK) {
-        rc = mapSqliteResult(read, db);
-        return failed("read");
-    }
-    for (const std::string& sql : moves)
-        if ((rc = conn.exec(sql.c_str())) != DB_OK)
-            return failed("copy");
-    if ((rc = conn.exec("COMMIT")) != DB_OK)
-        return failed("commit");
-    execOnHandle(db, "PRAGMA kmdb_old_history.wal_checkpoint(TRUNCATE); DETACH DATABASE kmdb_old_history", nullptr);
-    if (std::rename(path.c_str(), (path + ".moved").c_str()) != 0) {
-        setLastError(DB_STORAGE, "cannot rename history.db after moving its rows");
-        return DB_STORAGE;
-    }
-    std::remove((path + "-wal").c_str());
-    std::remove((path + "-shm").c_str());
-    return DB_OK;
-}
-
 // The layer's own objects: stored procedure bodies and global settings, in
 // a catalogue with the kind and the number that earlier layouts lacked. A
 // file whose catalogue still has NOCASE predates the text collation.
@@ -244,9 +191,23 @@ const char* const kLayerTables =
     " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;"
     "CREATE TRIGGER IF NOT EXISTS kmdb_catalog_delete AFTER DELETE ON KMDBProcedure"
     " BEGIN UPDATE kmdb_catalog SET version = version + 1; END;";
+const char* const kProcedureNumberIndex =
+    "CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)";
 
-// Whether opening has anything to create, convert or move; a read only,
-// without the writer lock. 0 or a result code.
+// The layer's own objects by name (lower case, sorted): these tables and
+// the schema's; false in a program without the schema.
+bool layerObjectNames(std::vector<std::string>* names)
+{
+    std::string schema;
+    if (!schemaDdlGiven(&schema))
+        return false;
+    *names = objectsNamed(std::string(kLayerTables) + ";" + kProcedureNumberIndex + ";" + kTextOrderTable + ";" +
+                          schema);
+    return true;
+}
+
+// Whether opening has anything to create, convert, build again or move; a
+// read only, without the writer lock. 0 or a result code.
 int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
 {
     NoCancel hold;
@@ -269,8 +230,12 @@ int needsSetUp(Connection& conn, const DatabaseOptions& o, bool* needed)
                   access((o.folder + "/history.db").c_str(), F_OK) == 0;
         src = SQLITE_OK;
     }
-    const int code = src == SQLITE_OK ? DB_OK : mapSqliteResult(src, conn.db());
+    int code = src == SQLITE_OK ? DB_OK : mapSqliteResult(src, conn.db());
     sqlite3_finalize(stmt);
+    // Text indexes in the order of another version of the collation.
+    bool current = false;
+    if (code == DB_OK && !*needed && (code = textOrderCurrent(conn, &current)) == DB_OK)
+        *needed = !current;
     return code;
 }
 
@@ -291,24 +256,32 @@ int behindWriterLock(Connection& conn, Work work)
     return rc;
 }
 
-// Creates what is missing, converts a file made before the text collation and
-// moves an old history file in.
+// Creates what is missing, converts a file made before the text collation (or
+// builds its text indexes again in this version's order) and moves an old
+// history file in.
 int setUpDatabase(Connection& conn, const DatabaseOptions& o)
 {
     return behindWriterLock(conn, [&] {
         int rc = conn.exec("PRAGMA journal_mode = WAL");
+        // A file without the layer's tables has no text indexes to build.
+        bool fresh = false;
+        if (rc == DB_OK)
+            rc = readRows(conn,
+                          "SELECT COUNT(*) = 0 FROM main.sqlite_master WHERE type = 'table' AND name = 'KMDBProcedure'",
+                          {}, [&](sqlite3_stmt* s) { fresh = sqlite3_column_int(s, 0) != 0; });
         if (rc == DB_OK)
             rc = conn.exec(kLayerTables);
         if (rc == DB_OK) {
             // Catalogues of an earlier layout lack the kind and the number.
             execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN kind TEXT NOT NULL DEFAULT 'tsql'", nullptr);
             execOnHandle(conn.db(), "ALTER TABLE KMDBProcedure ADD COLUMN number INTEGER", nullptr);
-            rc = conn.exec("CREATE INDEX IF NOT EXISTS ix_KMDBProcedure_number ON KMDBProcedure (number)");
+            rc = conn.exec(kProcedureNumberIndex);
         }
+        std::vector<std::string> ours;
         if (rc == DB_OK)
-            rc = upgradeTextCollation(conn);
+            rc = upgradeTextCollation(conn, layerObjectNames(&ours) ? &ours : nullptr, fresh);
         if (rc == DB_OK)
-            rc = moveHistoryFile(conn, o);
+            rc = moveHistoryFile(conn, o.folder);
         return rc;
     });
 }

@@ -17,6 +17,7 @@ SQLITE_EXTENSION_INIT3
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <numeric>
 
@@ -24,12 +25,76 @@ namespace kmdb {
 
 namespace {
 
+// Moved on with every change of the order compareText gives around ICU's
+// (the blanks it strips, how ill-formed bytes compare): a file's text
+// indexes are then built again.
+constexpr int kTextOrderRules = 2;
+
+// The length of the well-formed UTF-8 character at s (Unicode's table 3-7:
+// no overlong forms, surrogates or code points past U+10FFFF), 0 when s
+// begins none.
+int wellFormedLength(const unsigned char* s, int n)
+{
+    const unsigned char c = s[0];
+    if (c < 0x80)
+        return 1;
+    int length = 0;
+    unsigned char low = 0x80, high = 0xBF; // the second byte's range
+    if (c >= 0xC2 && c <= 0xDF)
+        length = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        length = 3;
+        low = c == 0xE0 ? 0xA0 : 0x80;
+        high = c == 0xED ? 0x9F : 0xBF;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        length = 4;
+        low = c == 0xF0 ? 0x90 : 0x80;
+        high = c == 0xF4 ? 0x8F : 0xBF;
+    }
+    if (length == 0 || n < length || s[1] < low || s[1] > high)
+        return 0;
+    for (int k = 2; k < length; ++k)
+        if (s[k] < 0x80 || s[k] > 0xBF)
+            return 0;
+    return length;
+}
+
+// The next byte from *at on that is no part of a well-formed character, -1
+// at the end.
+int nextIllFormed(const unsigned char* s, int n, int* at)
+{
+    while (*at < n) {
+        const int length = wellFormedLength(s + *at, n - *at);
+        if (length == 0)
+            return s[(*at)++];
+        *at += length;
+    }
+    return -1;
+}
+
+// ICU reads every ill-formed sequence as U+FFFD, so texts that differ in
+// those bytes alone would be one key. Texts ICU finds equal are ordered by
+// their ill-formed bytes, in order, as bytes (a text without them first):
+// each text's own sequence decides, so the order stays total.
+int illFormedOrder(const char* a, int aBytes, const char* b, int bBytes)
+{
+    const auto* x = reinterpret_cast<const unsigned char*>(a);
+    const auto* y = reinterpret_cast<const unsigned char*>(b);
+    for (int i = 0, j = 0;;) {
+        const int c = nextIllFormed(x, aBytes, &i), d = nextIllFormed(y, bBytes, &j);
+        if (c != d)
+            return c < d ? -1 : 1;
+        if (c < 0)
+            return 0;
+    }
+}
+
 int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b, int bBytes)
 {
     UErrorCode status = U_ZERO_ERROR;
     const UCollationResult r = ucol_strcollUTF8(collator, a, aBytes, b, bBytes, &status);
     if (U_SUCCESS(status))
-        return r;
+        return r != UCOL_EQUAL ? r : illFormedOrder(a, aBytes, b, bBytes);
     const int c = std::memcmp(a, b, static_cast<size_t>(std::min(aBytes, bBytes)));
     return c ? c : aBytes - bBytes;
 }
@@ -219,6 +284,16 @@ int compareText(const char* a, int aBytes, const char* b, int bBytes)
 int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes)
 {
     return icuOrder(icu().collator, a, trimmedLength(a, aBytes), b, trimmedLength(b, bBytes));
+}
+
+std::string textCollationVersion()
+{
+    UVersionInfo v{};
+    if (icu().collator)
+        ucol_getVersion(icu().collator, v);
+    char text[64];
+    std::snprintf(text, sizeof text, "ICU collator %u.%u.%u.%u, rules %d", v[0], v[1], v[2], v[3], kTextOrderRules);
+    return text;
 }
 
 std::string upperText(const std::string& text)

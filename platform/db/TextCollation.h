@@ -23,11 +23,17 @@ constexpr const char* kTextCollation = "TSQL_CI_AS";
 // SQLITE_ERROR when ICU cannot open its collator.
 int registerTextCollation(sqlite3* db);
 
-// The collation's order: <0, 0 or >0. Texts are UTF-8 (ill-formed bytes
-// compare as U+FFFD does).
+// The collation's order: <0, 0 or >0. Texts are UTF-8; texts that differ in
+// their ill-formed bytes never compare equal (those bytes, in order, decide
+// between texts that are otherwise equal).
 int compareText(const char* a, int aBytes, const char* b, int bBytes);
 // The same through ICU alone, without the ASCII table (for tests).
 int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes);
+
+// The order's version: ICU's collator's and the revision of the layer's own
+// rules around it, as one text. Indexes built under another version may be
+// out of the order compareText gives now.
+std::string textCollationVersion();
 
 // UPPER and LOWER as SQL Server's: every letter, ICU's root case mapping.
 std::string upperText(const std::string& text);

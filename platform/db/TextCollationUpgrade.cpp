@@ -1,7 +1,8 @@
-// The one conversion of a file made before the text collation: stored
-// definitions rewritten (NOCASE, and the columns left plain TEXT, become the
-// text collation), then the indexes of the collation built again, all in
-// one transaction.
+// The one conversion of a file made before the text collation: the stored
+// definitions of the layer's own objects rewritten (NOCASE, and the columns
+// left plain TEXT, become the text collation), then every index of the
+// tables whose texts now compare otherwise built again, all in one
+// transaction.
 #include "platform/db/TextCollationUpgrade.h"
 
 #include "platform/db/CachedStatement.h"
@@ -9,11 +10,17 @@
 #include "platform/db/Errors.h"
 #include "platform/db/TextCollation.h"
 #include "platform/db/tsql/Lexer.h"
+#include "platform/log/EvDebug.h"
 
+#include <algorithm>
+#include <cctype>
 #include <strings.h>
 #include <vector>
 
 namespace kmdb {
+
+const char* const kTextOrderTable =
+    "CREATE TABLE IF NOT EXISTS kmdb_text_order (id INTEGER PRIMARY KEY CHECK (id = 1), version TEXT NOT NULL)";
 
 const char* const kTextCollationPending =
     "(SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'KMDBProcedure'"
@@ -53,9 +60,55 @@ struct Definition {
     std::string type, name, table, sql;
 };
 
-int failed(Connection& conn, int rc, const char* step)
+bool isOurs(const std::vector<std::string>& ours, std::string name)
 {
-    appendLastError(rc, std::string("converting the text columns to ") + kTextCollation + ": " + step);
+    for (char& c : name)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::binary_search(ours.begin(), ours.end(), name);
+}
+
+// Whether a stored definition gives a column or key one of the collations.
+bool namesCollation(const std::string& sql, const std::vector<const char*>& collations)
+{
+    std::vector<tsql::Token> t;
+    std::string error;
+    if (!tsql::tokenize(sql, t, error))
+        return false;
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (t[i].kw == tsql::KW_COLLATE)
+            for (const char* c : collations)
+                if (isNamed(t[i + 1], c))
+                    return true;
+    return false;
+}
+
+// Builds again every index of every table that has a column, or an index,
+// of one of the collations; *count: how many tables. 0 or a result code.
+int rebuildIndexes(Connection& conn, const std::vector<const char*>& collations, size_t* count)
+{
+    std::vector<std::string> tables;
+    int rc = readRows(conn, "SELECT tbl_name, sql FROM main.sqlite_master WHERE type IN ('table', 'index')"
+                            " AND sql IS NOT NULL", {}, [&](sqlite3_stmt* s) {
+        std::string table = columnString(s, 0);
+        if (namesCollation(columnString(s, 1), collations) &&
+            std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
+                return strcasecmp(t.c_str(), table.c_str()) == 0;
+            }) == tables.end())
+            tables.push_back(std::move(table));
+    });
+    for (size_t i = 0; rc == DB_OK && i < tables.size(); ++i) {
+        std::string quoted;
+        for (char c : tables[i])
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        rc = conn.exec(("REINDEX main.\"" + quoted + "\"").c_str());
+    }
+    *count = tables.size();
+    return rc;
+}
+
+int failed(Connection& conn, int rc, const std::string& what)
+{
+    appendLastError(rc, what);
     const std::string error = lastErrorDetail(rc);
     sqlite3_exec(conn.db(), "ROLLBACK; PRAGMA writable_schema = OFF", nullptr, nullptr, nullptr);
     setLastError(rc, error);
@@ -118,50 +171,108 @@ std::string withTextCollation(const std::string& table, const std::string& ddl)
     return out;
 }
 
-int upgradeTextCollation(Connection& conn)
+namespace {
+
+// The stored definitions of the layer's own objects as withTextCollation
+// makes them; SQLite reads them again once the schema's version has moved
+// on, which the statement after it notices. The step that failed, with *rc.
+const char* convertDefinitions(Connection& conn, const std::vector<std::string>& ours, long long schemaVersion,
+                               int* rc)
+{
+    std::vector<Definition> changed;
+    *rc = readRows(conn, "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL", {},
+                   [&](sqlite3_stmt* s) {
+                       Definition d{columnString(s, 0), columnString(s, 1), columnString(s, 2), columnString(s, 3)};
+                       if (!isOurs(ours, d.name))
+                           return;
+                       std::string sql = withTextCollation(d.table, d.sql);
+                       if (sql != d.sql) {
+                           d.sql = std::move(sql);
+                           changed.push_back(std::move(d));
+                       }
+                   });
+    if (*rc != DB_OK)
+        return "read";
+    if ((*rc = conn.exec("PRAGMA writable_schema = ON")) != DB_OK)
+        return "write";
+    for (const Definition& d : changed)
+        if ((*rc = readRows(conn, "UPDATE main.sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3",
+                            {d.sql, d.type, d.name}, [](sqlite3_stmt*) {})) != DB_OK)
+            return "write";
+    const std::string reload = "PRAGMA schema_version = " + std::to_string(schemaVersion + 1) +
+                               "; PRAGMA writable_schema = OFF; SELECT COUNT(*) FROM main.sqlite_master";
+    *rc = conn.exec(reload.c_str());
+    return "write";
+}
+
+} // namespace
+
+int textOrderCurrent(Connection& conn, bool* current)
+{
+    *current = false;
+    long long kept = 0;
+    int rc = readRows(conn, "SELECT COUNT(*) FROM main.sqlite_master WHERE type = 'table' AND name = 'kmdb_text_order'",
+                      {}, [&](sqlite3_stmt* s) { kept = sqlite3_column_int64(s, 0); });
+    if (rc == DB_OK && kept)
+        rc = readRows(conn, "SELECT version = ?1 FROM main.kmdb_text_order WHERE id = 1", {textCollationVersion()},
+                      [&](sqlite3_stmt* s) { *current = sqlite3_column_int(s, 0) != 0; });
+    return rc;
+}
+
+int upgradeTextCollation(Connection& conn, const std::vector<std::string>* ours, bool fresh)
 {
     int rc = conn.exec("BEGIN IMMEDIATE");
     if (rc != DB_OK)
         return rc;
-    // Read in the transaction: another process may have converted it.
-    bool pending = false;
-    long long version = 0;
-    const std::string state =
-        std::string("SELECT ") + kTextCollationPending + ", (SELECT schema_version FROM pragma_schema_version)";
+    if ((rc = conn.exec(kTextOrderTable)) != DB_OK)
+        return failed(conn, rc, std::string("keeping the version of ") + kTextCollation);
+    // Read in the transaction: another process may have converted the file,
+    // or built its indexes again, while this one waited.
+    bool pending = false, kept = false;
+    long long schemaVersion = 0;
+    std::string stored;
+    const std::string state = std::string("SELECT ") + kTextCollationPending +
+                              ", (SELECT schema_version FROM pragma_schema_version),"
+                              " (SELECT version FROM main.kmdb_text_order WHERE id = 1)";
     rc = readRows(conn, state, {}, [&](sqlite3_stmt* s) {
         pending = sqlite3_column_int(s, 0) != 0;
-        version = sqlite3_column_int64(s, 1);
+        schemaVersion = sqlite3_column_int64(s, 1);
+        kept = sqlite3_column_type(s, 2) != SQLITE_NULL;
+        stored = columnString(s, 2);
     });
-    std::vector<Definition> changed;
-    if (rc == DB_OK && pending)
-        rc = readRows(conn, "SELECT type, name, tbl_name, sql FROM main.sqlite_master WHERE sql IS NOT NULL", {},
-                      [&](sqlite3_stmt* s) {
-                          Definition d{columnString(s, 0), columnString(s, 1), columnString(s, 2), columnString(s, 3)};
-                          std::string sql = withTextCollation(d.table, d.sql);
-                          if (sql != d.sql) {
-                              d.sql = std::move(sql);
-                              changed.push_back(std::move(d));
-                          }
-                      });
+    const std::string version = textCollationVersion();
+    const std::string converting = std::string("converting the text columns to ") + kTextCollation;
+    const std::string rebuilding =
+        std::string("building the indexes of ") + kTextCollation + " again in the order of " + version;
     if (rc != DB_OK)
-        return failed(conn, rc, "read");
-    if (!pending)
+        return failed(conn, rc, converting + ": read");
+    // Without the schema's names the layer's objects are not known from a
+    // host's: the file waits for an opening that knows them.
+    if ((pending && !ours) || (!pending && kept && stored == version))
         return conn.exec("COMMIT");
-    // The definitions as stored; SQLite reads them again once the schema's
-    // version has moved on, which the statement after it notices.
-    if ((rc = conn.exec("PRAGMA writable_schema = ON")) != DB_OK)
-        return failed(conn, rc, "write");
-    for (const Definition& d : changed)
-        if ((rc = readRows(conn, "UPDATE main.sqlite_master SET sql = ?1 WHERE type = ?2 AND name = ?3",
-                           {d.sql, d.type, d.name}, [](sqlite3_stmt*) {})) != DB_OK)
-            return failed(conn, rc, "write");
-    const std::string reindex = "PRAGMA schema_version = " + std::to_string(version + 1) +
-                                "; PRAGMA writable_schema = OFF; SELECT COUNT(*) FROM main.sqlite_master; REINDEX " +
-                                kTextCollation;
-    if ((rc = conn.exec(reindex.c_str())) != DB_OK)
-        return failed(conn, rc, "reindex");
-    if ((rc = conn.exec("COMMIT")) != DB_OK)
-        return failed(conn, rc, "commit");
+    size_t tables = 0;
+    if (pending) {
+        const char* step = convertDefinitions(conn, *ours, schemaVersion, &rc);
+        if (rc != DB_OK)
+            return failed(conn, rc, converting + ": " + step);
+        // Every index of a table whose texts now compare otherwise: the
+        // layer's, and a host's whose NOCASE was the earlier layer's and is
+        // SQLite's now; partial and expression indexes, and a host's on the
+        // layer's tables, too.
+        if ((rc = rebuildIndexes(conn, {kTextCollation, "NOCASE"}, &tables)) != DB_OK)
+            return failed(conn, rc, converting + ": reindex");
+    } else if (!fresh && (rc = rebuildIndexes(conn, {kTextCollation}, &tables)) != DB_OK) {
+        // Keys the new order makes one: the file stays in the order it had.
+        return failed(conn, rc, rebuilding + ": reindex");
+    }
+    if ((rc = readRows(conn, "INSERT OR REPLACE INTO main.kmdb_text_order (id, version) VALUES (1, ?1)", {version},
+                       [](sqlite3_stmt*) {})) != DB_OK ||
+        (rc = conn.exec("COMMIT")) != DB_OK)
+        return failed(conn, rc, (pending ? converting : rebuilding) + ": commit");
+    if (!pending && !fresh)
+        EvDebug().DebugLvl(1, "Database",
+                           "The text collation %s was [%s] and is [%s] now: the indexes of %zu tables were built again",
+                           kTextCollation, kept ? stored.c_str() : "none", version.c_str(), tables);
     return DB_OK;
 }
 

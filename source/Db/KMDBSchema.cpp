@@ -293,6 +293,18 @@ std::string procedureSql()
 
 namespace {
 
+// The objects no family declares, one file each under source/schema/.
+const char* const kInventedSchemaDdl =
+#include "KMDBInventedSchema.inc"
+    ;
+
+// What installSchema makes: the families' objects and the invented ones.
+std::string installedSchemaDdl() { return schemaDdl() + kInventedSchemaDdl; }
+
+// Opening converts a file made before the text collation: the objects of
+// these texts, and no host's. Set wherever the schema is linked in.
+const bool kSchemaDdlSourceSet = (setSchemaDdlSource(&installedSchemaDdl), true);
+
 // The procedure rows procedureSql writes, by name.
 std::vector<std::string> procedureNames()
 {
@@ -309,9 +321,7 @@ std::vector<std::string> procedureNames()
 int installSchema(std::string* error)
 {
     const std::string persistent = schemaDdl();
-    static const char* const invented =
-#include "KMDBInventedSchema.inc"
-        ;
+    const char* const invented = kInventedSchemaDdl;
     const std::string procedures = procedureSql();
     const std::string ddl = persistent + invented;
     const SchemaMade made{ddl + procedures, objectsNamed(ddl), procedureNames()};

@@ -2,12 +2,10 @@
 
 #include "Db/KMDBFamily.h"
 #include "platform/db/ServiceQuery.h"
-#include "platform/db/tsql/Lexer.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <strings.h>
 #include <unordered_set>
 
 namespace kmdb {
@@ -63,36 +61,6 @@ int schemaStamp(const std::string& texts, std::vector<std::string> definitions, 
 }
 
 } // namespace
-
-std::vector<std::string> objectsNamed(const std::string& ddl)
-{
-    std::vector<tsql::Token> t;
-    std::string error;
-    std::vector<std::string> names;
-    if (!tsql::tokenize(ddl, t, error))
-        return names; // the schema's own texts always tokenize
-    auto is = [&t](size_t i, const char* word) {
-        return i < t.size() && t[i].type == tsql::Tok::Word && strcasecmp(t[i].text.c_str(), word) == 0;
-    };
-    for (size_t i = 0; i < t.size(); ++i) {
-        if (t[i].kw != tsql::KW_CREATE && t[i].kw != tsql::KW_DROP)
-            continue;
-        size_t j = i + 1;
-        while (is(j, "unique") || is(j, "temp") || is(j, "temporary"))
-            ++j;
-        if (!is(j, "table") && !is(j, "index") && !is(j, "trigger") && !is(j, "view"))
-            continue;
-        if (is(++j, "if"))
-            j += is(j + 1, "not") ? 3 : 2;
-        if (j + 1 < t.size() && tsql::isPunct(t[j + 1], "."))
-            j += 2; // main.name
-        if (j < t.size() && (t[j].type == tsql::Tok::Word || t[j].type == tsql::Tok::QuotedIdent))
-            names.push_back(lowerCase(t[j].text));
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
 
 int readStamps(const SchemaMade& made, int* present, int* kept)
 {

@@ -3,6 +3,8 @@
 // that has the schema already is not written again: what installation would
 // leave behind, made of the layer's own objects only. A host's or another
 // program's tables, indexes, triggers and procedure rows never change it.
+#include "platform/db/LayerObjects.h"
+
 #include <string>
 #include <vector>
 
@@ -14,10 +16,6 @@ struct SchemaMade {
     std::vector<std::string> objects;    // what its DDL makes or drops, by name (lower case)
     std::vector<std::string> procedures; // the procedure rows it writes, by name
 };
-
-// The names of the tables, indexes, triggers and views the DDL makes or
-// drops, lower case.
-std::vector<std::string> objectsNamed(const std::string& ddl);
 
 // The stamp the file's present schema makes, and the one it keeps; reads
 // only. 0, or the read's result code (a table missing, for instance).

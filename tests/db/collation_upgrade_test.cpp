@@ -2,7 +2,9 @@
 // plain TEXT, indexes in the order of the layer's NOCASE of then) is
 // converted once when the layer first opens it: its indexes agree with the
 // new order and a lookup finds a row under any case; opening it again is a
-// read. A conversion that cannot finish leaves the file as it was.
+// read. The host's own objects keep their definitions, and every index of a
+// table whose texts compare otherwise now is built again, the host's too. A
+// conversion that cannot finish leaves the file as it was.
 #include "support/DbFixture.h"
 #include "AdaptedRows.h"
 #include "ChildProcess.h"
@@ -70,6 +72,27 @@ std::string plainValue(const std::string& folder, const std::string& sql)
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
             out = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return out;
+}
+
+// The first column of every row, joined by ",", on a connection that has
+// the collation (as another program with the extension), or the error.
+std::string collatedRows(const std::string& folder, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string out;
+    if (openAsOtherProgram((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READONLY) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        int rc = sqlite3_prepare_v2(db, sql.c_str(), -1, &stmt, nullptr);
+        while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            out += (out.empty() ? "" : ",") + std::string(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            rc = SQLITE_OK;
+        }
+        if (rc != SQLITE_DONE)
+            out = std::string("error: ") + sqlite3_errmsg(db);
         sqlite3_finalize(stmt);
     }
     sqlite3_close(db);
@@ -192,4 +215,43 @@ TEST_F(CollationUpgrade, TablesMovedInFromAnEarlierHistoryFileGetTheCollation)
     EXPECT_EQ("CREATE TABLE KMNoteHistory (jobId INTEGER, note TEXT COLLATE TSQL_CI_AS)",
               plainValue(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'KMNoteHistory'"));
     EXPECT_EQ((std::vector<std::string>{"1"}), adaptedRows("SELECT COUNT(DISTINCT note) FROM KMNoteHistory"));
+}
+
+TEST_F(CollationUpgrade, OnlyTheLayersObjectsAreConvertedAndEveryIndexAgreesWithItsRows)
+{
+    // The host's own table, SQLite's NOCASE: two names only a fold of every
+    // letter makes one, and texts the earlier NOCASE ordered otherwise ('ab '
+    // was 'ab' to it). The host's indexes on the layer's tables: a partial
+    // one over a column the conversion gives the collation, and one of an
+    // expression over non-ASCII names.
+    makeEarlierFile("CREATE TABLE HostNames (k TEXT COLLATE NOCASE UNIQUE);"
+                    "INSERT INTO HostNames VALUES ('Émile'), ('émile'), ('ab '), ('ab' || char(1)), ('ab!'),"
+                    " ('AB' || char(31)), ('abc');"
+                    "INSERT INTO APP_AdvancedSetting VALUES (1, 3, 'c', 'n', 'GOLD');"
+                    "CREATE INDEX HostGold ON APP_AdvancedSetting (entityId) WHERE value = 'Gold';"
+                    "CREATE INDEX HostLowerName ON KMTestItem (lower(name));");
+    ASSERT_EQ(0, open()) << DBtable::getErrorStr(102);
+    EXPECT_EQ("ok", integrity(m_folder));
+    EXPECT_EQ("CREATE TABLE HostNames (k TEXT COLLATE NOCASE UNIQUE)",
+              plainValue(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'HostNames'"));
+    EXPECT_EQ("CREATE INDEX HostGold ON APP_AdvancedSetting (entityId) WHERE value = 'Gold'",
+              plainValue(m_folder, "SELECT sql FROM sqlite_master WHERE name = 'HostGold'"));
+    // Each lookup through its index and by a scan of the table.
+    const struct {
+        const char *select, *table, *index, *where, *rows;
+    } lookups[] = {
+        {"entityId", "APP_AdvancedSetting", "HostGold", "value = 'Gold' ORDER BY entityId", "1,3"},
+        {"COUNT(*)", "APP_AdvancedSetting", "sqlite_autoindex_APP_AdvancedSetting_1", "category = 'C' AND name = 'N'",
+         "3"},
+        {"k", "HostNames", "sqlite_autoindex_HostNames_1", "k = 'ÉMILE'", "Émile"},
+        {"k", "HostNames", "sqlite_autoindex_HostNames_1", "k = 'AB '", "ab "},
+        {"hex(k)", "HostNames", "sqlite_autoindex_HostNames_1", "k > 'AB' AND k < 'abd' ORDER BY k",
+         "6162" "01,4142" "1F,616220,616221,616263"},
+        {"itemKey", "KMTestItem", "HostLowerName", "lower(name) = lower('ÉMILE')", "6"},
+    };
+    for (const auto& l : lookups)
+        for (const std::string& how : {std::string(" INDEXED BY ") + l.index, std::string(" NOT INDEXED")}) {
+            const std::string sql = std::string("SELECT ") + l.select + " FROM " + l.table + how + " WHERE " + l.where;
+            EXPECT_EQ(l.rows, collatedRows(m_folder, sql)) << sql;
+        }
 }

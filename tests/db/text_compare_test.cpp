@@ -8,6 +8,7 @@
 #include "support/DbFixture.h"
 #include "support/QueryPlan.h"
 #include "AdaptedRows.h"
+#include "ChildProcess.h"
 #include "LayerHelpers.h"
 #include "Db/KMDBRows.h"
 #include "Db/Tbl/JMJobInfo.h"
@@ -257,4 +258,21 @@ TEST_F(TextCompare, AHostsNoCaseIsSqlitesOwn)
     // NOCASE folds A-Z and counts trailing blanks, as in every other program.
     exec("CREATE TABLE H (x TEXT COLLATE NOCASE); INSERT INTO H VALUES ('ab'), ('AB  '), ('Ab')");
     checkRows({{"SELECT COUNT(*) FROM H a JOIN H b ON a.x = b.x", {"5"}}});
+}
+
+TEST_F(TextCompare, IllFormedTextsThatDifferAreTwoKeys)
+{
+    // Another program stored Latin-1 bytes, no UTF-8: 'café' and 'cafü'.
+    exec("INSERT INTO APP_AdvancedSetting (entityType, entityId, category, name, value) VALUES"
+         " (1, 1, 'c', CAST(x'636166E9' AS TEXT), 'e9'), (1, 1, 'c', CAST(x'636166FC' AS TEXT), 'fc')");
+    EXPECT_EQ("ok", integrity(m_folder));
+    checkRows({
+        // the well-formed part as always, the ill-formed bytes as they are
+        {"SELECT value FROM APP_AdvancedSetting WHERE name = 'CAF\xE9'", {"e9"}},
+        {"SELECT value FROM APP_AdvancedSetting WHERE name = 'caf\xFC  '", {"fc"}},
+        {"SELECT COUNT(*) FROM APP_AdvancedSetting WHERE name = 'caf\xE4'", {"0"}},
+        {"SELECT COUNT(*) FROM APP_AdvancedSetting WHERE name = 'caf\xEF\xBF\xBD'", {"0"}}, // U+FFFD itself
+        {"SELECT value FROM APP_AdvancedSetting WHERE category = 'C' ORDER BY name DESC", {"fc", "e9"}},
+        {"SELECT COUNT(DISTINCT name) FROM APP_AdvancedSetting", {"2"}},
+    });
 }

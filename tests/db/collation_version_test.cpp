@@ -1,0 +1,215 @@
+// The file keeps the version of the order its text indexes were built in
+// (ICU's collator and the layer's own rules). An opening that finds another
+// version, or none, builds every index of the collation's tables again once,
+// the host's partial ones too, and says so in the log; opening again reads
+// only. Keys the new order makes one fail the opening and leave the file as
+// it was.
+#include "support/DbFixture.h"
+#include "ChildProcess.h"
+#include "Eventually.h"
+#include "platform/db/WriterLock.h"
+#include "platform/db/TextCollationUpgrade.h"
+#include "platform/db/TextCollation.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace collation_version {
+
+// The order of another version: the texts' bytes, backwards. Case and
+// accents count, and the order is another than ICU's.
+int otherOrder(void*, int n1, const void* p1, int n2, const void* p2)
+{
+    const int c = std::memcmp(p1, p2, static_cast<size_t>(n1 < n2 ? n1 : n2));
+    return c ? -c : n2 - n1;
+}
+
+// The first column of every row the statements give, joined by ",", or the
+// error: on a connection that has the collation, or otherOrder in its place.
+std::string rowsOf(const std::string& folder, const std::string& sql, bool inOtherOrder = false)
+{
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return "cannot open";
+    }
+    if (inOtherOrder)
+        sqlite3_create_collation(db, kmdb::kTextCollation, SQLITE_UTF8, nullptr, otherOrder);
+    else
+        kmdb::registerTextCollation(db);
+    std::string out;
+    const char* rest = sql.c_str();
+    int rc = SQLITE_OK;
+    while (rc == SQLITE_OK && *rest) {
+        sqlite3_stmt* stmt = nullptr;
+        rc = sqlite3_prepare_v2(db, rest, -1, &stmt, &rest);
+        while (stmt && rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const unsigned char* text = sqlite3_column_text(stmt, 0);
+            out += (out.empty() ? "" : ",") + std::string(text ? reinterpret_cast<const char*>(text) : "NULL");
+            rc = SQLITE_OK;
+        }
+        if (rc == SQLITE_DONE)
+            rc = SQLITE_OK;
+        sqlite3_finalize(stmt);
+    }
+    if (rc != SQLITE_OK)
+        out = std::string("error: ") + sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return out;
+}
+
+// The log lines about the collation's version.
+std::vector<std::string> versionLines(const EvLogCapture& log)
+{
+    std::vector<std::string> lines;
+    for (const std::string& text : log.texts())
+        if (text.find(kmdb::kTextCollation) != std::string::npos)
+            lines.push_back(text);
+    return lines;
+}
+
+} // namespace collation_version
+
+class CollationVersion : public DbTest {
+protected:
+    int open(int writerTimeoutMs = 5000)
+    {
+        kmdb::DatabaseOptions options;
+        options.folder = m_folder;
+        options.writerTimeoutMs = writerTimeoutMs;
+        return kmdb::openDatabase(options);
+    }
+    std::string storedVersion() { return collation_version::rowsOf(m_folder, "SELECT version FROM kmdb_text_order"); }
+};
+
+TEST_F(CollationVersion, IndexesOfAnotherVersionAreBuiltAgainOnce)
+{
+    using namespace collation_version;
+    const std::string now = kmdb::textCollationVersion();
+    const std::string earlierRules = now.substr(0, now.rfind(", rules ")) + ", rules 0";
+    const struct {
+        const char* what;
+        std::string keep, was; // the version kept, as the log names it
+    } cases[] = {
+        {"none kept (a file made before the version was)", "DROP TABLE IF EXISTS kmdb_text_order", "none"},
+        {"another ICU", "UPDATE kmdb_text_order SET version = 'ICU collator 1.2.3.4, rules 1'",
+         "ICU collator 1.2.3.4, rules 1"},
+        {"the layer's earlier rules", "UPDATE kmdb_text_order SET version = '" + earlierRules + "'", earlierRules},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        openFresh();
+        kmdb::closeDatabase();
+        // Rows and indexes in the other version's order: the family's index
+        // of names, and the host's partial one.
+        ASSERT_EQ("", rowsOf(m_folder,
+                             "INSERT INTO KMTestItem (itemKey, name) VALUES (1, 'Zeta'), (2, 'alpha'), (3, 'Émile'),"
+                             " (4, 'beta'), (5, 'ALPHA'), (6, 'émile');"
+                             "CREATE INDEX HostAlpha ON KMTestItem (itemKey) WHERE name = 'alpha';"
+                             "REINDEX " + std::string(kmdb::kTextCollation) + ";" + c.keep,
+                             true));
+        ASSERT_NE("ok", integrity(m_folder));
+
+        EvLogCapture log;
+        ASSERT_EQ(0, open()) << DBtable::getErrorStr(DB_STATEMENT);
+        const std::vector<std::string> lines = versionLines(log);
+        ASSERT_EQ(1u, lines.size());
+        EXPECT_NE(std::string::npos, lines[0].find("[" + c.was + "]")) << lines[0];
+        EXPECT_NE(std::string::npos, lines[0].find("[" + now + "]")) << lines[0];
+        EXPECT_EQ("ok", integrity(m_folder));
+        EXPECT_EQ(now, storedVersion());
+        // Each lookup through its index and by a scan of the table.
+        const struct {
+            const char *select, *index, *where, *rows;
+        } lookups[] = {
+            {"itemKey", "HostAlpha", "name = 'alpha' ORDER BY itemKey", "2,5"},
+            {"itemKey", "ix_KMTestItem_1", "name = 'ÉMILE' ORDER BY itemKey", "3,6"},
+            {"name", "ix_KMTestItem_1", "name > 'a' ORDER BY name, itemKey", "alpha,ALPHA,beta,Émile,émile,Zeta"},
+        };
+        for (const auto& l : lookups)
+            for (const std::string& how : {std::string(" INDEXED BY ") + l.index, std::string(" NOT INDEXED")}) {
+                const std::string sql =
+                    std::string("SELECT ") + l.select + " FROM KMTestItem" + how + " WHERE " + l.where;
+                EXPECT_EQ(l.rows, rowsOf(m_folder, sql)) << sql;
+            }
+
+        // Opened again and installed beside another program's write
+        // transaction: a write would wait for it and fail.
+        std::string error;
+        ASSERT_EQ(0, kmdb::installSchema(&error)) << error;
+        kmdb::closeDatabase();
+        sqlite3* other = nullptr;
+        ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &other, SQLITE_OPEN_READWRITE, nullptr));
+        ASSERT_EQ(SQLITE_OK, sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr));
+        log.clear();
+        EXPECT_EQ(0, open(300)) << DBtable::getErrorStr(DB_STATEMENT);
+        EXPECT_EQ(0, kmdb::installSchema(&error)) << error;
+        EXPECT_TRUE(versionLines(log).empty());
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+}
+
+TEST_F(CollationVersion, KeysTheNewOrderMakesOneFailTheOpeningAndLeaveTheFileAsItWas)
+{
+    using namespace collation_version;
+    kmdb::closeDatabase();
+    // No version kept: the table that keeps it is made in the transaction
+    // that fails, and goes with it.
+    ASSERT_EQ("", rowsOf(m_folder,
+                         "INSERT INTO KMGlobalParam VALUES ('Gold', '1'), ('GOLD', '2');"
+                         "REINDEX " + std::string(kmdb::kTextCollation) + ";"
+                         "DROP TABLE IF EXISTS kmdb_text_order",
+                         true));
+    const std::string schema = rowsOf(m_folder, "PRAGMA schema_version");
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const int rc = open();
+        EXPECT_EQ(DB_DUP_PRIMARY, rc);
+        EXPECT_NE(std::string::npos, DBtable::getErrorStr(rc).find(kmdb::kTextCollation)) << DBtable::getErrorStr(rc);
+        EXPECT_EQ("0", rowsOf(m_folder, "SELECT COUNT(*) FROM sqlite_master WHERE name = 'kmdb_text_order'"));
+        EXPECT_EQ(schema, rowsOf(m_folder, "PRAGMA schema_version"));
+        // Every index still in the other order, both rows in it.
+        EXPECT_EQ("ok", rowsOf(m_folder, "PRAGMA integrity_check", true));
+        EXPECT_EQ("Gold,GOLD", rowsOf(m_folder, "SELECT name FROM KMGlobalParam NOT INDEXED WHERE value IN ('1', '2')"
+                                                " ORDER BY value"));
+    }
+}
+
+// Two processes open a file of another version at once: the one that waited
+// for the writer lock reads the version again behind it, finds the indexes
+// built and builds nothing.
+TEST_F(CollationVersion, AnOpeningThatWaitedFindsTheIndexesBuiltBeforeIt)
+{
+    using namespace collation_version;
+    kmdb::closeDatabase();
+    ASSERT_EQ("", rowsOf(m_folder, "DROP TABLE kmdb_text_order"));
+    Child holder = spawnChild({"lockfile", m_folder});
+    ASSERT_GT(holder.pid, 0);
+    ASSERT_EQ("locked", holder.readLine());
+    int rc = -1;
+    std::vector<std::string> lines;
+    std::thread opening([&] {
+        EvLogCapture log;
+        rc = open(60000);
+        lines = versionLines(log);
+    });
+    const bool waits = eventually([] {
+        const std::vector<long> line = kmdb::writerLock().processesInLine();
+        return std::find(line.begin(), line.end(), static_cast<long>(getpid())) != line.end();
+    });
+    // The other process's opening, done while this one waits.
+    EXPECT_EQ("", rowsOf(m_folder, std::string(kmdb::kTextOrderTable) + "; INSERT INTO kmdb_text_order VALUES (1, '" +
+                                       kmdb::textCollationVersion() + "')"));
+    EXPECT_EQ(0, holder.wait());
+    opening.join();
+    ASSERT_TRUE(waits);
+    EXPECT_EQ(0, rc) << DBtable::getErrorStr(rc);
+    EXPECT_TRUE(lines.empty()) << lines.front();
+}
