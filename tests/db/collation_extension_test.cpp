@@ -61,7 +61,8 @@ TEST_F(CollationExtension, WithoutItTextIndexesAreRefusedWithItTheyAgreeWithTheL
     EXPECT_EQ(kRefused, rowsOn(db, "PRAGMA integrity_check"));
     EXPECT_EQ(kRefused, rowsOn(db, "INSERT INTO KMTestItem (itemKey, name) VALUES (7, 'Émile')"));
 
-    // Loaded, the extension gives it the layer's collation and UPPER.
+    // Loaded, the extension gives it the layer's collation and its UPPER by
+    // the layer's own name.
     sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
     char* error = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_load_extension(db, JM_COLLATION_EXTENSION, nullptr, &error)) << (error ? error : "");
@@ -69,7 +70,7 @@ TEST_F(CollationExtension, WithoutItTextIndexesAreRefusedWithItTheyAgreeWithTheL
     EXPECT_EQ((std::vector<std::string>{"1"}), rowsOn(db, "SELECT itemKey FROM KMTestItem WHERE name = 'café'"));
     EXPECT_EQ((std::vector<std::string>{"6"}), rowsOn(db, "SELECT itemKey FROM KMTestItem WHERE name = 'PAD'"));
     EXPECT_EQ(layerOrder, rowsOn(db, byName));
-    EXPECT_EQ((std::vector<std::string>{"ÉMILE"}), rowsOn(db, "SELECT UPPER('Émile')"));
+    EXPECT_EQ((std::vector<std::string>{"ÉMILE"}), rowsOn(db, "SELECT tsql_upper('émile')"));
     EXPECT_TRUE(rowsOn(db, "INSERT INTO KMTestItem (itemKey, name) VALUES (7, 'Émile')").empty());
     sqlite3_close(db);
 
