@@ -135,6 +135,22 @@ TEST_F(LikeCollation, ARangeTakesInWhatSortsWithinIt)
         << error;
 }
 
+TEST_F(LikeCollation, JoinsAndGroupsMatchAlike)
+{
+    const struct {
+        const char* tsql;
+        const char* count;
+    } cases[] = {
+        // job 1's 'café' against every token as a pattern
+        {"SELECT COUNT(*) FROM JMJobInfo a JOIN JMJobInfo b ON a.foreignToken LIKE b.foreignToken WHERE a.jobId = 1",
+         "3"},
+        {"SELECT COUNT(*) FROM (SELECT jobId FROM JMJobInfo GROUP BY jobId HAVING MAX(foreignToken) LIKE '_BC') g",
+         "3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::vector<std::string>{c.count}, adaptedRows(c.tsql)) << c.tsql;
+}
+
 TEST_F(LikeCollation, TheBatchEngineMatchesAlike)
 {
     std::string rows;
