@@ -11,8 +11,8 @@ namespace kmdb {
 // LOWER), the text collation and the table-valued functions on db.
 void registerSqlFunctions(sqlite3* db);
 
-// SQL Server's + (tsql_add), LIKE (SQLite's LIKE calls like()) and the date
-// styles; part of registerSqlFunctions.
+// SQL Server's + (tsql_add) and the date styles; part of
+// registerSqlFunctions.
 void registerTsqlFunctions(sqlite3* db);
 
 // The adapter's identity lookup: table's columns but its identity one, read

@@ -2,6 +2,7 @@
 // and, with KMDB_SQLITE_EXTENSION, into the loadable extension, where SQLite
 // is reached through the routines the loading program hands over.
 #include "platform/db/TextCollation.h"
+#include "platform/db/TextLike.h"
 
 #ifdef KMDB_SQLITE_EXTENSION
 #include <sqlite3ext.h>
@@ -11,7 +12,6 @@ SQLITE_EXTENSION_INIT3
 #endif
 
 #include <unicode/ucasemap.h>
-#include <unicode/uchar.h>
 #include <unicode/ucol.h>
 
 #include <algorithm>
@@ -308,13 +308,6 @@ std::string lowerText(const std::string& text)
     return mapCase(text.data(), static_cast<int>(text.size()), false, out) ? out : text;
 }
 
-char32_t foldCase(char32_t c)
-{
-    if (c < 0x80)
-        return c >= 'A' && c <= 'Z' ? c + 32 : c;
-    return c > 0x10FFFF ? c : static_cast<char32_t>(u_foldCase(static_cast<UChar32>(c), U_FOLD_CASE_DEFAULT));
-}
-
 int registerTextCollation(sqlite3* db)
 {
     if (!icu().collator)
@@ -324,13 +317,18 @@ int registerTextCollation(sqlite3* db)
     // at other lengths ('Gold', 'gold  ') would miss each other: the
     // connection makes none (SQLite's optimisation bit SQLITE_BloomFilter).
     sqlite3_test_control(SQLITE_TESTCTRL_OPTIMIZATIONS, db, 0x00080000);
+    // Under names of the layer's own: SQLite's upper(), lower() and LIKE stay
+    // SQLite's, so an index, view or trigger a host builds on them holds the
+    // same whichever program writes the row.
     static int upper = 1;
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
     int rc = sqlite3_create_collation_v2(db, kTextCollation, SQLITE_UTF8, nullptr, collate, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "upper", 1, flags, &upper, fnCase, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "tsql_upper", 1, flags, &upper, fnCase, nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK)
-        rc = sqlite3_create_function_v2(db, "lower", 1, flags, nullptr, fnCase, nullptr, nullptr, nullptr);
+        rc = sqlite3_create_function_v2(db, "tsql_lower", 1, flags, nullptr, fnCase, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK)
+        rc = registerTextLike(db);
     return rc;
 }
 

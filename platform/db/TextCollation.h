@@ -17,10 +17,11 @@ namespace kmdb {
 // order.
 constexpr const char* kTextCollation = "TSQL_CI_AS";
 
-// Registers the collation and UPPER/LOWER (every letter, ICU's root case
-// mapping) on db, and turns off the Bloom filters of its joins (SQLite 3.40
-// matches texts of one length only there). An SQLite result code:
-// SQLITE_ERROR when ICU cannot open its collator.
+// Registers the collation, T-SQL's UPPER and LOWER as tsql_upper and
+// tsql_lower (every letter, ICU's root case mapping) and its LIKE as
+// tsql_like (TextLike.h) on db, and turns off the Bloom filters of its joins
+// (SQLite 3.40 matches texts of one length only there). An SQLite result
+// code: SQLITE_ERROR when ICU cannot open its collator.
 int registerTextCollation(sqlite3* db);
 
 // The collation's order: <0, 0 or >0. Texts are UTF-8; texts that differ in
@@ -38,9 +39,5 @@ std::string textCollationVersion();
 // UPPER and LOWER as SQL Server's: every letter, ICU's root case mapping.
 std::string upperText(const std::string& text);
 std::string lowerText(const std::string& text);
-
-// A code point folded to one case, as LIKE compares characters (ICU's
-// simple case folding; the collation folds the same letters).
-char32_t foldCase(char32_t c);
 
 } // namespace kmdb

@@ -1,13 +1,10 @@
-// SQL Server's + (tsql_add) and LIKE, as SQLite functions of every connection.
+// SQL Server's + (tsql_add), as an SQLite function of every connection.
 #include "platform/db/SqlFunctions.h"
-#include "platform/db/TextCollation.h"
 #include "platform/db/TsqlDates.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <memory>
 #include <string>
-#include <vector>
 
 namespace kmdb {
 
@@ -141,178 +138,12 @@ void fnAdd(sqlite3_context* ctx, int argc, sqlite3_value** argv)
     }
 }
 
-std::u32string decode(const unsigned char* s, size_t n)
-{
-    std::u32string out;
-    out.reserve(n);
-    for (size_t i = 0; i < n;) {
-        const unsigned char c = s[i];
-        const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (len == 0 || i + len > n) {
-            out.push_back(c); // not UTF-8: the byte itself
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (size_t k = 1; k < len; ++k)
-            cp = (cp << 6) | (s[i + k] & 0x3F);
-        out.push_back(foldCase(cp)); // as the text collation folds it
-        i += len;
-    }
-    return out;
-}
-
-// A LIKE pattern read once per statement: %, _, [set], [^set], ranges, and
-// an escape character.
-struct LikePattern {
-    enum Kind { Char, One, Any, Set };
-    struct Elem {
-        Kind kind;
-        char32_t c = 0;
-        bool negate = false;
-        std::vector<std::pair<char32_t, char32_t>> ranges;
-    };
-    std::vector<Elem> elems;
-    char32_t escape = 0; // 0: none
-    bool matchesNothing = false;
-
-    LikePattern(const std::u32string& p, char32_t esc) : escape(esc)
-    {
-        for (size_t i = 0; i < p.size(); ++i) {
-            const char32_t c = p[i];
-            if (esc && c == esc) {
-                if (++i >= p.size()) {
-                    matchesNothing = true;
-                    return;
-                }
-                elems.push_back({Char, p[i], false, {}});
-            } else if (c == '%') {
-                if (elems.empty() || elems.back().kind != Any)
-                    elems.push_back({Any, 0, false, {}});
-            } else if (c == '_') {
-                elems.push_back({One, 0, false, {}});
-            } else if (c == '[') {
-                Elem set{Set, 0, false, {}};
-                size_t j = i + 1;
-                if (j < p.size() && p[j] == '^') {
-                    set.negate = true;
-                    ++j;
-                }
-                bool closed = false;
-                for (; j < p.size(); ++j) {
-                    char32_t a = p[j];
-                    if (a == ']') {
-                        closed = true;
-                        break;
-                    }
-                    if (esc && a == esc && j + 1 < p.size())
-                        a = p[++j];
-                    char32_t b = a;
-                    if (j + 2 < p.size() && p[j + 1] == '-' && p[j + 2] != ']') {
-                        j += 2;
-                        b = p[j];
-                        if (esc && b == esc && j + 1 < p.size())
-                            b = p[++j];
-                    }
-                    set.ranges.emplace_back(a, b);
-                }
-                if (!closed) {
-                    matchesNothing = true; // an unclosed [ matches nothing
-                    return;
-                }
-                elems.push_back(std::move(set));
-                i = j;
-            } else {
-                elems.push_back({Char, c, false, {}});
-            }
-        }
-    }
-
-    bool one(const Elem& e, char32_t c) const
-    {
-        switch (e.kind) {
-        case Char: return e.c == c;
-        case One: return true;
-        case Set: {
-            bool in = false;
-            for (const auto& r : e.ranges)
-                in = in || (c >= r.first && c <= r.second);
-            return in != e.negate;
-        }
-        default: return false;
-        }
-    }
-
-    bool match(const char32_t* v, size_t n) const
-    {
-        if (matchesNothing)
-            return false;
-        size_t p = 0, i = 0, starP = std::string::npos, starI = 0;
-        while (i < n) {
-            if (p < elems.size() && elems[p].kind == Any) {
-                starP = p++;
-                starI = i;
-            } else if (p < elems.size() && one(elems[p], v[i])) {
-                ++p;
-                ++i;
-            } else if (starP != std::string::npos) {
-                p = starP + 1;
-                i = ++starI;
-            } else {
-                return false;
-            }
-        }
-        while (p < elems.size() && elems[p].kind == Any)
-            ++p;
-        return p == elems.size();
-    }
-};
-
-// like(pattern, value[, escape]): SQLite's LIKE operator calls it.
-void fnLike(sqlite3_context* ctx, int argc, sqlite3_value** argv)
-{
-    for (int k = 0; k < argc; ++k)
-        if (sqlite3_value_type(argv[k]) == SQLITE_NULL) {
-            sqlite3_result_null(ctx);
-            return;
-        }
-    char32_t esc = 0;
-    if (argc == 3) {
-        const std::u32string e = decode(sqlite3_value_text(argv[2]), static_cast<size_t>(sqlite3_value_bytes(argv[2])));
-        if (e.size() != 1) {
-            const std::string m = "The invalid escape character \"" +
-                                  std::string(reinterpret_cast<const char*>(sqlite3_value_text(argv[2]))) +
-                                  "\" was specified in a LIKE predicate.";
-            sqlite3_result_error(ctx, m.c_str(), -1);
-            return;
-        }
-        esc = e[0];
-    }
-    auto* cached = static_cast<LikePattern*>(sqlite3_get_auxdata(ctx, 0));
-    std::unique_ptr<LikePattern> made;
-    if (!cached || cached->escape != esc) {
-        made.reset(new LikePattern(
-            decode(sqlite3_value_text(argv[0]), static_cast<size_t>(sqlite3_value_bytes(argv[0]))), esc));
-        cached = made.get();
-    }
-    const std::u32string v = decode(sqlite3_value_text(argv[1]), static_cast<size_t>(sqlite3_value_bytes(argv[1])));
-    bool hit = cached->match(v.data(), v.size());
-    // Trailing blanks of the value do not keep it from matching.
-    for (size_t n = v.size(); !hit && n > 0 && v[n - 1] == ' ';)
-        hit = cached->match(v.data(), --n);
-    sqlite3_result_int(ctx, hit ? 1 : 0);
-    if (made)
-        sqlite3_set_auxdata(ctx, 0, made.release(), [](void* p) { delete static_cast<LikePattern*>(p); });
-}
-
 } // namespace
 
 void registerTsqlFunctions(sqlite3* db)
 {
     const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
     sqlite3_create_function(db, "tsql_add", -1, flags, nullptr, fnAdd, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 2, flags, nullptr, fnLike, nullptr, nullptr);
-    sqlite3_create_function(db, "like", 3, flags, nullptr, fnLike, nullptr, nullptr);
     registerDateFunctions(db);
 }
 

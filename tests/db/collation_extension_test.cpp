@@ -1,10 +1,13 @@
 // Another program on the layer's file: plain SQLite cannot use or write the
 // index of a text column ("no such collation sequence") rather than do so
 // in another order; with the kmdb_collation extension loaded it checks the
-// file, looks rows up as the layer does and writes rows the layer finds.
+// file, looks rows up as the layer does, writes rows the layer finds and
+// keeps the layer's counts as it writes, and calls the layer's UPPER, LOWER
+// and LIKE by their own names (SQLite's stay SQLite's).
 #include "support/DbFixture.h"
 #include "AdaptedRows.h"
 #include "ChildProcess.h"
+#include "KeptCountsSupport.h"
 #include "LayerHelpers.h"
 
 #include <sqlite3.h>
@@ -37,6 +40,17 @@ std::vector<std::string> rowsOn(sqlite3* db, const std::string& sql)
 
 const std::vector<std::string> kRefused = {"error: no such collation sequence: TSQL_CI_AS"};
 
+// db with the extension loaded; false when it failed to load.
+bool loadExtension(sqlite3* db)
+{
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
+    char* error = nullptr;
+    const int rc = sqlite3_load_extension(db, JM_COLLATION_EXTENSION, nullptr, &error);
+    EXPECT_EQ(SQLITE_OK, rc) << (error ? error : "");
+    sqlite3_free(error);
+    return rc == SQLITE_OK;
+}
+
 } // namespace
 
 class CollationExtension : public DbTest {};
@@ -61,15 +75,12 @@ TEST_F(CollationExtension, WithoutItTextIndexesAreRefusedWithItTheyAgreeWithTheL
     EXPECT_EQ(kRefused, rowsOn(db, "PRAGMA integrity_check"));
     EXPECT_EQ(kRefused, rowsOn(db, "INSERT INTO KMTestItem (itemKey, name) VALUES (7, 'Émile')"));
 
-    // Loaded, the extension gives it the layer's collation and UPPER.
-    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 1, nullptr);
-    char* error = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_load_extension(db, JM_COLLATION_EXTENSION, nullptr, &error)) << (error ? error : "");
+    // Loaded, the extension gives it the layer's collation.
+    ASSERT_TRUE(loadExtension(db));
     EXPECT_EQ((std::vector<std::string>{"ok"}), rowsOn(db, "PRAGMA integrity_check"));
     EXPECT_EQ((std::vector<std::string>{"1"}), rowsOn(db, "SELECT itemKey FROM KMTestItem WHERE name = 'café'"));
     EXPECT_EQ((std::vector<std::string>{"6"}), rowsOn(db, "SELECT itemKey FROM KMTestItem WHERE name = 'PAD'"));
     EXPECT_EQ(layerOrder, rowsOn(db, byName));
-    EXPECT_EQ((std::vector<std::string>{"ÉMILE"}), rowsOn(db, "SELECT UPPER('Émile')"));
     EXPECT_TRUE(rowsOn(db, "INSERT INTO KMTestItem (itemKey, name) VALUES (7, 'Émile')").empty());
     sqlite3_close(db);
 
@@ -79,4 +90,35 @@ TEST_F(CollationExtension, WithoutItTextIndexesAreRefusedWithItTheyAgreeWithTheL
     ASSERT_EQ(0, kmdb::openDatabase(options));
     EXPECT_EQ((std::vector<std::string>{"7"}), adaptedRows("SELECT itemKey FROM KMTestItem WHERE name = 'ÉMILE'"));
     EXPECT_EQ("ok", integrity(m_folder));
+}
+
+using kept_counts::layerCount;
+
+class CollationExtensionBeside : public kept_counts::KeptCountsTest {};
+
+// Beside the layer holding the file open: the row a REPLACE removes fires
+// its delete trigger there too (recursive triggers), so the layer's counts by
+// state stay true without a reopening. The layer's UPPER, LOWER and LIKE are
+// there by their own names; SQLite's upper(), lower() and LIKE stay its own.
+TEST_F(CollationExtensionBeside, ItWritesAsTheLayerDoesAndCallsTheLayersTextFunctionsByTheirNames)
+{
+    const char* const kInState1 = "zorbitId = 2 AND state = 1";
+    ASSERT_EQ(2, layerCount("JMJobInfo", kInState1));
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open_v2((m_folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr));
+    sqlite3_busy_timeout(db, 60000);
+    ASSERT_TRUE(loadExtension(db));
+    // Job 11 moves out of state 1.
+    EXPECT_TRUE(rowsOn(db, "INSERT OR REPLACE INTO JMJobInfo (jobId, zorbitId, opType, state) VALUES (11, 2, 4, 3)")
+                    .empty());
+    EXPECT_EQ(1, plainCount("JMJobInfo", kInState1));
+    EXPECT_EQ(1, layerCount("JMJobInfo", kInState1));
+    EXPECT_EQ("", stray());
+
+    EXPECT_EQ((std::vector<std::string>{"1|1|1|0|0"}),
+              rowsOn(db, "SELECT tsql_like('\xEF\xBC\xA1" "bc', 'abc'), tsql_like('cafe\xCC\x81', 'CAF_'), "
+                         "tsql_like('a%b', 'a!%_', '!'), tsql_like('Émile', 'e%'), 'é' LIKE 'É'"));
+    EXPECT_EQ((std::vector<std::string>{"ÉMILE|éMILE|ödön|ÖdÖn"}),
+              rowsOn(db, "SELECT tsql_upper('émile'), upper('émile'), tsql_lower('ÖDÖN'), lower('ÖDÖN')"));
+    sqlite3_close(db);
 }

@@ -68,7 +68,22 @@ TEST(TSqlAdapter, Translations)
          "SELECT tsql_add(a, b * c), tsql_add(- a, b), tsql_add(a - b, c), tsql_add(tsql_add(a, b) - c, d) FROM T"},
         {"SELECT a + b c, COUNT(*) + T.n FROM T WHERE x BETWEEN a + b AND (c) + d",
          "SELECT tsql_add(a, b) c, tsql_add(COUNT(*), T.n) FROM T WHERE x BETWEEN tsql_add(a, b) AND tsql_add((c), d)"},
-        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'", "SELECT a FROM T WHERE n LIKE tsql_add(? COLLATE TSQL_CI_AS, ?3, ?2 COLLATE TSQL_CI_AS)"},
+        // UPPER, LOWER and LIKE call the layer's functions, SQLite's stay its
+        // own; LIKE binds as a comparison, its operands keep their order
+        {"SELECT a FROM T WHERE n LIKE '%' + @n + '%'",
+         "SELECT a FROM T WHERE tsql_like(n, tsql_add(? COLLATE TSQL_CI_AS, ?3, ?2 COLLATE TSQL_CI_AS))"},
+        {"SELECT UPPER(a), lower(b) AS l, upper FROM T", "SELECT tsql_UPPER(a), tsql_lower(b) AS l, upper FROM T"},
+        {"SELECT a FROM T WHERE x.n NOT LIKE 'a!%%' ESCAPE '!' AND b = 1 OR NOT -c * 2 LIKE d",
+         "SELECT a FROM T WHERE NOT tsql_like(x.n, ? COLLATE TSQL_CI_AS, ? COLLATE TSQL_CI_AS) AND b = ? OR NOT "
+         "tsql_like(- c * ?, d)"},
+        {"SELECT CASE WHEN LTRIM(a) + b LIKE 'x%' THEN 1 ELSE 0 END FROM T JOIN U ON U.n LIKE T.n GROUP BY a "
+         "HAVING MAX(b) LIKE 'y'",
+         "SELECT CASE WHEN tsql_like(tsql_add(LTRIM(a), b), ? COLLATE TSQL_CI_AS) THEN ? ELSE ? END FROM T JOIN U ON "
+         "tsql_like(U.n, T.n) GROUP BY a HAVING tsql_like(MAX(b), ? COLLATE TSQL_CI_AS)"},
+        {"SELECT a FROM T WHERE (CASE WHEN a LIKE b THEN c END) LIKE UPPER(d)",
+         "SELECT a FROM T WHERE tsql_like((CASE WHEN tsql_like(a, b) THEN c END), tsql_UPPER(d))"},
+        {"SELECT a FROM T WHERE a LIKE (SELECT TOP 1 b FROM U WHERE U.c NOT LIKE T.c)",
+         "SELECT a FROM T WHERE tsql_like(a, (SELECT b FROM U WHERE NOT tsql_like(U.c, T.c) LIMIT 1))"},
         // TOP on DELETE and UPDATE, and on one arm of a UNION
         {"DELETE TOP (5) FROM T WHERE a = b", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T WHERE a = b LIMIT(5))"},
         {"DELETE TOP 2 T", "DELETE FROM T WHERE rowid IN(SELECT rowid FROM T LIMIT 2)"},
@@ -105,7 +120,7 @@ TEST(TSqlAdapter, Translations)
          "SELECT a FROM T WHERE LTRIM(b) COLLATE TSQL_CI_AS = RTRIM(c) AND d = LTRIM(e) AND LTRIM(f) <> g.h AND ?2 COLLATE "
          "TSQL_CI_AS < ? AND n > ?1"},
         {"SELECT a FROM T WHERE UPPER(b) NOT IN ('x', 'y') AND LTRIM(c) IN (SELECT d FROM U) AND e IN ('z', 'w')",
-         "SELECT a FROM T WHERE UPPER(b) COLLATE TSQL_CI_AS NOT IN(SELECT + value FROM json_each(?)) AND LTRIM(c) COLLATE "
+         "SELECT a FROM T WHERE tsql_UPPER(b) COLLATE TSQL_CI_AS NOT IN(SELECT + value FROM json_each(?)) AND LTRIM(c) COLLATE "
          "TSQL_CI_AS IN(SELECT d FROM U) AND e IN(SELECT + value FROM json_each(?))"},
         {"SELECT CASE LTRIM(a) WHEN 'x' THEN 1 END, CASE b WHEN 'y' THEN 2 END FROM T",
          "SELECT CASE LTRIM(a) COLLATE TSQL_CI_AS WHEN ? COLLATE TSQL_CI_AS THEN ? END AS \"CASE LTRIM(a) WHEN ? COLLATE "
@@ -114,7 +129,7 @@ TEST(TSqlAdapter, Translations)
          "SELECT DISTINCT LTRIM(a) COLLATE TSQL_CI_AS AS \"LTRIM(a)\", b, RTRIM(c) COLLATE TSQL_CI_AS AS r FROM T ORDER BY "
          "1, b, LTRIM(c) COLLATE TSQL_CI_AS DESC"},
         {"SELECT LTRIM(a) n, COUNT(DISTINCT UPPER(b)), MAX(c), MIN(RTRIM(c)) FROM T GROUP BY LTRIM(a) ORDER BY n",
-         "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
+         "SELECT LTRIM(a) COLLATE TSQL_CI_AS n, COUNT(DISTINCT tsql_UPPER(b) COLLATE TSQL_CI_AS) AS \"COUNT(DISTINCT UPPER(b))\", "
          "MAX(c), MIN(RTRIM(c) COLLATE TSQL_CI_AS) AS \"MIN(RTRIM(c))\" FROM T GROUP BY LTRIM(a) COLLATE TSQL_CI_AS ORDER BY "
          "n"},
         // the computed items of derived tables, common table expressions and

@@ -47,6 +47,7 @@ struct Token {
     bool collate = false;   // ends an operand the text collation follows
     bool named = false;     // ends a select item given the collation: named as written
     bool itemStart = false; // starts such an item
+    bool layerName = false; // a function the layer keeps as tsql_<name>: so written, named as written
     Kw kw = KW_NONE;        // words: which keyword, if any
 };
 

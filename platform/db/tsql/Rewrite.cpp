@@ -142,7 +142,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         return result;
     // Only the passes this text needs.
     bool in = false, hint = false, func = false, top = false, dbo = false, select = false, plus = false,
-         compound = false;
+         compound = false, textFunctions = false;
     size_t ors = 0;
     for (const Token& x : t) {
         switch (x.kw) {
@@ -159,7 +159,11 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         case KW_UNION:
         case KW_EXCEPT:
         case KW_INTERSECT: compound = true; break;
-        default: plus = plus || isPunct(x, "+"); break;
+        case KW_LIKE: textFunctions = true; break;
+        default:
+            plus = plus || isPunct(x, "+");
+            textFunctions = textFunctions || isCaseFunction(x);
+            break;
         }
     }
     const bool ddl = startsDdl(t);
@@ -211,6 +215,8 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         cacheable = false;
     if (plus)
         t = rewritePlus(t);
+    if (textFunctions)
+        rewriteTextFunctions(t);
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
     if (!ddl || view)
@@ -264,6 +270,14 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         }
         switch (x.type) {
         case Tok::Word:
+            if (x.layerName) {
+                const size_t from = out.size();
+                out += "tsql_";
+                for (Naming& n : naming)
+                    n.added.emplace_back(from, out.size());
+            }
+            out += x.text;
+            break;
         case Tok::Punct:
             out += x.text;
             break;

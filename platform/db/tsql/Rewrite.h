@@ -85,6 +85,13 @@ void collateTexts(std::vector<Token>& t);
 // a + b -> tsql_add(a, b): SQL Server's + adds numbers and joins texts.
 std::vector<Token> rewritePlus(const std::vector<Token>& t);
 
+// UPPER or LOWER, the words (a call when '(' follows).
+bool isCaseFunction(const Token& x);
+// UPPER( / LOWER( -> tsql_upper( / tsql_lower( (Token::layerName), and
+// a [NOT] LIKE b [ESCAPE c] -> [NOT] tsql_like(a, b[, c]): the layer's own
+// functions, so that SQLite's upper(), lower() and LIKE stay SQLite's.
+void rewriteTextFunctions(std::vector<Token>& t);
+
 // Adapts one text from scratch, without the per-shape cache. `cacheable` is
 // false when the result depends on more than the text (the schema).
 AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options);

@@ -1,0 +1,247 @@
+// T-SQL's UPPER, LOWER and LIKE call the layer's own functions (tsql_upper,
+// tsql_lower, tsql_like): SQLite's upper(), lower() and LIKE stay SQLite's,
+// so an index, view or trigger a host builds on them holds the same
+// whichever program writes the row.
+#include "platform/db/tsql/Rewrite.h"
+
+#include <strings.h>
+
+namespace kmdb::tsql {
+
+namespace {
+
+constexpr size_t kNone = std::string::npos;
+
+// A name: a column, a table, a function.
+bool isLikeName(const Token& x)
+{
+    return x.type == Tok::QuotedIdent || (x.type == Tok::Word && (x.kw == KW_NONE || x.kw == KW_ROWCOUNT));
+}
+
+// A word that calls a function when '(' follows.
+bool callsWith(const Token& x)
+{
+    switch (x.kw) {
+    case KW_NONE: case KW_CAST: case KW_CONVERT: case KW_ISNULL: case KW_LEFT: case KW_RIGHT: case KW_MAX:
+        return x.type == Tok::Word;
+    default:
+        return false;
+    }
+}
+
+// A value standing alone: a literal, a variable, NULL.
+bool isLikeValue(const Token& x)
+{
+    return x.type == Tok::Number || x.type == Tok::String || x.type == Tok::Variable || x.kw == KW_NULL;
+}
+
+// The operators that bind tighter than LIKE, a comparison.
+bool bindsTighterThanLike(const Token& x)
+{
+    static const char* const kOperators[] = {"+", "-", "*", "/", "%", "||", "&", "|", "^"};
+    if (x.type == Tok::Punct)
+        for (const char* op : kOperators)
+            if (x.text == op)
+                return true;
+    return false;
+}
+
+bool isUnary(const Token& x) { return isPunct(x, "-") || isPunct(x, "+") || isPunct(x, "~"); }
+
+// What may end an operand.
+bool endsLikeOperand(const Token& x)
+{
+    return isLikeName(x) || isLikeValue(x) || x.kw == KW_END || isPunct(x, ")");
+}
+
+// The '(' that the ')' at `close` closes, or kNone.
+size_t openingParen(const std::vector<Token>& t, size_t close)
+{
+    int depth = 0;
+    for (size_t k = close + 1; k-- > 0;) {
+        if (isPunct(t[k], ")"))
+            ++depth;
+        else if (isPunct(t[k], "(") && --depth == 0)
+            return k;
+    }
+    return kNone;
+}
+
+// The CASE that the END at `end` closes, or kNone.
+size_t openingCase(const std::vector<Token>& t, size_t end)
+{
+    int depth = 0, paren = 0;
+    for (size_t k = end; k-- > 0;) {
+        if (isPunct(t[k], ")"))
+            ++paren;
+        else if (isPunct(t[k], "("))
+            --paren;
+        else if (paren == 0 && t[k].kw == KW_END)
+            ++depth;
+        else if (paren == 0 && t[k].kw == KW_CASE && depth-- == 0)
+            return k;
+    }
+    return kNone;
+}
+
+// The END closing the CASE at `at`, or kNone.
+size_t closingEnd(const std::vector<Token>& t, size_t at)
+{
+    int depth = 0, paren = 0;
+    for (size_t k = at + 1; k < t.size(); ++k) {
+        if (isPunct(t[k], "("))
+            ++paren;
+        else if (isPunct(t[k], ")"))
+            --paren;
+        else if (paren == 0 && t[k].kw == KW_CASE)
+            ++depth;
+        else if (paren == 0 && t[k].kw == KW_END && depth-- == 0)
+            return k;
+    }
+    return kNone;
+}
+
+// Where the operand ending before `end` starts, or kNone.
+size_t operandBefore(const std::vector<Token>& t, size_t end)
+{
+    size_t k = end;
+    for (;;) {
+        if (k >= 2 && t[k - 2].kw == KW_COLLATE && isLikeName(t[k - 1]))
+            k -= 2;
+        if (k == 0)
+            return kNone;
+        const Token& x = t[k - 1];
+        if (isPunct(x, ")")) {
+            k = openingParen(t, k - 1);
+            if (k == kNone)
+                return kNone;
+            if (k > 0 && callsWith(t[k - 1]))
+                --k;
+        } else if (x.kw == KW_END) {
+            k = openingCase(t, k - 1);
+            if (k == kNone)
+                return kNone;
+        } else if (isLikeName(x) || isLikeValue(x)) {
+            --k;
+        } else {
+            return kNone;
+        }
+        while (k >= 2 && isPunct(t[k - 1], ".") && isLikeName(t[k - 2]))
+            k -= 2;
+        if (k > 0 && bindsTighterThanLike(t[k - 1]) && k >= 2 && endsLikeOperand(t[k - 2])) {
+            --k; // a binary operator: its left side is part of the operand
+            continue;
+        }
+        while (k > 0 && isUnary(t[k - 1]))
+            --k;
+        return k;
+    }
+}
+
+// Where the operand starting at `from` ends, or kNone.
+size_t operandAfter(const std::vector<Token>& t, size_t from)
+{
+    size_t k = from;
+    for (;;) {
+        while (k < t.size() && isUnary(t[k]))
+            ++k;
+        if (k >= t.size())
+            return kNone;
+        const Token& x = t[k];
+        if (isPunct(x, "(") || (callsWith(x) && k + 1 < t.size() && isPunct(t[k + 1], "("))) {
+            const size_t close = matchParen(t, isPunct(x, "(") ? k : k + 1);
+            if (close == kNone)
+                return kNone;
+            k = close + 1;
+        } else if (x.kw == KW_CASE) {
+            const size_t end = closingEnd(t, k);
+            if (end == kNone)
+                return kNone;
+            k = end + 1;
+        } else if (isLikeName(x)) {
+            ++k;
+            while (k + 1 < t.size() && isPunct(t[k], ".") && isLikeName(t[k + 1]))
+                k += 2;
+        } else if (isLikeValue(x)) {
+            ++k;
+        } else {
+            return kNone;
+        }
+        if (k + 1 < t.size() && t[k].kw == KW_COLLATE && isLikeName(t[k + 1]))
+            k += 2;
+        if (k < t.size() && bindsTighterThanLike(t[k])) {
+            ++k;
+            continue;
+        }
+        return k;
+    }
+}
+
+void append(std::vector<Token>& out, const std::vector<Token>& t, size_t from, size_t to)
+{
+    out.insert(out.end(), t.begin() + static_cast<long>(from), t.begin() + static_cast<long>(to));
+}
+
+// The first `value [NOT] LIKE pattern [ESCAPE escape]` at or after `from`
+// becomes `[NOT] tsql_like(value, pattern[, escape])`, its operands in the
+// order written (their literals bind in that order). Where the next LIKE is
+// left to look from; kNone when none is left.
+size_t rewriteOneLike(std::vector<Token>& t, size_t from)
+{
+    size_t like = from;
+    while (like < t.size() && t[like].kw != KW_LIKE)
+        ++like;
+    if (like == t.size())
+        return kNone;
+    const bool negated = like > 0 && t[like - 1].kw == KW_NOT;
+    const size_t valueEnd = negated ? like - 1 : like;
+    const size_t value = operandBefore(t, valueEnd);
+    const size_t patternEnd = operandAfter(t, like + 1);
+    if (value == kNone || value == valueEnd || patternEnd == kNone || patternEnd == like + 1)
+        return like + 1; // not a form this follows: as written
+    size_t end = patternEnd, escape = kNone;
+    if (end < t.size() && t[end].kw == KW_ESCAPE) {
+        const size_t escapeEnd = operandAfter(t, end + 1);
+        if (escapeEnd == kNone || escapeEnd == end + 1)
+            return like + 1;
+        escape = end + 1;
+        end = escapeEnd;
+    }
+    std::vector<Token> out;
+    out.reserve(t.size() + 4);
+    append(out, t, 0, value);
+    if (negated)
+        out.push_back(t[like - 1]);
+    out.push_back(word("tsql_like"));
+    out.push_back(punct("("));
+    append(out, t, value, valueEnd);
+    out.push_back(punct(","));
+    append(out, t, like + 1, patternEnd);
+    if (escape != kNone) {
+        out.push_back(punct(","));
+        append(out, t, escape, end);
+    }
+    out.push_back(punct(")"));
+    append(out, t, end, t.size());
+    t.swap(out);
+    return value; // a LIKE inside the operands comes after `value` still
+}
+
+} // namespace
+
+bool isCaseFunction(const Token& x)
+{
+    return x.type == Tok::Word && x.text.size() == 5 &&
+           (strcasecmp(x.text.c_str(), "UPPER") == 0 || strcasecmp(x.text.c_str(), "LOWER") == 0);
+}
+
+void rewriteTextFunctions(std::vector<Token>& t)
+{
+    for (size_t i = 0; i + 1 < t.size(); ++i)
+        if (isCaseFunction(t[i]) && isPunct(t[i + 1], "(") && (i == 0 || !isPunct(t[i - 1], ".")))
+            t[i].layerName = true;
+    for (size_t at = 0; at != kNone;)
+        at = rewriteOneLike(t, at);
+}
+
+} // namespace kmdb::tsql
