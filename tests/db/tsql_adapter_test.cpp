@@ -138,11 +138,11 @@ TEST(TSqlAdapter, Translations)
         // condition is left as it is
         {"WITH c AS (SELECT UPPER(a) u, b FROM T) SELECT x.n, c.u FROM c JOIN (SELECT LTRIM(d), COUNT(*) n, SUM(e) s "
          "FROM U GROUP BY d) x ON x.n = c.b, (SELECT f + g h FROM V) y WHERE c.b IN (SELECT LTRIM(k) FROM W)",
-         "WITH c AS(SELECT UPPER(a) COLLATE TSQL_CI_AS u, b FROM T) SELECT x.n, c.u FROM c JOIN(SELECT LTRIM(d) COLLATE "
+         "WITH c AS(SELECT tsql_UPPER(a) COLLATE TSQL_CI_AS u, b FROM T) SELECT x.n, c.u FROM c JOIN(SELECT LTRIM(d) COLLATE "
          "TSQL_CI_AS AS \"LTRIM(d)\", COUNT(*) n, SUM(e) s FROM U GROUP BY d) x ON x.n = c.b, (SELECT tsql_add(f, g) "
          "COLLATE TSQL_CI_AS h FROM V) y WHERE c.b IN(SELECT LTRIM(k) FROM W)"},
         {"CREATE VIEW v AS SELECT a, LTRIM(b) l, 'x' k, 2 n FROM T WHERE UPPER(c) IN ('y', 'z')",
-         "CREATE VIEW v AS SELECT a, LTRIM(b) COLLATE TSQL_CI_AS l, 'x' COLLATE TSQL_CI_AS k, 2 n FROM T WHERE UPPER(c) "
+         "CREATE VIEW v AS SELECT a, LTRIM(b) COLLATE TSQL_CI_AS l, 'x' COLLATE TSQL_CI_AS k, 2 n FROM T WHERE tsql_UPPER(c) "
          "COLLATE TSQL_CI_AS IN('y' COLLATE TSQL_CI_AS, 'z' COLLATE TSQL_CI_AS)"},
         {"SELECT ROW_NUMBER() OVER (PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c)) FROM T",
          "SELECT ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) COLLATE TSQL_CI_AS ORDER BY RTRIM(c) COLLATE TSQL_CI_AS) AS "
