@@ -4,12 +4,7 @@
 #include "platform/db/TextCollation.h"
 #include "platform/db/TextLike.h"
 
-#ifdef KMDB_SQLITE_EXTENSION
-#include <sqlite3ext.h>
-SQLITE_EXTENSION_INIT3
-#else
-#include <sqlite3.h>
-#endif
+#include "platform/db/ExtensionSqlite.h"
 
 #include <unicode/ucasemap.h>
 #include <unicode/ucol.h>

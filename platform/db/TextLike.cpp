@@ -5,12 +5,7 @@
 #include "platform/db/TextLike.h"
 #include "platform/db/TextCollation.h"
 
-#ifdef KMDB_SQLITE_EXTENSION
-#include <sqlite3ext.h>
-SQLITE_EXTENSION_INIT3
-#else
-#include <sqlite3.h>
-#endif
+#include "platform/db/ExtensionSqlite.h"
 
 #include <unicode/uchar.h>
 

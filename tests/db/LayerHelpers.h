@@ -1,6 +1,8 @@
 #pragma once
 // Rows the layer tests write and count.
 #include "Db/Cursor/JMGetRowCount.h"
+#include "Db/KMDBRows.h"
+#include "Db/Tbl/JMJobInfo.h"
 #include "Db/Tbl/JMJobStats.h"
 #include "TestFamilies.h"
 #include "platform/db/WriterLock.h"
@@ -89,6 +91,19 @@ inline int jobsFrom(int from, int span)
                 ("jobId >= " + std::to_string(from) + " AND jobId < " + std::to_string(from + span)).c_str());
     const int rc = getOneRow(&c, false, -1, 0);
     return rc == 0 ? c.getDataPtr()->rowCount : -rc;
+}
+
+// The jobs of JMJobInfo a table object's condition reads, "1,2" in jobId
+// order, or the read's failure.
+inline std::string jobsPicked(const std::string& condition)
+{
+    JMJobInfo t(nullptr);
+    t.setWhere("%s", condition.c_str());
+    t.setOrderBy("jobId");
+    std::string ids;
+    const int rc =
+        kmdb::forEachRow(t, [&](const auto& r) { ids += (ids.empty() ? "" : ",") + std::to_string(r.jobId); });
+    return rc == DB_NO_DATA ? ids : "read failed: " + std::to_string(rc);
 }
 
 // The rows of a batch as "a|b|c" lines joined by ";", NULL texts as "NULL".

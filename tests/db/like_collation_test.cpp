@@ -46,17 +46,6 @@ protected:
         exec(sql);
     }
 
-    // The jobs a table object's condition reads, "1,2".
-    static std::string picked(const std::string& condition)
-    {
-        JMJobInfo t(nullptr);
-        t.setWhere("%s", condition.c_str());
-        t.setOrderBy("jobId");
-        std::string ids;
-        const int rc =
-            kmdb::forEachRow(t, [&](const auto& r) { ids += (ids.empty() ? "" : ",") + std::to_string(r.jobId); });
-        return rc == DB_NO_DATA ? ids : "read failed: " + std::to_string(rc);
-    }
 };
 
 TEST_F(LikeCollation, APatternWithoutWildcardsPicksWhatEqualsPicks)
@@ -77,13 +66,13 @@ TEST_F(LikeCollation, APatternWithoutWildcardsPicksWhatEqualsPicks)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pattern);
-        EXPECT_EQ(c.jobs, picked(std::string("foreignToken = '") + c.pattern + "'"));
-        EXPECT_EQ(c.jobs, picked(std::string("foreignToken LIKE '") + c.pattern + "'"));
-        EXPECT_EQ(c.jobs, picked(std::string("foreignToken LIKE N'") + c.pattern + "' ESCAPE '!'"));
+        EXPECT_EQ(c.jobs, jobsPicked(std::string("foreignToken = '") + c.pattern + "'"));
+        EXPECT_EQ(c.jobs, jobsPicked(std::string("foreignToken LIKE '") + c.pattern + "'"));
+        EXPECT_EQ(c.jobs, jobsPicked(std::string("foreignToken LIKE N'") + c.pattern + "' ESCAPE '!'"));
     }
     // But the pattern's own trailing blanks must be in the value.
-    EXPECT_EQ("10", picked("foreignToken LIKE 'ab  '"));
-    EXPECT_EQ("", picked("foreignToken LIKE 'abc '"));
+    EXPECT_EQ("10", jobsPicked("foreignToken LIKE 'ab  '"));
+    EXPECT_EQ("", jobsPicked("foreignToken LIKE 'abc '"));
 }
 
 TEST_F(LikeCollation, WildcardsMatchCharactersAsTheCollationComparesThem)
@@ -114,7 +103,7 @@ TEST_F(LikeCollation, WildcardsMatchCharactersAsTheCollationComparesThem)
         {"CASE WHEN foreignToken LIKE 'CAF%' THEN 1 ELSE 0 END = 1 AND foreignToken NOT LIKE 'cafe'", "1,2,3"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.jobs, picked(c.condition)) << c.condition;
+        EXPECT_EQ(c.jobs, jobsPicked(c.condition)) << c.condition;
 }
 
 // Every printable ASCII character, and some that are not ASCII, against

@@ -55,17 +55,6 @@ protected:
         exec(sql);
     }
 
-    // The jobs a table object's condition reads.
-    static std::string picked(const std::string& condition)
-    {
-        JMJobInfo t(nullptr);
-        t.setWhere("%s", condition.c_str());
-        t.setOrderBy("jobId");
-        std::string ids;
-        const int rc =
-            kmdb::forEachRow(t, [&](const auto& r) { ids += (ids.empty() ? "" : ",") + std::to_string(r.jobId); });
-        return rc == DB_NO_DATA ? ids : "read failed: " + std::to_string(rc);
-    }
 
     // Every job but these.
     static std::string others(const std::string& jobs)
@@ -89,21 +78,21 @@ protected:
     {
         for (const Picked& c : cases) {
             SCOPED_TRACE(c.condition);
-            EXPECT_EQ(c.jobs, picked(c.condition));
+            EXPECT_EQ(c.jobs, jobsPicked(c.condition));
             const int none = *c.jobs ? DB_OK : DB_NO_DATA;
             {
                 JMJobInfo t(nullptr);
                 t.setWhere("%s", c.condition);
                 EXPECT_EQ(none, t.rowDelete());
             }
-            EXPECT_EQ(others(c.jobs), picked("1 = 1"));
+            EXPECT_EQ(others(c.jobs), jobsPicked("1 = 1"));
             writeJobs();
             {
                 JMJobInfo t(nullptr);
                 t.setWhere("%s", c.condition);
                 EXPECT_EQ(none, t.rowUpdate("opType = 77"));
             }
-            EXPECT_EQ(c.jobs, picked("opType = 77"));
+            EXPECT_EQ(c.jobs, jobsPicked("opType = 77"));
             writeJobs();
         }
     }

@@ -206,6 +206,22 @@ size_t matchParen(const std::vector<Token>& t, size_t open)
     return std::string::npos;
 }
 
+size_t matchCase(const std::vector<Token>& t, size_t at, size_t to)
+{
+    int depth = 0, paren = 0;
+    for (size_t k = at + 1; k < to; ++k) {
+        if (isPunct(t[k], "("))
+            ++paren;
+        else if (isPunct(t[k], ")"))
+            --paren;
+        else if (paren == 0 && t[k].kw == KW_CASE)
+            ++depth;
+        else if (paren == 0 && t[k].kw == KW_END && depth-- == 0)
+            return k;
+    }
+    return std::string::npos;
+}
+
 bool parseNumber(const std::string& s, SqlLiteral& lit)
 {
     errno = 0;

@@ -69,6 +69,8 @@ Token number(const std::string& v, bool keep = true);
 
 // Index of the parenthesis closing the one at `open`, or npos.
 size_t matchParen(const std::vector<Token>& t, size_t open);
+// Index of the END closing the CASE at `at`, looked for before `to`, or npos.
+size_t matchCase(const std::vector<Token>& t, size_t at, size_t to);
 
 // The value of a number as written: integer when it has no point or
 // exponent and fits, else real. False when it is not a number.

@@ -10,23 +10,6 @@ namespace {
 // in every build we use); longer chains nest.
 constexpr size_t kMaxAddArgs = 100;
 
-// Index of the END closing the CASE at `at`, or npos.
-size_t matchCase(const std::vector<Token>& t, size_t at, size_t to)
-{
-    int depth = 0, paren = 0;
-    for (size_t k = at + 1; k < to; ++k) {
-        if (isPunct(t[k], "("))
-            ++paren;
-        else if (isPunct(t[k], ")"))
-            --paren;
-        else if (paren == 0 && t[k].kw == KW_CASE)
-            ++depth;
-        else if (paren == 0 && t[k].kw == KW_END && depth-- == 0)
-            return k;
-    }
-    return std::string::npos;
-}
-
 // A name that calls a function when '(' follows; other keywords before '('
 // (IN, AND, VALUES) end the expression instead.
 bool isFunctionName(const Token& x)

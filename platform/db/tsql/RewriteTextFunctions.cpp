@@ -84,23 +84,6 @@ size_t openingCase(const std::vector<Token>& t, size_t end)
     return kNone;
 }
 
-// The END closing the CASE at `at`, or kNone.
-size_t closingEnd(const std::vector<Token>& t, size_t at)
-{
-    int depth = 0, paren = 0;
-    for (size_t k = at + 1; k < t.size(); ++k) {
-        if (isPunct(t[k], "("))
-            ++paren;
-        else if (isPunct(t[k], ")"))
-            --paren;
-        else if (paren == 0 && t[k].kw == KW_CASE)
-            ++depth;
-        else if (paren == 0 && t[k].kw == KW_END && depth-- == 0)
-            return k;
-    }
-    return kNone;
-}
-
 // Where the operand ending before `end` starts, or kNone.
 size_t operandBefore(const std::vector<Token>& t, size_t end)
 {
@@ -154,7 +137,7 @@ size_t operandAfter(const std::vector<Token>& t, size_t from)
                 return kNone;
             k = close + 1;
         } else if (x.kw == KW_CASE) {
-            const size_t end = closingEnd(t, k);
+            const size_t end = matchCase(t, k, t.size());
             if (end == kNone)
                 return kNone;
             k = end + 1;
