@@ -6,7 +6,8 @@
 
 #include "platform/db/ExtensionSqlite.h"
 
-#include <unicode/ucasemap.h>
+#include <unicode/uchar.h>
+#include <unicode/utf8.h>
 #include <unicode/ucol.h>
 
 #include <algorithm>
@@ -94,11 +95,10 @@ int icuOrder(const UCollator* collator, const char* a, int aBytes, const char* b
     return c ? c : aBytes - bBytes;
 }
 
-// ICU's objects, opened once and only read after: ICU allows reading one
-// collator and one case map from many threads at once.
+// ICU's collator, opened once and only read after: ICU allows reading one
+// collator from many threads at once.
 struct Icu {
     UCollator* collator = nullptr; // null when ICU could not open it
-    UCaseMap* caseMap = nullptr;
     // A plain ASCII byte's place in the collator's order (its primary
     // weight, case folded), 0 for a byte the collator ignores. Two ASCII
     // texts compare as these weights of their bytes do, ignored bytes left
@@ -113,13 +113,6 @@ struct Icu {
             return;
         // Secondary strength: case ignored, accents kept.
         ucol_setStrength(opened, UCOL_SECONDARY);
-        status = U_ZERO_ERROR;
-        caseMap = ucasemap_open("", 0, &status);
-        if (U_FAILURE(status)) {
-            ucol_close(opened);
-            caseMap = nullptr;
-            return;
-        }
         std::array<char, 128> bytes{};
         std::iota(bytes.begin(), bytes.end(), 0);
         std::stable_sort(bytes.begin(), bytes.end(),
@@ -143,7 +136,6 @@ struct Icu {
     ~Icu()
     {
         ucol_close(collator);
-        ucasemap_close(caseMap);
     }
 #endif
 };
@@ -211,8 +203,11 @@ int collate(void*, int aBytes, const void* a, int bBytes, const void* b)
     return compareText(static_cast<const char*>(a), aBytes, static_cast<const char*>(b), bBytes);
 }
 
-// Case mapped into out; false when ICU fails (out of memory).
-bool mapCase(const char* s, int n, bool upper, std::string& out)
+// Case mapped into out, a character for a character (ICU's simple case
+// mapping), as SQL Server's UPPER and LOWER: 'ß' and 'ﬁ' stay as they are,
+// so a text keeps its length and equals its UPPER under the collation.
+// Bytes that are no UTF-8 are kept as they are.
+void mapCase(const char* s, int n, bool upper, std::string& out)
 {
     out.assign(s, static_cast<size_t>(n));
     bool ascii = true;
@@ -225,24 +220,26 @@ bool mapCase(const char* s, int n, bool upper, std::string& out)
             c = static_cast<char>(u + 32);
     }
     if (ascii)
-        return true;
-    const UCaseMap* map = icu().caseMap;
-    if (!map)
-        return false;
-    // A mapping may grow the text (ß to SS): measured once when it outgrows the room.
-    for (int room = n + n / 2 + 8;;) {
-        out.resize(static_cast<size_t>(room));
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = upper ? ucasemap_utf8ToUpper(map, &out[0], room, s, n, &status)
-                                     : ucasemap_utf8ToLower(map, &out[0], room, s, n, &status);
-        if (status == U_BUFFER_OVERFLOW_ERROR && length > room) {
-            room = length;
+        return;
+    out.clear();
+    const auto* bytes = reinterpret_cast<const uint8_t*>(s);
+    for (int32_t i = 0; i < n;) {
+        const int32_t from = i;
+        UChar32 c;
+        U8_NEXT(bytes, i, n, c);
+        if (c < 0) {
+            out.append(s + from, static_cast<size_t>(i - from));
             continue;
         }
-        if (U_FAILURE(status))
-            return false;
-        out.resize(static_cast<size_t>(length));
-        return true;
+        const UChar32 mapped = upper ? u_toupper(c) : u_tolower(c);
+        uint8_t encoded[U8_MAX_LENGTH];
+        int32_t length = 0;
+        UBool error = false;
+        U8_APPEND(encoded, length, U8_MAX_LENGTH, mapped, error);
+        if (error)
+            out.append(s + from, static_cast<size_t>(i - from));
+        else
+            out.append(reinterpret_cast<const char*>(encoded), static_cast<size_t>(length));
     }
 }
 
@@ -255,10 +252,11 @@ void fnCase(sqlite3_context* ctx, int, sqlite3_value** argv)
     const char* s = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
     const int n = sqlite3_value_bytes(argv[0]);
     std::string out;
-    if (!s || !mapCase(s, n, sqlite3_user_data(ctx) != nullptr, out)) {
+    if (!s) {
         sqlite3_result_error_nomem(ctx);
         return;
     }
+    mapCase(s, n, sqlite3_user_data(ctx) != nullptr, out);
     sqlite3_result_text(ctx, out.data(), static_cast<int>(out.size()), SQLITE_TRANSIENT);
 }
 
@@ -294,13 +292,15 @@ std::string textCollationVersion()
 std::string upperText(const std::string& text)
 {
     std::string out;
-    return mapCase(text.data(), static_cast<int>(text.size()), true, out) ? out : text;
+    mapCase(text.data(), static_cast<int>(text.size()), true, out);
+    return out;
 }
 
 std::string lowerText(const std::string& text)
 {
     std::string out;
-    return mapCase(text.data(), static_cast<int>(text.size()), false, out) ? out : text;
+    mapCase(text.data(), static_cast<int>(text.size()), false, out);
+    return out;
 }
 
 int registerTextCollation(sqlite3* db)

@@ -18,10 +18,11 @@ namespace kmdb {
 constexpr const char* kTextCollation = "TSQL_CI_AS";
 
 // Registers the collation, T-SQL's UPPER and LOWER as tsql_upper and
-// tsql_lower (every letter, ICU's root case mapping) and its LIKE as
-// tsql_like (TextLike.h) on db, and turns off the Bloom filters of its joins
-// (SQLite 3.40 matches texts of one length only there). An SQLite result
-// code: SQLITE_ERROR when ICU cannot open its collator.
+// tsql_lower (every letter, a character for a character: ICU's simple case
+// mapping) and its LIKE as tsql_like (TextLike.h) on db, and turns off the
+// Bloom filters of its joins (SQLite 3.40 matches texts of one length only
+// there). An SQLite result code: SQLITE_ERROR when ICU cannot open its
+// collator.
 int registerTextCollation(sqlite3* db);
 
 // The collation's order: <0, 0 or >0. Texts are UTF-8; texts that differ in
@@ -36,7 +37,8 @@ int compareTextWithIcu(const char* a, int aBytes, const char* b, int bBytes);
 // out of the order compareText gives now.
 std::string textCollationVersion();
 
-// UPPER and LOWER as SQL Server's: every letter, ICU's root case mapping.
+// UPPER and LOWER as SQL Server's: every letter, a character for a
+// character (ICU's simple case mapping; 'ß' stays 'ß').
 std::string upperText(const std::string& text);
 std::string lowerText(const std::string& text);
 

@@ -63,10 +63,10 @@ TEST_F(SqliteBuiltins, SqliteTextsGetSqlitesFunctionsTsqlTextsTheLayers)
     EXPECT_EQ(Rows{"ÉMILE|ödön|1|1"}, adaptedRows("SELECT UPPER('émile'), lower('ÖDÖN'), CASE WHEN 'é' LIKE 'É' THEN "
                                                  "1 ELSE 0 END, CASE WHEN 'abc' LIKE 'A_C' THEN 1 ELSE 0 END"));
     // A host's view on them answers alike whoever reads it.
-    exec("CREATE VIEW HostView AS SELECT upper('ß') AS u, 'Ä' LIKE 'ä' AS l");
-    EXPECT_EQ(Rows{"ß|0"}, nativeRows("SELECT u, l FROM HostView"));
-    EXPECT_EQ(Rows{"ß|0"}, adaptedRows("SELECT u, l FROM HostView"));
-    EXPECT_EQ(Rows{"SS"}, adaptedRows("SELECT UPPER(u) FROM HostView"));
+    exec("CREATE VIEW HostView AS SELECT upper('é') AS u, 'Ä' LIKE 'ä' AS l");
+    EXPECT_EQ(Rows{"é|0"}, nativeRows("SELECT u, l FROM HostView"));
+    EXPECT_EQ(Rows{"é|0"}, adaptedRows("SELECT u, l FROM HostView"));
+    EXPECT_EQ(Rows{"É"}, adaptedRows("SELECT UPPER(u) FROM HostView"));
 }
 
 } // namespace sqlite_builtins

@@ -98,7 +98,8 @@ TEST(TextCollation, UpperAndLowerMapEveryLetter)
         std::string text, upper, lower;
     } cases[] = {
         {"café Émile", "CAFÉ ÉMILE", "café émile"},
-        {"straße", "STRASSE", "straße"},
+        {"straße", "STRAßE", "straße"}, // a character for a character, as SQL Server maps
+        {"ﬁle İ", "ﬁLE İ", "ﬁle i"},
         {"Σας ωμέγα", "ΣΑΣ ΩΜΈΓΑ", "σας ωμέγα"},
         {"job_1 Zeta", "JOB_1 ZETA", "job_1 zeta"},
         {"a\xFF" "b", "A\xFF" "B", "a\xFF" "b"}, // a byte that is no UTF-8 stays as it is
