@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <strings.h>
 
 namespace kmdb {
 
@@ -25,7 +24,7 @@ std::vector<std::string> objectsNamed(const std::string& ddl)
     if (!tsql::tokenize(ddl, t, error))
         return names; // the schema's own texts always tokenize
     auto is = [&t](size_t i, const char* word) {
-        return i < t.size() && t[i].type == tsql::Tok::Word && strcasecmp(t[i].text.c_str(), word) == 0;
+        return i < t.size() && tsql::isWord(t[i], word);
     };
     for (size_t i = 0; i < t.size(); ++i) {
         if (t[i].kw != tsql::KW_CREATE && t[i].kw != tsql::KW_DROP)

@@ -206,6 +206,16 @@ size_t matchParen(const std::vector<Token>& t, size_t open)
     return std::string::npos;
 }
 
+bool callsFunction(const Token& x)
+{
+    switch (x.kw) {
+    case KW_NONE: case KW_CAST: case KW_CONVERT: case KW_ISNULL: case KW_LEFT: case KW_RIGHT: case KW_MAX:
+        return x.type == Tok::Word;
+    default:
+        return false;
+    }
+}
+
 size_t matchCase(const std::vector<Token>& t, size_t at, size_t to)
 {
     int depth = 0, paren = 0;

@@ -55,6 +55,9 @@ inline bool isWordStart(unsigned char c) { return std::isalpha(c) || c == '_' ||
 inline bool isWordChar(unsigned char c) { return std::isalnum(c) || c == '_' || c == '#' || c == '$' || c >= 0x80; }
 
 inline bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct && t.text == p; }
+// A word that calls a function when '(' follows: a name, or one of the
+// keywords that are also functions (CAST, CONVERT, ISNULL, LEFT, ...).
+bool callsFunction(const Token& x);
 // A bare word of any case (one the lexer keeps no keyword for).
 inline bool isWord(const Token& t, const char* w) { return t.type == Tok::Word && strcasecmp(t.text.c_str(), w) == 0; }
 

@@ -170,8 +170,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
     // A view's body is a select, whose texts compare as a query's do; its
     // literals stay in the text, since what makes an object takes no
     // parameters.
-    const bool view = ddl && t.size() > 1 && t[0].kw == KW_CREATE && t[1].type == Tok::Word &&
-                      strcasecmp(t[1].text.c_str(), "VIEW") == 0;
+    const bool view = ddl && t.size() > 1 && t[0].kw == KW_CREATE && isWord(t[1], "VIEW");
     if (dbo) {
         // The owner schema: every object here is the database's own. The
         // history tables live in the main file under their own names.

@@ -74,6 +74,14 @@ bool rewriteDml(std::vector<Token>& t, std::string& error);
 // then depends on the schema).
 bool fillInsertColumns(std::vector<Token>& t);
 
+// A name: a column, a table, a function.
+bool isColumnWord(const Token& x);
+// What may end an operand: a name, a value, NULL, a CASE's END, a ')'.
+bool endsOperand(const Token& x);
+// Operators that bind tighter than a comparison (and LIKE): a name beside
+// one is part of a larger operand.
+bool bindsTighter(const Token& x);
+
 // Marks where the text collation is written (Token::collate, named,
 // itemStart): after each compared operand that is not a column, and after
 // grouped, sorted or partitioning expressions, DISTINCT and compound select

@@ -16,14 +16,11 @@
 
 namespace kmdb::tsql {
 
-namespace {
-
 bool isColumnWord(const Token& x)
 {
     return x.type == Tok::QuotedIdent || (x.type == Tok::Word && (x.kw == KW_NONE || x.kw == KW_ROWCOUNT));
 }
 
-// What may end an operand: a name, a value, NULL, a CASE's END, a ')'.
 bool endsOperand(const Token& x)
 {
     switch (x.type) {
@@ -33,8 +30,6 @@ bool endsOperand(const Token& x)
     }
 }
 
-// Operators that bind tighter than a comparison: a name beside one is part
-// of a larger operand.
 bool bindsTighter(const Token& x)
 {
     if (x.kw == KW_COLLATE)
@@ -46,6 +41,8 @@ bool bindsTighter(const Token& x)
                 return true;
     return false;
 }
+
+namespace {
 
 bool isComparison(const Token& x)
 {

@@ -12,15 +12,7 @@ constexpr size_t kMaxAddArgs = 100;
 
 // A name that calls a function when '(' follows; other keywords before '('
 // (IN, AND, VALUES) end the expression instead.
-bool isFunctionName(const Token& x)
-{
-    switch (x.kw) {
-    case KW_NONE: case KW_CAST: case KW_CONVERT: case KW_ISNULL: case KW_LEFT: case KW_RIGHT: case KW_MAX:
-        return true;
-    default:
-        return x.type != Tok::Word;
-    }
-}
+bool isFunctionName(const Token& x) { return x.type != Tok::Word || callsFunction(x); }
 
 bool isNumberTerm(const std::vector<Token>& term)
 {

@@ -4,30 +4,11 @@
 // whichever program writes the row.
 #include "platform/db/tsql/Rewrite.h"
 
-#include <strings.h>
-
 namespace kmdb::tsql {
 
 namespace {
 
 constexpr size_t kNone = std::string::npos;
-
-// A name: a column, a table, a function.
-bool isLikeName(const Token& x)
-{
-    return x.type == Tok::QuotedIdent || (x.type == Tok::Word && (x.kw == KW_NONE || x.kw == KW_ROWCOUNT));
-}
-
-// A word that calls a function when '(' follows.
-bool callsWith(const Token& x)
-{
-    switch (x.kw) {
-    case KW_NONE: case KW_CAST: case KW_CONVERT: case KW_ISNULL: case KW_LEFT: case KW_RIGHT: case KW_MAX:
-        return x.type == Tok::Word;
-    default:
-        return false;
-    }
-}
 
 // A value standing alone: a literal, a variable, NULL.
 bool isLikeValue(const Token& x)
@@ -35,24 +16,7 @@ bool isLikeValue(const Token& x)
     return x.type == Tok::Number || x.type == Tok::String || x.type == Tok::Variable || x.kw == KW_NULL;
 }
 
-// The operators that bind tighter than LIKE, a comparison.
-bool bindsTighterThanLike(const Token& x)
-{
-    static const char* const kOperators[] = {"+", "-", "*", "/", "%", "||", "&", "|", "^"};
-    if (x.type == Tok::Punct)
-        for (const char* op : kOperators)
-            if (x.text == op)
-                return true;
-    return false;
-}
-
 bool isUnary(const Token& x) { return isPunct(x, "-") || isPunct(x, "+") || isPunct(x, "~"); }
-
-// What may end an operand.
-bool endsLikeOperand(const Token& x)
-{
-    return isLikeName(x) || isLikeValue(x) || x.kw == KW_END || isPunct(x, ")");
-}
 
 // The '(' that the ')' at `close` closes, or kNone.
 size_t openingParen(const std::vector<Token>& t, size_t close)
@@ -89,7 +53,7 @@ size_t operandBefore(const std::vector<Token>& t, size_t end)
 {
     size_t k = end;
     for (;;) {
-        if (k >= 2 && t[k - 2].kw == KW_COLLATE && isLikeName(t[k - 1]))
+        if (k >= 2 && t[k - 2].kw == KW_COLLATE && isColumnWord(t[k - 1]))
             k -= 2;
         if (k == 0)
             return kNone;
@@ -98,20 +62,20 @@ size_t operandBefore(const std::vector<Token>& t, size_t end)
             k = openingParen(t, k - 1);
             if (k == kNone)
                 return kNone;
-            if (k > 0 && callsWith(t[k - 1]))
+            if (k > 0 && callsFunction(t[k - 1]))
                 --k;
         } else if (x.kw == KW_END) {
             k = openingCase(t, k - 1);
             if (k == kNone)
                 return kNone;
-        } else if (isLikeName(x) || isLikeValue(x)) {
+        } else if (isColumnWord(x) || isLikeValue(x)) {
             --k;
         } else {
             return kNone;
         }
-        while (k >= 2 && isPunct(t[k - 1], ".") && isLikeName(t[k - 2]))
+        while (k >= 2 && isPunct(t[k - 1], ".") && isColumnWord(t[k - 2]))
             k -= 2;
-        if (k > 0 && bindsTighterThanLike(t[k - 1]) && k >= 2 && endsLikeOperand(t[k - 2])) {
+        if (k > 0 && bindsTighter(t[k - 1]) && k >= 2 && endsOperand(t[k - 2])) {
             --k; // a binary operator: its left side is part of the operand
             continue;
         }
@@ -131,7 +95,7 @@ size_t operandAfter(const std::vector<Token>& t, size_t from)
         if (k >= t.size())
             return kNone;
         const Token& x = t[k];
-        if (isPunct(x, "(") || (callsWith(x) && k + 1 < t.size() && isPunct(t[k + 1], "("))) {
+        if (isPunct(x, "(") || (callsFunction(x) && k + 1 < t.size() && isPunct(t[k + 1], "("))) {
             const size_t close = matchParen(t, isPunct(x, "(") ? k : k + 1);
             if (close == kNone)
                 return kNone;
@@ -141,18 +105,18 @@ size_t operandAfter(const std::vector<Token>& t, size_t from)
             if (end == kNone)
                 return kNone;
             k = end + 1;
-        } else if (isLikeName(x)) {
+        } else if (isColumnWord(x)) {
             ++k;
-            while (k + 1 < t.size() && isPunct(t[k], ".") && isLikeName(t[k + 1]))
+            while (k + 1 < t.size() && isPunct(t[k], ".") && isColumnWord(t[k + 1]))
                 k += 2;
         } else if (isLikeValue(x)) {
             ++k;
         } else {
             return kNone;
         }
-        if (k + 1 < t.size() && t[k].kw == KW_COLLATE && isLikeName(t[k + 1]))
+        if (k + 1 < t.size() && t[k].kw == KW_COLLATE && isColumnWord(t[k + 1]))
             k += 2;
-        if (k < t.size() && bindsTighterThanLike(t[k])) {
+        if (k < t.size() && bindsTighter(t[k])) {
             ++k;
             continue;
         }
@@ -212,11 +176,7 @@ size_t rewriteOneLike(std::vector<Token>& t, size_t from)
 
 } // namespace
 
-bool isCaseFunction(const Token& x)
-{
-    return x.type == Tok::Word && x.text.size() == 5 &&
-           (strcasecmp(x.text.c_str(), "UPPER") == 0 || strcasecmp(x.text.c_str(), "LOWER") == 0);
-}
+bool isCaseFunction(const Token& x) { return isWord(x, "UPPER") || isWord(x, "LOWER"); }
 
 void rewriteTextFunctions(std::vector<Token>& t)
 {
