@@ -26,44 +26,18 @@ namespace {
 // indexes are then built again.
 constexpr int kTextOrderRules = 2;
 
-// The length of the well-formed UTF-8 character at s (Unicode's table 3-7:
-// no overlong forms, surrogates or code points past U+10FFFF), 0 when s
-// begins none.
-int wellFormedLength(const unsigned char* s, int n)
-{
-    const unsigned char c = s[0];
-    if (c < 0x80)
-        return 1;
-    int length = 0;
-    unsigned char low = 0x80, high = 0xBF; // the second byte's range
-    if (c >= 0xC2 && c <= 0xDF)
-        length = 2;
-    else if (c >= 0xE0 && c <= 0xEF) {
-        length = 3;
-        low = c == 0xE0 ? 0xA0 : 0x80;
-        high = c == 0xED ? 0x9F : 0xBF;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        length = 4;
-        low = c == 0xF0 ? 0x90 : 0x80;
-        high = c == 0xF4 ? 0x8F : 0xBF;
-    }
-    if (length == 0 || n < length || s[1] < low || s[1] > high)
-        return 0;
-    for (int k = 2; k < length; ++k)
-        if (s[k] < 0x80 || s[k] > 0xBF)
-            return 0;
-    return length;
-}
-
-// The next byte from *at on that is no part of a well-formed character, -1
-// at the end.
+// The next byte from *at on that is no part of a well-formed character
+// (ICU's U8_NEXT: Unicode's table 3-7, no overlong forms, surrogates or code
+// points past U+10FFFF), -1 at the end.
 int nextIllFormed(const unsigned char* s, int n, int* at)
 {
     while (*at < n) {
-        const int length = wellFormedLength(s + *at, n - *at);
-        if (length == 0)
+        int32_t next = *at;
+        UChar32 c;
+        U8_NEXT(s, next, n, c);
+        if (c < 0)
             return s[(*at)++];
-        *at += length;
+        *at = next;
     }
     return -1;
 }

@@ -8,6 +8,7 @@
 #include "platform/db/ExtensionSqlite.h"
 
 #include <unicode/uchar.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -25,17 +26,15 @@ namespace {
 // sequence stands for itself.
 char32_t likeCodePoint(const unsigned char* s, size_t n, size_t i, size_t& length)
 {
-    const unsigned char c = s[i];
-    const size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (len == 0 || i + len > n) {
+    int32_t next = static_cast<int32_t>(i);
+    UChar32 c;
+    U8_NEXT(s, next, static_cast<int32_t>(n), c);
+    if (c < 0) {
         length = 1;
-        return c;
+        return s[i];
     }
-    char32_t cp = len == 1 ? c : c & (0x7F >> len);
-    for (size_t k = 1; k < len; ++k)
-        cp = (cp << 6) | (s[i + k] & 0x3F);
-    length = len;
-    return cp;
+    length = static_cast<size_t>(next) - i;
+    return static_cast<char32_t>(c);
 }
 
 // Where the character at s[i] ends: a code point and the combining marks
@@ -47,7 +46,7 @@ size_t likeCharEnd(const unsigned char* s, size_t n, size_t i)
     i += len;
     while (i < n && s[i] >= 0xCC) { // U+0300, the first mark, starts 0xCC
         const char32_t c = likeCodePoint(s, n, i, len);
-        if (c > 0x10FFFF || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) == 0)
+        if ((U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_M_MASK) == 0)
             break;
         i += len;
     }
