@@ -221,12 +221,9 @@ void markItem(std::vector<Token>& t, std::pair<size_t, size_t> item)
 bool countsOrAdds(const std::vector<Token>& t, std::pair<size_t, size_t> item)
 {
     const Token& x = t[item.first];
-    if (x.type != Tok::Word || item.first + 1 >= item.second || !isPunct(t[item.first + 1], "("))
+    if (item.first + 1 >= item.second || !isPunct(t[item.first + 1], "("))
         return false;
-    for (const char* f : {"COUNT", "COUNT_BIG", "SUM", "AVG"})
-        if (strcasecmp(x.text.c_str(), f) == 0)
-            return true;
-    return false;
+    return isWord(x, "COUNT") || isWord(x, "COUNT_BIG") || isWord(x, "SUM") || isWord(x, "AVG");
 }
 
 // The SELECT at i makes the columns of a derived table (FROM (SELECT ...),
