@@ -43,7 +43,8 @@ int moveHistoryFile(Connection& conn, const std::string& folder)
         const unsigned char* ddl = sqlite3_column_text(tables, 1);
         if (sqlite3_column_int(tables, 2) == 0 && ddl)
             moves.push_back(withTextCollation(name, reinterpret_cast<const char*>(ddl)));
-        moves.push_back("INSERT INTO main.\"" + name + "\" SELECT * FROM kmdb_old_history.\"" + name + "\"");
+        moves.push_back("INSERT INTO main." + quotedSqlName(name) + " SELECT * FROM kmdb_old_history." +
+                        quotedSqlName(name));
     }
     const int read = tables ? sqlite3_finalize(tables) : sqlite3_errcode(db);
     if (read != SQLITE_OK) {

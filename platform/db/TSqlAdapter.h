@@ -96,5 +96,8 @@ bool parseValueList(const std::string& text, std::vector<SqlLiteral>& values, st
 // Doubles single quotes, for text pasted between quotes in SQL; a NUL
 // becomes kCutValueMark, so that the text is refused rather than cut.
 std::string escapeSqlText(const std::string& text);
+// A name in double quotes, its own double quotes doubled: an object's name
+// read from a file, pasted into a statement as one identifier.
+std::string quotedSqlName(const std::string& name);
 
 } // namespace kmdb

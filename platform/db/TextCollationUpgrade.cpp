@@ -8,6 +8,7 @@
 #include "platform/db/CachedStatement.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
+#include "platform/db/TSqlAdapter.h"
 #include "platform/db/TextCollation.h"
 #include "platform/db/tsql/Lexer.h"
 #include "platform/log/EvDebug.h"
@@ -96,12 +97,8 @@ int rebuildIndexes(Connection& conn, const std::vector<const char*>& collations,
             }) == tables.end())
             tables.push_back(std::move(table));
     });
-    for (size_t i = 0; rc == DB_OK && i < tables.size(); ++i) {
-        std::string quoted;
-        for (char c : tables[i])
-            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-        rc = conn.exec(("REINDEX main.\"" + quoted + "\"").c_str());
-    }
+    for (size_t i = 0; rc == DB_OK && i < tables.size(); ++i)
+        rc = conn.exec(("REINDEX main." + quotedSqlName(tables[i])).c_str());
     *count = tables.size();
     return rc;
 }

@@ -145,7 +145,10 @@ TEST_F(HistoryFile, RowsOfAnEarlierHistoryFileMoveIntoTheMainFile)
                            "subOpType INTEGER, state INTEGER, rstTaskId INTEGER, SIDBStoreId INTEGER, flags INTEGER, "
                            "createTime INTEGER);"
                            "INSERT INTO JMJobInfoHistory VALUES (11, 2, 4, 0, 1, 0, 0, 3, 100);"
-                           "INSERT INTO JMJobInfoHistory VALUES (12, 2, 4, 0, 1, 0, 0, 5, 200);",
+                           "INSERT INTO JMJobInfoHistory VALUES (12, 2, 4, 0, 1, 0, 0, 5, 200);"
+                           // another program's table, a double quote in its name
+                           "CREATE TABLE \"Odd\"\"Name\" (k INTEGER);"
+                           "INSERT INTO \"Odd\"\"Name\" VALUES (7);",
                            nullptr, nullptr, nullptr));
     sqlite3_close(old);
     kmdb::DatabaseOptions options;
@@ -164,6 +167,14 @@ TEST_F(HistoryFile, RowsOfAnEarlierHistoryFileMoveIntoTheMainFile)
     h.setWhere("1 = 1");
     int code = -1;
     EXPECT_EQ(2, h.getRowsInTable(&code, true));
+    sqlite3* moved = openRaw(m_folder + "/main.db");
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(moved, "SELECT k FROM \"Odd\"\"Name\"", -1, &read, nullptr))
+        << sqlite3_errmsg(moved);
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(read));
+    EXPECT_EQ(7, sqlite3_column_int(read, 0));
+    sqlite3_finalize(read);
+    sqlite3_close(moved);
 }
 
 TEST_F(HistoryFile, ASchemaThatCannotBeInstalledLeavesNothingBehind)

@@ -147,4 +147,12 @@ std::string escapeSqlText(const std::string& text)
     return out;
 }
 
+std::string quotedSqlName(const std::string& name)
+{
+    std::string out = "\"";
+    for (char c : name)
+        out += c == '"' ? "\"\"" : std::string(1, c);
+    return out + '"';
+}
+
 } // namespace kmdb
