@@ -1,40 +1,71 @@
 #include "platform/db/AfterFork.h"
 
-#include <atomic>
-#include <cstddef>
+#include "platform/db/DBResult.h"
+#include "platform/db/Errors.h"
+#include "platform/db/Upkeep.h"
+#include "platform/process/ForkHold.h"
+
 #include <mutex>
-#include <pthread.h>
 
 namespace kmdb {
 
 namespace {
 
-constexpr size_t kMostHolders = 8;
-std::atomic<void (*)()> g_holders[kMostHolders];
-std::atomic<size_t> g_count{0};
+std::mutex g_handleMutex;
+long long g_handles = 0; // under g_handleMutex
+std::atomic<bool> g_refused{false};
 std::atomic<uint64_t> g_generation{0};
+// What the fork in progress found; written and read with g_handleMutex held
+// by the forking thread.
+bool g_openAtFork = false;
 
-void inChild()
+void findHandles() { g_openAtFork = g_handles > 0 || g_refused.load() || upkeepAlive(); }
+
+void startChild()
 {
     g_generation.fetch_add(1, std::memory_order_relaxed);
-    const size_t n = g_count.load(std::memory_order_acquire);
-    for (size_t i = 0; i < n && i < kMostHolders; ++i)
-        if (void (*fn)() = g_holders[i].load(std::memory_order_acquire))
-            fn();
+    if (g_openAtFork)
+        g_refused.store(true, std::memory_order_release);
+    g_openAtFork = false;
 }
+
+void endFork() { g_openAtFork = false; }
+
+const bool g_handlesHeld = [] {
+    holdAcrossFork(ForkHold{ForkRank::Handles, &g_handleMutex, findHandles, endFork, startChild});
+    return true;
+}();
 
 } // namespace
 
+bool forkedWhileOpen() { return g_refused.load(std::memory_order_acquire); }
+
+int refuseForkedChild()
+{
+    setLastError(DB_MISUSE, "this process was forked while its parent had the database open, and SQLite forbids a "
+                            "child to use what its parent opened: close the database before forking (the child then "
+                            "opens it), or start a new program with exec");
+    return DB_MISUSE;
+}
+
+void forkFindsOpen() { g_openAtFork = true; }
+
+void sqliteHandleOpening()
+{
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    ++g_handles;
+}
+
+void sqliteHandleGone()
+{
+    std::lock_guard<std::mutex> lock(g_handleMutex);
+    --g_handles;
+}
+
 void onForkedChild(void (*fn)())
 {
-    static std::once_flag once;
-    std::call_once(once, [] { pthread_atfork(nullptr, nullptr, inChild); });
-    // Holders register as their state is first made, maybe on two threads
-    // at once: each takes a slot of its own. There are fewer of them than
-    // slots.
-    const size_t at = g_count.fetch_add(1, std::memory_order_acq_rel);
-    if (at < kMostHolders)
-        g_holders[at].store(fn, std::memory_order_release);
+    (void)g_handlesHeld;
+    holdAcrossFork(ForkHold{ForkRank::Handles, nullptr, nullptr, nullptr, fn});
 }
 
 uint64_t forkGeneration() { return g_generation.load(std::memory_order_relaxed); }

@@ -1,19 +1,37 @@
 #pragma once
-// The layer's process-wide state belongs to the process that made it. A
-// child forked while the database is open inherits that state as the fork
-// found it: a mutex a thread of the parent held, the upkeep thread, which
-// the child lacks, the parent's place in the writer's line, the parent's
-// connections (which SQLite forbids the child to use or close). Each holder
-// of such state registers how a child starts it afresh; it runs in every
-// child, on its only thread, before fork returns there.
+// What a fork means for the layer. SQLite keeps the lock bookkeeping of each
+// open file per process and forbids a child to use, or even close, a
+// connection its parent opened; a child of a process with several threads
+// also inherits every lock (SQLite's allocator's, ICU's) as another thread
+// held it at the fork. So a process forked while the layer had the database
+// open, or any SQLite handle of its alive, never uses the database: every
+// call answers 1003 at once and nothing there calls SQLite or waits on a
+// lock. A process forked while the database was closed opens it as a fresh
+// process does: the layer's own locks are held across the fork
+// (platform/process/ForkHold.h), and what a thread of the parent owned
+// (the writer lock's line, the upkeep thread) starts afresh.
 #include <atomic>
 #include <cstdint>
 
 namespace kmdb {
 
-// Runs fn in every child forked from now on, in the order registered (at
-// most a few: one per holder). fn may allocate; it never waits for a lock a
-// thread of the parent may have held, nor touches a connection.
+// True in a process forked while the database was open: the layer refuses
+// every call there (refuseForkedChild).
+bool forkedWhileOpen();
+// Sets the thread's error text for a refusal in such a child; 1003.
+int refuseForkedChild();
+// The forking thread found the database open (called while the opening's
+// lock is held before a fork).
+void forkFindsOpen();
+
+// A SQLite handle of the layer's: counted from before it is opened until
+// SQLite has freed it, so that a fork knows whether one is alive.
+void sqliteHandleOpening();
+void sqliteHandleGone();
+
+// Runs fn in every child forked from now on (at most a few holders: one per
+// kind of state that a child makes afresh). fn may allocate; it never waits
+// for a lock a thread of the parent may have held, nor touches a connection.
 void onForkedChild(void (*fn)());
 
 // How many forks lie between this process and the one that first

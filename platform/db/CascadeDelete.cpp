@@ -8,6 +8,7 @@
 #include "platform/db/RowCodec.h"
 #include "platform/db/StatementUnit.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/process/ForkHold.h"
 
 #include <sqlite3.h>
 
@@ -105,6 +106,7 @@ int loadGraph(Connection& conn, Graph& graph)
 
 std::mutex g_graphMutex;
 std::shared_ptr<const Graph> g_graph;
+const bool g_graphHeld = (holdAcrossFork(ForkHold{ForkRank::CascadeGraph, &g_graphMutex}), true);
 
 // The graph for conn's schema, shared: a delete keeps the one it started with.
 int currentGraph(Connection& conn, std::shared_ptr<const Graph>& out)

@@ -5,6 +5,7 @@
 // carrying one.
 #include "platform/db/Checkpoint.h"
 
+#include "platform/db/AfterFork.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Upkeep.h"
 
@@ -143,6 +144,7 @@ void foldAndCutLog(const std::string& path)
     KeepLastError keep;
     NoCancel hold;
     sqlite3* db = nullptr;
+    sqliteHandleOpening();
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
         sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         // No busy handler: a reader still on the log, in this process or
@@ -151,6 +153,7 @@ void foldAndCutLog(const std::string& path)
         sqlite3_exec(db, "PRAGMA main.wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
     }
     sqlite3_close_v2(db);
+    sqliteHandleGone();
 }
 
 void forgetLog()

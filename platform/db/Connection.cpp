@@ -37,8 +37,18 @@ Connection::Connection(sqlite3* db, uint64_t generation, unsigned cacheSize)
 
 Connection::~Connection() { close(); }
 
+namespace {
+// A connection of the parent's, in a forked child: refused before SQLite.
+int refuseInherited()
+{
+    return forkedWhileOpen() ? refuseForkedChild() : (setLastError(DB_MISUSE, "the database is closed"), DB_MISUSE);
+}
+} // namespace
+
 int Connection::exec(const char* sql)
 {
+    if (inherited())
+        return refuseInherited();
     char* msg = nullptr;
     const int src = sqlite3_exec(m_db, sql, nullptr, nullptr, &msg);
     int code = DB_OK;
@@ -53,6 +63,8 @@ int Connection::exec(const char* sql)
 
 int Connection::execOne(const std::string& sql)
 {
+    if (inherited())
+        return refuseInherited();
     sqlite3_stmt* stmt = nullptr;
     int rc = checkout(sql, &stmt);
     if (rc != DB_OK)
@@ -67,6 +79,9 @@ bool Connection::inherited() const { return m_fork != forkGeneration(); }
 
 void Connection::abandon()
 {
+    // The handle is the parent's: kept, never closed nor freed here.
+    static auto* const parents = new std::vector<sqlite3*>();
+    parents->push_back(m_db);
     m_db = nullptr;
     m_cache.clear();
     for (auto& kv : m_plans) {
@@ -110,17 +125,32 @@ void Connection::close()
     m_cache.clear();
     dropPlans();
     schemaStops.forget();
+    // Statements still out (an open cursor's) keep the handle until the
+    // last is finalized: until then it counts as alive, for a fork.
+    int left = 0;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
+        ++left;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
+    m_leftAtClose = left;
+    if (left == 0)
+        sqliteHandleGone();
+}
+
+void Connection::finalize(sqlite3_stmt* stmt)
+{
+    if (!stmt || inherited())
+        return;
+    sqlite3_finalize(stmt);
+    if (!m_db && m_leftAtClose > 0 && --m_leftAtClose == 0)
+        sqliteHandleGone();
 }
 
 int Connection::checkout(const std::string& sql, sqlite3_stmt** stmt)
 {
     *stmt = nullptr;
-    if (!m_db) {
-        setLastError(DB_MISUSE, "the database is closed");
-        return DB_MISUSE;
-    }
+    if (!m_db || inherited())
+        return refuseInherited();
     auto it = m_cache.find(sql);
     if (it != m_cache.end() && !it->second.idle.empty()) {
         *stmt = it->second.idle.back();
@@ -148,7 +178,7 @@ void Connection::checkin(const std::string& sql, sqlite3_stmt* stmt)
         return;
     sqlite3_reset(stmt); // every user binds all its parameters again
     if (!m_db || sql.size() > 64 * 1024) { // huge one-off texts are not worth keeping
-        sqlite3_finalize(stmt);
+        finalize(stmt);
         return;
     }
     Entry& e = m_cache[sql];

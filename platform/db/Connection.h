@@ -66,6 +66,9 @@ public:
     void keepReadPlan(const std::string& key, std::shared_ptr<ReadPlan> plan);
     // Gives a plan's statement back, reset: to the plan when it has none.
     void checkin(ReadPlan& plan, sqlite3_stmt* stmt);
+    // Finalizes a statement of this connection's, also once it is closed:
+    // the last statement of a closed handle frees it.
+    void finalize(sqlite3_stmt* stmt);
     // Closes the handle; an open transaction is rolled back first. A
     // connection of the parent, in a forked child, is abandoned instead.
     void close();
@@ -193,6 +196,9 @@ private:
         uint64_t lastUse = 0;
     };
     sqlite3* m_db;
+    // Statements still out when the handle was closed: SQLite frees the
+    // handle with the last of them (sqlite3_close_v2).
+    int m_leftAtClose = 0;
     uint64_t m_generation;
     uint64_t m_thread;
     uint64_t m_fork; // forkGeneration() when opened

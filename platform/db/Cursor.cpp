@@ -1,5 +1,6 @@
 // Cursors of table objects: table reads, batches and procedures, row by row,
 // with the read-ahead that keeps read snapshots short outside transactions.
+#include "platform/db/AfterFork.h"
 #include "platform/db/CursorState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
@@ -283,6 +284,8 @@ int DBtable::stepSource()
 
 int DBtable::fetchCursor(bool)
 {
+    if (kmdb::forkedWhileOpen())
+        return kmdb::refuseForkedChild();
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor) {
@@ -319,8 +322,10 @@ int DBtable::fetchCursor(bool)
 
 int DBtable::fetchXml(std::string& out)
 {
-    kmdb::NoCancel hold; // SQLite is never unwound through
     out.clear();
+    if (kmdb::forkedWhileOpen())
+        return kmdb::refuseForkedChild();
+    kmdb::NoCancel hold; // SQLite is never unwound through
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
@@ -345,6 +350,10 @@ int DBtable::fetchXml(std::string& out)
 
 int DBtable::closeCursor()
 {
+    if (kmdb::forkedWhileOpen()) {
+        leaveParentsStatements();
+        return m_cursor ? kmdb::refuseForkedChild() : DB_OK;
+    }
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor)

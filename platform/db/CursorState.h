@@ -66,7 +66,7 @@ struct TableReadMemo {
     // on the connection's own thread, else for the owner to finalize.
     void drop()
     {
-        if (stmt && conn) {
+        if (stmt && conn && !conn->inherited()) { // a forked child leaves its parent's as they are
             if (conn->thread() != currentThreadToken())
                 conn->releaseLater(stmt);
             else if (plan)

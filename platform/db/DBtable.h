@@ -77,6 +77,9 @@ class FXCriticalSection : public FXLockableResource {
 public:
     void Lock();
     void Unlock();
+    // In a child forked while this thread held it (Lock before the fork): the
+    // child's thread is another thread to the mutex, so it is made afresh.
+    void StartAfreshInChild();
 
 private:
     boost::interprocess::interprocess_recursive_mutex m_mutex;
@@ -243,6 +246,10 @@ private:
     // At the end: the cursor closed, its state and the read memo kept for
     // the thread's next table objects.
     void shelveSpares();
+    // In a child forked while the database was open: what the object holds
+    // of the parent's connection (an open cursor, its last read's statement)
+    // is left as it is, never reset nor finalized there.
+    void leaveParentsStatements();
     kmdb::TableReadMemo& readMemo();
     // An UPDATE or DELETE text adapted: the object's last write's SQL when
     // the text has its shape. Sets sql and literals, or returns the refusal.

@@ -16,6 +16,7 @@
 #include "platform/db/TSqlAdapter.h"
 #include "platform/db/TextCollationUpgrade.h"
 #include "platform/db/Upkeep.h"
+#include "platform/process/ForkHold.h"
 
 #include <atomic>
 #include <cerrno>
@@ -42,29 +43,26 @@ struct Environment {
 
 std::atomic<Environment*> g_env{nullptr};
 
-// A forked child starts with the database closed: it opens it again for
-// itself, since the parent's connections are not its to use. What the host
-// set (timeouts, the connections' set-up) stays set, unless a thread of the
-// parent was changing it as the fork came.
-void closedInChild()
+// Before a fork, with the environment's lock held: an open database is the
+// parent's alone.
+void findOpenAtFork()
 {
-    Environment* parents = g_env.load(std::memory_order_acquire);
-    Environment* e = new Environment();
-    e->writerTimeoutMs = parents->writerTimeoutMs.load();
-    e->cursorMemoryBytes = parents->cursorMemoryBytes.load();
-    if (parents->mutex.try_lock()) {
-        e->options = parents->options;
-        e->setupSql = parents->setupSql;
-        parents->mutex.unlock();
-    }
-    e->setupVersion = parents->setupVersion.load();
-    // The parent's connections are of an earlier opening: a thread's next
-    // call leaves its own.
-    e->generation = parents->generation.load() + 1;
-    g_env.store(e, std::memory_order_release);
+    if (g_env.load(std::memory_order_acquire)->open)
+        forkFindsOpen();
 }
 
-Environment& env() { return processWide(g_env, closedInChild); }
+// Made once, for the process; its lock is held across every fork, so a
+// child's copy of the options and the host's set-up is whole.
+Environment& env()
+{
+    static Environment* const made = [] {
+        Environment* e = new Environment();
+        g_env.store(e, std::memory_order_release);
+        holdAcrossFork(ForkHold{ForkRank::Database, &e->mutex, findOpenAtFork, nullptr, nullptr});
+        return e;
+    }();
+    return *made;
+}
 
 // Holds the thread's connection. Only its own thread closes it: when the
 // thread ends (an open transaction is rolled back and the writer freed) or
@@ -128,11 +126,13 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
 {
     NoCancel hold; // SQLite is never unwound through
     sqlite3* db = nullptr;
+    sqliteHandleOpening(); // the Connection counts it gone as SQLite frees it
     const int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const int code = mapSqliteResult(rc, db);
         sqlite3_close_v2(db);
+        sqliteHandleGone();
         return code;
     }
     sqlite3_extended_result_codes(db, 1);
@@ -310,6 +310,8 @@ void applySetup(Connection& conn)
 
 void leaveClosedOpening()
 {
+    if (forkedWhileOpen())
+        return; // the parent's connection is left as it is
     if (t_slot.conn && t_slot.conn->generation() != env().generation.load(std::memory_order_acquire))
         dropThreadConnection();
 }
@@ -326,8 +328,22 @@ void setConnectionSetupSql(const std::string& sql)
     e.setupVersion.fetch_add(1, std::memory_order_release);
 }
 
+namespace {
+// In a child forked while the database was open, nothing: SQLite's
+// bookkeeping of the file is the parent's there.
+std::shared_ptr<Connection> refusedInChild(int* rc)
+{
+    const int code = refuseForkedChild();
+    if (rc)
+        *rc = code;
+    return nullptr;
+}
+} // namespace
+
 std::shared_ptr<Connection> threadConnection(int* rc)
 {
+    if (forkedWhileOpen())
+        return refusedInChild(rc);
     Environment& e = env();
     const uint64_t gen = e.generation.load(std::memory_order_acquire);
     if (t_slot.conn && t_slot.conn->generation() == gen && t_slot.conn->db()) {
@@ -366,6 +382,8 @@ std::shared_ptr<Connection> threadConnection(int* rc)
 
 std::shared_ptr<Connection> currentThreadConnection(int* rc)
 {
+    if (forkedWhileOpen())
+        return refusedInChild(rc);
     if (t_slot.conn && t_slot.conn->db())
         return t_slot.conn;
     return threadConnection(rc);
@@ -373,6 +391,8 @@ std::shared_ptr<Connection> currentThreadConnection(int* rc)
 
 int openDatabase(const DatabaseOptions& options)
 {
+    if (forkedWhileOpen())
+        return refuseForkedChild();
     NoCancel hold; // the whole opening, its waits too
     closeDatabase();
     if (options.folder.empty() || !makeFolder(options.folder)) {
@@ -419,6 +439,8 @@ int openDatabase(const DatabaseOptions& options)
 
 void closeDatabase()
 {
+    if (forkedWhileOpen())
+        return; // nothing of the parent's is touched
     NoCancel hold;
     Environment& e = env();
     std::string folder;
@@ -457,6 +479,8 @@ void closeDatabase()
 
 bool isDatabaseOpen()
 {
+    if (forkedWhileOpen())
+        return false;
     std::lock_guard<std::mutex> lock(env().mutex);
     return env().open;
 }

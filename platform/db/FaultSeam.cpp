@@ -4,6 +4,7 @@
 
 #include "platform/db/Errors.h"
 #include "platform/db/NoCancel.h"
+#include "platform/process/ForkHold.h"
 
 #include <sqlite3.h>
 
@@ -31,6 +32,7 @@ struct Fault {
 
 std::mutex g_mutex;
 std::vector<Fault> g_faults; // in the order armed: the oldest matching fault goes first
+const bool g_faultsHeld = (holdAcrossFork(ForkHold{ForkRank::FaultSeam, &g_mutex}), true);
 
 const char* kindName(FaultKind kind)
 {

@@ -7,6 +7,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Errors.h"
 #include "platform/db/NoCancel.h"
+#include "platform/process/ForkHold.h"
 
 #include <atomic>
 #include <mutex>
@@ -42,7 +43,11 @@ struct Strays {
 };
 Strays& knownStrays()
 {
-    static Strays* s = new Strays();
+    static Strays* const s = [] {
+        Strays* made = new Strays();
+        holdAcrossFork(ForkHold{ForkRank::KeptCounts, &made->mutex});
+        return made;
+    }();
     return *s;
 }
 std::atomic<bool> g_anyStray{false};

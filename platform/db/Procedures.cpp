@@ -4,6 +4,7 @@
 #include "platform/db/RowCodec.h"
 #include "platform/db/StatementUnit.h"
 #include "platform/db/tsql/Runner.h"
+#include "platform/process/ForkHold.h"
 
 #include <mutex>
 #include <optional>
@@ -15,6 +16,7 @@ namespace kmdb {
 namespace {
 
 std::mutex g_procMutex;
+const bool g_proceduresHeld = (holdAcrossFork(ForkHold{ForkRank::Procedures, &g_procMutex}), true);
 std::unordered_map<std::string, std::shared_ptr<const ProcedureDef>>& procedureCache()
 {
     static auto* cache = new std::unordered_map<std::string, std::shared_ptr<const ProcedureDef>>();

@@ -82,10 +82,13 @@ int spillRow(CursorState& c)
 
 void releaseSpill(CursorState& c)
 {
-    if (c.spillInsert)
-        sqlite3_finalize(c.spillInsert);
-    if (c.spill)
-        sqlite3_finalize(c.spill);
+    // Through the connection: it may have closed since, and its handle
+    // goes with its last statement.
+    for (sqlite3_stmt* s : {c.spillInsert, c.spill})
+        if (s && c.conn)
+            c.conn->finalize(s);
+        else if (s)
+            sqlite3_finalize(s);
     c.spillInsert = nullptr;
     c.spill = nullptr;
     if (!c.spillTable.empty() && c.conn && c.conn->db()) {

@@ -2,6 +2,7 @@
 // keeps of table objects that ended: the read memo (the last read's and the
 // last write's adapted SQL and statement) and the cursor state, so that the
 // next table object comes with its buffers allocated.
+#include "platform/db/AfterFork.h"
 #include "platform/db/CursorState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
@@ -48,8 +49,30 @@ kmdb::TableReadMemo& DBtable::readMemo()
     return *m_readMemo;
 }
 
+namespace {
+// Kept for the life of the process, never destroyed: what a forked child
+// holds of its parent's statements is neither reset nor finalized there.
+template <class T> void keepForever(std::unique_ptr<T>& p)
+{
+    static auto* const kept = new std::vector<std::unique_ptr<T>>();
+    kept->push_back(std::move(p));
+}
+} // namespace
+
+void DBtable::leaveParentsStatements()
+{
+    if (m_cursor && m_cursor->conn && m_cursor->conn->inherited())
+        keepForever(m_cursor);
+    if (m_readMemo && m_readMemo->conn && m_readMemo->conn->inherited())
+        keepForever(m_readMemo);
+}
+
 void DBtable::shelveSpares()
 {
+    if (kmdb::forkedWhileOpen()) {
+        leaveParentsStatements();
+        return;
+    }
     closeCursor();
     if (m_readMemo) {
         m_readMemo->drop();

@@ -2,9 +2,12 @@
 // and the critical section table objects join them under.
 #include "platform/db/Connection.h"
 #include "platform/db/DBtable.h"
+#include "platform/db/AfterFork.h"
 #include "platform/db/FaultSeam.h"
+#include "platform/process/ForkHold.h"
 #include "platform/strings/KmString.h"
 
+#include <new>
 #include <string>
 
 // ---- FXCriticalSection ----
@@ -34,6 +37,26 @@ void FXCriticalSection::Unlock()
     }
     m_mutex.unlock();
 }
+
+void FXCriticalSection::StartAfreshInChild()
+{
+    new (&m_mutex) boost::interprocess::interprocess_recursive_mutex();
+    m_holder.store(0, std::memory_order_relaxed);
+    m_depth = 0;
+    ClearLockOwner();
+}
+
+namespace {
+// A table object joins its transaction under the critical section: held
+// across a fork, so that no child finds a transaction's objects half-joined
+// or the section held by a thread it lacks.
+const bool g_tableJoinsHeld = [] {
+    kmdb::holdAcrossFork(kmdb::ForkHold{kmdb::ForkRank::TableJoin, nullptr, [] { DBtable::DBCriticalSection.Lock(); },
+                                        [] { DBtable::DBCriticalSection.Unlock(); },
+                                        [] { DBtable::DBCriticalSection.StartAfreshInChild(); }});
+    return true;
+}();
+} // namespace
 
 // ---- transaction levels on a connection ----
 
@@ -143,8 +166,8 @@ DBtran::DBtran(bool) {}
 
 DBtran::~DBtran()
 {
-    if (m_level <= 0 || !m_conn)
-        return;
+    if (m_level <= 0 || !m_conn || kmdb::forkedWhileOpen())
+        return; // in a forked child the parent's transaction is left as it is
     if (onOwnerThread()) {
         if (isActive())
             end(false);
@@ -177,6 +200,8 @@ bool DBtran::isActive() const
 
 int DBtran::statementConnection(std::shared_ptr<Connection>& conn) const
 {
+    if (kmdb::forkedWhileOpen())
+        return kmdb::refuseForkedChild();
     if (m_level <= 0 || !m_conn)
         return DB_NO_DATA;
     if (!onOwnerThread())
@@ -192,6 +217,8 @@ int DBtran::statementConnection(std::shared_ptr<Connection>& conn) const
 
 int DBtran::startTran()
 {
+    if (kmdb::forkedWhileOpen())
+        return kmdb::refuseForkedChild();
     if (m_level > 0 && m_conn) {
         if (!onOwnerThread())
             return refuse(kOtherThread);
@@ -219,6 +246,8 @@ int DBtran::startTran()
 
 int DBtran::end(bool commit)
 {
+    if (kmdb::forkedWhileOpen())
+        return kmdb::refuseForkedChild();
     kmdb::NoCancel hold;
     if (m_level <= 0 || !m_conn)
         return refuse("the transaction is not open");

@@ -35,8 +35,19 @@ struct Upkeep {
 // A forked child starts with none: the parent's thread is not the child's,
 // and its mutex and condition may be as a thread of the parent left them.
 std::atomic<Upkeep*> g_upkeep{nullptr};
+// Read before a fork without the upkeep's locks: set before the thread
+// starts, cleared once it is joined.
+std::atomic<bool> g_upkeepAlive{false};
 
-void newUpkeepInChild() { g_upkeep.store(new Upkeep(), std::memory_order_release); }
+// The parent's, kept and never destroyed: a thread the child lacks owns it.
+Upkeep* g_parentsUpkeep = nullptr;
+
+void newUpkeepInChild()
+{
+    g_parentsUpkeep = g_upkeep.load(std::memory_order_acquire);
+    g_upkeep.store(new Upkeep(), std::memory_order_release);
+    g_upkeepAlive = false;
+}
 
 Upkeep& upkeep() { return processWide(g_upkeep, newUpkeepInChild); }
 
@@ -135,9 +146,11 @@ bool askUpkeep()
         u.cv.notify_one();
         return true;
     }
+    g_upkeepAlive = true;
     try {
         u.thread = std::thread(upkeepLoop);
     } catch (const std::system_error&) {
+        g_upkeepAlive = false;
         return false;
     }
     return true;
@@ -159,7 +172,10 @@ void stopUpkeep()
     writerLock().stopWaiting(&u.stop);
     // Its connection closes as the thread ends, before the join returns.
     thread.join();
+    g_upkeepAlive = false;
 }
+
+bool upkeepAlive() { return g_upkeepAlive.load(); }
 
 void resumeUpkeep()
 {

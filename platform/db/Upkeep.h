@@ -19,5 +19,7 @@ bool askUpkeep();
 void stopUpkeep();
 // The database opened: asks are taken again.
 void resumeUpkeep();
+// Whether the upkeep thread has been started and not yet joined.
+bool upkeepAlive();
 
 } // namespace kmdb

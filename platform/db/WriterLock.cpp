@@ -38,6 +38,9 @@ namespace {
 // for, by threads the child lacks, and the child holds none of the parent's
 // record locks.
 std::atomic<WriterLock*> g_lock{nullptr};
+// The parent's, kept and never destroyed: its threads may have left it in
+// any state.
+WriterLock* g_parentsLock = nullptr;
 
 void newWriterLockInChild()
 {
@@ -45,6 +48,7 @@ void newWriterLockInChild()
     g_lock.store(new WriterLock(), std::memory_order_release);
     if (parents)
         parents->abandonAfterFork();
+    g_parentsLock = parents;
 }
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "platform/log/EvDebug.h"
 #include "platform/strings/KmString.h"
 #include "platform/log/EvLogCapture.h"
+#include "platform/process/ForkHold.h"
 
 #include <atomic>
 #include <cerrno>
@@ -30,7 +31,11 @@ struct LogSink {
 // Never destroyed: objects destroyed at exit may still log.
 LogSink& sink()
 {
-    static LogSink* s = new LogSink;
+    static LogSink* const s = [] {
+        LogSink* made = new LogSink;
+        kmdb::holdAcrossFork(kmdb::ForkHold{kmdb::ForkRank::Log, &made->mutex});
+        return made;
+    }();
     return *s;
 }
 

@@ -70,7 +70,7 @@ Runner::Runner(std::shared_ptr<const Program> program, std::shared_ptr<Connectio
 
 Runner::~Runner()
 {
-    if (m_unitLevel > 0)
+    if (m_unitLevel > 0 && !m_conn->inherited()) // a forked child leaves its parent's as it is
         endUnit(false);
 }
 
