@@ -9,6 +9,8 @@
 #include "platform/db/Database.h"
 #include "platform/db/StatementUnit.h"
 
+#include <cstring>
+#include <string>
 #include <vector>
 
 namespace kmdb {
@@ -126,16 +128,40 @@ void follow(std::vector<NativeSavepoint>& open, const Parsed& parsed, int depth)
     }
 }
 
+// Where the statement that begins at `from` ends, as sqlite3_complete reads
+// it: past the first semicolon that ends a statement (not one in a quote, a
+// comment or a trigger's body), or at the end of the text.
+const char* statementEnd(const char* from)
+{
+    std::string head;
+    for (const char* p = from; *p; ++p) {
+        if (*p != ';')
+            continue;
+        head.assign(from, p + 1);
+        if (sqlite3_complete(head.c_str()))
+            return p + 1;
+    }
+    return from + strlen(from);
+}
+
 // Why a statement of the text from `from` on is refused, with the caller's
-// savepoints as the statements ahead of it leave them, as far as its
-// statements prepare before those ahead of them have run; null when none is.
+// savepoints as the statements ahead of it leave them; null when none is.
+// A statement that does not prepare before those ahead of it have run (an
+// INSERT into a table the text creates) is no transaction control or
+// savepoint, which SQLite prepares without reading the schema: the look
+// goes on from where that statement ends, so every statement of the text
+// is read by SQLite's own parse. (One that never prepares stops the text
+// when it is reached; a refusal after it is still the text's answer.)
 const char* refusalAhead(sqlite3* db, const char* from, std::vector<NativeSavepoint> open, int depth)
 {
     while (*from) {
         Parsed parsed;
         sqlite3_stmt* stmt = nullptr;
-        if (prepareParsed(db, &from, &stmt, &parsed) != SQLITE_OK)
-            return nullptr;
+        const char* const at = from;
+        if (prepareParsed(db, &from, &stmt, &parsed) != SQLITE_OK) {
+            from = statementEnd(at);
+            continue;
+        }
         sqlite3_finalize(stmt);
         if (const char* why = refusalInside(parsed, open, depth))
             return why;

@@ -1,0 +1,141 @@
+// Inside a DBtran a text whose RELEASE or ROLLBACK TO ends a savepoint
+// opened before it (which no savepoint of the layer's can undo) runs only
+// once everything after it is found free of what would be refused, also
+// past statements that prepare only once those ahead of them have run (an
+// INSERT into a table the text creates). Before, the look ahead stopped at
+// the first of those: the ROLLBACK TO ran, undoing the caller's rows, and
+// the refusal came after.
+#include "KeptCountsSupport.h"
+
+#include <string>
+
+namespace {
+namespace refused_texts {
+
+using kept_counts::plainRows;
+
+// Ahead of the refused statement: one that prepares only after the
+// CREATE TABLE has run.
+const std::string kCreated = "CREATE TABLE t (x); INSERT INTO t VALUES (1); ";
+// A trigger whose body holds BEGIN ... END with a statement's semicolon.
+const std::string kTrigger = "CREATE TABLE t (x); CREATE TRIGGER t_counted AFTER INSERT ON t "
+                             "BEGIN UPDATE t SET x = x + 1; END; INSERT INTO t VALUES (1); ";
+
+class RefusedTexts : public DbTest {
+protected:
+    std::string committed(const char* sql) const { return plainRows(m_folder, sql); }
+    // Whether the thread's connection sees table t.
+    static bool tableMade() { return kmdb::executeNative("SELECT x FROM t") == 0; }
+};
+
+// In a DBtran, after SAVEPOINT a and an insert: the text is refused (1003)
+// and none of it ran: the insert is there, savepoint a open, no table t.
+TEST_F(RefusedTexts, ARollbackToAheadOfANotYetPreparableStatementRunsOnlyWithTheRest)
+{
+    DBtran tran;
+    ASSERT_EQ(0, tran.startTran());
+    exec("SAVEPOINT a");
+    ASSERT_EQ(0, insertItem(1, "mine", "x", &tran));
+    EXPECT_EQ(DB_MISUSE, kmdb::executeNative("ROLLBACK TO a; CREATE TABLE t (x); INSERT INTO t VALUES (1); "
+                                             "SAVEPOINT kmdb_x"));
+    EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("kmdb_"));
+    EXPECT_EQ(1, countItems("itemKey = 1")) << "the insert after SAVEPOINT a is still there";
+    EXPECT_FALSE(tableMade());
+    exec("RELEASE a");
+    EXPECT_EQ(0, tran.commitTran(false));
+    EXPECT_EQ("1", committed("SELECT group_concat(itemKey) FROM KMTestItem"));
+    EXPECT_EQ("0", committed("SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"));
+}
+
+// However the refused statement after them is written, and whether the
+// text first releases or rolls back to a savepoint opened before it.
+// `levels` 2: the text runs in a DBtran nested in one that opened
+// savepoint outer_sp.
+TEST_F(RefusedTexts, WhatWouldBeRefusedIsFoundHoweverWritten)
+{
+    const struct {
+        const char* what;
+        std::string text;
+        const char* why; // in the refusal's text
+        int levels;
+    } cases[] = {
+        {"RELEASE", "RELEASE a; " + kCreated + "SAVEPOINT kmdb_x", "kmdb_", 1},
+        {"a comment before it", "ROLLBACK TO a; " + kCreated + "/* a note */ -- another\n SAVEPOINT kmdb_x", "kmdb_",
+         1},
+        {"another case", "ROLLBACK TO a; " + kCreated + "savepoint Kmdb_X", "kmdb_", 1},
+        {"a double-quoted name", "ROLLBACK TO a; " + kCreated + "SAVEPOINT \"kmdb_x\"", "kmdb_", 1},
+        {"a bracketed name", "ROLLBACK TO a; " + kCreated + "RELEASE SAVEPOINT [kmdb_native_text]", "kmdb_", 1},
+        {"a backquoted name", "ROLLBACK TO a; " + kCreated + "ROLLBACK TO `kmdb_native_text`", "kmdb_", 1},
+        {"a string as the name", "RELEASE a; " + kCreated + "ROLLBACK TRANSACTION TO SAVEPOINT 'KMDB_x'", "kmdb_", 1},
+        {"COMMIT", "ROLLBACK TO a; " + kCreated + "COMMIT", "commitTran", 1},
+        {"END in lower case", "RELEASE a; " + kCreated + "end", "commitTran", 1},
+        {"ROLLBACK", "ROLLBACK TO a; " + kCreated + "ROLLBACK TRANSACTION", "commitTran", 1},
+        {"BEGIN", "ROLLBACK TO a; " + kCreated + "BEGIN", "commitTran", 1},
+        {"after a trigger's BEGIN ... END", "ROLLBACK TO a; " + kTrigger + "END", "commitTran", 1},
+        {"after the trigger, a name", "RELEASE a; " + kTrigger + "SAVEPOINT kmdb_x", "kmdb_", 1},
+        {"an outer level's savepoint", "ROLLBACK TO a; " + kCreated + "RELEASE 'OUTER_SP'", "innermost", 2},
+        {"after an unfinished statement", "ROLLBACK TO a; INSERT INTO t VALUES (1 + ; COMMIT", "commitTran", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.what) + ": " + c.text);
+        exec("DELETE FROM KMTestItem");
+        DBtran outer;
+        DBtran inner;
+        ASSERT_EQ(0, outer.startTran());
+        if (c.levels == 2) {
+            exec("SAVEPOINT outer_sp");
+            ASSERT_EQ(0, inner.startTran());
+        }
+        DBtran& tran = c.levels == 2 ? inner : outer;
+        ASSERT_EQ(0, insertItem(1, "level", "x", &tran));
+        exec("SAVEPOINT a");
+        ASSERT_EQ(0, insertItem(2, "mine", "x", &tran));
+        EXPECT_EQ(DB_MISUSE, kmdb::executeNative(c.text));
+        EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find(c.why));
+        EXPECT_EQ(2, countItems()) << "the rows before the text are still there";
+        EXPECT_FALSE(tableMade());
+        EXPECT_EQ(0, kmdb::executeNative("RELEASE a")) << "savepoint a is still open";
+        EXPECT_EQ(0, tran.commitTran(false));
+        if (c.levels == 2) {
+            exec("RELEASE outer_sp");
+            EXPECT_EQ(0, outer.commitTran(false));
+        }
+        EXPECT_EQ("1,2", committed("SELECT group_concat(itemKey) FROM (SELECT itemKey FROM KMTestItem ORDER BY 1)"));
+        EXPECT_EQ("0", committed("SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"));
+    }
+}
+
+// The same shape with nothing to refuse runs whole: semicolons inside a
+// trigger's body, a string or a comment end no statement, and EXPLAIN does
+// nothing of what it shows.
+TEST_F(RefusedTexts, ATextWithNothingToRefuseRunsWhole)
+{
+    const std::string texts[] = {
+        "ROLLBACK TO a; " + kCreated + "SAVEPOINT b",
+        "ROLLBACK TO a; " + kTrigger + "SAVEPOINT b",
+        "ROLLBACK TO a; CREATE TABLE t (x); INSERT INTO t VALUES (';COMMIT;') /* ;END; */; SAVEPOINT b",
+        "ROLLBACK TO a; " + kCreated + "EXPLAIN COMMIT; EXPLAIN QUERY PLAN SAVEPOINT kmdb_x; SAVEPOINT b",
+        "ROLLBACK TO a; " + kCreated + "SAVEPOINT b; RELEASE b; SAVEPOINT \"b\"",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        exec("DELETE FROM KMTestItem");
+        DBtran tran;
+        ASSERT_EQ(0, tran.startTran());
+        ASSERT_EQ(0, insertItem(1, "level", "x", &tran));
+        exec("SAVEPOINT a");
+        ASSERT_EQ(0, insertItem(2, "mine", "x", &tran));
+        std::string error;
+        EXPECT_EQ(0, kmdb::executeNative(text, &error)) << error;
+        EXPECT_EQ(1, countItems()) << "rolled back to a";
+        EXPECT_TRUE(tableMade());
+        exec("RELEASE b; RELEASE a");
+        EXPECT_EQ(0, tran.commitTran(false));
+        EXPECT_EQ("1", committed("SELECT group_concat(itemKey) FROM KMTestItem"));
+        EXPECT_EQ("1", committed("SELECT COUNT(*) FROM t"));
+        exec("DROP TABLE t");
+    }
+}
+
+} // namespace refused_texts
+} // namespace
