@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <set>
 #include <strings.h>
 #include <vector>
 
@@ -68,37 +70,105 @@ bool isOurs(const std::vector<std::string>& ours, std::string name)
     return std::binary_search(ours.begin(), ours.end(), name);
 }
 
-// Whether a stored definition gives a column or key one of the collations.
-bool namesCollation(const std::string& sql, const std::vector<const char*>& collations)
+// Whether a collation's name, as SQLite read it, is one of the collations:
+// SQLite finds a collation by its name in any ASCII case.
+bool isOneOf(const char* name, const std::vector<const char*>& collations)
 {
-    std::vector<tsql::Token> t;
-    std::string error;
-    if (!tsql::tokenize(sql, t, error))
-        return false;
-    for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (t[i].kw == tsql::KW_COLLATE)
-            for (const char* c : collations)
-                if (isNamed(t[i + 1], c))
-                    return true;
+    for (const char* c : collations)
+        if (name && sqlite3_stricmp(name, c) == 0)
+            return true;
     return false;
 }
 
-// Builds again every index of every table that has a column, or an index,
-// of one of the collations; *count: how many tables. 0 or a result code.
+// Whether one of the collations stands in text as a whole name.
+bool namedIn(const std::string& text, const std::vector<const char*>& collations)
+{
+    const auto nameChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (const char* c : collations) {
+        const size_t n = std::strlen(c);
+        for (size_t at = 0; at + n <= text.size(); ++at)
+            if (sqlite3_strnicmp(text.c_str() + at, c, static_cast<int>(n)) == 0 &&
+                (at == 0 || !nameChar(text[at - 1])) && (at + n == text.size() || !nameChar(text[at + n])))
+                return true;
+    }
+    return false;
+}
+
+// Whether the program SQLite makes to build an index again compares by one
+// of the collations: its reading of the collations an index's expressions
+// and WHERE name, which no pragma gives. Each comparison and each key names
+// its collation among the program's operands ("TSQL_CI_AS-8",
+// "k(2,TSQL_CI_AS,)"); a text the index compares with is no such operand.
+int buildCompares(Connection& conn, const std::string& index, const std::vector<const char*>& collations,
+                  bool* compares)
+{
+    *compares = false;
+    sqlite3_stmt* stmt = nullptr;
+    const std::string explain = "EXPLAIN REINDEX main." + quotedSqlName(index);
+    int src = sqlite3_prepare_v2(conn.db(), explain.c_str(), -1, &stmt, nullptr);
+    if (src == SQLITE_OK)
+        while ((src = sqlite3_step(stmt)) == SQLITE_ROW)
+            if (!*compares && columnString(stmt, 1) != "String8")
+                *compares = namedIn(columnString(stmt, 5), collations);
+    const int rc = src == SQLITE_DONE ? DB_OK : conn.fail(src);
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+// The tables (views and virtual tables have no index) whose indexes keep
+// texts in the order of one of the collations, as SQLite reads the schema,
+// however a definition spells the name: a table with a column of one, or
+// with an index that compares by one (its key's, or one its expressions or
+// WHERE name). 0 or a result code.
+int collatedTables(Connection& conn, const std::vector<const char*>& collations, std::set<std::string>* tables)
+{
+    std::vector<std::pair<std::string, std::string>> columns;
+    int rc = readRows(conn,
+                      "SELECT t.name, c.name FROM pragma_table_list AS t, pragma_table_xinfo(t.name, 'main') AS c"
+                      " WHERE t.schema = 'main' AND t.type IN ('table', 'shadow')",
+                      {}, [&](sqlite3_stmt* s) { columns.emplace_back(columnString(s, 0), columnString(s, 1)); });
+    for (size_t i = 0; rc == DB_OK && i < columns.size(); ++i) {
+        const char* collation = nullptr;
+        const int src = sqlite3_table_column_metadata(conn.db(), "main", columns[i].first.c_str(),
+                                                      columns[i].second.c_str(), nullptr, &collation, nullptr, nullptr,
+                                                      nullptr);
+        if (src != SQLITE_OK)
+            rc = conn.fail(src);
+        else if (isOneOf(collation, collations))
+            tables->insert(columns[i].first);
+    }
+    // An index of an expression, or with a WHERE, that no column or key
+    // found: its program says what it compares by.
+    std::set<std::pair<std::string, std::string>> expressions;
+    if (rc == DB_OK)
+        rc = readRows(conn,
+                      "SELECT t.name, l.name, x.coll, l.partial OR x.cid = -2 FROM pragma_table_list AS t,"
+                      " pragma_index_list(t.name, 'main') AS l, pragma_index_xinfo(l.name, 'main') AS x"
+                      " WHERE t.schema = 'main' AND t.type IN ('table', 'shadow') AND x.key",
+                      {}, [&](sqlite3_stmt* s) {
+                          std::string table = columnString(s, 0);
+                          if (isOneOf(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), collations))
+                              tables->insert(std::move(table));
+                          else if (sqlite3_column_int(s, 3))
+                              expressions.emplace(std::move(table), columnString(s, 1));
+                      });
+    for (auto e = expressions.begin(); rc == DB_OK && e != expressions.end(); ++e) {
+        bool compares = false;
+        if (!tables->count(e->first) && (rc = buildCompares(conn, e->second, collations, &compares)) == DB_OK &&
+            compares)
+            tables->insert(e->first);
+    }
+    return rc;
+}
+
+// Builds again every index of every collated table (collatedTables); *count:
+// how many tables. 0 or a result code.
 int rebuildIndexes(Connection& conn, const std::vector<const char*>& collations, size_t* count)
 {
-    std::vector<std::string> tables;
-    int rc = readRows(conn, "SELECT tbl_name, sql FROM main.sqlite_master WHERE type IN ('table', 'index')"
-                            " AND sql IS NOT NULL", {}, [&](sqlite3_stmt* s) {
-        std::string table = columnString(s, 0);
-        if (namesCollation(columnString(s, 1), collations) &&
-            std::find_if(tables.begin(), tables.end(), [&](const std::string& t) {
-                return strcasecmp(t.c_str(), table.c_str()) == 0;
-            }) == tables.end())
-            tables.push_back(std::move(table));
-    });
-    for (size_t i = 0; rc == DB_OK && i < tables.size(); ++i)
-        rc = conn.exec(("REINDEX main." + quotedSqlName(tables[i])).c_str());
+    std::set<std::string> tables;
+    int rc = collatedTables(conn, collations, &tables);
+    for (auto t = tables.begin(); rc == DB_OK && t != tables.end(); ++t)
+        rc = conn.exec(("REINDEX main." + quotedSqlName(*t)).c_str());
     *count = tables.size();
     return rc;
 }

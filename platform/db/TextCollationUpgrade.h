@@ -33,8 +33,9 @@ int textOrderCurrent(Connection& conn, bool* current);
 // every table with a column or an index of the text collation or NOCASE; a
 // new version builds again every index of every table with a column or an
 // index of the text collation (partial and expression ones, and a host's,
-// too, either way), and says so in the log. A host's objects keep their
-// definitions, its NOCASE SQLite's. A fresh file (no tables of the layer's
+// too, either way; the tables as SQLite reads the schema, however a
+// definition spells the collation's name), and says so in the log. A host's
+// objects keep their definitions, its NOCASE SQLite's. A fresh file (no tables of the layer's
 // before this opening) has nothing to build. Nothing when the file is
 // current, nor when ours is null (a program without the schema) and the file
 // is still to convert. 0 or a result code (the file as it was).

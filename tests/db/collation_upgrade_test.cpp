@@ -223,10 +223,13 @@ TEST_F(CollationUpgrade, OnlyTheLayersObjectsAreConvertedAndEveryIndexAgreesWith
     // letter makes one, and texts the earlier NOCASE ordered otherwise ('ab '
     // was 'ab' to it). The host's indexes on the layer's tables: a partial
     // one over a column the conversion gives the collation, and one of an
-    // expression over non-ASCII names.
+    // expression over non-ASCII names. The same names again in a table
+    // that names NOCASE as a string.
     makeEarlierFile("CREATE TABLE HostNames (k TEXT COLLATE NOCASE UNIQUE);"
                     "INSERT INTO HostNames VALUES ('Émile'), ('émile'), ('ab '), ('ab' || char(1)), ('ab!'),"
                     " ('AB' || char(31)), ('abc');"
+                    "CREATE TABLE HostQuotedNames (k TEXT COLLATE 'NoCase' UNIQUE);"
+                    "INSERT INTO HostQuotedNames SELECT k FROM HostNames;"
                     "INSERT INTO APP_AdvancedSetting VALUES (1, 3, 'c', 'n', 'GOLD');"
                     "CREATE INDEX HostGold ON APP_AdvancedSetting (entityId) WHERE value = 'Gold';"
                     "CREATE INDEX HostLowerName ON KMTestItem (lower(name));");
@@ -246,6 +249,8 @@ TEST_F(CollationUpgrade, OnlyTheLayersObjectsAreConvertedAndEveryIndexAgreesWith
         {"k", "HostNames", "sqlite_autoindex_HostNames_1", "k = 'ÉMILE'", "Émile"},
         {"k", "HostNames", "sqlite_autoindex_HostNames_1", "k = 'AB '", "ab "},
         {"hex(k)", "HostNames", "sqlite_autoindex_HostNames_1", "k > 'AB' AND k < 'abd' ORDER BY k",
+         "6162" "01,4142" "1F,616220,616221,616263"},
+        {"hex(k)", "HostQuotedNames", "sqlite_autoindex_HostQuotedNames_1", "k > 'AB' AND k < 'abd' ORDER BY k",
          "6162" "01,4142" "1F,616220,616221,616263"},
         {"itemKey", "KMTestItem", "HostLowerName", "lower(name) = lower('ÉMILE')", "6"},
     };

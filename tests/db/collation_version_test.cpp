@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -153,6 +154,53 @@ TEST_F(CollationVersion, IndexesOfAnotherVersionAreBuiltAgainOnce)
         EXPECT_TRUE(versionLines(log).empty());
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
+    }
+}
+
+// SQLite takes the collation's name in any spelling of a name or a string,
+// in any case, with comments between the words, from a column or from an
+// index alone (its key, its WHERE, its expression): each of these indexes is
+// built again as one that names it as a bare word.
+TEST_F(CollationVersion, IndexesOfTheCollationHoweverADefinitionNamesItAreBuiltAgain)
+{
+    using namespace collation_version;
+    const struct {
+        const char *column, *index, *where;
+        bool lookedUp = true; // the index serves the lookup
+    } cases[] = {
+        {"s TEXT COLLATE 'TSQL_CI_AS'", "(s)", "s = 'a'"},
+        {"s TEXT COLLATE \"TSQL_CI_AS\"", "(s)", "s = 'a'"},
+        {"s TEXT COLLATE [tsql_ci_as]", "(s)", "s = 'a'"},
+        {"s TEXT COLLATE /* the layer's */ `Tsql_Ci_As`", "(s)", "s = 'a'"},
+        {"s TEXT COLLATE -- the layer's\n 'tsql_ci_as'", "(s)", "s = 'a'"},
+        // A column of bytes, and the collation named by its index only.
+        {"s TEXT", "(s COLLATE 'TSQL_CI_AS')", "s = 'a' COLLATE TSQL_CI_AS"},
+        {"s TEXT", "(k) WHERE s = 'a' COLLATE 'TSQL_CI_AS'", "s = 'a' COLLATE TSQL_CI_AS"},
+        {"s TEXT", "((s COLLATE 'TSQL_CI_AS') = 'a')", "(s COLLATE TSQL_CI_AS) = 'a'", false},
+    };
+    kmdb::closeDatabase();
+    // Each table's rows and index in the other version's order: 'a' is not
+    // 'A' there.
+    std::string make = "UPDATE kmdb_text_order SET version = 'ICU collator 1.2.3.4, rules 1';";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string table = "HostSpelling" + std::to_string(i);
+        make += "CREATE TABLE " + table + " (k INTEGER, " + cases[i].column + ");"
+                "CREATE INDEX " + table + "_s ON " + table + " " + cases[i].index + ";"
+                "INSERT INTO " + table + " VALUES (1, 'b'), (2, 'A'), (3, 'É'), (4, 'a'), (5, 'B'), (6, 'e');";
+    }
+    ASSERT_EQ("", rowsOf(m_folder, make, true));
+    ASSERT_NE("ok", integrity(m_folder));
+
+    ASSERT_EQ(0, open()) << DBtable::getErrorStr(DB_STATEMENT);
+    EXPECT_EQ("ok", integrity(m_folder));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string table = "HostSpelling" + std::to_string(i);
+        for (const std::string& how : {" INDEXED BY " + table + "_s", std::string(" NOT INDEXED")}) {
+            const std::string sql = "SELECT k FROM " + table + how + " WHERE " + cases[i].where + " ORDER BY k";
+            if (cases[i].lookedUp || how == " NOT INDEXED") {
+                EXPECT_EQ("2,4", rowsOf(m_folder, sql)) << sql;
+            }
+        }
     }
 }
 
