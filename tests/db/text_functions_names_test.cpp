@@ -4,9 +4,12 @@
 // any word after a '.' is one: LIKE on it matches as the collation compares
 // ('é%' finds 'École', '[o]' is a set), as on any other column. A LIKE whose
 // operands cannot be read is refused, never left to SQLite's own LIKE, which
-// folds ASCII case only and reads '[' as itself. Each statement runs
-// through the layer's batch engine.
+// folds ASCII case only and reads '[' as itself. UPPER and LOWER are the
+// layer's only where they are called: a table named Upper or Lower is made,
+// written and read under its own name. Each statement runs through the
+// layer's batch engine or as the layer runs a statement.
 #include "support/DbFixture.h"
+#include "AdaptedRows.h"
 #include "LayerHelpers.h"
 #include "platform/db/Errors.h"
 #include "platform/db/TSqlAdapter.h"
@@ -76,6 +79,7 @@ TEST_F(TextFunctionsNames, LikeAfterAColumnNamedAsAWordMatchesAsTheCollationComp
         {"FROM KwWords WHERE ties LIKE '[^é]%'", "2,4,5"},
         {"FROM KwWords WHERE nowait + '' LIKE 'é%' AND id > 1", "3"},
         {"FROM KwWords WHERE N'école' LIKE nolock", "1,3"},
+        {"FROM KwWords WHERE UPPER(snapshot) LIKE 'ÉCOLE' OR LOWER(nolock) LIKE 'À!_b%' ESCAPE '!'", "1,3,5"},
         {"FROM KwWords WHERE CASE WHEN history LIKE 'é%' THEN 1 ELSE 0 END = 1", "1,3"},
         // a qualifier or a qualified part named as a word, or a reserved one
         {"FROM KwWords snapshot WHERE snapshot.offset LIKE 'é%'", "1,3"},
@@ -98,6 +102,41 @@ TEST_F(TextFunctionsNames, ALikeThatCannotBeReadIsRefused)
         EXPECT_EQ(0u, got.rfind("1001: ", 0)) << select << ": " << got;
         EXPECT_NE(std::string::npos, got.find("LIKE")) << got;
     }
+}
+
+TEST_F(TextFunctionsNames, UpperAndLowerAreTheLayersOnlyWhereCalled)
+{
+    const struct {
+        const char* tsql;
+        std::vector<std::string> rows;
+    } steps[] = {
+        {"CREATE TABLE Upper (a TEXT, b INTEGER)", {}},
+        {"CREATE TABLE Lower (a TEXT, b INTEGER)", {}},
+        {"CREATE INDEX LowerByA ON Lower (a)", {}},
+        {"INSERT INTO Upper (a, b) VALUES (LOWER('ÉMILE'), 1)", {}},
+        {"INSERT Upper (a, b) SELECT UPPER(a), b + 1 FROM Upper", {}},
+        {"INSERT INTO Lower (a, b) SELECT LOWER(a), b FROM Upper WHERE UPPER(a) = 'ÉMILE' AND b = 2", {}},
+        {"UPDATE Upper SET a = UPPER(a) WHERE b = 1", {}},
+        {"SELECT a, b FROM Upper (NOLOCK) ORDER BY b", {"ÉMILE|1", "ÉMILE|2"}},
+        {"SELECT LOWER(u.a), l.b FROM Upper u JOIN Lower l ON UPPER(l.a) = u.a AND l.b = u.b", {"émile|2"}},
+        {"WITH Lower (x) AS (SELECT LOWER(a) FROM Upper) SELECT COUNT(*) FROM Lower WHERE x = 'émile'", {"2"}},
+        {"SELECT COUNT(*) FROM Lower, Upper (NOLOCK) WHERE Upper.b = Lower.b", {"1"}},
+    };
+    for (const auto& s : steps) {
+        std::string error;
+        EXPECT_EQ(s.rows, adaptedRows(s.tsql, &error)) << s.tsql << "\n" << kmdb::adaptTSql(s.tsql).sql << "\n" << error;
+    }
+}
+
+// A call's arguments, an IN list and INSERT's columns named as table hints
+// stay as written; a table's (NOLOCK) goes.
+TEST_F(TextFunctionsNames, ColumnsNamedAsHintsAreNoHints)
+{
+    std::string error;
+    EXPECT_EQ(std::vector<std::string>{}, adaptedRows("INSERT INTO KwWords (nowait) VALUES ('zz')", &error)) << error;
+    EXPECT_EQ("1,3", picked("FROM KwWords (NOLOCK) WHERE UPPER(snapshot) = 'ÉCOLE' AND LTRIM(nolock) <> 'x'"));
+    EXPECT_EQ("1,2,3,4,5", picked("FROM KwWords k (NOLOCK) WHERE offset IN (nolock)"));
+    EXPECT_EQ(std::vector<std::string>{"6"}, adaptedRows("SELECT TOP 1 COUNT(nowait) FROM KwWords WITH (NOLOCK)"));
 }
 
 } // namespace text_functions_names

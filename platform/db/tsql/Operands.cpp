@@ -1,8 +1,62 @@
 // What the adapter's passes share about operands: a name, what ends an
-// operand, what binds tighter.
+// operand, what binds tighter, and whether an operand (a call) stands at a
+// place or a name there names a table.
 #include "platform/db/tsql/Rewrite.h"
 
 namespace kmdb::tsql {
+
+namespace {
+
+// In `SELECT TOP n` / `TOP (n)` the token before i ends TOP's count: the
+// select list starts at i.
+bool afterTopCount(const std::vector<Token>& t, size_t i)
+{
+    const Token& prev = t[i - 1];
+    if (prev.type == Tok::Number || prev.type == Tok::Variable)
+        return i >= 2 && t[i - 2].kw == KW_TOP;
+    if (!isPunct(prev, ")"))
+        return false;
+    const size_t open = openingParen(t, i - 1);
+    return open != std::string::npos && open > 0 && t[open - 1].kw == KW_TOP;
+}
+
+// The ',' at `comma` parts table names: the sources after FROM, or the
+// common table expressions after WITH.
+bool partsTables(const std::vector<Token>& t, size_t comma)
+{
+    int depth = 0;
+    for (size_t k = comma; k-- > 0;) {
+        if (isPunct(t[k], ")")) {
+            ++depth;
+        } else if (isPunct(t[k], "(")) {
+            if (depth-- == 0)
+                return false; // a list in parentheses: arguments, values, columns
+        } else if (depth == 0) {
+            switch (t[k].kw) {
+            case KW_FROM: case KW_WITH: return true;
+            case KW_SELECT: case KW_WHERE: case KW_SET: case KW_VALUES: case KW_BY: case KW_HAVING: return false;
+            default: break;
+            }
+        }
+    }
+    return false;
+}
+
+// The ON at `on` names the table of a CREATE INDEX.
+bool indexesOn(const std::vector<Token>& t, size_t on)
+{
+    if (t[0].kw != KW_CREATE)
+        return false;
+    for (size_t k = 1; k < on; ++k) {
+        if (isWord(t[k], "INDEX"))
+            return true;
+        if (t[k].type == Tok::Punct && !isPunct(t[k], "."))
+            return false;
+    }
+    return false;
+}
+
+} // namespace
 
 bool isColumnWord(const Token& x)
 {
@@ -66,6 +120,31 @@ size_t openingParen(const std::vector<Token>& t, size_t close)
             return k;
     }
     return std::string::npos;
+}
+
+bool operandStandsAt(const std::vector<Token>& t, size_t i)
+{
+    if (i == 0)
+        return true; // a condition alone
+    const Token& prev = t[i - 1];
+    if (isPunct(prev, "."))
+        return false;
+    if (isPunct(prev, ","))
+        return !partsTables(t, i - 1);
+    if (afterTopCount(t, i))
+        return true;
+    // Only an alias follows an operand; TABLE, VIEW, REFERENCES and the like
+    // are names to the lexer.
+    if (endsOperand(prev))
+        return false;
+    switch (prev.kw) {
+    case KW_FROM: case KW_JOIN: case KW_INTO: case KW_INSERT: case KW_UPDATE: case KW_WITH: case KW_AS: case KW_EXISTS:
+        return false; // a table's name, an alias, a type; a sub-select's '(' after EXISTS
+    case KW_ON:
+        return !indexesOn(t, i - 1);
+    default:
+        return true;
+    }
 }
 
 } // namespace kmdb::tsql

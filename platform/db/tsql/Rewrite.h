@@ -90,6 +90,12 @@ bool endsOperand(const Token& x);
 bool bindsTighter(const Token& x);
 // The '(' that the ')' at `close` closes, or npos.
 size_t openingParen(const std::vector<Token>& t, size_t close);
+// An operand may stand at i, so a name there with '(' after it calls a
+// function: at the start of a condition, after an operator, '(' or a
+// keyword that an expression follows. Not where a name names a table (after
+// FROM, JOIN, INTO, UPDATE, TABLE, an index's ON, WITH, a ',' between
+// sources): a column list or a table's hints may follow that name.
+bool operandStandsAt(const std::vector<Token>& t, size_t i);
 
 // Marks where the text collation is written (Token::collate, named,
 // itemStart): after each compared operand that is not a column, and after
@@ -104,8 +110,9 @@ std::vector<Token> rewritePlus(const std::vector<Token>& t);
 
 // UPPER or LOWER, the words (a call when '(' follows).
 bool isCaseFunction(const Token& x);
-// UPPER( / LOWER( -> tsql_upper( / tsql_lower( (Token::layerName), and
-// a [NOT] LIKE b [ESCAPE c] -> [NOT] tsql_like(a, b[, c]): the layer's own functions, so that SQLite's upper(), lower() and
+// UPPER( / LOWER( where called -> tsql_upper( / tsql_lower(
+// (Token::layerName), and a [NOT] LIKE b [ESCAPE c] -> [NOT] tsql_like(a,
+// b[, c]): the layer's own functions, so that SQLite's upper(), lower() and
 // LIKE stay SQLite's. False with an error when a LIKE's operands cannot be
 // read: SQLite's LIKE would answer otherwise.
 bool rewriteTextFunctions(std::vector<Token>& t, std::string& error);

@@ -172,8 +172,10 @@ bool isCaseFunction(const Token& x) { return isWord(x, "UPPER") || isWord(x, "LO
 
 bool rewriteTextFunctions(std::vector<Token>& t, std::string& error)
 {
+    // A name with '(' after it names a table where no operand stands:
+    // INSERT INTO Upper (a, b), CREATE TABLE Lower (...).
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (isCaseFunction(t[i]) && isPunct(t[i + 1], "(") && (i == 0 || !isPunct(t[i - 1], ".")))
+        if (isCaseFunction(t[i]) && isPunct(t[i + 1], "(") && operandStandsAt(t, i))
             t[i].layerName = true;
     for (size_t at = 0; at != kNone;)
         if (!rewriteOneLike(t, at)) {
