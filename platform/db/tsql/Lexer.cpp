@@ -14,7 +14,7 @@ namespace {
 const std::unordered_map<std::string, Kw>& keywords()
 {
     static const std::unordered_map<std::string, Kw> map = {
-        KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_ENTRY, KMDB_TSQL_HINT_ENTRY)
+        KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_ENTRY, KMDB_TSQL_KW_ENTRY, KMDB_TSQL_HINT_ENTRY)
     };
     return map;
 }
@@ -215,6 +215,21 @@ bool callsFunction(const Token& x)
         return false;
     }
 }
+
+#define KMDB_TSQL_KW_NONE(name)
+#define KMDB_TSQL_KW_CASE(name) case KW_##name:
+bool mayNameColumn(const Token& x)
+{
+    switch (x.kw) {
+    KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_NONE, KMDB_TSQL_KW_CASE, KMDB_TSQL_KW_NONE)
+    case KW_HINT:
+        return x.type == Tok::Word;
+    default:
+        return false;
+    }
+}
+#undef KMDB_TSQL_KW_NONE
+#undef KMDB_TSQL_KW_CASE
 
 size_t matchCase(const std::vector<Token>& t, size_t at, size_t to)
 {

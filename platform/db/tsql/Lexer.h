@@ -9,15 +9,17 @@
 #include <vector>
 
 // Every word the passes recognise, once: K(name) is a keyword of its own,
-// H(name) a table hint (all hints share one value). Yields both the Kw enum
-// and the name lookup, so the two cannot drift apart.
-#define KMDB_TSQL_KEYWORDS(K, H)                                                                          \
-    K(AFTER) K(ALL) K(ALTER) K(AND) K(AS) K(ASC) K(BETWEEN) K(BY) K(CASE) K(CAST) K(COLLATE) K(CONVERT)  \
+// N(name) one T-SQL does not reserve, so that it names a column too,
+// H(name) a table hint (all hints share one value, and name a column too).
+// Yields the Kw enum, the name lookup and which words may name a column, so
+// they cannot drift apart.
+#define KMDB_TSQL_KEYWORDS(K, N, H)                                                                       \
+    N(AFTER) K(ALL) K(ALTER) K(AND) K(AS) K(ASC) K(BETWEEN) K(BY) K(CASE) N(CAST) K(COLLATE) K(CONVERT)  \
     K(CREATE) K(DECLARE) K(DEFAULT) K(DELETE) K(DESC) K(DISTINCT) K(DROP) K(ELSE) K(END) K(ESCAPE)      \
-    K(EXCEPT) K(EXEC) K(EXECUTE) K(EXISTS) K(FOR) K(FROM) K(GROUP) K(HAVING) K(IN) K(INSERT) K(INSTEAD) \
-    K(INTERSECT) K(INTO) K(IS) K(ISNULL) K(JOIN) K(DBO) K(HISTORY) K(LEFT) K(LIKE) K(RIGHT)             \
-    K(INNER) K(OUTER) K(CROSS) K(FULL) K(LIMIT) K(MAX) K(NOT) K(NULL) K(OFF) K(OFFSET) K(ON) K(OR)      \
-    K(ORDER) K(PERCENT) K(PRAGMA) K(ROWCOUNT) K(SELECT) K(SET) K(THEN) K(TIES) K(TOP) K(TRANSACTION)    \
+    K(EXCEPT) K(EXEC) K(EXECUTE) K(EXISTS) K(FOR) K(FROM) K(GROUP) K(HAVING) K(IN) K(INSERT) N(INSTEAD) \
+    K(INTERSECT) K(INTO) K(IS) N(ISNULL) K(JOIN) N(DBO) N(HISTORY) K(LEFT) K(LIKE) K(RIGHT)             \
+    K(INNER) K(OUTER) K(CROSS) K(FULL) N(LIMIT) N(MAX) K(NOT) K(NULL) K(OFF) N(OFFSET) K(ON) K(OR)      \
+    K(ORDER) K(PERCENT) N(PRAGMA) K(ROWCOUNT) K(SELECT) K(SET) K(THEN) N(TIES) K(TOP) K(TRANSACTION)    \
     K(TRUNCATE) K(UNION) K(UPDATE) K(VALUES) K(WHEN) K(WHERE) K(WITH)                                   \
     H(NOLOCK) H(READUNCOMMITTED) H(UPDLOCK) H(ROWLOCK) H(HOLDLOCK) H(READPAST) H(NOWAIT) H(TABLOCK)     \
     H(TABLOCKX) H(PAGLOCK) H(XLOCK) H(READCOMMITTED) H(REPEATABLEREAD) H(SERIALIZABLE) H(FORCESEEK)     \
@@ -32,7 +34,7 @@ enum class Tok { Word, QuotedIdent, Number, String, Variable, Punct };
 enum Kw : uint8_t {
     KW_NONE,
     KW_HINT, // a table hint word
-    KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_ENUM, KMDB_TSQL_KW_SKIP)
+    KMDB_TSQL_KEYWORDS(KMDB_TSQL_KW_ENUM, KMDB_TSQL_KW_ENUM, KMDB_TSQL_KW_SKIP)
 };
 #undef KMDB_TSQL_KW_ENUM
 #undef KMDB_TSQL_KW_SKIP
@@ -58,6 +60,9 @@ inline bool isPunct(const Token& t, const char* p) { return t.type == Tok::Punct
 // A word that calls a function when '(' follows: a name, or one of the
 // keywords that are also functions (CAST, CONVERT, ISNULL, LEFT, ...).
 bool callsFunction(const Token& x);
+// A word T-SQL lets name a column though the passes know it as a keyword
+// (snapshot, history, offset, max, ...): where an operand stands, a name.
+bool mayNameColumn(const Token& x);
 // A bare word of any case (one the lexer keeps no keyword for).
 inline bool isWord(const Token& t, const char* w) { return t.type == Tok::Word && strcasecmp(t.text.c_str(), w) == 0; }
 

@@ -214,8 +214,8 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         cacheable = false;
     if (plus)
         t = rewritePlus(t);
-    if (textFunctions)
-        rewriteTextFunctions(t);
+    if (textFunctions && !rewriteTextFunctions(t, result.error))
+        return result;
     if (ors >= options.orBalanceThreshold)
         t = balanceOrChains(t, 0, t.size(), options.orBalanceThreshold);
     if (!ddl || view)

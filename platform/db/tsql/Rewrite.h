@@ -74,13 +74,28 @@ bool rewriteDml(std::vector<Token>& t, std::string& error);
 // then depends on the schema).
 bool fillInsertColumns(std::vector<Token>& t);
 
-// A name: a column, a table, a function.
+// A name: a column, a table, a function (a word T-SQL lets name a column
+// too, though the passes know it as a keyword).
 bool isColumnWord(const Token& x);
+// The token at i is a name: such a word, or any word after a '.'.
+bool isNameAt(const std::vector<Token>& t, size_t i);
+// Where the plain or qualified name ending at `end` starts; where the one
+// starting at `from` ends (one past it). npos when no name is there.
+size_t nameStart(const std::vector<Token>& t, size_t end);
+size_t nameEnd(const std::vector<Token>& t, size_t from);
 // What may end an operand: a name, a value, NULL, a CASE's END, a ')'.
 bool endsOperand(const Token& x);
 // Operators that bind tighter than a comparison (and LIKE): a name beside
 // one is part of a larger operand.
 bool bindsTighter(const Token& x);
+// The '(' that the ')' at `close` closes, or npos.
+size_t openingParen(const std::vector<Token>& t, size_t close);
+// An operand may stand at i, so a name there with '(' after it calls a
+// function: at the start of a condition, after an operator, '(' or a
+// keyword that an expression follows. Not where a name names a table (after
+// FROM, JOIN, INTO, UPDATE, TABLE, an index's ON, WITH, a ',' between
+// sources): a column list or a table's hints may follow that name.
+bool operandStandsAt(const std::vector<Token>& t, size_t i);
 
 // Marks where the text collation is written (Token::collate, named,
 // itemStart): after each compared operand that is not a column, and after
@@ -95,10 +110,12 @@ std::vector<Token> rewritePlus(const std::vector<Token>& t);
 
 // UPPER or LOWER, the words (a call when '(' follows).
 bool isCaseFunction(const Token& x);
-// UPPER( / LOWER( -> tsql_upper( / tsql_lower( (Token::layerName), and
-// a [NOT] LIKE b [ESCAPE c] -> [NOT] tsql_like(a, b[, c]): the layer's own
-// functions, so that SQLite's upper(), lower() and LIKE stay SQLite's.
-void rewriteTextFunctions(std::vector<Token>& t);
+// UPPER( / LOWER( where called -> tsql_upper( / tsql_lower(
+// (Token::layerName), and a [NOT] LIKE b [ESCAPE c] -> [NOT] tsql_like(a,
+// b[, c]): the layer's own functions, so that SQLite's upper(), lower() and
+// LIKE stay SQLite's. False with an error when a LIKE's operands cannot be
+// read: SQLite's LIKE would answer otherwise.
+bool rewriteTextFunctions(std::vector<Token>& t, std::string& error);
 
 // Adapts one text from scratch, without the per-shape cache. `cacheable` is
 // false when the result depends on more than the text (the schema).

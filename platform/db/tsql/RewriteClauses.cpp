@@ -42,6 +42,15 @@ bool onlyHints(const std::vector<Token>& t, size_t open, size_t close)
     return any;
 }
 
+// The name that ends `out` is a table's or its alias, so a bare (NOLOCK)
+// may follow: not a called function, whose arguments may be named as hints
+// (UPPER(snapshot)), nor INSERT's table, whose column list may.
+bool followsTable(const std::vector<Token>& out)
+{
+    const size_t name = out.size() - 1;
+    return !operandStandsAt(out, name) && !(name > 0 && (out[name - 1].kw == KW_INTO || out[name - 1].kw == KW_INSERT));
+}
+
 } // namespace
 
 void removeTableHints(std::vector<Token>& t)
@@ -56,10 +65,9 @@ void removeTableHints(std::vector<Token>& t)
                 continue;
             }
         }
-        if (isPunct(t[i], "(") && !out.empty() &&
-            (out.back().type == Tok::Word || out.back().type == Tok::QuotedIdent)) {
+        if (isPunct(t[i], "(") && !out.empty() && isNameAt(out, out.size() - 1)) {
             const size_t close = matchParen(t, i);
-            if (close != std::string::npos && onlyHints(t, i, close)) {
+            if (close != std::string::npos && onlyHints(t, i, close) && followsTable(out)) {
                 i = close;
                 continue;
             }

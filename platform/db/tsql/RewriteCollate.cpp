@@ -16,32 +16,6 @@
 
 namespace kmdb::tsql {
 
-bool isColumnWord(const Token& x)
-{
-    return x.type == Tok::QuotedIdent || (x.type == Tok::Word && (x.kw == KW_NONE || x.kw == KW_ROWCOUNT));
-}
-
-bool endsOperand(const Token& x)
-{
-    switch (x.type) {
-    case Tok::Word: return isColumnWord(x) || x.kw == KW_NULL || x.kw == KW_END;
-    case Tok::Punct: return x.text == ")";
-    default: return true;
-    }
-}
-
-bool bindsTighter(const Token& x)
-{
-    if (x.kw == KW_COLLATE)
-        return true;
-    static const char* const kOperators[] = {"+", "-", "*", "/", "%", "||", "&", "|", "^", "~", "<<", ">>", ".", "::"};
-    if (x.type == Tok::Punct)
-        for (const char* op : kOperators)
-            if (x.text == op)
-                return true;
-    return false;
-}
-
 namespace {
 
 bool isComparison(const Token& x)
@@ -54,18 +28,6 @@ bool isComparison(const Token& x)
         return false;
     }
     return x.kw == KW_IN || x.kw == KW_BETWEEN;
-}
-
-// Where the plain or qualified name ending at `end` starts; npos when none
-// ends there.
-size_t nameStart(const std::vector<Token>& t, size_t end)
-{
-    if (!isColumnWord(t[end]))
-        return std::string::npos;
-    size_t start = end;
-    while (start >= 2 && isPunct(t[start - 1], ".") && isColumnWord(t[start - 2]))
-        start -= 2;
-    return start;
 }
 
 // [from, to) is a column: a plain or qualified name.
@@ -84,12 +46,8 @@ bool columnEndsAt(const std::vector<Token>& t, size_t end)
 // The operand starting at `from` is a column, nothing binding tighter after it.
 bool columnStartsAt(const std::vector<Token>& t, size_t from)
 {
-    if (from >= t.size() || !isColumnWord(t[from]))
-        return false;
-    size_t end = from;
-    while (end + 2 < t.size() && isPunct(t[end + 1], ".") && isColumnWord(t[end + 2]))
-        end += 2;
-    return end + 1 == t.size() || !(isPunct(t[end + 1], "(") || bindsTighter(t[end + 1]));
+    const size_t end = nameEnd(t, from);
+    return end != std::string::npos && (end == t.size() || !(isPunct(t[end], "(") || bindsTighter(t[end])));
 }
 
 // A number, signed or not, starts at `from`: what it is compared with is

@@ -67,7 +67,11 @@ public:
             }
             const bool call = k + 1 < to && isPunct(m_t[k + 1], "(") && isFunctionName(x);
             const size_t caseEnd = x.kw == KW_CASE ? matchCase(m_t, k, to) : std::string::npos;
-            if (x.type == Tok::Word && x.kw != KW_NONE && x.kw != KW_NULL && !call && caseEnd == std::string::npos) {
+            // A word T-SQL lets name a column is one where an operand is due,
+            // and any word after a '.' is a name.
+            const bool name = (expectOperand && mayNameColumn(x)) || (k > from && isPunct(m_t[k - 1], "."));
+            if (x.type == Tok::Word && x.kw != KW_NONE && x.kw != KW_NULL && !call && caseEnd == std::string::npos &&
+                !name) {
                 chain.flush(out); // a keyword ends the expression
                 out.push_back(x);
                 expectOperand = true;

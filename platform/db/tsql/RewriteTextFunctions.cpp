@@ -18,19 +18,6 @@ bool isLikeValue(const Token& x)
 
 bool isUnary(const Token& x) { return isPunct(x, "-") || isPunct(x, "+") || isPunct(x, "~"); }
 
-// The '(' that the ')' at `close` closes, or kNone.
-size_t openingParen(const std::vector<Token>& t, size_t close)
-{
-    int depth = 0;
-    for (size_t k = close + 1; k-- > 0;) {
-        if (isPunct(t[k], ")"))
-            ++depth;
-        else if (isPunct(t[k], "(") && --depth == 0)
-            return k;
-    }
-    return kNone;
-}
-
 // The CASE that the END at `end` closes, or kNone.
 size_t openingCase(const std::vector<Token>& t, size_t end)
 {
@@ -48,6 +35,9 @@ size_t openingCase(const std::vector<Token>& t, size_t end)
     return kNone;
 }
 
+// The token at i ends an operand: a name wherever it stands, a value, ...
+bool endsOperandAt(const std::vector<Token>& t, size_t i) { return endsOperand(t[i]) || isNameAt(t, i); }
+
 // Where the operand ending before `end` starts, or kNone.
 size_t operandBefore(const std::vector<Token>& t, size_t end)
 {
@@ -64,18 +54,18 @@ size_t operandBefore(const std::vector<Token>& t, size_t end)
                 return kNone;
             if (k > 0 && callsFunction(t[k - 1]))
                 --k;
+        } else if (isNameAt(t, k - 1) || isLikeValue(x)) {
+            --k;
         } else if (x.kw == KW_END) {
             k = openingCase(t, k - 1);
             if (k == kNone)
                 return kNone;
-        } else if (isColumnWord(x) || isLikeValue(x)) {
-            --k;
         } else {
             return kNone;
         }
-        while (k >= 2 && isPunct(t[k - 1], ".") && isColumnWord(t[k - 2]))
+        while (k >= 2 && isPunct(t[k - 1], ".") && isNameAt(t, k - 2))
             k -= 2;
-        if (k > 0 && bindsTighter(t[k - 1]) && k >= 2 && endsOperand(t[k - 2])) {
+        if (k > 0 && bindsTighter(t[k - 1]) && k >= 2 && endsOperandAt(t, k - 2)) {
             --k; // a binary operator: its left side is part of the operand
             continue;
         }
@@ -95,20 +85,19 @@ size_t operandAfter(const std::vector<Token>& t, size_t from)
         if (k >= t.size())
             return kNone;
         const Token& x = t[k];
+        const size_t name = nameEnd(t, k);
         if (isPunct(x, "(") || (callsFunction(x) && k + 1 < t.size() && isPunct(t[k + 1], "("))) {
             const size_t close = matchParen(t, isPunct(x, "(") ? k : k + 1);
             if (close == kNone)
                 return kNone;
             k = close + 1;
+        } else if (name != kNone) {
+            k = name;
         } else if (x.kw == KW_CASE) {
             const size_t end = matchCase(t, k, t.size());
             if (end == kNone)
                 return kNone;
             k = end + 1;
-        } else if (isColumnWord(x)) {
-            ++k;
-            while (k + 1 < t.size() && isPunct(t[k], ".") && isColumnWord(t[k + 1]))
-                k += 2;
         } else if (isLikeValue(x)) {
             ++k;
         } else {
@@ -131,26 +120,28 @@ void append(std::vector<Token>& out, const std::vector<Token>& t, size_t from, s
 
 // The first `value [NOT] LIKE pattern [ESCAPE escape]` at or after `from`
 // becomes `[NOT] tsql_like(value, pattern[, escape])`, its operands in the
-// order written (their literals bind in that order). Where the next LIKE is
-// left to look from; kNone when none is left.
-size_t rewriteOneLike(std::vector<Token>& t, size_t from)
+// order written (their literals bind in that order). Sets `from` to where
+// the next LIKE is looked for, kNone when none is left; false when the
+// operands cannot be read.
+bool rewriteOneLike(std::vector<Token>& t, size_t& from)
 {
     size_t like = from;
     while (like < t.size() && t[like].kw != KW_LIKE)
         ++like;
+    from = kNone;
     if (like == t.size())
-        return kNone;
+        return true;
     const bool negated = like > 0 && t[like - 1].kw == KW_NOT;
     const size_t valueEnd = negated ? like - 1 : like;
     const size_t value = operandBefore(t, valueEnd);
     const size_t patternEnd = operandAfter(t, like + 1);
     if (value == kNone || value == valueEnd || patternEnd == kNone || patternEnd == like + 1)
-        return like + 1; // not a form this follows: as written
+        return false;
     size_t end = patternEnd, escape = kNone;
     if (end < t.size() && t[end].kw == KW_ESCAPE) {
         const size_t escapeEnd = operandAfter(t, end + 1);
         if (escapeEnd == kNone || escapeEnd == end + 1)
-            return like + 1;
+            return false;
         escape = end + 1;
         end = escapeEnd;
     }
@@ -171,20 +162,28 @@ size_t rewriteOneLike(std::vector<Token>& t, size_t from)
     out.push_back(punct(")"));
     append(out, t, end, t.size());
     t.swap(out);
-    return value; // a LIKE inside the operands comes after `value` still
+    from = value; // a LIKE inside the operands comes after `value` still
+    return true;
 }
 
 } // namespace
 
 bool isCaseFunction(const Token& x) { return isWord(x, "UPPER") || isWord(x, "LOWER"); }
 
-void rewriteTextFunctions(std::vector<Token>& t)
+bool rewriteTextFunctions(std::vector<Token>& t, std::string& error)
 {
+    // A name with '(' after it names a table where no operand stands:
+    // INSERT INTO Upper (a, b), CREATE TABLE Lower (...).
     for (size_t i = 0; i + 1 < t.size(); ++i)
-        if (isCaseFunction(t[i]) && isPunct(t[i + 1], "(") && (i == 0 || !isPunct(t[i - 1], ".")))
+        if (isCaseFunction(t[i]) && isPunct(t[i + 1], "(") && operandStandsAt(t, i))
             t[i].layerName = true;
     for (size_t at = 0; at != kNone;)
-        at = rewriteOneLike(t, at);
+        if (!rewriteOneLike(t, at)) {
+            error = "Incorrect syntax near 'LIKE': an operand of it cannot be read (a reserved word naming a column "
+                    "goes in brackets).";
+            return false;
+        }
+    return true;
 }
 
 } // namespace kmdb::tsql
