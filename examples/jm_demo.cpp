@@ -2,7 +2,7 @@
 // schema, write what a deployment holds where it lacks it, then walk a new
 // backup job through its life and print each step. Run again on a kept
 // folder it does the same with the next job. The library's own log goes to
-// jm.log beside main.db.
+// jm.log beside main.db, from the opening on.
 //
 //     jm_demo [folder]     (a temporary folder, removed at the end, by default)
 #include "Db/KMDBSchema.h"
@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <unistd.h>
 
@@ -45,11 +46,16 @@ int main(int argc, char** argv)
         char pattern[] = "/tmp/jm_demo_XXXXXX";
         folder = mkdtemp(pattern);
     }
+    // The log file first: opening logs too (a rebuild of the text indexes
+    // for another collator version, say). A folder that cannot be made is
+    // the opening's failure to report.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    EvDebug::setLogFile(folder + "/jm.log");
     kmdb::DatabaseOptions options;
     options.folder = folder;
     if (int rc = kmdb::openDatabase(options))
         return fail("opening the database", rc);
-    EvDebug::setLogFile(folder + "/jm.log");
     std::string error;
     if (int rc = kmdb::installSchema(&error))
         return fail(("installing the schema: " + error).c_str(), rc);
