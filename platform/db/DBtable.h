@@ -82,7 +82,13 @@ public:
     void StartAfreshInChild();
 
 private:
-    boost::interprocess::interprocess_recursive_mutex m_mutex;
+    // Never destroyed: table objects that end as statics go at exit may still
+    // join under it, and a forked child makes it afresh over its parent's.
+    union Held {
+        boost::interprocess::interprocess_recursive_mutex mutex;
+        Held() : mutex() {}
+        ~Held() {}
+    } m_held;
     std::atomic<uint64_t> m_holder{0}; // thread token of the holder
     int m_depth = 0;                   // the holder's Lock calls that took it
 };

@@ -17,7 +17,7 @@ void FXLockableResource::SetLockOwner() { m_owner = static_cast<uint32_t>(GetCur
 void FXCriticalSection::Lock()
 {
     try {
-        m_mutex.lock();
+        m_held.mutex.lock();
     } catch (const boost::interprocess::interprocess_exception&) {
         return;
     }
@@ -35,12 +35,12 @@ void FXCriticalSection::Unlock()
         m_holder.store(0, std::memory_order_relaxed);
         ClearLockOwner();
     }
-    m_mutex.unlock();
+    m_held.mutex.unlock();
 }
 
 void FXCriticalSection::StartAfreshInChild()
 {
-    new (&m_mutex) boost::interprocess::interprocess_recursive_mutex();
+    new (&m_held.mutex) boost::interprocess::interprocess_recursive_mutex();
     m_holder.store(0, std::memory_order_relaxed);
     m_depth = 0;
     ClearLockOwner();
