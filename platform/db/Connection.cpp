@@ -35,7 +35,14 @@ Connection::Connection(sqlite3* db, uint64_t generation, unsigned cacheSize)
     sqlite3_busy_handler(m_db, busyHandler, this);
 }
 
-Connection::~Connection() { close(); }
+Connection::~Connection()
+{
+    close();
+    // Statements another thread gave back once the handle had closed: the
+    // last of them frees it, and nothing else holds this connection now.
+    for (sqlite3_stmt* s : m_orphans)
+        finalize(s);
+}
 
 namespace {
 // A connection of the parent's, in a forked child: refused before SQLite.

@@ -12,6 +12,7 @@
 #include "LayerHelpers.h"
 
 #include <csignal>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,36 @@ TEST_F(ForkedChild, OfAClosedDatabaseOpensWithTheHostsSetUpWhateverAnotherThread
     EXPECT_EQ(8, jobsFrom(7200, 8));
     EXPECT_EQ(8, jobsFrom(7300, 8));
     EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// A table object that outlived the thread it read on gives its statement
+// back once that thread's connection has closed. Before, the statement was
+// never finalized: the closed handle stayed alive, and every child forked
+// after the database closed was refused as a child of an open one.
+TEST_F(ForkedChild, AStatementGivenBackAfterItsThreadEndedLeavesNoHandleAlive)
+{
+    using namespace forked_child;
+    ASSERT_EQ(0, insertJob(7400));
+    auto read = std::make_unique<JMJobStats>(nullptr);
+    read->setWhere("jobId = %d", 7400);
+    int rc = -1;
+    std::thread([&] { rc = getOneRow(read.get(), false, -1, 0); }).join();
+    ASSERT_EQ(0, rc);
+    read.reset(); // its last read's statement, of the ended thread's connection
+    kmdb::closeDatabase();
+    const std::string folder = m_folder;
+    const pid_t pid = forkRunning([&] {
+        if (kmdb::openDatabase(optionsFor(folder)) != 0)
+            return 80;
+        if (insertJob(7401) != 0)
+            return 81;
+        kmdb::closeDatabase();
+        return 0;
+    });
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(0, waitForChild(pid)) << "80: open refused, 81: a write";
+    ASSERT_EQ(0, kmdb::openDatabase(optionsFor(m_folder)));
+    EXPECT_EQ(2, jobsFrom(7400, 2));
 }
 
 // The child of a process that closed the database, its upkeep thread run
