@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -20,9 +22,20 @@ std::atomic<int> g_logLevel{EvDebug::kInitialLogLevel};
 // Innermost live capture of this thread.
 thread_local EvLogCapture* t_capture = nullptr;
 
+// A log file's descriptor, closed once the last line written to it is out.
+struct LogFile {
+    int fd;
+    explicit LogFile(int d) : fd(d) {}
+    LogFile(const LogFile&) = delete;
+    LogFile& operator=(const LogFile&) = delete;
+    ~LogFile() { ::close(fd); }
+};
+
+// The mutex guards which file is current, never a write: a fork takes it,
+// and a write may block for as long as the pipe or disk behind it stalls.
 struct LogSink {
     std::mutex mutex;
-    FILE* file = nullptr;  // null: stderr
+    std::shared_ptr<const LogFile> file; // null: stderr
     std::string path;
     std::string clientName;
     std::string applicationName;
@@ -37,6 +50,24 @@ LogSink& sink()
         return made;
     }();
     return *s;
+}
+
+// A line is one write(2) on an O_APPEND descriptor, so lines of threads and
+// processes sharing the file never interleave; only a short write (a full
+// disk, a signal) takes more.
+void writeOut(int fd, const std::string& line)
+{
+    const char* p = line.data();
+    size_t left = line.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return; // nowhere to report it
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
 }
 
 std::string formatText(const char* fmt, va_list args)
@@ -94,11 +125,13 @@ void writeLine(int level, const char* tag, long long jobId, const char* file, in
     if (line.empty() || line.back() != '\n')
         line += '\n';
 
-    LogSink& s = sink();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    FILE* out = s.file != nullptr ? s.file : stderr;
-    std::fwrite(line.data(), 1, line.size(), out);
-    std::fflush(out);
+    std::shared_ptr<const LogFile> current;
+    {
+        LogSink& s = sink();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        current = s.file;
+    }
+    writeOut(current ? current->fd : STDERR_FILENO, line);
 }
 
 }  // namespace
@@ -152,24 +185,28 @@ void EvDebug::write(int level, const char* tag, long long jobId, const char* fil
 
 bool EvDebug::setLogFile(const std::string& path)
 {
-    FILE* file = nullptr;
+    std::shared_ptr<const LogFile> file;
     if (!path.empty()) {
-        file = std::fopen(path.c_str(), "a");
-        if (file == nullptr) {
+        // Not inherited by the programs a host starts with exec.
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+        if (fd < 0) {
             const int err = errno;
             char msg[64];
             std::snprintf(msg, sizeof msg, "errno %d", err);
             writeLine(kErrorLevel, "EvDebug", 0, nullptr, 0,
                       "Cannot open log file [" + path + "] (" + msg + "); logging to stderr");
+        } else {
+            file = std::make_shared<const LogFile>(fd);
         }
     }
+    const bool opened = file != nullptr;
     LogSink& s = sink();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.file != nullptr)
-        std::fclose(s.file);
-    s.file = file;
-    s.path = file != nullptr ? path : std::string();
-    return path.empty() || file != nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.file.swap(file);
+        s.path = opened ? path : std::string();
+    }
+    return path.empty() || opened; // the old file closes here, or after its last line
 }
 
 std::string EvDebug::getLogFile()

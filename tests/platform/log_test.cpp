@@ -9,6 +9,15 @@
 #include <thread>
 #include <vector>
 
+#include <climits>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/log/EvDebug.h"
@@ -276,4 +285,107 @@ TEST(LogCapture, CapturesEndingOutOfOrderLoseNothingAndTouchNothingFreed)
     log.Debug("Tag       ", "after");
     ASSERT_EQ(1u, c.size());
     EXPECT_EQ("after", c.texts()[0]);
+}
+
+namespace {
+
+// The system call a thread of this process is blocked in (its number), or
+// -1 when it runs.
+long blockedIn(pid_t tid)
+{
+    std::ifstream in("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    std::string first;
+    in >> first;
+    return first.empty() || first == "running" ? -1 : std::strtol(first.c_str(), nullptr, 10);
+}
+
+size_t bytesInPipe(int fd)
+{
+    int n = 0;
+    return ioctl(fd, FIONREAD, &n) == 0 ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
+// A log line blocked on a pipe nobody reads holds no lock a fork takes: the
+// fork returns while the write is still blocked.
+TEST_F(LogSettings, ForkDoesNotWaitForALogWriteBlockedOnAPipe)
+{
+    int fds[2];
+    ASSERT_EQ(0, pipe2(fds, O_CLOEXEC));
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    // Fill the pipe through a non-blocking description of its own; the log
+    // opens the pipe anew, blocking.
+    fcntl(fds[1], F_SETFL, O_NONBLOCK);
+    const std::string chunk(512, 'f');
+    while (write(fds[1], chunk.data(), chunk.size()) > 0) {
+    }
+    const size_t full = bytesInPipe(fds[0]);
+    ASSERT_TRUE(EvDebug::setLogFile("/proc/self/fd/" + std::to_string(fds[1])));
+    EvDebug::setLogLevel(EvDebug::kDefaultLevel);
+
+    std::atomic<pid_t> writerTid{0};
+    std::thread writer([&] {
+        writerTid = static_cast<pid_t>(syscall(SYS_gettid));
+        EvDebug().debug("a line nobody reads yet");
+    });
+    while (writerTid == 0 || blockedIn(writerTid) != SYS_write)
+        std::this_thread::yield();
+
+    // Forked on a thread of its own, so a fork stuck behind the write can be
+    // freed by reading the pipe, and the test fails rather than hangs.
+    std::mutex m;
+    std::condition_variable cv;
+    bool forked = false;
+    bool writerStillBlocked = false;
+    std::thread forker([&] {
+        const pid_t child = fork();
+        if (child == 0)
+            _exit(0);
+        const bool blocked = blockedIn(writerTid) == SYS_write && bytesInPipe(fds[0]) == full;
+        if (child > 0)
+            waitpid(child, nullptr, 0);
+        std::lock_guard<std::mutex> lock(m);
+        forked = true;
+        writerStillBlocked = blocked;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(m);
+        cv.wait_for(lock, std::chrono::seconds(30), [&] { return forked; });
+    }
+    std::string drained;
+    char buf[4096];
+    while (drained.find("a line nobody reads yet\n") == std::string::npos) {
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        ASSERT_GT(n, 0);
+        drained.append(buf, static_cast<size_t>(n));
+    }
+    writer.join();
+    forker.join();
+    EvDebug::setLogFile("");
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_TRUE(writerStillBlocked);
+}
+
+// One write per line on an appending descriptor that programs a host starts
+// with exec do not inherit.
+TEST_F(LogSettings, LogFileIsAppendedAndNotInheritedAcrossExec)
+{
+    const std::string path = tempFile("jm_log_fd_");
+    ASSERT_TRUE(EvDebug::setLogFile(path));
+    char real[PATH_MAX];
+    ASSERT_NE(nullptr, realpath(path.c_str(), real));
+    int found = -1;
+    for (int fd = 0; fd < 1024 && found < 0; ++fd) {
+        char link[PATH_MAX];
+        const ssize_t n = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), link, sizeof link - 1);
+        if (n > 0 && std::string(link, static_cast<size_t>(n)) == real)
+            found = fd;
+    }
+    ASSERT_GE(found, 0);
+    EXPECT_TRUE(fcntl(found, F_GETFD) & FD_CLOEXEC);
+    EXPECT_TRUE(fcntl(found, F_GETFL) & O_APPEND);
+    EvDebug::setLogFile("");
 }
