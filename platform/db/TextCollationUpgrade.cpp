@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <strings.h>
 #include <vector>
@@ -94,33 +95,60 @@ bool namedIn(const std::string& text, const std::vector<const char*>& collations
     return false;
 }
 
-// Whether the program SQLite makes to build an index again compares by one
-// of the collations: its reading of the collations an index's expressions
-// and WHERE name, which no pragma gives. Each comparison and each key names
-// its collation among the program's operands ("TSQL_CI_AS-8",
+// The layer's functions that answer by the collator (TextCollation.h): an
+// index whose key or WHERE calls one is in the order of its version too.
+const std::vector<const char*> kTextFunctions = {"tsql_upper", "tsql_lower", "tsql_like"};
+
+// What the program SQLite makes to build an index again says of it: its
+// reading of the index's expressions, WHERE and the generated columns its
+// key reads, which no pragma gives. Each comparison and each key names its
+// collation among the program's operands ("TSQL_CI_AS-8",
 // "k(2,TSQL_CI_AS,)"); a text the index compares with is no such operand.
-int buildCompares(Connection& conn, const std::string& index, const std::vector<const char*>& collations,
-                  bool* compares)
+// Each call names the function SQLite found ("tsql_like(2)"), however the
+// definition spelled it; a name in a comment or a text is no call.
+struct IndexBuild {
+    bool compares = false; // by one of the collations
+    bool calls = false;    // one of kTextFunctions
+};
+
+bool callsTextFunction(const std::string& opcode, const std::string& operand)
 {
-    *compares = false;
+    if (opcode != "Function" && opcode != "PureFunc")
+        return false;
+    const std::string name = operand.substr(0, operand.find('('));
+    return isOneOf(name.c_str(), kTextFunctions);
+}
+
+int readIndexBuild(Connection& conn, const std::string& index, const std::vector<const char*>& collations,
+                   IndexBuild* build)
+{
+    *build = IndexBuild();
     sqlite3_stmt* stmt = nullptr;
     const std::string explain = "EXPLAIN REINDEX main." + quotedSqlName(index);
     int src = sqlite3_prepare_v2(conn.db(), explain.c_str(), -1, &stmt, nullptr);
     if (src == SQLITE_OK)
-        while ((src = sqlite3_step(stmt)) == SQLITE_ROW)
-            if (!*compares && columnString(stmt, 1) != "String8")
-                *compares = namedIn(columnString(stmt, 5), collations);
+        while ((src = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const std::string opcode = columnString(stmt, 1), operand = columnString(stmt, 5);
+            if (callsTextFunction(opcode, operand))
+                build->calls = true;
+            else if (!build->compares && opcode != "String8")
+                build->compares = namedIn(operand, collations);
+        }
     const int rc = src == SQLITE_DONE ? DB_OK : conn.fail(src);
     sqlite3_finalize(stmt);
     return rc;
 }
 
-// The tables (views and virtual tables have no index) whose indexes keep
-// texts in the order of one of the collations, as SQLite reads the schema,
-// however a definition spells the name: a table with a column of one, or
-// with an index that compares by one (its key's, or one its expressions or
-// WHERE name). 0 or a result code.
-int collatedTables(Connection& conn, const std::vector<const char*>& collations, std::set<std::string>* tables)
+// What to build again, as SQLite reads the schema, however a definition
+// spells a name. tables (views and virtual tables have no index): every
+// index of each, those whose indexes keep texts in the order of one of the
+// collations (a column of one, or an index that compares by one: its key's,
+// or one its expressions or WHERE name). indexes: (table, index) of the
+// other tables, each index alone whose key or WHERE calls one of
+// kTextFunctions; the table's other indexes stay as they are. 0 or a result
+// code.
+int collatedIndexes(Connection& conn, const std::vector<const char*>& collations, std::set<std::string>* tables,
+                    std::set<std::pair<std::string, std::string>>* indexes)
 {
     std::vector<std::pair<std::string, std::string>> columns;
     int rc = readRows(conn,
@@ -137,39 +165,53 @@ int collatedTables(Connection& conn, const std::vector<const char*>& collations,
         else if (isOneOf(collation, collations))
             tables->insert(columns[i].first);
     }
-    // An index of an expression, or with a WHERE, that no column or key
-    // found: its program says what it compares by.
-    std::set<std::pair<std::string, std::string>> expressions;
+    // Each index that no column or key found: its program says what it
+    // compares by and what it calls. An index of plain columns calls one
+    // when its key reads a generated column that does.
+    std::set<std::pair<std::string, std::string>> others;
     if (rc == DB_OK)
         rc = readRows(conn,
-                      "SELECT t.name, l.name, x.coll, l.partial OR x.cid = -2 FROM pragma_table_list AS t,"
+                      "SELECT t.name, l.name, x.coll FROM pragma_table_list AS t,"
                       " pragma_index_list(t.name, 'main') AS l, pragma_index_xinfo(l.name, 'main') AS x"
                       " WHERE t.schema = 'main' AND t.type IN ('table', 'shadow') AND x.key",
                       {}, [&](sqlite3_stmt* s) {
                           std::string table = columnString(s, 0);
                           if (isOneOf(reinterpret_cast<const char*>(sqlite3_column_text(s, 2)), collations))
                               tables->insert(std::move(table));
-                          else if (sqlite3_column_int(s, 3))
-                              expressions.emplace(std::move(table), columnString(s, 1));
+                          else
+                              others.emplace(std::move(table), columnString(s, 1));
                       });
-    for (auto e = expressions.begin(); rc == DB_OK && e != expressions.end(); ++e) {
-        bool compares = false;
-        if (!tables->count(e->first) && (rc = buildCompares(conn, e->second, collations, &compares)) == DB_OK &&
-            compares)
-            tables->insert(e->first);
+    for (auto o = others.begin(); rc == DB_OK && o != others.end(); ++o) {
+        IndexBuild build;
+        if (tables->count(o->first) || (rc = readIndexBuild(conn, o->second, collations, &build)) != DB_OK)
+            continue;
+        if (build.compares)
+            tables->insert(o->first);
+        else if (build.calls)
+            indexes->insert(*o);
     }
+    // A table found after one of its indexes: built whole.
+    for (auto i = indexes->begin(); i != indexes->end();)
+        i = tables->count(i->first) ? indexes->erase(i) : std::next(i);
     return rc;
 }
 
-// Builds again every index of every collated table (collatedTables); *count:
-// how many tables. 0 or a result code.
+// Builds again every index of every collated table and every index that
+// calls the collator's functions (collatedIndexes); *count: how many tables
+// had an index built. 0 or a result code.
 int rebuildIndexes(Connection& conn, const std::vector<const char*>& collations, size_t* count)
 {
     std::set<std::string> tables;
-    int rc = collatedTables(conn, collations, &tables);
+    std::set<std::pair<std::string, std::string>> indexes;
+    int rc = collatedIndexes(conn, collations, &tables, &indexes);
     for (auto t = tables.begin(); rc == DB_OK && t != tables.end(); ++t)
         rc = conn.exec(("REINDEX main." + quotedSqlName(*t)).c_str());
-    *count = tables.size();
+    std::set<std::string> touched = tables;
+    for (auto i = indexes.begin(); rc == DB_OK && i != indexes.end(); ++i) {
+        rc = conn.exec(("REINDEX main." + quotedSqlName(i->second)).c_str());
+        touched.insert(i->first);
+    }
+    *count = touched.size();
     return rc;
 }
 

@@ -34,7 +34,9 @@ int textOrderCurrent(Connection& conn, bool* current);
 // new version builds again every index of every table with a column or an
 // index of the text collation (partial and expression ones, and a host's,
 // too, either way; the tables as SQLite reads the schema, however a
-// definition spells the collation's name), and says so in the log. A host's
+// definition spells the collation's name), and says so in the log. Either
+// way every other index whose key or WHERE calls tsql_upper, tsql_lower or
+// tsql_like (which answer by the collator) is built again alone. A host's
 // objects keep their definitions, its NOCASE SQLite's. A fresh file (no tables of the layer's
 // before this opening) has nothing to build. Nothing when the file is
 // current, nor when ours is null (a program without the schema) and the file

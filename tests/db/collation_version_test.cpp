@@ -5,6 +5,7 @@
 // only. Keys the new order makes one fail the opening and leave the file as
 // it was.
 #include "support/DbFixture.h"
+#include "AdaptedRows.h"
 #include "ChildProcess.h"
 #include "Eventually.h"
 #include "platform/db/WriterLock.h"
@@ -31,19 +32,43 @@ int otherOrder(void*, int n1, const void* p1, int n2, const void* p2)
     return c ? -c : n2 - n1;
 }
 
+// The layer's text functions of another version: UPPER and LOWER that map
+// nothing, a LIKE that every text matches.
+void sameText(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    sqlite3_result_value(ctx, argv[0]);
+}
+void everyText(sqlite3_context* ctx, int, sqlite3_value**)
+{
+    sqlite3_result_int(ctx, 1);
+}
+
+// A connection of the current version, or of another: otherOrder and the
+// functions above in the layer's place.
+void currentVersion(sqlite3* db)
+{
+    kmdb::registerTextCollation(db);
+}
+void otherVersion(sqlite3* db)
+{
+    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
+    sqlite3_create_collation(db, kmdb::kTextCollation, SQLITE_UTF8, nullptr, otherOrder);
+    sqlite3_create_function(db, "tsql_upper", 1, flags, nullptr, sameText, nullptr, nullptr);
+    sqlite3_create_function(db, "tsql_lower", 1, flags, nullptr, sameText, nullptr, nullptr);
+    for (int arguments : {2, 3})
+        sqlite3_create_function(db, "tsql_like", arguments, flags, nullptr, everyText, nullptr, nullptr);
+}
+
 // The first column of every row the statements give, joined by ",", or the
-// error: on a connection that has the collation, or otherOrder in its place.
-std::string rowsOf(const std::string& folder, const std::string& sql, bool inOtherOrder = false)
+// error: on a connection that setUp made.
+std::string rowsOn(const std::string& folder, const std::string& sql, void (*setUp)(sqlite3*))
 {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2((folder + "/main.db").c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return "cannot open";
     }
-    if (inOtherOrder)
-        sqlite3_create_collation(db, kmdb::kTextCollation, SQLITE_UTF8, nullptr, otherOrder);
-    else
-        kmdb::registerTextCollation(db);
+    setUp(db);
     std::string out;
     const char* rest = sql.c_str();
     int rc = SQLITE_OK;
@@ -63,6 +88,12 @@ std::string rowsOf(const std::string& folder, const std::string& sql, bool inOth
         out = std::string("error: ") + sqlite3_errmsg(db);
     sqlite3_close(db);
     return out;
+}
+
+// The same on a connection that has the collation, or another version's.
+std::string rowsOf(const std::string& folder, const std::string& sql, bool inOtherOrder = false)
+{
+    return rowsOn(folder, sql, inOtherOrder ? otherVersion : currentVersion);
 }
 
 // The log lines about the collation's version.
@@ -159,8 +190,9 @@ TEST_F(CollationVersion, IndexesOfAnotherVersionAreBuiltAgainOnce)
 
 // SQLite takes the collation's name in any spelling of a name or a string,
 // in any case, with comments between the words, from a column or from an
-// index alone (its key, its WHERE, its expression): each of these indexes is
-// built again as one that names it as a bare word.
+// index alone (its key, its WHERE, its expression, a generated column its
+// key reads): each of these indexes is built again as one that names it as
+// a bare word.
 TEST_F(CollationVersion, IndexesOfTheCollationHoweverADefinitionNamesItAreBuiltAgain)
 {
     using namespace collation_version;
@@ -177,6 +209,7 @@ TEST_F(CollationVersion, IndexesOfTheCollationHoweverADefinitionNamesItAreBuiltA
         {"s TEXT", "(s COLLATE 'TSQL_CI_AS')", "s = 'a' COLLATE TSQL_CI_AS"},
         {"s TEXT", "(k) WHERE s = 'a' COLLATE 'TSQL_CI_AS'", "s = 'a' COLLATE TSQL_CI_AS"},
         {"s TEXT", "((s COLLATE 'TSQL_CI_AS') = 'a')", "(s COLLATE TSQL_CI_AS) = 'a'", false},
+        {"s TEXT, g AS (s = 'a' COLLATE 'TSQL_CI_AS')", "(g)", "g = 1"},
     };
     kmdb::closeDatabase();
     // Each table's rows and index in the other version's order: 'a' is not
@@ -202,6 +235,91 @@ TEST_F(CollationVersion, IndexesOfTheCollationHoweverADefinitionNamesItAreBuiltA
             }
         }
     }
+}
+
+// tsql_upper, tsql_lower and tsql_like answer by the collator, so an index
+// that calls one, in its key, its WHERE or a generated column its key
+// reads, is in its version's order though its table has no collated
+// column: each is built again, however the call is spelled. The table's
+// indexes that call none stay as they were: SQLite's own upper() and
+// lower() mapped nothing on the connection that built them, and an index
+// of theirs built again would agree with its rows.
+TEST_F(CollationVersion, IndexesThatCallTheCollatorsFunctionsAreBuiltAgainAndNoOthers)
+{
+    using namespace collation_version;
+    const struct {
+        const char *index, *where;
+        bool built;
+    } cases[] = {
+        {"(tsql_upper(s))", "tsql_upper(s) = 'A'", true},
+        {"(\"TSQL_LOWER\"(s))", "tsql_lower(s) = 'a'", true},
+        {"(k) WHERE tsql_like(s, 'a%')", "tsql_like(s, 'a%')", true},
+        {"(k) WHERE [Tsql_Like] /* a call */ (s, 'a%', '!')", "tsql_like(s, 'a%', '!')", true},
+        {"(u)", "u = 'A'", true},
+        {"(upper(s))", "upper(s) = 'A'", false},
+        {"(lower(s) /* tsql_lower(s) */) WHERE s <> 'tsql_like(s, ''a%'')'",
+         "lower(s) = 'a' AND s <> 'tsql_like(s, ''a%'')'", false},
+    };
+    kmdb::closeDatabase();
+    std::string make = "UPDATE kmdb_text_order SET version = 'ICU collator 1.2.3.4, rules 1';"
+                       "CREATE TABLE HostCalls (k INTEGER, s TEXT, u TEXT AS (tsql_upper(s)));"
+                       "INSERT INTO HostCalls VALUES (1, 'b'), (2, 'A'), (3, 'É'), (4, 'a'), (5, 'B'), (6, 'e');";
+    for (size_t i = 0; i < std::size(cases); ++i)
+        make += "CREATE INDEX HostCalls_" + std::to_string(i) + " ON HostCalls " + cases[i].index + ";";
+    ASSERT_EQ("", rowsOn(m_folder, make, [](sqlite3* db) {
+                  otherVersion(db);
+                  sqlite3_create_function(db, "upper", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sameText,
+                                          nullptr, nullptr);
+                  sqlite3_create_function(db, "lower", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sameText,
+                                          nullptr, nullptr);
+              }));
+
+    ASSERT_EQ(0, open()) << DBtable::getErrorStr(DB_STATEMENT);
+    const std::string problems = rowsOf(m_folder, "PRAGMA integrity_check") + ",";
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string index = "HostCalls_" + std::to_string(i);
+        SCOPED_TRACE(cases[i].index);
+        EXPECT_EQ(cases[i].built, problems.find("index " + index + ",") == std::string::npos) << problems;
+        const std::string select = "SELECT k FROM HostCalls";
+        const std::string where = std::string(" WHERE ") + cases[i].where + " ORDER BY k";
+        const std::string scanned = rowsOf(m_folder, select + " NOT INDEXED" + where);
+        EXPECT_EQ("2,4", scanned);
+        EXPECT_EQ(cases[i].built, scanned == rowsOf(m_folder, select + " INDEXED BY " + index + where));
+    }
+}
+
+// The adapter writes T-SQL's LIKE and UPPER as the layer's functions: a
+// host's index of them, on a table whose varchar column has no collation,
+// is built again too.
+TEST_F(CollationVersion, IndexesTheAdapterMakesOfLikeAndUpperAreBuiltAgain)
+{
+    using namespace collation_version;
+    for (const char* sql : {"CREATE TABLE HostAdapted (id int, v varchar(20))",
+                            "INSERT INTO HostAdapted VALUES (1, 'b'), (2, 'A'), (3, 'É'), (4, 'a'), (5, 'B'), (6, 'e')",
+                            "CREATE INDEX HostAdapted_like ON HostAdapted (id) WHERE v LIKE 'a%'",
+                            "CREATE INDEX HostAdapted_upper ON HostAdapted (UPPER(v))"}) {
+        std::string error;
+        ASSERT_TRUE(adaptedRows(sql, &error).empty()) << sql << ": " << error;
+    }
+    kmdb::closeDatabase();
+    ASSERT_EQ("", rowsOf(m_folder,
+                         "REINDEX HostAdapted; UPDATE kmdb_text_order SET version = 'ICU collator 1.2.3.4, rules 1'",
+                         true));
+    ASSERT_NE("ok", integrity(m_folder));
+
+    ASSERT_EQ(0, open()) << DBtable::getErrorStr(DB_STATEMENT);
+    EXPECT_EQ("ok", integrity(m_folder));
+    const struct {
+        const char *index, *where;
+    } lookups[] = {
+        {"HostAdapted_like", "tsql_like(v, 'a%')"},
+        {"HostAdapted_upper", "tsql_upper(v) = 'A'"},
+    };
+    for (const auto& l : lookups)
+        for (const std::string& how : {std::string(" INDEXED BY ") + l.index, std::string(" NOT INDEXED")}) {
+            const std::string sql = "SELECT id FROM HostAdapted" + how + " WHERE " + l.where + " ORDER BY id";
+            EXPECT_EQ("2,4", rowsOf(m_folder, sql)) << sql;
+        }
 }
 
 TEST_F(CollationVersion, KeysTheNewOrderMakesOneFailTheOpeningAndLeaveTheFileAsItWas)
