@@ -89,7 +89,7 @@ TEST_F(TsqlCollate, ALayerNameIsTheLayersCollationAnyOtherIsRefused)
         {where("v COLLATE Latin1_General_CI_AS = b COLLATE Latin1_General_BIN"), "", "Latin1_General_BIN"},
         {where("b COLLATE NOCASE = 'ecole'"), "", "NOCASE"}, // SQLite's names are none of T-SQL's
         {where("v = 'ecole' COLLATE 'Latin1_General_CI_AS'"), "", "Latin1_General_CI_AS"}, // a text is no name
-        {where("v = 'ecole' COLLATE"), "", "'ORDER'"},
+        {where("v = 'ecole' COLLATE"), "", "'ORDER'"}, // no name: a keyword, or the end
         {"SELECT id, b, 0 FROM W WHERE v = 'ecole' COLLATE", "", "'COLLATE'"},
         // LIKE, the clause on the pattern or on the value
         {where("b LIKE 'É%' COLLATE Latin1_General_CI_AS"), "1,2,4"},
