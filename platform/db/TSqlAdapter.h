@@ -35,7 +35,8 @@ struct AdaptOptions {
 
 // Adapts one statement or fragment (a WHERE condition, an ORDER BY list).
 // Text compares as on SQL Server's default collation: the text collation
-// goes where no column gives it (tsql/RewriteCollate.cpp).
+// goes where no column gives it (tsql/RewriteCollate.cpp); a COLLATE of the
+// text's own names it, or the text is refused (tsql/CollationNames.cpp).
 AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options = AdaptOptions());
 // The same, telling whether the answer holds for this text whatever the
 // schema (an INSERT without a column list depends on its table's columns).

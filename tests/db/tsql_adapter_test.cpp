@@ -144,6 +144,12 @@ TEST(TSqlAdapter, Translations)
         {"CREATE VIEW v AS SELECT a, LTRIM(b) l, 'x' k, 2 n FROM T WHERE UPPER(c) IN ('y', 'z')",
          "CREATE VIEW v AS SELECT a, LTRIM(b) COLLATE TSQL_CI_AS l, 'x' COLLATE TSQL_CI_AS k, 2 n FROM T WHERE tsql_UPPER(c) "
          "COLLATE TSQL_CI_AS IN('y' COLLATE TSQL_CI_AS, 'z' COLLATE TSQL_CI_AS)"},
+        // a COLLATE of the statement's own names the layer's collation, and
+        // is written as it, with none added beside it
+        {"SELECT a FROM T WHERE b COLLATE Latin1_General_CI_AS = 'x' AND 'y' COLLATE database_default = LTRIM(c) AND d "
+         "LIKE 'z%' COLLATE [SQL_Latin1_General_CP1_CI_AS] GROUP BY LTRIM(e) COLLATE DATABASE_DEFAULT",
+         "SELECT a FROM T WHERE b COLLATE TSQL_CI_AS = ? COLLATE TSQL_CI_AS AND ? COLLATE TSQL_CI_AS = LTRIM(c) AND "
+         "tsql_like(d, ? COLLATE TSQL_CI_AS) GROUP BY LTRIM(e) COLLATE TSQL_CI_AS"},
         {"SELECT ROW_NUMBER() OVER (PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c)) FROM T",
          "SELECT ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) COLLATE TSQL_CI_AS ORDER BY RTRIM(c) COLLATE TSQL_CI_AS) AS "
          "\"ROW_NUMBER() OVER(PARTITION BY a, LTRIM(b) ORDER BY RTRIM(c))\" FROM T"},

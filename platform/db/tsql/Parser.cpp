@@ -2,6 +2,7 @@
 // draws them, control flow, declarations and assignments.
 #include "platform/db/tsql/Lexer.h"
 #include "platform/db/tsql/Program.h"
+#include "platform/db/tsql/Rewrite.h"
 
 #include <atomic>
 
@@ -31,6 +32,10 @@ public:
     void run()
     {
         if (!tokenize(m_src, m_t, m_prog.error))
+            return;
+        // A collation the layer lacks refuses the batch before any of it runs.
+        m_prog.error = collationRefusal(m_t);
+        if (!m_prog.error.empty())
             return;
         Node& root = m_prog.root;
         root.kind = Node::Block;

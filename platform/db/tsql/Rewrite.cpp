@@ -80,13 +80,14 @@ struct Naming {
 };
 
 // After a token: the text collation after a text literal (but one bound bare
-// or kept in the text) and after a token the collation pass marked; at the
-// end of a select item the pass named, its name as written.
-void appendCollation(std::string& out, const Token& x, std::vector<Naming>& naming)
+// or kept in the text) and after a token the collation pass marked, unless
+// the statement's own COLLATE stands there (`written`); at the end of a
+// select item the pass named, its name as written.
+void appendCollation(std::string& out, const Token& x, bool written, std::vector<Naming>& naming)
 {
     const bool literal = x.type == Tok::String && !x.keep && !x.bare;
     const size_t from = out.size();
-    if (x.collate || literal) {
+    if ((x.collate || literal) && !written) {
         out += " COLLATE ";
         out += kTextCollation;
     }
@@ -142,7 +143,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         return result;
     // Only the passes this text needs.
     bool in = false, hint = false, func = false, top = false, dbo = false, select = false, plus = false,
-         compound = false, textFunctions = false;
+         compound = false, textFunctions = false, collate = false;
     size_t ors = 0;
     for (const Token& x : t) {
         switch (x.kw) {
@@ -160,12 +161,16 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
         case KW_EXCEPT:
         case KW_INTERSECT: compound = true; break;
         case KW_LIKE: textFunctions = true; break;
+        case KW_COLLATE: collate = true; break;
         default:
             plus = plus || isPunct(x, "+");
             textFunctions = textFunctions || isCaseFunction(x);
             break;
         }
     }
+    // Before any pass: they read the layer's name after a COLLATE.
+    if (collate && !layerCollations(t, result.error))
+        return result;
     const bool ddl = startsDdl(t);
     // A view's body is a select, whose texts compare as a query's do; its
     // literals stay in the text, since what makes an object takes no
@@ -253,6 +258,8 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
     std::vector<Naming> naming; // the select items being named, innermost last
     for (size_t i = 0; i < t.size(); ++i) {
         const Token& x = t[i];
+        // The statement's own COLLATE, after this token or ending with it.
+        const bool written = (i + 1 < t.size() && t[i + 1].kw == KW_COLLATE) || (i > 0 && t[i - 1].kw == KW_COLLATE);
         if (needsSpace(out, x))
             out += ' ';
         if (x.itemStart)
@@ -263,7 +270,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             if (number != highest + 1)
                 out += std::to_string(number);
             highest = std::max(highest, number);
-            appendCollation(out, x, naming);
+            appendCollation(out, x, written, naming);
             result.literals.push_back(std::move(values[i]));
             continue;
         }
@@ -303,7 +310,7 @@ AdaptedSql adaptFully(const std::string& text, const AdaptOptions& options, bool
             appendQuoted(out, x.text, '\'');
             break;
         }
-        appendCollation(out, x, naming);
+        appendCollation(out, x, written, naming);
     }
     return result;
 }

@@ -97,6 +97,15 @@ size_t openingParen(const std::vector<Token>& t, size_t close);
 // sources): a column list or a table's hints may follow that name.
 bool operandStandsAt(const std::vector<Token>& t, size_t i);
 
+// Each COLLATE names the layer's collation: SQL_Latin1_General_CP1_CI_AS,
+// Latin1_General_CI_AS, DATABASE_DEFAULT or TSQL_CI_AS, in any case, plain
+// or in brackets. Empty when so; else SQL Server's refusal of the first that
+// does not, naming it.
+std::string collationRefusal(const std::vector<Token>& t);
+// Writes each COLLATE's name as the layer's collation; false with the
+// refusal when one names another.
+bool layerCollations(std::vector<Token>& t, std::string& error);
+
 // Marks where the text collation is written (Token::collate, named,
 // itemStart): after each compared operand that is not a column, and after
 // grouped, sorted or partitioning expressions, DISTINCT and compound select
