@@ -4,7 +4,9 @@
 // past statements that prepare only once those ahead of them have run (an
 // INSERT into a table the text creates). Before, the look ahead stopped at
 // the first of those: the ROLLBACK TO ran, undoing the caller's rows, and
-// the refusal came after.
+// the refusal came after. The statements are cut where SQLite's parser cuts
+// them, and outside a DBtran a refused text runs none of its statements
+// either.
 #include "KeptCountsSupport.h"
 
 #include <string>
