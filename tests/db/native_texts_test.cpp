@@ -133,11 +133,12 @@ TEST_F(NativeTexts, TheCallersSavepointsLiveAcrossCallsInsideADBtran)
 
 // A savepoint named kmdb_... (as SQLite compares names: in any case) is the
 // layer's: a text that opens, releases or rolls back to one is refused
-// (1003) before that statement runs. Inside a DBtran nothing of the text
-// stays; outside one the statements before it stay, as for a failure.
-// Before, a text that opened one under the layer's own name had its refusal
-// roll back to that one only, and its first row was committed with the
-// DBtran; one that released or rolled back to the layer's ran.
+// (1003) before its first statement runs, inside a DBtran or not: nothing of
+// the text stays. Before, a text that opened one under the layer's own name
+// had its refusal roll back to that one only, and its first row was
+// committed with the DBtran; one that released or rolled back to the
+// layer's ran; later, outside a DBtran the statements before it ran and
+// stayed.
 TEST_F(NativeTexts, TheLayersSavepointNamesAreRefused)
 {
     const auto insert = [](int key) {
@@ -171,10 +172,10 @@ TEST_F(NativeTexts, TheLayersSavepointNamesAreRefused)
             EXPECT_EQ(DB_MISUSE, kmdb::executeNative(text));
             EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("kmdb_"));
             if (mode == Mode::Alone) {
-                EXPECT_EQ("1011", committedKeys()) << "the statements before it stay, no transaction is left open";
+                EXPECT_EQ("", committedKeys()) << "nothing of the text ran, no transaction is left open";
                 EXPECT_EQ(0, insertItem(2, "after"));
                 std::thread([] { EXPECT_EQ(0, insertItem(3, "beside")); }).join();
-                EXPECT_EQ("2,3,1011", committedKeys());
+                EXPECT_EQ("2,3", committedKeys());
                 continue;
             }
             EXPECT_TRUE(tran.isActive());

@@ -4,7 +4,9 @@
 // past statements that prepare only once those ahead of them have run (an
 // INSERT into a table the text creates). Before, the look ahead stopped at
 // the first of those: the ROLLBACK TO ran, undoing the caller's rows, and
-// the refusal came after.
+// the refusal came after. The statements are cut where SQLite's parser cuts
+// them, and outside a DBtran a refused text runs none of its statements
+// either.
 #include "KeptCountsSupport.h"
 
 #include <string>
@@ -20,6 +22,13 @@ const std::string kCreated = "CREATE TABLE t (x); INSERT INTO t VALUES (1); ";
 // A trigger whose body holds BEGIN ... END with a statement's semicolon.
 const std::string kTrigger = "CREATE TABLE t (x); CREATE TRIGGER t_counted AFTER INSERT ON t "
                              "BEGIN UPDATE t SET x = x + 1; END; INSERT INTO t VALUES (1); ";
+// A trigger whose END stands before its semicolon with a space and a
+// vertical tab, a blank to SQLite's parser (not to sqlite3_complete).
+std::string blankTrigger(const char* create = "CREATE TRIGGER", const char* blanks = " \v")
+{
+    return "CREATE TABLE t (x); " + std::string(create) + " t_seen AFTER INSERT ON t BEGIN SELECT 1; END" + blanks +
+           "; ";
+}
 
 class RefusedTexts : public DbTest {
 protected:
@@ -75,6 +84,18 @@ TEST_F(RefusedTexts, WhatWouldBeRefusedIsFoundHoweverWritten)
         {"after the trigger, a name", "RELEASE a; " + kTrigger + "SAVEPOINT kmdb_x", "kmdb_", 1},
         {"an outer level's savepoint", "ROLLBACK TO a; " + kCreated + "RELEASE 'OUTER_SP'", "innermost", 2},
         {"after an unfinished statement", "ROLLBACK TO a; INSERT INTO t VALUES (1 + ; COMMIT", "commitTran", 1},
+        // Blanks between tokens read as SQLite's parser reads them.
+        {"after END, a space and a vertical tab", "ROLLBACK TO a; " + blankTrigger() + "COMMIT", "commitTran", 1},
+        {"after END \\v, a name", "ROLLBACK TO a; " + blankTrigger() + "SAVEPOINT kmdb_x", "kmdb_", 1},
+        {"after END \\v, an insert and ROLLBACK",
+         "ROLLBACK TO a; " + blankTrigger() + "INSERT INTO t VALUES (1); ROLLBACK", "commitTran", 1},
+        {"after an EXPLAIN trigger's END \\v", "ROLLBACK TO a; " + blankTrigger("EXPLAIN CREATE TRIGGER") + "COMMIT",
+         "commitTran", 1},
+        {"after a TEMP trigger's END \\v", "ROLLBACK TO a; " + blankTrigger("CREATE TEMP TRIGGER") + "COMMIT",
+         "commitTran", 1},
+        {"RELEASE, after END \\v", "RELEASE a; " + blankTrigger() + "SAVEPOINT kmdb_x", "kmdb_", 1},
+        {"after END and other blanks with a vertical tab",
+         "ROLLBACK TO a; " + blankTrigger("CREATE\fTEMPORARY\r\nTRIGGER", "\t\v\v\n") + "\n\vEND", "commitTran", 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.what) + ": " + c.text);
@@ -116,6 +137,10 @@ TEST_F(RefusedTexts, ATextWithNothingToRefuseRunsWhole)
         "ROLLBACK TO a; CREATE TABLE t (x); INSERT INTO t VALUES (';COMMIT;') /* ;END; */; SAVEPOINT b",
         "ROLLBACK TO a; " + kCreated + "EXPLAIN COMMIT; EXPLAIN QUERY PLAN SAVEPOINT kmdb_x; SAVEPOINT b",
         "ROLLBACK TO a; " + kCreated + "SAVEPOINT b; RELEASE b; SAVEPOINT \"b\"",
+        // Before, the look ahead took "CREATE \v" for no CREATE TRIGGER and
+        // the trigger's END for a COMMIT.
+        "ROLLBACK TO a; CREATE TABLE t (x); CREATE \vTRIGGER t_seen AFTER INSERT ON t BEGIN SELECT 1; END; "
+        "INSERT INTO t VALUES (1); SAVEPOINT b; RELEASE b; SAVEPOINT b",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -134,6 +159,39 @@ TEST_F(RefusedTexts, ATextWithNothingToRefuseRunsWhole)
         EXPECT_EQ("1", committed("SELECT group_concat(itemKey) FROM KMTestItem"));
         EXPECT_EQ("1", committed("SELECT COUNT(*) FROM t"));
         exec("DROP TABLE t");
+    }
+}
+
+// Outside a DBtran, alone or in a transaction begun as plain SQL, a refused
+// text runs none of its statements either: its refusal is decided before
+// the first runs. Before, the statements ahead of the refused one ran, and
+// stayed (the plain transaction's COMMIT committed them).
+TEST_F(RefusedTexts, ARefusedTextRunsNothingOutsideADBtran)
+{
+    const std::string insert = "INSERT INTO KMTestItem (itemKey, name) VALUES (5, 'text'); ";
+    const std::string texts[] = {
+        insert + "SAVEPOINT kmdb_x",
+        insert + "RELEASE KMDB_native_text",
+        kCreated + insert + "ROLLBACK TO kmdb_x",
+        blankTrigger() + insert + "SAVEPOINT kmdb_x",
+        "BEGIN; " + insert + "SAVEPOINT kmdb_x; COMMIT",
+    };
+    for (const std::string& text : texts) {
+        for (const bool plainBegin : {false, true}) {
+            SCOPED_TRACE(text + (plainBegin ? ", after a plain BEGIN" : ", alone"));
+            exec("DELETE FROM KMTestItem");
+            if (plainBegin)
+                exec("BEGIN; INSERT INTO KMTestItem (itemKey, name) VALUES (1, 'before')");
+            EXPECT_EQ(DB_MISUSE, kmdb::executeNative(text));
+            EXPECT_NE(std::string::npos, DBtable::getErrorStr(DB_MISUSE).find("kmdb_"));
+            EXPECT_EQ(0, countItems("itemKey = 5")) << "the insert did not run";
+            EXPECT_FALSE(tableMade());
+            if (plainBegin)
+                exec("COMMIT");
+            EXPECT_EQ(plainBegin ? "1" : "", committed("SELECT IFNULL(group_concat(itemKey), '') FROM KMTestItem"));
+            EXPECT_EQ("0", committed("SELECT COUNT(*) FROM sqlite_master WHERE name = 't'"));
+            EXPECT_EQ(0, insertItem(2, "after")) << "no transaction was left open";
+        }
     }
 }
 
