@@ -4,11 +4,16 @@
 # CONFIG) with <P> in CMAKE_PREFIX_PATH). It links the four libraries, in
 # their order, and carries their include folder, C++17 and what they need
 # (SQLite, ICU, pugixml, Boost's headers, threads). Installing copies the
-# libraries the build made: it builds nothing.
+# libraries the build made: it builds nothing. Only with JM_INSTALL (on as
+# the top-level project) are the install rules added.
 add_library(jobmanager_db INTERFACE)
 target_link_libraries(jobmanager_db INTERFACE jm_library)
 target_compile_features(jobmanager_db INTERFACE cxx_std_17)
 add_library(jobmanager_db::jobmanager_db ALIAS jobmanager_db)
+
+if(NOT JM_INSTALL)
+  return()
+endif()
 
 include(CMakePackageConfigHelpers)
 set(JM_INSTALL_CMAKE ${CMAKE_INSTALL_LIBDIR}/cmake/jobmanager_db)
@@ -24,8 +29,10 @@ foreach(cls KMManageDBForJM JMAppMgr)
   install(FILES ${PROJECT_BINARY_DIR}/generated/${cls}Members.inc ${PROJECT_BINARY_DIR}/generated/${cls}Types.inc
           DESTINATION ${JM_INSTALL_INCLUDE})
 endforeach()
-# The collation extension other programs on the file load.
-install(TARGETS kmdb_collation LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jobmanager_db)
+# The collation extension other programs on the file load, when built.
+if(JM_COLLATION_EXTENSION)
+  install(TARGETS kmdb_collation LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jobmanager_db)
+endif()
 
 install(EXPORT jobmanager_dbTargets NAMESPACE jobmanager_db:: DESTINATION ${JM_INSTALL_CMAKE})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/jobmanager_dbConfig.cmake.in

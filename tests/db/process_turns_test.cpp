@@ -62,7 +62,7 @@ const Busy kBusy[] = {
 
 constexpr int kWrites = 20;
 constexpr int kSpan = 100000000; // a busy process's job ids
-constexpr int kTurnMs = 5;       // a process's turn while another waits (README, One writer)
+constexpr int kTurnMs = 5;       // a process's turn while another waits (docs/design.md, One writer)
 
 } // namespace process_turns
 
