@@ -88,14 +88,16 @@ TEST_F(ClosedHandles, AfterATableFunctionReadInATransactionOnAThreadThatEnded)
         ASSERT_EQ(0, insertJob(job));
     struct Case {
         const char* name;
-        bool batch;      // a batch reading the function, else a table read naming it in its condition
-        bool openedAgain; // the database opened and closed once more before the fork
+        bool batch;        // a batch reading the function, else a table read naming it in its condition
+        bool closedFirst;  // the database closed while the cursor is still open
+        bool openedAgain;  // the database opened and closed once more before the fork
     };
     const Case cases[] = {
-        {"a table read's condition", false, false},
-        {"a table read's condition, opened and closed again", false, true},
-        {"a batch", true, false},
-        {"a batch, opened and closed again", true, true},
+        {"a table read's condition", false, false, false},
+        {"a table read's condition, opened and closed again", false, false, true},
+        {"a batch", true, false, false},
+        {"a table read's condition, closed while the cursor is open", false, true, false},
+        {"a batch, closed while the cursor is open, opened and closed again", true, true, true},
     };
     int job = 7600;
     for (const Case& c : cases) {
@@ -120,6 +122,11 @@ TEST_F(ClosedHandles, AfterATableFunctionReadInATransactionOnAThreadThatEnded)
             }
         }).join();
         ASSERT_EQ(0, rc) << "the first row read, the rest still to read";
+        if (c.closedFirst) {
+            kmdb::closeDatabase();
+            EXPECT_EQ(90, closed_handles::forkedWorkerWrites(m_folder, job + 50))
+                << "the open cursor holds a statement of the handle";
+        }
         if (read)
             read->closeCursor();
         if (batch)
@@ -130,7 +137,7 @@ TEST_F(ClosedHandles, AfterATableFunctionReadInATransactionOnAThreadThatEnded)
         kmdb::closeDatabase();
         if (c.openedAgain) {
             reopen();
-            ASSERT_EQ(0, insertJob(job + 50));
+            ASSERT_EQ(0, insertJob(job + 100));
             kmdb::closeDatabase();
         }
         EXPECT_EQ(0, closed_handles::forkedWorkerWrites(m_folder, job))
@@ -148,25 +155,29 @@ TEST_F(ClosedHandles, BesideASurvivingTableObjectThatReadWhichReadsAgainAfterReo
 {
     for (int job : {7700, 7701, 7702})
         ASSERT_EQ(0, insertJob(job));
+    enum Tran { kNone, kCommitted, kOpen }; // kOpen: left open across the close, rolled back after
     struct Case {
         const char* name;
-        bool inTransaction; // its read ran in a transaction committed before the close
-        bool cursor;        // read as a cursor, else with getOneRow
+        Tran tran;
+        bool cursor;    // read as a cursor, else with getOneRow
+        bool leftOpen;  // the cursor left open across the close, closed after
     };
     const Case cases[] = {
-        {"one row read", false, false},
-        {"one row read in a committed transaction", true, false},
-        {"a cursor read to its end and closed", false, true},
-        {"a cursor read to its end and closed in a committed transaction", true, true},
+        {"one row read", kNone, false, false},
+        {"one row read in a committed transaction", kCommitted, false, false},
+        {"a cursor read to its end and closed", kNone, true, false},
+        {"a cursor read to its end and closed in a committed transaction", kCommitted, true, false},
+        {"a cursor left open across the close", kNone, true, true},
+        {"one row read in a transaction left open across the close", kOpen, false, false},
     };
     int job = 7800;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         // The transaction, once ended, leaves the object's statements running alone.
         DBtran tran;
-        JMJobStats survivor(c.inTransaction ? &tran : nullptr);
+        JMJobStats survivor(c.tran != kNone ? &tran : nullptr);
         survivor.setWhere("jobId = %d", 7700);
-        if (c.inTransaction) {
+        if (c.tran != kNone) {
             ASSERT_EQ(0, tran.startTran());
         }
         if (c.cursor) {
@@ -174,12 +185,26 @@ TEST_F(ClosedHandles, BesideASurvivingTableObjectThatReadWhichReadsAgainAfterReo
             while (getNextRow(&survivor, &state, -1, 0) == 0)
                 ++rows;
             ASSERT_EQ(1, rows);
-            ASSERT_EQ(0, survivor.closeCursor());
+            if (!c.leftOpen) {
+                ASSERT_EQ(0, survivor.closeCursor());
+            }
         } else {
             ASSERT_EQ(0, getOneRow(&survivor, false, -1, 0));
         }
-        if (c.inTransaction) {
+        if (c.tran == kCommitted) {
             ASSERT_EQ(0, tran.commitTran(false));
+        }
+        if (c.leftOpen || c.tran == kOpen) {
+            kmdb::closeDatabase();
+            EXPECT_LT(0, closed_handles::descriptorsOn(m_folder)) << "the connection still open";
+            EXPECT_EQ(90, closed_handles::forkedWorkerWrites(m_folder, job + 50))
+                << "refused while the cursor or transaction holds the connection";
+            if (c.leftOpen) {
+                EXPECT_EQ(0, survivor.closeCursor());
+            }
+            if (c.tran == kOpen) {
+                tran.rollbackTran();
+            }
         }
         kmdb::closeDatabase();
         EXPECT_EQ(0, closed_handles::descriptorsOn(m_folder)) << "the database's files all closed";
