@@ -82,8 +82,7 @@ int DBtable::openTableCursor()
         m.drop();
         m.lastShape = m.shape;
         m.top = m_top;
-        m.conn = conn;
-        m.lent = conn->lend();
+        m.readOn(conn);
         m.plan = std::move(plan);
         memo = true;
     } else {
@@ -118,8 +117,7 @@ int DBtable::openTableCursor()
             m.plan->sql = sql;
             conn->keepReadPlan(m.planKey, m.plan);
             m.sql = std::move(sql);
-            m.conn = conn;
-            m.lent = conn->lend();
+            m.readOn(conn);
             memo = true;
         } else {
             m_cursor = takeCursor();

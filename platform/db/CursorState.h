@@ -70,7 +70,8 @@ struct TableReadMemo {
     }
     // Gives the statement back to its connection: to the plan or the cache
     // on the connection's own thread, else for the owner to finalize. A
-    // connection that has closed took it back already.
+    // connection that has closed took it back already. The empty loan stays
+    // for the next read on that connection.
     void drop()
     {
         if (lent) {
@@ -85,10 +86,16 @@ struct TableReadMemo {
                         c->checkin(sql, stmt);
                 }
         }
-        lent.reset();
-        conn.reset();
         plan.reset();
         lastShape.clear();
+    }
+    // Reads on c from now on, its statement lent by c.
+    void readOn(const std::shared_ptr<Connection>& c)
+    {
+        if (lent && readsOn(c))
+            return;
+        conn = c;
+        lent = c->lend();
     }
     ~TableReadMemo() { drop(); }
 };
