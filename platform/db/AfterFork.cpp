@@ -5,6 +5,8 @@
 #include "platform/db/Upkeep.h"
 #include "platform/process/ForkHold.h"
 
+#include <sqlite3.h>
+
 #include <mutex>
 
 namespace kmdb {
@@ -60,6 +62,33 @@ void sqliteHandleGone()
 {
     std::lock_guard<std::mutex> lock(g_handleMutex);
     --g_handles;
+}
+
+namespace {
+
+// Run by SQLite as it frees a handle countGoneWhenFreed watches, or at once
+// when it cannot register the watch (then the handle stays counted).
+void handleFreed(void* p)
+{
+    auto* watching = static_cast<std::atomic<bool>*>(p);
+    if (watching->load(std::memory_order_acquire))
+        sqliteHandleGone();
+    delete watching;
+}
+
+// The watch's function, should a statement call it: nothing.
+void answerNothing(sqlite3_context* ctx, int, sqlite3_value**) { sqlite3_result_null(ctx); }
+
+} // namespace
+
+int countGoneWhenFreed(sqlite3* db)
+{
+    auto* watching = new std::atomic<bool>(false);
+    const int rc = sqlite3_create_function_v2(db, "kmdb_handle_watch", 0, SQLITE_UTF8 | SQLITE_DIRECTONLY, watching,
+                                              answerNothing, nullptr, nullptr, handleFreed);
+    if (rc == SQLITE_OK)
+        watching->store(true, std::memory_order_release);
+    return rc;
 }
 
 void onForkedChild(void (*fn)())

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstdint>
 
+struct sqlite3;
+
 namespace kmdb {
 
 // True in a process forked while the database was open: the layer refuses
@@ -28,6 +30,21 @@ void forkFindsOpen();
 // SQLite has freed it, so that a fork knows whether one is alive.
 void sqliteHandleOpening();
 void sqliteHandleGone();
+// Has SQLite count db gone itself as it frees it, whoever finalized its last
+// statement (one of the layer's, or one a table function prepared on it).
+// SQLite's result code; on failure the handle is still counted alive.
+int countGoneWhenFreed(sqlite3* db);
+
+// While one lives, a fork counts one more handle alive: around a call that
+// may free a handle, since SQLite counts it gone before its last frees, which
+// a child must not find half-done.
+class FreeingHandle {
+public:
+    FreeingHandle() { sqliteHandleOpening(); }
+    ~FreeingHandle() { sqliteHandleGone(); }
+    FreeingHandle(const FreeingHandle&) = delete;
+    FreeingHandle& operator=(const FreeingHandle&) = delete;
+};
 
 // Runs fn in every child forked from now on (at most a few holders: one per
 // kind of state that a child makes afresh). fn may allocate; it never waits

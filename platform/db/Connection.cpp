@@ -131,26 +131,57 @@ void Connection::close()
             sqlite3_finalize(s);
     m_cache.clear();
     dropPlans();
+    takeBackLent();
     schemaStops.forget();
     // Statements still out (an open cursor's) keep the handle until the
-    // last is finalized: until then it counts as alive, for a fork.
-    int left = 0;
-    for (sqlite3_stmt* s = sqlite3_next_stmt(m_db, nullptr); s; s = sqlite3_next_stmt(m_db, s))
-        ++left;
+    // last is finalized, whoever finalizes it: SQLite counts it gone as it
+    // frees it (countGoneWhenFreed).
+    FreeingHandle freeing;
     sqlite3_close_v2(m_db);
     m_db = nullptr;
-    m_leftAtClose = left;
-    if (left == 0)
-        sqliteHandleGone();
 }
 
 void Connection::finalize(sqlite3_stmt* stmt)
 {
     if (!stmt || inherited())
         return;
+    if (m_db) {
+        sqlite3_finalize(stmt);
+        return;
+    }
+    FreeingHandle freeing; // the last statement of a closed handle frees it
     sqlite3_finalize(stmt);
-    if (!m_db && m_leftAtClose > 0 && --m_leftAtClose == 0)
-        sqliteHandleGone();
+}
+
+std::shared_ptr<LentStatement> Connection::lend()
+{
+    auto lent = std::make_shared<LentStatement>();
+    if (!m_db) {
+        lent->takeBack(); // closed: it keeps nothing
+        return lent;
+    }
+    std::lock_guard<std::mutex> lock(m_requestMutex);
+    if (m_lent.size() >= m_lentPrune) {
+        m_lent.erase(std::remove_if(m_lent.begin(), m_lent.end(),
+                                    [](const std::weak_ptr<LentStatement>& w) { return w.expired(); }),
+                     m_lent.end());
+        m_lentPrune = std::max<size_t>(16, 2 * m_lent.size());
+    }
+    m_lent.push_back(lent);
+    return lent;
+}
+
+void Connection::takeBackLent()
+{
+    std::vector<std::weak_ptr<LentStatement>> lent;
+    {
+        std::lock_guard<std::mutex> lock(m_requestMutex);
+        lent.swap(m_lent);
+    }
+    for (const auto& w : lent)
+        if (const std::shared_ptr<LentStatement> l = w.lock())
+            if (sqlite3_stmt* s = l->takeBack())
+                sqlite3_finalize(s);
 }
 
 int Connection::checkout(const std::string& sql, sqlite3_stmt** stmt)

@@ -4,6 +4,7 @@
 #include "platform/db/DBResult.h"
 #include "platform/db/Errors.h"
 #include "platform/db/KeptCounts.h"
+#include "platform/db/LentStatement.h"
 #include "platform/db/NoCancel.h"
 #include "platform/db/StatementUnit.h"
 #include "platform/db/WriterLock.h"
@@ -69,6 +70,9 @@ public:
     // Finalizes a statement of this connection's, also once it is closed:
     // the last statement of a closed handle frees it.
     void finalize(sqlite3_stmt* stmt);
+    // Where a table object keeps its statement between reads; taken back as
+    // the connection closes (LentStatement.h).
+    std::shared_ptr<LentStatement> lend();
     // Closes the handle; an open transaction is rolled back first. A
     // connection of the parent, in a forked child, is abandoned instead.
     void close();
@@ -196,9 +200,6 @@ private:
         uint64_t lastUse = 0;
     };
     sqlite3* m_db;
-    // Statements still out when the handle was closed: SQLite frees the
-    // handle with the last of them (sqlite3_close_v2).
-    int m_leftAtClose = 0;
     uint64_t m_generation;
     uint64_t m_thread;
     uint64_t m_fork; // forkGeneration() when opened
@@ -212,6 +213,11 @@ private:
     std::mutex m_requestMutex;
     std::vector<std::pair<int, uint64_t>> m_requests;
     std::vector<sqlite3_stmt*> m_orphans;
+    // What it lent to table objects (under m_requestMutex), the records
+    // their objects let go of dropped as the list outgrows m_lentPrune.
+    std::vector<std::weak_ptr<LentStatement>> m_lent;
+    size_t m_lentPrune = 16;
+    void takeBackLent();
     std::atomic<bool> m_hasRequests{false};
 };
 

@@ -55,7 +55,10 @@ int DBtable::openTableCursor()
     AdaptedSql tail;
     bool memo = false;
     std::shared_ptr<kmdb::ReadPlan> plan;
-    if (shaped && !(m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape)) {
+    sqlite3_stmt* kept = nullptr;
+    if (shaped && m.lent && m.readsOn(conn) && m.top == m_top && m.shape == m.lastShape)
+        kept = m.lent->take();
+    if (shaped && !kept) {
         // TOP, the column list (the family's own text) and the table.
         const auto bytes = [&m](const void* p, size_t n) { m.planKey.append(static_cast<const char*>(p), n); };
         m.planKey.clear();
@@ -66,9 +69,8 @@ int DBtable::openTableCursor()
         m.planKey += m.shape;
         plan = conn->readPlan(m.planKey);
     }
-    if (shaped && m.stmt && m.conn == conn && m.top == m_top && m.shape == m.lastShape) {
-        stmt = m.stmt;
-        m.stmt = nullptr;
+    if (kept) {
+        stmt = kept;
         memo = true;
     } else if (plan) {
         if (plan->idle) {
@@ -80,7 +82,7 @@ int DBtable::openTableCursor()
         m.drop();
         m.lastShape = m.shape;
         m.top = m_top;
-        m.conn = conn;
+        m.readOn(conn);
         m.plan = std::move(plan);
         memo = true;
     } else {
@@ -115,7 +117,7 @@ int DBtable::openTableCursor()
             m.plan->sql = sql;
             conn->keepReadPlan(m.planKey, m.plan);
             m.sql = std::move(sql);
-            m.conn = conn;
+            m.readOn(conn);
             memo = true;
         } else {
             m_cursor = takeCursor();
@@ -142,10 +144,15 @@ void DBtable::giveBack(CursorState& c)
 {
     if (!c.stmt)
         return;
-    if (c.memoStmt && m_readMemo && !m_readMemo->stmt) {
+    if (c.memoStmt && m_readMemo && m_readMemo->lent && m_readMemo->readsOn(c.conn)) {
         sqlite3_reset(c.stmt);
-        m_readMemo->stmt = c.stmt;
-    } else if (c.memoStmt && m_readMemo && m_readMemo->plan) {
+        if (m_readMemo->lent->keep(c.stmt)) { // not once the connection has closed
+            c.stmt = nullptr;
+            c.memoStmt = false;
+            return;
+        }
+    }
+    if (c.memoStmt && m_readMemo && m_readMemo->plan) {
         c.conn->checkin(*m_readMemo->plan, c.stmt);
     } else if (c.memoStmt) {
         c.conn->checkin(m_readMemo ? m_readMemo->sql : c.key, c.stmt);

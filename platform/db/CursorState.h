@@ -58,26 +58,44 @@ struct TableReadMemo {
     std::string writeShape, writeLastShape, writeSql;
     std::vector<SqlLiteral> writeLiterals;
     int top = -1;
-    std::shared_ptr<Connection> conn;
+    // The connection it read on, not held: the connection closes as its
+    // thread lets go of it, and takes its statement back then.
+    std::weak_ptr<Connection> conn;
     std::shared_ptr<ReadPlan> plan; // the connection's plan of the shape, when it has one
-    sqlite3_stmt* stmt = nullptr; // idle and reset between reads
+    std::shared_ptr<LentStatement> lent; // its statement, idle and reset between reads
 
+    bool readsOn(const std::shared_ptr<Connection>& c) const
+    {
+        return c && !conn.owner_before(c) && !c.owner_before(conn);
+    }
     // Gives the statement back to its connection: to the plan or the cache
-    // on the connection's own thread, else for the owner to finalize.
+    // on the connection's own thread, else for the owner to finalize. A
+    // connection that has closed took it back already. The empty loan stays
+    // for the next read on that connection.
     void drop()
     {
-        if (stmt && conn && !conn->inherited()) { // a forked child leaves its parent's as they are
-            if (conn->thread() != currentThreadToken())
-                conn->releaseLater(stmt);
-            else if (plan)
-                conn->checkin(*plan, stmt);
-            else
-                conn->checkin(sql, stmt);
+        if (lent) {
+            const std::shared_ptr<Connection> c = conn.lock();
+            if (c && !c->inherited()) // a forked child leaves its parent's as they are
+                if (sqlite3_stmt* stmt = lent->take()) {
+                    if (c->thread() != currentThreadToken())
+                        c->releaseLater(stmt);
+                    else if (plan)
+                        c->checkin(*plan, stmt);
+                    else
+                        c->checkin(sql, stmt);
+                }
         }
-        stmt = nullptr;
-        conn.reset();
         plan.reset();
         lastShape.clear();
+    }
+    // Reads on c from now on, its statement lent by c.
+    void readOn(const std::shared_ptr<Connection>& c)
+    {
+        if (lent && readsOn(c))
+            return;
+        conn = c;
+        lent = c->lend();
     }
     ~TableReadMemo() { drop(); }
 };

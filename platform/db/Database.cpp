@@ -126,9 +126,11 @@ int openConnection(const DatabaseOptions& o, uint64_t generation, std::shared_pt
 {
     NoCancel hold; // SQLite is never unwound through
     sqlite3* db = nullptr;
-    sqliteHandleOpening(); // the Connection counts it gone as SQLite frees it
-    const int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    sqliteHandleOpening(); // counted gone as SQLite frees it
+    int rc = sqlite3_open_v2(mainPath(o).c_str(), &db,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK)
+        rc = countGoneWhenFreed(db);
     if (rc != SQLITE_OK) {
         const int code = mapSqliteResult(rc, db);
         sqlite3_close_v2(db);

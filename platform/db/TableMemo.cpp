@@ -63,7 +63,10 @@ void DBtable::leaveParentsStatements()
 {
     if (m_cursor && m_cursor->conn && m_cursor->conn->inherited())
         keepForever(m_cursor);
-    if (m_readMemo && m_readMemo->conn && m_readMemo->conn->inherited())
+    if (!m_readMemo)
+        return;
+    const std::shared_ptr<kmdb::Connection> conn = m_readMemo->conn.lock();
+    if (conn && conn->inherited())
         keepForever(m_readMemo);
 }
 
