@@ -21,7 +21,8 @@ std::vector<std::string> objectsNamed(const std::string& ddl)
     std::vector<tsql::Token> t;
     std::string error;
     std::vector<std::string> names;
-    if (!tsql::tokenize(ddl, t, error))
+    // The schema's texts run as SQLite's, so read with its comments.
+    if (!tsql::tokenize(ddl, t, error, tsql::Comments::Flat))
         return names; // the schema's own texts always tokenize
     auto is = [&t](size_t i, const char* word) {
         return i < t.size() && tsql::isWord(t[i], word);

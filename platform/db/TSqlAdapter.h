@@ -46,8 +46,9 @@ AdaptedSql adaptTSql(const std::string& text, const AdaptOptions& options, bool&
 // UPDATE's SET list, an ORDER BY, a bare fragment a cursor's batch is filled
 // with) from standing whole in its statement, judged on the part alone:
 // EndsStatement, a ';' or '--' outside quotes and brackets, a '/*' never
-// closed, or a NUL anywhere (SQLite reads no further); Unclosed, a quote or
-// bracket it opens and does not close (its close would be another part's);
+// closed (comments nest, as in the T-SQL text the part lands in), or a NUL
+// anywhere (SQLite reads no further); Unclosed, a quote or bracket it opens
+// and does not close (its close would be another part's);
 // CutValue, a text value that held a NUL (kCutValueMark). Such a part is
 // refused, never run: a second statement, a commented-out condition or a
 // literal running on into the next part would change what the statement

@@ -230,7 +230,8 @@ std::string withTextCollation(const std::string& table, const std::string& ddl)
 {
     std::vector<tsql::Token> t;
     std::string error;
-    if (!tsql::tokenize(ddl, t, error))
+    // A stored definition is SQLite's text: its comments end at the first */.
+    if (!tsql::tokenize(ddl, t, error, tsql::Comments::Flat))
         return ddl;
     // Edits as (where, how much to replace, the new text), in order.
     struct Edit {

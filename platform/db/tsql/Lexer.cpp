@@ -48,7 +48,25 @@ Kw classify(const std::string& word)
 
 } // namespace
 
-bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error)
+size_t blockCommentEnd(const char* p, size_t n, size_t at)
+{
+    size_t depth = 1;
+    for (size_t i = at + 2; i + 1 < n;) {
+        if (p[i] == '*' && p[i + 1] == '/') {
+            i += 2;
+            if (--depth == 0)
+                return i;
+        } else if (p[i] == '/' && p[i + 1] == '*') {
+            i += 2;
+            ++depth;
+        } else {
+            ++i;
+        }
+    }
+    return std::string::npos;
+}
+
+bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error, Comments comments)
 {
     size_t i = 0;
     const size_t n = s.size();
@@ -64,8 +82,17 @@ bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error)
             continue;
         }
         if (c == '/' && i + 1 < n && s[i + 1] == '*') {
-            const size_t e = s.find("*/", i + 2);
-            i = e == std::string::npos ? n : e + 2;
+            if (comments == Comments::Flat) {
+                const size_t e = s.find("*/", i + 2);
+                i = e == std::string::npos ? n : e + 2;
+                continue;
+            }
+            // Nested, as SQL Server reads it; one never closed is refused there too.
+            i = blockCommentEnd(s.data(), n, i);
+            if (i == std::string::npos) {
+                error = "Missing end comment mark '*/'.";
+                return false;
+            }
             continue;
         }
         Token t;

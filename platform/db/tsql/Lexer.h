@@ -66,9 +66,19 @@ bool mayNameColumn(const Token& x);
 // A bare word of any case (one the lexer keeps no keyword for).
 inline bool isWord(const Token& t, const char* w) { return t.type == Tok::Word && strcasecmp(t.text.c_str(), w) == 0; }
 
+// How a block comment ends. T-SQL's nest: each /* inside opens a level and
+// the comment ends where its levels close. SQLite's (its stored definitions,
+// executeNative's texts) end at the first */, or run to the end unclosed.
+enum class Comments { Nested, Flat };
+
 // Tokenizes T-SQL; comments vanish. Returns false with an error text on an
-// unterminated literal or name.
-bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error);
+// unterminated literal, name or (nested) block comment.
+bool tokenize(const std::string& s, std::vector<Token>& out, std::string& error,
+              Comments comments = Comments::Nested);
+
+// Just past the nested block comment whose /* is at p[at], or npos when it
+// never closes.
+size_t blockCommentEnd(const char* p, size_t n, size_t at);
 
 // Tokens made by the passes rather than read from the text.
 Token punct(const char* p);

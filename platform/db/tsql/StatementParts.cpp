@@ -1,4 +1,5 @@
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/tsql/Lexer.h"
 
 #include <cstring>
 
@@ -75,10 +76,11 @@ PartFault statementPartFault(const char* p, size_t n, size_t joinedAt)
             break;
         case '/':
             if (i + 1 < n && p[i + 1] == '*') {
-                const void* end = memmem(p + i + 2, n - i - 2, "*/", 2);
-                if (!end || (i < joinedAt && static_cast<const char*>(end) + 2 > p + joinedAt))
+                // Nested, as the T-SQL text the part lands in reads it.
+                const size_t end = tsql::blockCommentEnd(p, n, i);
+                if (end == std::string::npos || (i < joinedAt && end > joinedAt))
                     return PartFault::EndsStatement;
-                i = static_cast<size_t>(static_cast<const char*>(end) - p) + 2;
+                i = end;
                 break;
             }
             ++i;
