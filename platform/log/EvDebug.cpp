@@ -12,6 +12,8 @@
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,10 +24,46 @@ std::atomic<int> g_logLevel{EvDebug::kInitialLogLevel};
 // Innermost live capture of this thread.
 thread_local EvLogCapture* t_capture = nullptr;
 
+// Keeps a line whole where one write(2) may not: a pipe past its atomic
+// size, a terminal, a socket. Only a writing thread holds it, across its
+// write loop. A fork never takes it, so that it never waits on a stalled
+// reader; the child starts with a fresh one instead, since a thread of the
+// parent may have held it at the fork and that thread is not in the child.
+class LineLock {
+public:
+    LineLock() : m_current(std::make_unique<Held>()) {}
+    std::mutex& get() const { return m_current->mutex; }
+    // In a new child, on its only thread.
+    void renew()
+    {
+        auto fresh = std::make_unique<Held>();
+        fresh->before = std::move(m_current);
+        m_current = std::move(fresh);
+    }
+
+private:
+    struct Held {
+        std::mutex mutex;
+        std::unique_ptr<Held> before; // as a fork left it: never taken again
+    };
+    std::unique_ptr<Held> m_current;
+};
+
+// A regular file takes each write on an O_APPEND descriptor at its end in
+// one piece, whoever else writes to it; nothing else promises that past
+// PIPE_BUF bytes.
+bool keepsWritesWhole(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 // A log file's descriptor, closed once the last line written to it is out.
 struct LogFile {
     int fd;
-    explicit LogFile(int d) : fd(d) {}
+    bool whole; // what the file is never changes
+    mutable LineLock lineLock;
+    explicit LogFile(int d) : fd(d), whole(keepsWritesWhole(d)) {}
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
     ~LogFile() { ::close(fd); }
@@ -39,22 +77,39 @@ struct LogSink {
     std::string path;
     std::string clientName;
     std::string applicationName;
+    // Stderr may be pointed elsewhere at any time (dup2): what it is is
+    // asked at each line.
+    LineLock stderrLineLock;
 };
+
+// The sink as the child's handler reaches it: not through sink(), whose
+// first call another thread of the parent may have been inside at the fork.
+LogSink* g_logSinkMade = nullptr;
+
+// In a new child, the sink's mutex held: the lines it writes take fresh
+// line locks. A file the parent left is reached by no thread of the child.
+void renewLineLocksInChild()
+{
+    g_logSinkMade->stderrLineLock.renew();
+    if (g_logSinkMade->file)
+        g_logSinkMade->file->lineLock.renew();
+}
 
 // Never destroyed: objects destroyed at exit may still log.
 LogSink& sink()
 {
     static LogSink* const s = [] {
         LogSink* made = new LogSink;
-        kmdb::holdAcrossFork(kmdb::ForkHold{kmdb::ForkRank::Log, &made->mutex});
+        g_logSinkMade = made;
+        kmdb::holdAcrossFork(kmdb::ForkHold{kmdb::ForkRank::Log, &made->mutex, nullptr, nullptr,
+                                            &renewLineLocksInChild});
         return made;
     }();
     return *s;
 }
 
-// A line is one write(2) on an O_APPEND descriptor, so lines of threads and
-// processes sharing the file never interleave; only a short write (a full
-// disk, a signal) takes more.
+// The whole line, in order: a write may take part of it (a signal, a full
+// disk, a non-blocking descriptor), and the rest follows it.
 void writeOut(int fd, const std::string& line)
 {
     const char* p = line.data();
@@ -63,6 +118,12 @@ void writeOut(int fd, const std::string& line)
         const ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR)
             continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (::poll(&ready, 1, -1) < 0 && errno != EINTR)
+                return;
+            continue;
+        }
         if (n <= 0)
             return; // nowhere to report it
         p += n;
@@ -125,13 +186,19 @@ void writeLine(int level, const char* tag, long long jobId, const char* file, in
     if (line.empty() || line.back() != '\n')
         line += '\n';
 
+    LogSink& s = sink();
     std::shared_ptr<const LogFile> current;
     {
-        LogSink& s = sink();
         std::lock_guard<std::mutex> lock(s.mutex);
         current = s.file;
     }
-    writeOut(current ? current->fd : STDERR_FILENO, line);
+    const int fd = current ? current->fd : STDERR_FILENO;
+    if (current ? current->whole : keepsWritesWhole(fd)) {
+        writeOut(fd, line);
+        return;
+    }
+    std::lock_guard<std::mutex> whole((current ? current->lineLock : s.stderrLineLock).get());
+    writeOut(fd, line);
 }
 
 }  // namespace
