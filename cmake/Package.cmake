@@ -29,10 +29,10 @@ foreach(cls KMManageDBForJM JMAppMgr)
   install(FILES ${PROJECT_BINARY_DIR}/generated/${cls}Members.inc ${PROJECT_BINARY_DIR}/generated/${cls}Types.inc
           DESTINATION ${JM_INSTALL_INCLUDE})
 endforeach()
-# The collation extension other programs on the file load, when built.
-if(JM_COLLATION_EXTENSION)
-  install(TARGETS kmdb_collation LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jobmanager_db)
-endif()
+# The collation extension other programs on the file load, whenever the
+# build made it: with the libraries (JM_COLLATION_EXTENSION) or because a
+# host's build named the target. A build that made none installs none.
+install(TARGETS kmdb_collation LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/jobmanager_db OPTIONAL)
 
 install(EXPORT jobmanager_dbTargets NAMESPACE jobmanager_db:: DESTINATION ${JM_INSTALL_CMAKE})
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/jobmanager_dbConfig.cmake.in

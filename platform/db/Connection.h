@@ -224,6 +224,9 @@ private:
 // The calling thread's connection to the open database (opened on first use).
 // Null with *rc set when no database is open or the open failed.
 std::shared_ptr<Connection> threadConnection(int* rc);
+// 1003, the thread's last error saying that no database is open: what every
+// call answers then, whatever else it would find wrong.
+int refuseNoDatabase();
 // The thread's connection as it is, without opening one or running what
 // other threads left to it: for lookups made in the middle of a statement.
 std::shared_ptr<Connection> currentThreadConnection(int* rc);

@@ -1,6 +1,7 @@
 // Cursors of table objects: table reads, batches and procedures, row by row,
 // with the read-ahead that keeps read snapshots short outside transactions.
 #include "platform/db/AfterFork.h"
+#include "platform/db/Connection.h"
 #include "platform/db/CursorState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/Database.h"
@@ -296,6 +297,8 @@ int DBtable::fetchCursor(bool)
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor) {
+        if (!kmdb::isDatabaseOpen())
+            return kmdb::refuseNoDatabase();
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
         return DB_MISUSE;
     }

@@ -361,9 +361,9 @@ std::shared_ptr<Connection> threadConnection(int* rc)
     {
         std::lock_guard<std::mutex> lock(e.mutex);
         if (!e.open) {
-            setLastError(DB_MISUSE, "no database is open");
+            const int code = refuseNoDatabase();
             if (rc)
-                *rc = DB_MISUSE;
+                *rc = code;
             return nullptr;
         }
         options = e.options;
@@ -380,6 +380,12 @@ std::shared_ptr<Connection> threadConnection(int* rc)
     t_nativeRolledBack = false;
     t_slot.conn = conn;
     return conn;
+}
+
+int refuseNoDatabase()
+{
+    setLastError(DB_MISUSE, "no database is open");
+    return DB_MISUSE;
 }
 
 std::shared_ptr<Connection> currentThreadConnection(int* rc)

@@ -2,6 +2,7 @@
 // and the critical section table objects join them under.
 #include "platform/db/Connection.h"
 #include "platform/db/DBtable.h"
+#include "platform/db/Database.h"
 #include "platform/db/AfterFork.h"
 #include "platform/db/FaultSeam.h"
 #include "platform/process/ForkHold.h"
@@ -250,7 +251,7 @@ int DBtran::end(bool commit)
         return kmdb::refuseForkedChild();
     kmdb::NoCancel hold;
     if (m_level <= 0 || !m_conn)
-        return refuse("the transaction is not open");
+        return kmdb::isDatabaseOpen() ? refuse("the transaction is not open") : kmdb::refuseNoDatabase();
     if (!onOwnerThread())
         return refuse(kOtherThread);
     if (m_conn->wasAborted(m_id) || (isActive() && !m_conn->transactionIntact())) {

@@ -346,7 +346,10 @@ int installSchema(std::string* error)
     if (rc == DB_OK)
         rc = executeNative("PRAGMA main.user_version = " + std::to_string(present), error);
     if (rc != DB_OK) {
-        tran.rollbackTran();
+        // A transaction that never started has nothing to undo, and its
+        // rollback would say so over the failure's own text.
+        if (tran.isActive())
+            tran.rollbackTran();
         return rc;
     }
     return tran.commitTran(false);

@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -51,6 +53,18 @@ private:
     rlimit m_limit{};
     std::vector<int> m_held;
 };
+
+// The process's threads, as /proc lists them.
+int threadsOfProcess()
+{
+    int n = 0;
+    if (DIR* dir = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(dir))
+            n += e->d_name[0] != '.';
+        ::closedir(dir);
+    }
+    return n;
+}
 
 } // namespace upkeep_line
 
@@ -109,6 +123,25 @@ TEST_F(UpkeepLine, ACheckpointWaitingInLineKeepsItsPlaceAndEveryProcessItsShare)
     std::printf("[ shares   ] %d, %d, %d and %d commits while the checkpoint waited its turn and ran\n", shares[0],
                 shares[1], shares[2], shares[3]);
     EXPECT_EQ("ok", integrity(m_folder));
+}
+
+// The library's one thread of its own: none after opening, the upkeep
+// thread once a commit asks for a checkpoint, and none again once
+// closeDatabase has returned.
+TEST_F(UpkeepLine, TheLayersOwnThreadStartsWhenAskedAndEndsWithTheClose)
+{
+    using namespace upkeep_line;
+    std::thread([] {}).join(); // a sanitizer's own thread starts beside the first one started
+    const int before = threadsOfProcess();
+    ASSERT_GT(before, 0);
+    ASSERT_EQ(0, makeBigRows());
+    EXPECT_FALSE(kmdb::upkeepAlive()) << "started by opening or a small write";
+    ASSERT_EQ(0, bigCommit());
+    EXPECT_TRUE(kmdb::upkeepAlive());
+    EXPECT_EQ(before + 1, threadsOfProcess());
+    kmdb::closeDatabase();
+    EXPECT_FALSE(kmdb::upkeepAlive());
+    EXPECT_EQ(before, threadsOfProcess()) << "closing joined it";
 }
 
 // The upkeep thread finds no connection to be had (every descriptor in

@@ -4,15 +4,17 @@
 # the README's CMakeLists.txt and complete first host, configured as Release.
 # The library's files compile optimised, the build makes the libraries and
 # not the collation extension, the host answers as the README's host does,
-# and the host's installation holds the host alone. A configure with no
-# build type gives the library's files an optimised default.
+# and the host's installation holds the host alone; with -DJM_INSTALL=ON it
+# holds the library's files too, and the extension once the host's build
+# made it by naming its target. A configure with no build type gives the
+# library's files an optimised default.
 #
 #     host_subdir_test.sh <cmake> <source folder> <build folder> <README.md> <generator> <c++ compiler> [compiler launcher]
 set -eu
 cmake="$1" source="$2" build="$3" readme="$4" generator="$5" cxx="$6" launcher="${7:-}"
 . "$(dirname "$0")/host_common.sh"
 work="$build/host_subdir"
-rm -rf "$work/src" "$work/prefix" "$work/untyped"
+rm -rf "$work/src" "$work/prefix" "$work/installed" "$work/untyped"
 write_host_source "$readme" "### Inside the host's own tree" "$work/src"
 mkdir -p "$work/src/external"
 ln -s "$source" "$work/src/external/jobmanager_db"
@@ -33,9 +35,12 @@ compiled_with() { # <build folder> <regex>
 "$cmake" -S "$work/src" -B "$work/untyped" "$@" >"$work/untyped.out" 2>&1 || { cat "$work/untyped.out"; exit 1; }
 compiled_with "$work/untyped" ' -O2 ' >"$work/untyped.files" || { cat "$work/untyped.files"; exit 1; }
 
-# The build folder is kept between runs: a second run builds only what changed.
-"$cmake" -S "$work/src" -B "$work/build" "$@" -DCMAKE_BUILD_TYPE=Release >"$work/configure.out" 2>&1 ||
+# The build folder is kept between runs: a second run builds only what
+# changed, with the install rules as a host gets them by default and no
+# extension left from the run before.
+"$cmake" -S "$work/src" -B "$work/build" "$@" -DCMAKE_BUILD_TYPE=Release -UJM_INSTALL >"$work/configure.out" 2>&1 ||
   { cat "$work/configure.out"; exit 1; }
+find "$work/build" -name 'kmdb_collation*.so' -delete
 compiled_with "$work/build" ' -O3 ' >"$work/release.files" || { cat "$work/release.files"; exit 1; }
 "$cmake" --build "$work/build" >"$work/build.out" 2>&1 || { cat "$work/build.out"; exit 1; }
 extension=$(find "$work/build" -name 'kmdb_collation*.so')
@@ -47,4 +52,16 @@ answers=$(run_host_twice "$work/build/host")
   { cat "$work/install.out"; exit 1; }
 installed=$(cd "$work/prefix" && find . ! -type d | sort | tr '\n' ' ')
 [ "$installed" = "./bin/host " ] || { echo "the host's installation holds $installed, not ./bin/host alone"; exit 1; }
-echo "the library's $(cat "$work/release.files") files compiled with -O3 (-O2 with no build type); $answers; installed: $installed"
+
+# The library's install rules asked for, and the extension built by naming it.
+"$cmake" -S "$work/src" -B "$work/build" -DJM_INSTALL=ON >"$work/configure.out" 2>&1 ||
+  { cat "$work/configure.out"; exit 1; }
+"$cmake" --build "$work/build" --target kmdb_collation >"$work/build.out" 2>&1 || { cat "$work/build.out"; exit 1; }
+"$cmake" --install "$work/build" --prefix "$work/installed" >"$work/install.out" 2>&1 ||
+  { cat "$work/install.out"; exit 1; }
+for f in bin/host lib/jobmanager_db/kmdb_collation.so lib/libjm_library.a include/jobmanager_db/Db/KMDBRows.h \
+         lib/cmake/jobmanager_db/jobmanager_dbConfig.cmake; do
+  [ -f "$work/installed/$f" ] || { echo "with -DJM_INSTALL=ON the host's installation lacks $f"; exit 1; }
+done
+echo "the library's $(cat "$work/release.files") files compiled with -O3 (-O2 with no build type); $answers; installed: $installed;" \
+     "with -DJM_INSTALL=ON and the extension built: the library's files and lib/jobmanager_db/kmdb_collation.so too"
