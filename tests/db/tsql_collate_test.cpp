@@ -8,6 +8,7 @@
 // runs them.
 #include "support/DbFixture.h"
 #include "LayerHelpers.h"
+#include "platform/db/TSqlAdapter.h"
 
 #include <string>
 #include <vector>
