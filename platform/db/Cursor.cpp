@@ -9,6 +9,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/ReadAhead.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/TableClaim.h"
 
 #include <cstring>
 #include <strings.h>
@@ -20,6 +21,9 @@ using kmdb::SqlLiteral;
 
 int DBtable::openCursor()
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     closeCursor();
     if (const int fault = kmdb::takeFault(m_kind == 2 ? kmdb::FaultKind::Procedure : kmdb::FaultKind::Read,
@@ -293,6 +297,9 @@ int DBtable::fetchCursor(bool)
 {
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor) {
@@ -332,6 +339,9 @@ int DBtable::fetchXml(std::string& out)
     out.clear();
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
@@ -361,6 +371,9 @@ int DBtable::closeCursor()
         leaveParentsStatements();
         return m_cursor ? kmdb::refuseForkedChild() : DB_OK;
     }
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor)
@@ -404,6 +417,9 @@ int getOneRow(DBtable* table, bool, int, int)
 {
     if (!table)
         return DB_MISUSE;
+    DBtable::Claim claim(*table);
+    if (const int refused = claim.refused())
+        return refused;
     // One row is read and the cursor closed at once: nothing to read ahead.
     table->m_oneRow = true;
     int rc = table->openCursor();
