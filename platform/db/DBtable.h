@@ -122,6 +122,10 @@ public:
     int rowUpdate(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int rowDelete();
     long long getRowsInTable(int* code, bool);
+    // A cursor is the thread's that opened it until closeCursor (also past
+    // its last row) or the object's end: meanwhile every call of another
+    // thread on the object answers 1003 and changes nothing. With no cursor
+    // open, a call runs on the calling thread's connection (or its DBtran's).
     int openCursor();
     int fetchCursor(bool fetchFlag = true);
     int closeCursor();

@@ -157,7 +157,7 @@ TEST_F(CursorThread, AnotherThreadHammeringADBtranCursorNeverGetsInTheOwnersWay)
             const int answers[] = {read.fetchCursor(true), getNextRow(&read, &state, -1, 0), read.closeCursor(),
                                    read.openCursor(), getOneRow(&read, false, -1, 0)};
             for (int rc : answers)
-                if (rc != DB_MISUSE)
+                if (rc != DB_MISUSE || DBtable::getErrorStr(rc).find("another thread") == std::string::npos)
                     ++notRefused;
             foreign += static_cast<long>(std::size(answers));
         }
