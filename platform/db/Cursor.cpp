@@ -10,6 +10,7 @@
 #include "platform/db/Procedures.h"
 #include "platform/db/ReadAhead.h"
 #include "platform/db/RowCodec.h"
+#include "platform/db/TableClaim.h"
 
 #include <cstring>
 #include <strings.h>
@@ -21,6 +22,9 @@ using kmdb::SqlLiteral;
 
 int DBtable::openCursor()
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     closeCursor();
     if (const int fault = kmdb::takeFault(m_kind == 2 ? kmdb::FaultKind::Procedure : kmdb::FaultKind::Read,
@@ -294,6 +298,9 @@ int DBtable::fetchCursor(bool)
 {
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor) {
@@ -335,6 +342,9 @@ int DBtable::fetchXml(std::string& out)
     out.clear();
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     if (!m_cursor) {
         kmdb::setLastError(DB_MISUSE, "fetch on a cursor that is not open");
@@ -364,6 +374,9 @@ int DBtable::closeCursor()
         leaveParentsStatements();
         return m_cursor ? kmdb::refuseForkedChild() : DB_OK;
     }
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     kmdb::NoCancel hold; // SQLite is never unwound through
     kmdb::leaveClosedOpening();
     if (!m_cursor)
@@ -407,6 +420,9 @@ int getOneRow(DBtable* table, bool, int, int)
 {
     if (!table)
         return DB_MISUSE;
+    DBtable::Claim claim(*table);
+    if (const int refused = claim.refused())
+        return refused;
     // One row is read and the cursor closed at once: nothing to read ahead.
     table->m_oneRow = true;
     int rc = table->openCursor();

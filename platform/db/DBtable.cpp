@@ -11,6 +11,7 @@
 #include "platform/db/NoCancel.h"
 #include "platform/db/RowCodec.h"
 #include "platform/db/StatementWork.h"
+#include "platform/db/TableClaim.h"
 #include "platform/db/TSqlAdapter.h"
 #include "platform/strings/KmString.h"
 
@@ -343,6 +344,9 @@ const DBtable::RowStatements& DBtable::rowStatements() const
 
 int DBtable::rowInsert(bool fetchSerial)
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     if (!m_rowPtr || m_columnCount == 0) {
         kmdb::setLastError(DB_MISUSE, "rowInsert on an object without columns");
         return DB_MISUSE;
@@ -360,6 +364,9 @@ int DBtable::rowInsert(bool fetchSerial)
 
 int DBtable::rowUpdate()
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     if (!m_rowPtr || m_columnCount == 0) {
         kmdb::setLastError(DB_MISUSE, "rowUpdate on an object without columns");
         return DB_MISUSE;
@@ -390,6 +397,9 @@ int DBtable::rowUpdate(const char* format, ...)
 {
     if (!format)
         return rowUpdate();
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Update, m_tableName.c_str()))
         return fault;
     va_list args;
@@ -408,6 +418,9 @@ int DBtable::rowUpdate(const char* format, ...)
 
 int DBtable::rowDelete()
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused())
+        return refused;
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Delete, m_tableName.c_str()))
         return fault;
     AdaptedSql scratch;
@@ -427,6 +440,12 @@ int DBtable::rowDelete()
 
 long long DBtable::getRowsInTable(int* code, bool)
 {
+    Claim claim(*this);
+    if (const int refused = claim.refused()) {
+        if (code)
+            *code = refused;
+        return 0;
+    }
     kmdb::NoCancel hold; // SQLite is never unwound through
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::Read, m_tableName.c_str())) {
         if (code)

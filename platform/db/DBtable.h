@@ -122,6 +122,10 @@ public:
     int rowUpdate(const char* format, ...) __attribute__((format(printf, 2, 3)));
     int rowDelete();
     long long getRowsInTable(int* code, bool);
+    // A cursor is the thread's that opened it until closeCursor (also past
+    // its last row) or the object's end: meanwhile every call of another
+    // thread on the object answers 1003 and changes nothing. With no cursor
+    // open, a call runs on the calling thread's connection (or its DBtran's).
     int openCursor();
     int fetchCursor(bool fetchFlag = true);
     int closeCursor();
@@ -262,6 +266,18 @@ private:
     int adaptWrite(const std::string& text, const std::string*& sql, const std::vector<kmdb::SqlLiteral>*& literals,
                    kmdb::AdaptedSql& scratch);
 
+    // One thread at a time is inside the object's calls, and the thread that
+    // opened its cursor keeps it until the cursor is closed: the holder's
+    // thread token shifted left, the low bit set while the cursor is open.
+    // Another thread's call is refused before it touches anything
+    // (TableClaim.h).
+    class Claim;
+    std::atomic<uint64_t> m_holder{0};
+    int m_holds = 0; // the holder's calls in progress, one inside another
+    // In the destructor on a thread other than the cursor's: what the cursor
+    // holds of that thread's connection is left to that thread.
+    void leaveCursorToItsThread();
+
     std::unique_ptr<kmdb::CursorState> m_cursor;
     std::unique_ptr<kmdb::CursorState> m_spareCursor;
     bool m_oneRow = false; // getOneRow: the cursor reads one row, no read-ahead
@@ -303,16 +319,26 @@ public:
     int statementConnection(std::shared_ptr<kmdb::Connection>& conn) const;
 
 private:
+    friend class DBtable;
     int end(bool commit);
     bool onOwnerThread() const;
     void reset();
+    // Open on a thread other than the one of this token: read by other
+    // threads, which touch nothing else of the object.
+    bool openElsewhere(uint64_t thread) const
+    {
+        const uint64_t owner = m_owner.load(std::memory_order_relaxed);
+        return owner != 0 && owner != thread;
+    }
 
     DB_Hint m_hint = DB_HINT_NONE;
     int m_isolation = 0;
     std::shared_ptr<kmdb::Connection> m_conn;
     int m_level = 0;
     uint64_t m_id = 0;
-    uint64_t m_thread = 0; // token of the thread that started it
+    // Token of the thread that started it while it is open (level and
+    // connection set), else 0.
+    std::atomic<uint64_t> m_owner{0};
     std::vector<DBtable*> m_objects;
 };
 

@@ -6,6 +6,7 @@
 #include "platform/db/CursorState.h"
 #include "platform/db/DBtable.h"
 #include "platform/db/TSqlAdapter.h"
+#include "platform/db/TableClaim.h"
 
 using kmdb::AdaptedSql;
 using kmdb::CursorState;
@@ -76,6 +77,10 @@ void DBtable::shelveSpares()
         leaveParentsStatements();
         return;
     }
+    // Ended on any thread: a cursor another thread opened is left to it.
+    Claim::takeOver(*this);
+    if (m_cursor && m_cursor->conn && m_cursor->conn->thread() != kmdb::currentThreadToken())
+        leaveCursorToItsThread();
     closeCursor();
     if (m_readMemo) {
         m_readMemo->drop();

@@ -181,19 +181,25 @@ DBtran::~DBtran()
     }
 }
 
-bool DBtran::onOwnerThread() const { return m_thread == kmdb::currentThreadToken(); }
+// Open, and on this thread. Other threads read only the owner's token, so
+// that their refusal races with nothing the owner does.
+bool DBtran::onOwnerThread() const
+{
+    return m_owner.load(std::memory_order_relaxed) == kmdb::currentThreadToken();
+}
 
 void DBtran::reset()
 {
     if (m_conn)
         m_conn->forgetAborted(m_id);
+    m_owner.store(0, std::memory_order_relaxed);
     m_level = 0;
     m_conn.reset();
 }
 
 bool DBtran::isActive() const
 {
-    if (m_level <= 0 || !m_conn || !onOwnerThread())
+    if (!onOwnerThread() || m_level <= 0 || !m_conn)
         return false;
     const auto& owners = m_conn->levelOwners;
     return static_cast<size_t>(m_level) <= owners.size() && owners[static_cast<size_t>(m_level) - 1] == m_id;
@@ -203,10 +209,10 @@ int DBtran::statementConnection(std::shared_ptr<Connection>& conn) const
 {
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
+    if (openElsewhere(kmdb::currentThreadToken()))
+        return refuse(kOtherThread);
     if (m_level <= 0 || !m_conn)
         return DB_NO_DATA;
-    if (!onOwnerThread())
-        return refuse(kOtherThread);
     const bool active = isActive();
     if (m_conn->wasAborted(m_id) || (active && !m_conn->transactionIntact()))
         return refuse(kRolledBack);
@@ -220,12 +226,10 @@ int DBtran::startTran()
 {
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
-    if (m_level > 0 && m_conn) {
-        if (!onOwnerThread())
-            return refuse(kOtherThread);
-        if (isActive())
-            return refuse("the transaction is already started");
-    }
+    if (openElsewhere(kmdb::currentThreadToken()))
+        return refuse(kOtherThread);
+    if (isActive())
+        return refuse("the transaction is already started");
     reset();
     if (const int fault = kmdb::takeFault(kmdb::FaultKind::TransactionStart, nullptr))
         return fault;
@@ -240,8 +244,8 @@ int DBtran::startTran()
         return rc;
     m_id = id;
     m_level = conn->txDepth;
-    m_thread = kmdb::currentThreadToken();
     m_conn = std::move(conn);
+    m_owner.store(kmdb::currentThreadToken(), std::memory_order_relaxed);
     return DB_OK;
 }
 
@@ -250,10 +254,10 @@ int DBtran::end(bool commit)
     if (kmdb::forkedWhileOpen())
         return kmdb::refuseForkedChild();
     kmdb::NoCancel hold;
+    if (openElsewhere(kmdb::currentThreadToken()))
+        return refuse(kOtherThread);
     if (m_level <= 0 || !m_conn)
         return kmdb::isDatabaseOpen() ? refuse("the transaction is not open") : kmdb::refuseNoDatabase();
-    if (!onOwnerThread())
-        return refuse(kOtherThread);
     if (m_conn->wasAborted(m_id) || (isActive() && !m_conn->transactionIntact())) {
         // Nothing is left to undo; a commit must not look like success.
         reset();

@@ -116,6 +116,13 @@ int Runner::finish(long long rowsRead)
     return rc != DB_OK ? rc : ended;
 }
 
+void Runner::leaveUnitToOwner()
+{
+    if (m_unitLevel > 0 && !m_conn->inherited())
+        m_conn->requestRollback(m_unitLevel, m_unitId);
+    m_unitLevel = 0;
+}
+
 int Runner::endUnit(bool commit)
 {
     if (m_unitLevel == 0)

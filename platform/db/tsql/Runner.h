@@ -41,6 +41,9 @@ public:
     // Runs the rest once the result's rows are read (rowsRead of them) or
     // the cursor is closed, and ends the unit. 0 or a result code.
     int finish(long long rowsRead);
+    // Let go of on a thread other than the connection's: the unit of an
+    // unfinished batch is left for that thread to roll back.
+    void leaveUnitToOwner();
 
 private:
     struct Variable {
