@@ -244,6 +244,33 @@ TEST_F(CursorThread, WithNoCursorOpenEachCallRunsOnTheCallersConnection)
     }
 }
 
+// Two threads in one object at once: the second call is refused while the
+// first, a write waiting in line for the writer, is still inside its call.
+TEST_F(CursorThread, ACallWhileAnotherThreadIsInsideOneIsRefused)
+{
+    kmdb::setWriterTimeoutMs(60000);
+    JMJobStats shared(nullptr);
+    DBtran holder;
+    ASSERT_EQ(0, holder.startTran());
+    int inserted = -1;
+    std::thread writer([&] {
+        shared.getDataPtr()->jobId = 7;
+        shared.getDataPtr()->zorbitId = 2;
+        inserted = shared.rowInsert(true);
+    });
+    ASSERT_TRUE(lineReaches(1));
+    int code = -1;
+    shared.getRowsInTable(&code, false);
+    EXPECT_EQ(DB_MISUSE, code);
+    EXPECT_NE(std::string::npos, DBtable::getErrorStr(code).find("in a call on another thread"))
+        << DBtable::getErrorStr(code);
+    EXPECT_EQ(0, holder.commitTran(false));
+    writer.join();
+    EXPECT_EQ(0, inserted);
+    EXPECT_EQ(1, shared.getRowsInTable(&code, false));
+    EXPECT_EQ(0, code);
+}
+
 // The owner's thread ended with the cursor open: the cursor stays its, and
 // the object, destroyed on another thread, leaves nothing behind.
 TEST_F(CursorThread, ACursorOutlivingItsThreadStaysItsThreads)
