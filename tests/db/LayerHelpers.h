@@ -8,6 +8,7 @@
 #include "platform/db/WriterLock.h"
 #include "platform/strings/KmString.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -123,6 +124,23 @@ inline int runBatch(const std::string& batch, std::string& rows, DBtran* tran = 
         rc = DB_NO_DATA;
     const int closed = t.closeCursor();
     return rc == DB_NO_DATA ? closed : rc;
+}
+
+// What a batch answers: the first column of its rows, "1,2", or its refusal
+// with the layer's text.
+inline std::string batchAnswer(const std::string& batch)
+{
+    std::string rows;
+    const int rc = runBatch(batch, rows);
+    if (rc != 0)
+        return "refused " + std::to_string(rc) + ": " + DBtable::getErrorStr(rc);
+    std::string ids;
+    for (size_t at = 0; at < rows.size();) {
+        const size_t end = std::min(rows.find(';', at), rows.size());
+        ids += (ids.empty() ? "" : ",") + rows.substr(at, rows.find('|', at) - at);
+        at = end + 1;
+    }
+    return ids;
 }
 
 // Waits until `count` threads wait in line for the writer lock (false after

@@ -22,23 +22,6 @@ const char* const kTable = "CREATE TABLE W (id INTEGER, b TEXT, v TEXT COLLATE T
                            "INSERT INTO W VALUES (1, 'École', 'École', 'École'), (2, 'ÉCOLE', 'ÉCOLE', 'ÉCOLE'),"
                            " (3, 'ecole', 'ecole', 'ecole'), (4, 'école', 'école', 'école'), (5, 'Ecole', 'Ecole', 'Ecole');";
 
-// What a batch answers: the first column of its rows, "1,2", or its refusal
-// with the layer's text.
-std::string answer(const std::string& batch)
-{
-    std::string rows;
-    const int rc = runBatch(batch, rows);
-    if (rc != 0)
-        return "refused " + std::to_string(rc) + ": " + DBtable::getErrorStr(rc);
-    std::string ids;
-    for (size_t at = 0; at < rows.size();) {
-        const size_t end = std::min(rows.find(';', at), rows.size());
-        ids += (ids.empty() ? "" : ",") + rows.substr(at, rows.find('|', at) - at);
-        at = end + 1;
-    }
-    return ids;
-}
-
 // A statement, and the rows SQL Server reads with it or the collation it
 // refuses, which the refusal names as written.
 struct CollateCase {
@@ -50,7 +33,7 @@ struct CollateCase {
 void expectAnswer(const CollateCase& c)
 {
     SCOPED_TRACE(c.sql);
-    const std::string got = answer(c.sql);
+    const std::string got = batchAnswer(c.sql);
     if (!c.refused) {
         EXPECT_EQ(c.ids, got);
         return;
@@ -127,17 +110,17 @@ TEST_F(TsqlCollate, AColumnsDefinitionTakesOnlyTheLayersCollation)
     for (const auto& c : names) {
         SCOPED_TRACE(c.name);
         const std::string made =
-            answer(std::string("CREATE TABLE D (id int, v varchar(20) COLLATE ") + c.name + " NOT NULL)");
+            batchAnswer(std::string("CREATE TABLE D (id int, v varchar(20) COLLATE ") + c.name + " NOT NULL)");
         if (!c.layers) {
             EXPECT_EQ(0u, made.rfind("refused 1001: ", 0)) << made;
             EXPECT_NE(std::string::npos, made.find(c.name)) << made;
-            EXPECT_EQ("refused", answer("SELECT COUNT(*), '', 0 FROM D").substr(0, 7)) << "no table D was made";
+            EXPECT_EQ("refused", batchAnswer("SELECT COUNT(*), '', 0 FROM D").substr(0, 7)) << "no table D was made";
             continue;
         }
         ASSERT_EQ("", made);
         exec("INSERT INTO D SELECT id, b FROM W");
-        EXPECT_EQ("3,5,1,2,4", answer("SELECT id, v, 0 FROM D ORDER BY v, id"));
-        EXPECT_EQ("1,2,4", answer("SELECT D.id, D.v, 0 FROM D JOIN W ON W.id = 2 AND D.v = W.b ORDER BY 1"));
+        EXPECT_EQ("3,5,1,2,4", batchAnswer("SELECT id, v, 0 FROM D ORDER BY v, id"));
+        EXPECT_EQ("1,2,4", batchAnswer("SELECT D.id, D.v, 0 FROM D JOIN W ON W.id = 2 AND D.v = W.b ORDER BY 1"));
         exec("DROP TABLE D");
     }
 }
@@ -146,15 +129,15 @@ TEST_F(TsqlCollate, AColumnsDefinitionTakesOnlyTheLayersCollation)
 // were, and a batch whose first statement would give rows gives none.
 TEST_F(TsqlCollate, ARefusedCollationRunsNothing)
 {
-    const std::string before = answer(where("v = 'ecole'"));
+    const std::string before = batchAnswer(where("v = 'ecole'"));
     EXPECT_EQ("3,5", before);
     expectAnswer({"UPDATE W SET v = 'ecole' WHERE b COLLATE Latin1_General_CS_AS = 'ÉCOLE'", "",
                   "Latin1_General_CS_AS"});
     expectAnswer({"DELETE FROM W WHERE v COLLATE Latin1_General_CI_AI = 'ecole'", "", "Latin1_General_CI_AI"});
     expectAnswer({"INSERT INTO W (id, v) SELECT id + 10, v FROM W WHERE v LIKE 'e%' COLLATE Latin1_General_CS_AS", "",
                   "Latin1_General_CS_AS"});
-    EXPECT_EQ(before, answer(where("v = 'ecole'")));
-    EXPECT_EQ("1,2,3,4,5", answer("SELECT id, v, 0 FROM W ORDER BY id"));
+    EXPECT_EQ(before, batchAnswer(where("v = 'ecole'")));
+    EXPECT_EQ("1,2,3,4,5", batchAnswer("SELECT id, v, 0 FROM W ORDER BY id"));
 
     std::string rows;
     EXPECT_EQ(DB_STATEMENT, runBatch("SELECT id, b, 0 FROM W WHERE id = 1 "

@@ -16,24 +16,7 @@ namespace tsql_comments {
 const char* const kTable = "CREATE TABLE W (id INTEGER, b TEXT);"
                            "INSERT INTO W VALUES (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e');";
 
-// What a batch answers: the first column of its rows, "1,2", or its refusal
-// with the layer's text.
-std::string answer(const std::string& batch)
-{
-    std::string rows;
-    const int rc = runBatch(batch, rows);
-    if (rc != 0)
-        return "refused " + std::to_string(rc) + ": " + DBtable::getErrorStr(rc);
-    std::string ids;
-    for (size_t at = 0; at < rows.size();) {
-        const size_t end = std::min(rows.find(';', at), rows.size());
-        ids += (ids.empty() ? "" : ",") + rows.substr(at, rows.find('|', at) - at);
-        at = end + 1;
-    }
-    return ids;
-}
-
-std::string ids() { return answer("SELECT id, b, 0 FROM W ORDER BY id"); }
+std::string ids() { return batchAnswer("SELECT id, b, 0 FROM W ORDER BY id"); }
 
 class TsqlComments : public DbTest {
 protected:
@@ -80,7 +63,7 @@ TEST_F(TsqlComments, ABlockCommentEndsWhereItsNestingCloses)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.batch);
         refill();
-        EXPECT_EQ(c.rows, answer(c.batch));
+        EXPECT_EQ(c.rows, batchAnswer(c.batch));
         EXPECT_EQ(c.left, ids());
     }
 }
@@ -100,7 +83,7 @@ TEST_F(TsqlComments, ACommentNeverClosedRunsNothing)
     for (const char* batch : batches) {
         SCOPED_TRACE(batch);
         refill();
-        const std::string got = answer(batch);
+        const std::string got = batchAnswer(batch);
         EXPECT_EQ(0u, got.rfind("refused 1001: ", 0)) << got;
         EXPECT_NE(std::string::npos, got.find("Missing end comment mark '*/'")) << got;
         EXPECT_EQ("1,2,3,4,5", ids());
@@ -211,7 +194,7 @@ TEST_F(TsqlComments, ANativeTextKeepsSQLitesFlatComments)
     EXPECT_EQ("2,3,4,5,6", ids());
     EXPECT_EQ(DB_STATEMENT, kmdb::executeNative("DELETE FROM W WHERE id = 2 /* a /* b */ c */", &error));
     EXPECT_EQ("2,3,4,5,6", ids());
-    EXPECT_EQ(0u, answer("DELETE FROM W WHERE id = 2 /* a /* b */").rfind("refused 1001: ", 0));
+    EXPECT_EQ(0u, batchAnswer("DELETE FROM W WHERE id = 2 /* a /* b */").rfind("refused 1001: ", 0));
     EXPECT_EQ("2,3,4,5,6", ids());
 }
 
