@@ -11,7 +11,9 @@
 #include "Eventually.h"
 #include "LayerHelpers.h"
 
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -214,10 +216,33 @@ TEST_F(ForkedChild, ChildrenForkedWhileThreadsReadAndWriteAllEndAtOnce)
     using namespace forked_child;
     std::atomic<bool> stop{false};
     std::atomic<long long> steps{0};
+    // AddressSanitizer's allocator does not take its own lock across a fork:
+    // a child forked while a thread allocates hangs in the sanitizer itself.
+    // There the threads wait between steps at each fork; elsewhere they run.
+#if defined(__SANITIZE_ADDRESS__)
+    constexpr bool parkAtForks = true;
+#else
+    constexpr bool parkAtForks = false;
+#endif
+    std::mutex parkMutex;
+    std::condition_variable parkChanged;
+    bool parkAsked = false;
+    int parked = 0;
+    const auto parkIfAsked = [&] {
+        std::unique_lock<std::mutex> lock(parkMutex);
+        if (!parkAsked)
+            return;
+        ++parked;
+        parkChanged.notify_all();
+        parkChanged.wait(lock, [&] { return !parkAsked; });
+        --parked;
+    };
     std::vector<std::thread> threads;
     for (int t = 0; t < 3; ++t)
         threads.emplace_back([&, t] {
             for (int n = 0; !stop; ++n) {
+                if (parkAtForks)
+                    parkIfAsked();
                 if (t == 0) {
                     DBtran tran;
                     tran.startTran();
@@ -237,11 +262,21 @@ TEST_F(ForkedChild, ChildrenForkedWhileThreadsReadAndWriteAllEndAtOnce)
         const long long seen = steps.load();
         eventually([&] { return steps.load() > seen + 2; }, std::chrono::seconds(10));
         const std::string folder = m_folder;
+        if (parkAtForks) {
+            std::unique_lock<std::mutex> lock(parkMutex);
+            parkAsked = true;
+            parkChanged.wait(lock, [&] { return parked == 3; });
+        }
         const pid_t pid = forkRunning([folder, c] {
             const bool refused = refusedForFork(kmdb::openDatabase(optionsFor(folder))) &&
                                  refusedForFork(insertJob(700000 + c));
             return refused ? 0 : 1;
         });
+        if (parkAtForks) {
+            std::lock_guard<std::mutex> lock(parkMutex);
+            parkAsked = false;
+            parkChanged.notify_all();
+        }
         ASSERT_GT(pid, 0);
         children.push_back(pid);
     }
