@@ -47,12 +47,15 @@ std::string foreignCalls(JMJobStats& t)
         t.getRowsInTable(&code, false);
         note("getRowsInTable", code);
         note("rowInsert", t.rowInsert(true));
+        note("rowUpdate", t.rowUpdate());
+        note("rowDelete", t.rowDelete());
     }).join();
     return answers;
 }
 
 const char* const kForeignRefused = "fetchCursor 1003, getNextRow 1003, closeCursor 1003, openCursor 1003, "
-                                "getOneRow 1003, getRowsInTable 1003, rowInsert 1003";
+                                "getOneRow 1003, getRowsInTable 1003, rowInsert 1003, rowUpdate 1003, "
+                                "rowDelete 1003";
 
 // Waits until flag is set; the waiter and the setter share the mutex.
 struct Signal {
